@@ -1,0 +1,70 @@
+#pragma once
+
+#include <core/singleton_jox.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace JOX {
+
+class PathManager;
+class XMLParser;
+
+/// Configuration sources: the three files in the config folder.
+namespace ConfigSource {
+inline constexpr int Main = 0; ///< "config/joxconfig.xml"
+inline constexpr int User = 1; ///< "config/joxconfig_user.xml": user reads fall back to Main, then the default
+inline constexpr int Gui = 2;  ///< "config/joxconfig_gui.xml": no fallback, no default
+} // namespace ConfigSource
+
+/// Layered XML configuration read by key path below "/jox-config/".
+///
+/// Construction loads the three files (creating missing ones when the config
+/// folder exists) and seeds the user file from the main file. All reads and
+/// writes are serialised by one mutex; writes replace the file atomically.
+class ConfigReader : public SingletonJOX<ConfigReader> {
+public:
+    /// Uses the files below the process's data folder.
+    ConfigReader();
+    /// Uses the files below the data folder of `paths`.
+    explicit ConfigReader(const PathManager& paths);
+    virtual ~ConfigReader();
+
+    /// The value of `key`: see `ConfigSource`. With `readDocument` the file is
+    /// parsed again first; otherwise only its cache is consulted.
+    std::string getValue(const std::string& key, bool readDocument, int source);
+    /// `getValue` converted like atoi; the empty text gives 0.
+    int getInt(const std::string& key, bool readDocument, int source);
+    /// Writes the value into the source's file only. True when saved.
+    bool setValue(const std::string& key, const std::string& value, int source);
+
+    /// The built-in default of a known key; the empty text otherwise.
+    static std::string getDefaultValue(const std::string& key);
+
+    /// Full path of a source's file (empty for an unknown source).
+    std::string getSourcePath(int source) const;
+
+    static constexpr const char* root = "/jox-config/";
+    static const char* sourceFileName(int source);
+
+private:
+    struct Source {
+        std::string path;
+        std::shared_ptr<XMLParser> parser;
+    };
+
+    void setUp(const PathManager& paths);
+    void seedUserFile();
+    bool lookup(int source, const std::string& path, bool readDocument, std::string& value);
+
+    mutable std::mutex mutex_;
+    std::map<int, Source> sources_;
+};
+
+/// atoi: optional blanks and sign, then the leading decimal digits; 0 when
+/// there are none. Saturates instead of overflowing.
+int atoiLike(const std::string& text);
+
+} // namespace JOX

@@ -1,0 +1,43 @@
+#pragma once
+// Small file and text helpers shared by every layer.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace JOX {
+
+/// Pieces as successive getline calls with `delimiter` give them: "" gives
+/// none, "a,,b" gives a, "", b; a trailing delimiter adds no empty piece.
+std::vector<std::string> splitString(const std::string& text, char delimiter);
+
+/// Splits at every `separator` (never empty): pieces before separators are
+/// kept even when empty; the rest after the last one only when not empty.
+std::vector<std::string> splitByString(const std::string& text, std::string separator);
+
+/// True when the path names an existing file or folder.
+bool fileExists(const std::string& path);
+
+/// Adds write permission for owner, group and others. False when the file
+/// does not exist or the change fails.
+bool makeFileWritable(const std::string& path);
+
+/// Deletes a regular file. False for anything else or on failure. Never throws.
+bool removeFile(const std::string& path);
+
+/// Full path of the running program (/proc/self/exe); empty on failure.
+std::string getModuleFilePath();
+
+/// Reads a whole file. False when it cannot be opened or read.
+[[nodiscard]] bool readFile(const std::string& path, std::string& content);
+
+/// Replaces `path` with `content` atomically: writes a temporary file in the
+/// same folder, flushes it, and renames it over the target. On any failure the
+/// old file is left as it was and false is returned. Text is written as is
+/// (callers use LF line ends).
+[[nodiscard]] bool writeFileAtomically(const std::string& path, std::string_view content);
+
+/// The file-name part of a path: what follows the last '/' or '\'.
+std::string fileNameOf(const std::string& path);
+
+} // namespace JOX

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace JOX {
+
+/// An XML document addressed by key paths ("/jox-config/logs/level"): the
+/// value of a key is the text of the last element on the path.
+/// Implementations are not thread-safe; their owner serialises calls.
+class IParser {
+public:
+    virtual ~IParser() = default;
+    /// Adds every leaf of the document to `out` (existing keys are kept).
+    /// True once the document has been loaded at least once.
+    virtual bool readAll(std::map<std::string, std::string>& out) = 0;
+    /// True when the element exists; `value` receives its text.
+    virtual bool getValue(const std::string& key, std::string& value) = 0;
+    /// Creates missing elements on the path, sets the text and saves.
+    virtual bool setValue(const std::string& key, const std::string& value) = 0;
+    /// Writes every pair on one parse and saves once; the last pair's result.
+    virtual bool setValues(const std::vector<std::pair<std::string, std::string>>& pairs) = 0;
+    /// As `setValue`, but an existing element is left alone (false).
+    virtual bool setValueIfMissing(const std::string& key, const std::string& value) = 0;
+    /// Removes the element with everything below it and saves.
+    virtual bool removeNode(const std::string& key) = 0;
+};
+
+} // namespace JOX

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <core/file/iparser.h>
+
+#include <string>
+
+namespace JOX {
+
+/// `IParser` over one XML file: every operation reads and parses the whole
+/// file, every change saves it whole (atomically: a temporary file in the same
+/// folder, then a rename, so a reader never sees a half-written file).
+/// Never throws; failures are logged and reported by the result.
+class ParserRapidXML : public IParser {
+public:
+    ParserRapidXML() = default;
+
+    /// Stores the path and makes sure the file exists: a missing or empty file
+    /// gets the skeleton (declaration and empty root "jox-config"). A file that
+    /// exists with content but cannot be opened is left untouched.
+    void load(const std::string& path);
+
+    bool readAll(std::map<std::string, std::string>& out) override;
+    bool getValue(const std::string& key, std::string& value) override;
+    bool setValue(const std::string& key, const std::string& value) override;
+    bool setValues(const std::vector<std::pair<std::string, std::string>>& pairs) override;
+    bool setValueIfMissing(const std::string& key, const std::string& value) override;
+    bool removeNode(const std::string& key) override;
+
+    const std::string& getFilePath() const { return filePath_; }
+
+    static constexpr const char* rootName = "jox-config";
+
+private:
+    bool write(const std::string& key, const std::string& value, bool overwrite);
+
+    bool loaded_ = false;
+    std::string filePath_;
+};
+
+} // namespace JOX

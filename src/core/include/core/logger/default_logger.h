@@ -1,0 +1,63 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace JOX {
+
+class ILogger;
+
+/// Front end of a log channel: level filtering and line composition.
+///
+/// A logger writes nothing until `open` has given it a file back end.
+/// `isEnabled` and `log` may be called from any thread at any time and take no
+/// lock; `setLevel` may run concurrently with them. No operation throws.
+/// Callers test `isEnabled` before formatting (see the JOX_LOG macros in
+/// <core/logger/log.h>), so a disabled level costs two integer comparisons.
+class DefaultLogger {
+public:
+    /// `type` is the channel number that the back end tags records with.
+    explicit DefaultLogger(int type = 0, int level = 3);
+    virtual ~DefaultLogger();
+
+    DefaultLogger(const DefaultLogger&) = delete;
+    DefaultLogger& operator=(const DefaultLogger&) = delete;
+
+    /// Composes the line and hands it to the back end when the level is
+    /// enabled. `file` is the caller's full source path.
+    virtual void log(int level, const int& line, const std::string& file, const std::string& text);
+
+    /// False while not opened. Normal mode: configured level >= level.
+    /// One-level mode 1: level == configured level. Other modes: false.
+    virtual bool isEnabled(int level) const;
+
+    /// Replaces the configured level from the next call on; writes no file.
+    virtual void setLevel(int level);
+
+    /// Opens the channel once: reads "logs/level" and "logs/one-level-mode"
+    /// (user file, then main file, then default), creates the file back end
+    /// named after `name` and writes the header line. Repeated and concurrent
+    /// calls return without a second back end.
+    virtual void open(std::string name);
+
+    int getLevel() const { return level_.load(std::memory_order_relaxed); }
+    int getOneLevelMode() const { return oneLevelMode_.load(std::memory_order_relaxed); }
+    int getType() const { return type_; }
+    bool isOpened() const { return opened_.load(std::memory_order_acquire); }
+
+protected:
+    /// The steps of `open`, with the level key and whether to write the header.
+    void openWith(const std::string& name, const std::string& levelKey, bool writeHeader);
+
+private:
+    std::atomic<int> level_;
+    std::atomic<bool> opened_{false};
+    std::atomic<bool> opening_{false};
+    std::unique_ptr<ILogger> backEnd_;
+    std::atomic<int> oneLevelMode_{0};
+    int type_;
+};
+
+} // namespace JOX

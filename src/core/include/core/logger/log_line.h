@@ -1,0 +1,38 @@
+#pragma once
+// Composition of one log line: time stamp, level, source location, text and
+// thread mark.
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace JOX {
+
+/// Local wall-clock time of a log line.
+struct LogTime {
+    std::tm local{};  ///< day, month, year, hours, minutes, seconds
+    int millisecond = 0;
+
+    static LogTime now();
+};
+
+/// "ERROR_LEVEL" ... "TRACE_LEVEL" for 1..5, "UN_LEVEL" otherwise.
+const char* logLevelName(int level);
+
+/// The 64-bit FNV-1a hash of a 32-bit thread id taken as 4 bytes, least
+/// significant first.
+std::uint64_t hashThreadId(std::uint32_t threadId);
+
+/// The thread mark of the calling thread (hash of its kernel thread id).
+std::uint64_t currentThreadMark();
+
+/// The file-name part of a source path: what follows the last '/' or '\'.
+std::string_view sourceFileName(std::string_view path);
+
+/// Composes the line without a line end:
+/// "dd/mm/yyyy hh:mm:ss.000mmm LEVEL_NAME___ file.cpp:12__________ text (mark)"
+std::string composeLogLine(int level, int line, std::string_view file, std::string_view text,
+                           const LogTime& time, std::uint64_t threadMark);
+
+} // namespace JOX

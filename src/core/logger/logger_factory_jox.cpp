@@ -1,0 +1,45 @@
+#include <core/logger/logger_factory_jox.h>
+
+#include <core/logger/default_logger.h>
+#include <core/logger/diags_logger.h>
+
+namespace JOX {
+
+LoggerFactoryJOX::LoggerFactoryJOX() = default;
+
+LoggerFactoryJOX::~LoggerFactoryJOX()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    loggers_.clear();
+}
+
+const char* LoggerFactoryJOX::channelName(int type)
+{
+    switch (type) {
+    case LogChannel::Discovery: return "jox_discovery";
+    case LogChannel::Diagnostics: return "jox_diagnostics";
+    case LogChannel::Midi: return "jox_midi";
+    case LogChannel::HwTrace: return "jox_hw_trace";
+    default: return "jox_unknown";
+    }
+}
+
+DefaultLogger* LoggerFactoryJOX::getLogger(int type)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = loggers_.find(type);
+    if (found != loggers_.end())
+        return found->second.get();
+
+    std::unique_ptr<DefaultLogger> logger;
+    if (type == LogChannel::Diagnostics)
+        logger = std::make_unique<DiagsLogger>(type, 3);
+    else
+        logger = std::make_unique<DefaultLogger>(type, 3);
+    logger->open(channelName(type));
+    DefaultLogger* result = logger.get();
+    loggers_.emplace(type, std::move(logger));
+    return result;
+}
+
+} // namespace JOX

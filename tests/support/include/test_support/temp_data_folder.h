@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace vexo::test {
+
+/// The data folder of this test process (VEXO_DATA_DIR), with a trailing '/'.
+const std::string& dataFolder();
+
+/// Writes `content` to `relative` below the data folder, creating folders.
+void writeDataFile(const std::string& relative, const std::string& content);
+
+/// Reads a whole file; empty when missing.
+std::string readTextFile(const std::string& path);
+
+/// A fresh empty folder below $TMPDIR, removed by the destructor.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    /// With a trailing '/'.
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+} // namespace vexo::test

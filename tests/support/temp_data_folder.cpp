@@ -1,0 +1,60 @@
+#include <test_support/temp_data_folder.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace vexo::test {
+
+namespace {
+std::string makeTempFolder(const char* prefix)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed for " + pattern);
+    return pattern + "/";
+}
+} // namespace
+
+const std::string& dataFolder()
+{
+    static const std::string folder = [] {
+        const char* dir = std::getenv("VEXO_DATA_DIR");
+        std::string path = dir ? dir : "";
+        if (!path.empty() && path.back() != '/')
+            path += '/';
+        return path;
+    }();
+    return folder;
+}
+
+void writeDataFile(const std::string& relative, const std::string& content)
+{
+    const std::filesystem::path path = dataFolder() + relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string readTextFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TempFolder::TempFolder() : path_(makeTempFolder("vexo-tmp-")) {}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+} // namespace vexo::test
