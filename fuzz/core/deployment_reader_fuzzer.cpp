@@ -1,5 +1,5 @@
 // One deployment file of arbitrary content, then every query kind.
-#include "fuzz_file_p.h"
+#include <fuzz_support/fuzz_file.h>
 
 #include <core/file/deployment_config.h>
 

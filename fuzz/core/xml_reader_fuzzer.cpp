@@ -1,6 +1,6 @@
 // The XML parser wrapper against arbitrary file content: reading every leaf,
 // looking keys up, writing and removing must never crash or hang.
-#include "fuzz_file_p.h"
+#include <fuzz_support/fuzz_file.h>
 
 #include <core/file/parser_rapidxml.h>
 
