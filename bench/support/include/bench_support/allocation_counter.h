@@ -1,0 +1,23 @@
+#pragma once
+// Counts heap allocations of the whole program (operator new is replaced in
+// the benchmark support library), so a benchmark can report allocations per
+// operation next to its time.
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+
+namespace vexo::bench {
+
+/// Allocations made since the program started (all threads).
+std::size_t allocationCount();
+
+/// Reports the allocations made since `before` as an average per iteration
+/// in the counter "allocs/op".
+inline void reportAllocations(benchmark::State& state, std::size_t before)
+{
+    state.counters["allocs/op"] = benchmark::Counter(static_cast<double>(allocationCount() - before),
+                                                     benchmark::Counter::kAvgIterations);
+}
+
+} // namespace vexo::bench
