@@ -1,0 +1,177 @@
+#include <usb_device/usb_testbed.h>
+
+#include "emulated_usb_device_p.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+
+namespace JOX::sim {
+
+namespace {
+
+std::string threeDigits(unsigned value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%03u", value);
+    return text;
+}
+
+std::string hex(const std::vector<std::uint8_t>& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (std::uint8_t byte : bytes) {
+        out.push_back(digits[byte >> 4]);
+        out.push_back(digits[byte & 0x0F]);
+    }
+    return out;
+}
+
+/// The sysfs record of a device, in umockdev's text form. Attribute values
+/// end with a newline as sysfs writes them ("\\n" in the record).
+std::string sysfsRecord(const UsbDeviceDescription& d, const std::string& devicePath, const std::string& node)
+{
+    std::vector<std::uint8_t> descriptors = d.deviceDescriptor();
+    const std::vector<std::uint8_t> configuration = d.configurationDescriptor();
+    descriptors.insert(descriptors.end(), configuration.begin(), configuration.end());
+
+    std::ostringstream record;
+    record << "P: " << devicePath << "\n"
+           << "N: " << node.substr(std::string("/dev/").size()) << "\n"
+           << "E: SUBSYSTEM=usb\n"
+           << "E: DEVTYPE=usb_device\n"
+           << "E: DRIVER=usb\n"
+           << "E: BUSNUM=" << threeDigits(d.busNumber) << "\n"
+           << "E: DEVNUM=" << threeDigits(d.address) << "\n"
+           << "E: DEVNAME=" << node << "\n"
+           << "A: busnum=" << unsigned(d.busNumber) << "\\n\n"
+           << "A: devnum=" << unsigned(d.address) << "\\n\n"
+           << "A: bConfigurationValue=" << (d.hasConfiguration ? "1" : "") << "\\n\n"
+           << "A: speed=" << d.speed << "\\n\n"
+           << "H: descriptors=" << hex(descriptors) << "\n";
+    return record.str();
+}
+
+} // namespace
+
+class UsbTestbed::Impl {
+public:
+    detail::GRef<UMockdevTestbed> testbed;
+    bool inMock = false;
+    std::vector<std::unique_ptr<EmulatedUsbDevice>> devices;
+    /// Device nodes that still have a handler attached (plugged or not).
+    std::vector<EmulatedUsbDevice*> attached;
+};
+
+UsbTestbed::UsbTestbed()
+    : impl_(std::make_unique<Impl>())
+{
+    // The test bed must exist before asking: creating it sets up the mock root.
+    impl_->testbed.reset(umockdev_testbed_new());
+    if (!impl_->testbed)
+        throw std::runtime_error("umockdev: cannot create the test bed");
+    impl_->inMock = umockdev_in_mock_environment() != FALSE;
+}
+
+UsbTestbed::~UsbTestbed()
+{
+    for (EmulatedUsbDevice* device : impl_->attached) {
+        umockdev_testbed_detach_ioctl(impl_->testbed.get(), device->deviceNode().c_str(), nullptr);
+        device->impl_->disconnect();
+    }
+    impl_->attached.clear();
+    impl_->testbed.reset();
+    impl_->devices.clear();
+}
+
+bool UsbTestbed::inMockEnvironment() const
+{
+    return impl_->inMock;
+}
+
+EmulatedUsbDevice& UsbTestbed::addDevice(const UsbDeviceDescription& requested, std::shared_ptr<UsbDeviceModel> model)
+{
+    UsbDeviceDescription description = requested;
+    if (description.busNumber == 0)
+        throw std::invalid_argument("USB bus numbers start at 1");
+
+    auto plugged = [&](std::uint8_t bus, std::uint8_t address) {
+        return std::any_of(impl_->devices.begin(), impl_->devices.end(), [&](const auto& device) {
+            return device->isPlugged() && device->description().busNumber == bus
+                && device->description().address == address;
+        });
+    };
+    if (description.address == 0) {
+        std::uint8_t address = 2; // address 1 belongs to the root hub
+        while (address <= 127 && plugged(description.busNumber, address))
+            ++address;
+        description.address = address;
+    }
+    if (description.address < 1 || description.address > 127)
+        throw std::invalid_argument("USB addresses are 1..127");
+    if (plugged(description.busNumber, description.address))
+        throw std::invalid_argument("USB address already in use on this bus");
+
+    const unsigned port = description.port != 0 ? description.port : description.address;
+    const std::string devicePath = "/devices/usb" + std::to_string(description.busNumber) + "/"
+        + std::to_string(description.busNumber) + "-" + std::to_string(port);
+    const std::string node = "/dev/bus/usb/" + threeDigits(description.busNumber) + "/" + threeDigits(description.address);
+    for (const auto& device : impl_->devices) {
+        if (device->isPlugged() && device->sysfsPath() == "/sys" + devicePath)
+            throw std::invalid_argument("USB port already in use on this bus");
+    }
+
+    // A node can carry one handler: an unplugged device at the same address gives its node up.
+    auto previous = std::find_if(impl_->attached.begin(), impl_->attached.end(),
+                                 [&](EmulatedUsbDevice* device) { return device->deviceNode() == node; });
+    if (previous != impl_->attached.end()) {
+        umockdev_testbed_detach_ioctl(impl_->testbed.get(), node.c_str(), nullptr);
+        (*previous)->impl_->disconnect();
+        impl_->attached.erase(previous);
+    }
+
+    auto impl = std::make_unique<EmulatedUsbDevice::Impl>(description, std::move(model), "/sys" + devicePath, node);
+    EmulatedUsbDevice::Impl* raw = impl.get();
+    std::unique_ptr<EmulatedUsbDevice> device(new EmulatedUsbDevice(std::move(impl)));
+    raw->connect(raw->handler.get());
+
+    // The handler goes on the node before the device appears, so that a
+    // libusb that sees the device can open it at once.
+    GError* error = nullptr;
+    if (!umockdev_testbed_attach_ioctl(impl_->testbed.get(), node.c_str(), raw->handler.get(), &error)) {
+        std::string message = error != nullptr ? error->message : "unknown error";
+        g_clear_error(&error);
+        throw std::runtime_error("umockdev: cannot attach to " + node + ": " + message);
+    }
+    impl_->attached.push_back(device.get());
+    const std::string record = sysfsRecord(description, devicePath, node);
+    if (!umockdev_testbed_add_from_string(impl_->testbed.get(), record.c_str(), &error)) {
+        std::string message = error != nullptr ? error->message : "unknown error";
+        g_clear_error(&error);
+        throw std::runtime_error("umockdev: cannot add " + devicePath + ": " + message);
+    }
+    impl_->devices.push_back(std::move(device));
+    return *impl_->devices.back();
+}
+
+void UsbTestbed::unplug(EmulatedUsbDevice& device)
+{
+    if (!device.isPlugged())
+        return;
+    device.impl_->markUnplugged();
+    umockdev_testbed_uevent(impl_->testbed.get(), device.sysfsPath().c_str(), "remove");
+    umockdev_testbed_remove_device(impl_->testbed.get(), device.sysfsPath().c_str());
+}
+
+std::vector<EmulatedUsbDevice*> UsbTestbed::devices() const
+{
+    std::vector<EmulatedUsbDevice*> all;
+    for (const auto& device : impl_->devices)
+        all.push_back(device.get());
+    return all;
+}
+
+} // namespace JOX::sim
