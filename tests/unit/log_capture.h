@@ -1,0 +1,25 @@
+#pragma once
+// Tests read what the code logged: the default logger and the discovery
+// channel are opened at TRACE level in the test's own data folder, and their
+// files are searched line by line.
+
+#include <string>
+#include <vector>
+
+namespace vexo::test {
+
+class LogCapture {
+public:
+    /// Prepares the data folder (configuration included) and opens the logs.
+    LogCapture();
+
+    /// Every line written so far by any channel.
+    std::vector<std::string> lines() const;
+
+    /// True when a line of `level` (1 ERROR ... 5 TRACE) contains `text`.
+    bool has(int level, const std::string& text) const;
+    /// True when any line contains `text`.
+    bool has(const std::string& text) const;
+};
+
+} // namespace vexo::test
