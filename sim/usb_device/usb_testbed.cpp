@@ -3,9 +3,11 @@
 #include "emulated_usb_device_p.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace JOX::sim {
 
@@ -164,6 +166,15 @@ void UsbTestbed::unplug(EmulatedUsbDevice& device)
     device.impl_->markUnplugged();
     umockdev_testbed_uevent(impl_->testbed.get(), device.sysfsPath().c_str(), "remove");
     umockdev_testbed_remove_device(impl_->testbed.get(), device.sysfsPath().c_str());
+}
+
+void UsbTestbed::removeDeviceNode(EmulatedUsbDevice& device)
+{
+    gchar* root = umockdev_testbed_get_root_dir(impl_->testbed.get());
+    const std::string path = std::string(root) + device.deviceNode();
+    g_free(root);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        throw std::runtime_error("cannot remove " + path);
 }
 
 std::vector<EmulatedUsbDevice*> UsbTestbed::devices() const

@@ -47,6 +47,11 @@ public:
     /// libusb and the device leaves sysfs. Its address becomes free again.
     void unplug(EmulatedUsbDevice& device);
 
+    /// Takes the device's usbfs node away while the device stays listed on
+    /// the bus, so that opening it fails (libusb reports no device). Handles
+    /// already open keep working.
+    void removeDeviceNode(EmulatedUsbDevice& device);
+
     /// The devices added so far, plugged or not, in the order of adding.
     std::vector<EmulatedUsbDevice*> devices() const;
 
