@@ -1,7 +1,5 @@
 #include <unit/frame_writer.h>
 
-#include "le_bytes_p.h"
-
 #include <cstring>
 #include <new>
 
@@ -15,6 +13,8 @@ FrameWriter::FrameWriter(const MessageHeader& header, std::uint32_t payloadLengt
     block_ = static_cast<char*>(std::malloc(size_));
     if (block_ == nullptr)
         return;
+    cursor_ = block_;
+    end_ = block_ + size_;
     u8(header.version);
     u8(header.type);
     u16(static_cast<std::uint16_t>(payloadLength));
@@ -30,55 +30,23 @@ FrameWriter::~FrameWriter()
 
 void FrameWriter::bytes(const void* data, std::size_t count)
 {
-    if (block_ == nullptr || count == 0)
-        return;
-    if (count > size_ - position_) {
-        overrun_ = true;
-        return;
+    if (count != 0 && room(count)) {
+        std::memcpy(cursor_, data, count);
+        cursor_ += count;
     }
-    std::memcpy(block_ + position_, data, count);
-    position_ += static_cast<std::uint32_t>(count);
 }
 
 void FrameWriter::zeros(std::size_t count)
 {
-    if (block_ == nullptr || count == 0)
-        return;
-    if (count > size_ - position_) {
-        overrun_ = true;
-        return;
+    if (count != 0 && room(count)) {
+        std::memset(cursor_, 0, count);
+        cursor_ += count;
     }
-    std::memset(block_ + position_, 0, count);
-    position_ += static_cast<std::uint32_t>(count);
-}
-
-void FrameWriter::u8(std::uint8_t value)
-{
-    bytes(&value, 1);
-}
-
-void FrameWriter::u16(std::uint16_t value)
-{
-    std::uint8_t raw[2];
-    detail::writeU16(raw, value);
-    bytes(raw, sizeof raw);
-}
-
-void FrameWriter::i16(std::int16_t value)
-{
-    u16(static_cast<std::uint16_t>(value));
-}
-
-void FrameWriter::u32(std::uint32_t value)
-{
-    std::uint8_t raw[4];
-    detail::writeU32(raw, value);
-    bytes(raw, sizeof raw);
 }
 
 FramePtr FrameWriter::finish()
 {
-    if (block_ == nullptr || overrun_ || position_ != size_)
+    if (block_ == nullptr || overrun_ || cursor_ != end_)
         return {};
     char* block = block_;
     block_ = nullptr;

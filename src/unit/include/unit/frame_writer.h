@@ -27,10 +27,30 @@ public:
     FrameWriter(const FrameWriter&) = delete;
     FrameWriter& operator=(const FrameWriter&) = delete;
 
-    void u8(std::uint8_t value);
-    void u16(std::uint16_t value);
-    void i16(std::int16_t value);
-    void u32(std::uint32_t value);
+    // The field writers are inline: a frame is written field by field on
+    // every send.
+    void u8(std::uint8_t value)
+    {
+        if (room(1))
+            *cursor_++ = static_cast<char>(value);
+    }
+    void u16(std::uint16_t value)
+    {
+        if (room(2)) {
+            cursor_[0] = static_cast<char>(value);
+            cursor_[1] = static_cast<char>(value >> 8);
+            cursor_ += 2;
+        }
+    }
+    void i16(std::int16_t value) { u16(static_cast<std::uint16_t>(value)); }
+    void u32(std::uint32_t value)
+    {
+        if (room(4)) {
+            for (int i = 0; i < 4; ++i)
+                cursor_[i] = static_cast<char>(value >> (8 * i));
+            cursor_ += 4;
+        }
+    }
     void bytes(const void* data, std::size_t count);
     void zeros(std::size_t count);
 
@@ -44,9 +64,19 @@ public:
     FramePtr finish();
 
 private:
+    /// False (and the frame marked as failed) when `count` bytes do not fit.
+    bool room(std::size_t count)
+    {
+        if (static_cast<std::size_t>(end_ - cursor_) >= count)
+            return true;
+        overrun_ = true;
+        return false;
+    }
+
     char* block_ = nullptr;
+    char* cursor_ = nullptr;
+    char* end_ = nullptr;
     std::uint32_t size_ = 0;
-    std::uint32_t position_ = 0;
     bool overrun_ = false;
 };
 
