@@ -1,0 +1,69 @@
+#include "backend_p.h"
+
+#include <runtime/iconnection_manager.h>
+#include <sim_units/scenario.h>
+#include <sim_units/sim_unit_host.h>
+
+namespace JOX::detail {
+namespace {
+
+/// Units simulated in this process.
+class DirectBackend final : public Backend {
+public:
+    DirectBackend(const sim::Scenario& scenario, FrameSink frames, ChangeSink changes) : host_(scenario)
+    {
+        host_.setFrameSink(std::move(frames));
+        host_.setChangeSink(std::move(changes));
+        host_.start();
+    }
+    ~DirectBackend() override { stop(); }
+
+    int connectionType() const override { return ConnectionType::Direct; }
+    std::vector<ConnectionEntry> entries() override { return host_.entries(); }
+    bool send(std::uint32_t elementId, std::span<const std::uint8_t> frame) override
+    {
+        return host_.submit(elementId, frame);
+    }
+    std::vector<std::vector<std::uint8_t>> journal(std::uint32_t elementId) override
+    {
+        const auto unit = host_.unit(elementId);
+        return unit ? unit->journal() : std::vector<std::vector<std::uint8_t>>{};
+    }
+    bool injectFault(const SimulatedFault& fault) override
+    {
+        const auto unit = host_.unit(fault.elementId);
+        if (!unit)
+            return false;
+        if (fault.kind == "none") {
+            unit->clearFaults();
+            return true;
+        }
+        const auto kind = sim::SimFault::kindFromText(fault.kind);
+        if (!kind)
+            return false;
+        unit->addFault({*kind, fault.messageType, fault.delayMs, fault.count});
+        return true;
+    }
+    void stop() override { host_.stop(); }
+
+private:
+    sim::SimUnitHost host_;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> makeDirectBackend(const std::string& scenarioPath, const std::string& scenarioText,
+                                           Backend::FrameSink frames, Backend::ChangeSink changes, std::string& error)
+{
+    sim::Scenario scenario = sim::Scenario::defaultScenario();
+    if (!scenarioText.empty()) {
+        if (!sim::Scenario::parse(scenarioText, scenario, error))
+            return nullptr;
+    } else if (!scenarioPath.empty()) {
+        if (!sim::Scenario::load(scenarioPath, scenario, error))
+            return nullptr;
+    }
+    return std::make_unique<DirectBackend>(scenario, std::move(frames), std::move(changes));
+}
+
+} // namespace JOX::detail

@@ -1,0 +1,490 @@
+#include "runtime_p.h"
+
+#include "reply_decoder_p.h"
+#include "units_p.h"
+
+#include <core/file/config_keys.h>
+#include <core/file/config_reader.h>
+#include <core/jox_config_manager.h>
+#include <core/logger/log.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace JOX::detail {
+namespace {
+
+constexpr std::uint16_t defaultServicePort = 50166;
+
+RuntimeOptions optionsFromEnvironment()
+{
+    RuntimeOptions options;
+    if (const char* mode = std::getenv("VEXO_RUNTIME_MODE")) {
+        if (std::strcmp(mode, "direct") == 0)
+            options.mode = RuntimeOptions::Mode::Direct;
+        else if (std::strcmp(mode, "service") == 0)
+            options.mode = RuntimeOptions::Mode::Service;
+        else if (std::strcmp(mode, "none") == 0)
+            options.mode = RuntimeOptions::Mode::None;
+    }
+    if (const char* scenario = std::getenv("VEXO_SIM_SCENARIO"))
+        options.scenarioPath = scenario;
+    return options;
+}
+
+std::uint16_t servicePort()
+{
+    try {
+        const int port = ConfigReader::getInstance()->getInt(ConfigKeys::NetworkServicePort, true, ConfigSource::User);
+        if (port >= 1 && port <= 65535)
+            return static_cast<std::uint16_t>(port);
+    } catch (const std::exception& e) {
+        JOX_LOG(LogLevel::Error, "Exception caught during service port generation: " << e.what());
+    }
+    return defaultServicePort;
+}
+
+bool matches(const ConnectionEntry& e, std::uint32_t vendorId, std::uint16_t hwType, std::uint16_t hwVersion)
+{
+    const bool anyVendor = vendorId == 0xFFFE || vendorId == 0xFFFF;
+    const bool anyType = hwType == 255 || hwType == 0xFFFE || hwType == 0xFFFF;
+    const bool anyVersion = hwVersion == 0xFFFE || hwVersion == 0xFFFF;
+    return (anyVendor || e.getVendorId() == vendorId) && (anyType || e.getHWType() == hwType) &&
+           (anyVersion || e.getHWVersion() == hwVersion);
+}
+
+std::shared_ptr<ConnectionEntry[]> toArray(const std::vector<ConnectionEntry>& list)
+{
+    if (list.empty())
+        return nullptr;
+    std::shared_ptr<ConnectionEntry[]> array(new ConnectionEntry[list.size()]);
+    std::copy(list.begin(), list.end(), array.get());
+    return array;
+}
+
+} // namespace
+
+Runtime& Runtime::instance()
+{
+    // Never destroyed: proxies and elements handed out may outlive static
+    // destruction order.
+    static Runtime* runtime = new Runtime();
+    return *runtime;
+}
+
+bool Runtime::setup(std::uint32_t, std::uint32_t, const char* clientName, std::uint32_t)
+{
+    std::lock_guard<std::mutex> lock(lifeMutex_);
+    ++users_;
+    JOX_LOG(LogLevel::Info, "JOX::IConnectionManager::setup: client " << (clientName ? clientName : "(plug-in)")
+                                                                      << ", users: " << users_);
+    return true;
+}
+
+bool Runtime::start()
+{
+    std::lock_guard<std::mutex> lock(lifeMutex_);
+    if (!started_) {
+        connectLocked();
+        started_ = true;
+    }
+    return backend_ && backend_->connectionType() != ConnectionType::None;
+}
+
+void Runtime::release()
+{
+    std::lock_guard<std::mutex> lock(lifeMutex_);
+    if (users_ > 0)
+        --users_;
+    if (users_ == 0 && started_) {
+        disconnectLocked();
+        started_ = false;
+    }
+}
+
+bool Runtime::configure(const RuntimeOptions& options)
+{
+    std::lock_guard<std::mutex> lock(lifeMutex_);
+    if (started_)
+        return false;
+    options_ = options;
+    optionsGiven_ = true;
+    return true;
+}
+
+void Runtime::connectLocked()
+{
+    if (!optionsGiven_)
+        options_ = optionsFromEnvironment();
+    {
+        std::lock_guard<std::mutex> queueLock(queueMutex_);
+        dispatching_ = true;
+        queue_.clear();
+    }
+    dispatcher_ = std::thread([this] { dispatchLoop(); });
+
+    auto frames = [this](std::uint32_t id, std::vector<std::uint8_t> frame) { post({false, id, std::move(frame)}); };
+    auto changes = [this] { post({true, 0, {}}); };
+    const auto mode = options_.mode;
+    if (mode == RuntimeOptions::Mode::Service || mode == RuntimeOptions::Mode::Auto) {
+        backend_ = makeServiceBackend(servicePort(), options_.connectTimeoutMs, options_.replyTimeoutMs, frames, changes);
+        if (backend_)
+            JOX_LOG(LogLevel::Info, "Runtime connected to the local service.");
+    }
+    if (!backend_ && (mode == RuntimeOptions::Mode::Direct || mode == RuntimeOptions::Mode::Auto)) {
+        std::string error;
+        backend_ = makeDirectBackend(options_.scenarioPath, options_.scenarioText, frames, changes, error);
+        if (!backend_)
+            JOX_LOG(LogLevel::Error, "Runtime cannot simulate units: " << error);
+    }
+    post({true, 0, {}});
+}
+
+void Runtime::disconnectLocked()
+{
+    if (backend_) {
+        backend_->stop();
+        backend_.reset();
+    }
+    {
+        std::lock_guard<std::mutex> queueLock(queueMutex_);
+        dispatching_ = false;
+        queue_.clear();
+    }
+    queueWake_.notify_all();
+    if (dispatcher_.joinable())
+        dispatcher_.join();
+    // Whoever still waits for a reply gives up now.
+    std::lock_guard<std::mutex> registryLock(registryMutex_);
+    for (auto& [token, waiter] : waiters_)
+        waiter->done = true;
+    waiterWake_.notify_all();
+}
+
+int Runtime::getConnectionType() const
+{
+    std::lock_guard<std::mutex> lock(lifeMutex_);
+    return backend_ ? backend_->connectionType() : ConnectionType::None;
+}
+
+void Runtime::getConnectedUnits(std::shared_ptr<ConnectionEntry[]>& units, std::uint32_t vendorId,
+                                std::uint16_t hwType, std::uint16_t hwVersion, std::uint16_t& count)
+{
+    std::shared_ptr<Backend> backend;
+    {
+        std::lock_guard<std::mutex> lock(lifeMutex_);
+        backend = backend_;
+    }
+    std::vector<ConnectionEntry> list;
+    if (backend)
+        for (const ConnectionEntry& e : backend->entries())
+            if (matches(e, vendorId, hwType, hwVersion) && list.size() < 0xFFFF)
+                list.push_back(e);
+    count = static_cast<std::uint16_t>(list.size());
+    units = toArray(list);
+}
+
+void Runtime::getIncompatibleUnits(std::shared_ptr<ConnectionEntry[]>& units, std::uint16_t& count,
+                                   std::uint16_t vendorId)
+{
+    std::shared_ptr<ConnectionEntry[]> all;
+    std::uint16_t total = 0;
+    getConnectedUnits(all, vendorId, 0xFFFF, 0xFFFF, total);
+    std::vector<ConnectionEntry> list;
+    for (std::uint16_t i = 0; i < total; ++i)
+        if (all[i].getSWStatus() == 0 || !JOXConfigManager::isUnitVersionValid(all[i], true))
+            list.push_back(all[i]);
+    count = static_cast<std::uint16_t>(list.size());
+    units = toArray(list);
+}
+
+bool Runtime::getConnectionEntry(std::shared_ptr<ConnectionEntry>& entry, std::uint32_t elementId)
+{
+    entry.reset();
+    std::shared_ptr<ConnectionEntry[]> all;
+    std::uint16_t total = 0;
+    getConnectedUnits(all, 0xFFFF, 0xFFFF, 0xFFFF, total);
+    for (std::uint16_t i = 0; i < total; ++i)
+        if (all[i].getElementId() == elementId)
+            entry = std::make_shared<ConnectionEntry>(all[i]);
+    return entry != nullptr;
+}
+
+bool Runtime::getProxy(std::shared_ptr<IUnitProxy>& proxy, std::uint32_t elementId)
+{
+    std::shared_ptr<ConnectionEntry> entry;
+    proxy.reset();
+    if (getConnectionEntry(entry, elementId))
+        proxy = std::make_shared<UnitProxy>(*this, elementId);
+    return proxy != nullptr;
+}
+
+bool Runtime::getElement(std::shared_ptr<IUnitElement>& element, std::uint32_t elementId)
+{
+    std::shared_ptr<ConnectionEntry> entry;
+    element.reset();
+    if (getConnectionEntry(entry, elementId))
+        element = std::make_shared<UnitElement>(*this, elementId);
+    return element != nullptr;
+}
+
+void Runtime::addUpdateListener(IUpdateListener* listener)
+{
+    if (listener == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(registryMutex_);
+    updateListeners_[nextToken_++] = listener;
+}
+
+void Runtime::removeUpdateListener(IUpdateListener* listener)
+{
+    std::unique_lock<std::mutex> lock(registryMutex_);
+    std::erase_if(updateListeners_, [&](const auto& item) { return item.second == listener; });
+    waitForCallback(listener, lock);
+}
+
+bool Runtime::applyConnectionSettings()
+{
+    try {
+        const int udp = ConfigReader::getInstance()->getInt(ConfigKeys::CoreProtocolsUdp, true, ConfigSource::User);
+        const int usb = ConfigReader::getInstance()->getInt(ConfigKeys::CoreProtocolsUsb, true, ConfigSource::User);
+        JOX_LOG(LogLevel::Info, "Connection settings: udp " << udp << ", usb " << usb);
+    } catch (const std::exception& e) {
+        JOX_LOG(LogLevel::Error, "Exception: " << e.what());
+    }
+    return getConnectionType() != ConnectionType::None;
+}
+
+void Runtime::refresh()
+{
+    std::shared_ptr<Backend> backend;
+    {
+        std::lock_guard<std::mutex> lock(lifeMutex_);
+        backend = backend_;
+    }
+    if (backend)
+        backend->refresh();
+}
+
+bool Runtime::sendFrame(std::uint32_t elementId, std::span<const std::uint8_t> frame)
+{
+    std::shared_ptr<Backend> backend;
+    {
+        std::lock_guard<std::mutex> lock(lifeMutex_);
+        backend = backend_;
+    }
+    return backend && !frame.empty() && backend->send(elementId, frame);
+}
+
+std::shared_ptr<IReplyMessage> Runtime::sendAndWait(std::uint32_t elementId, std::span<const std::uint8_t> frame,
+                                                    std::uint32_t timeoutMs)
+{
+    if (frame.size() < 13 || frame[12] == 0) {
+        sendFrame(elementId, frame);
+        return nullptr;
+    }
+    if (isOnDispatchThread()) {
+        JOX_LOG(LogLevel::Error, "JOX::IUnitProxy::sendAndWait called on the runtime's thread; not waiting.");
+        sendFrame(elementId, frame);
+        return nullptr;
+    }
+    Waiter waiter{elementId, frame[12], false, nullptr};
+    std::uint64_t token = 0;
+    {
+        std::lock_guard<std::mutex> lock(registryMutex_);
+        token = nextToken_++;
+        waiters_[token] = &waiter;
+    }
+    const bool sent = sendFrame(elementId, frame);
+    std::unique_lock<std::mutex> lock(registryMutex_);
+    if (sent)
+        waiterWake_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return waiter.done; });
+    waiters_.erase(token);
+    return waiter.reply;
+}
+
+bool Runtime::addSequenceListener(IReplyListener* listener, std::uint32_t unit, std::uint8_t sequence)
+{
+    if (listener == nullptr || sequence == 0)
+        return false;
+    std::lock_guard<std::mutex> lock(registryMutex_);
+    registrations_[nextToken_++] = {listener, unit, unit, true, sequence};
+    return true;
+}
+
+bool Runtime::addTypeListener(IReplyListener* listener, std::uint32_t proxyUnit, std::uint32_t unitFilter,
+                              std::uint8_t type)
+{
+    if (listener == nullptr)
+        return false;
+    std::lock_guard<std::mutex> lock(registryMutex_);
+    registrations_[nextToken_++] = {listener, proxyUnit, unitFilter, false, type};
+    return true;
+}
+
+void Runtime::removeReplyListener(IReplyListener* listener, std::uint32_t proxyUnit)
+{
+    std::unique_lock<std::mutex> lock(registryMutex_);
+    std::erase_if(registrations_, [&](const auto& item) {
+        return item.second.listener == listener && item.second.proxyUnit == proxyUnit;
+    });
+    waitForCallback(listener, lock);
+}
+
+void Runtime::waitForCallback(const void* listener, std::unique_lock<std::mutex>& lock)
+{
+    // A callback running on the dispatch thread finishes first, unless the
+    // removal comes from inside it.
+    if (std::this_thread::get_id() == dispatchThreadId_)
+        return;
+    callbackDone_.wait(lock, [&] { return current_ != listener; });
+}
+
+bool Runtime::isOnDispatchThread() const
+{
+    std::lock_guard<std::mutex> lock(registryMutex_);
+    return std::this_thread::get_id() == dispatchThreadId_;
+}
+
+std::vector<std::vector<std::uint8_t>> Runtime::journal(std::uint32_t elementId)
+{
+    std::shared_ptr<Backend> backend;
+    {
+        std::lock_guard<std::mutex> lock(lifeMutex_);
+        backend = backend_;
+    }
+    return backend ? backend->journal(elementId) : std::vector<std::vector<std::uint8_t>>{};
+}
+
+bool Runtime::injectFault(const SimulatedFault& fault)
+{
+    std::shared_ptr<Backend> backend;
+    {
+        std::lock_guard<std::mutex> lock(lifeMutex_);
+        backend = backend_;
+    }
+    return backend && backend->injectFault(fault);
+}
+
+void Runtime::post(Event event)
+{
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        if (!dispatching_)
+            return;
+        // Change notices pile up while listeners are slow: one is enough.
+        if (event.unitsChanged && !queue_.empty() && queue_.back().unitsChanged)
+            return;
+        queue_.push_back(std::move(event));
+    }
+    queueWake_.notify_one();
+}
+
+void Runtime::dispatchLoop()
+{
+    {
+        std::lock_guard<std::mutex> lock(registryMutex_);
+        dispatchThreadId_ = std::this_thread::get_id();
+    }
+    for (;;) {
+        Event event;
+        {
+            std::unique_lock<std::mutex> lock(queueMutex_);
+            queueWake_.wait(lock, [&] { return !dispatching_ || !queue_.empty(); });
+            if (!dispatching_)
+                break;
+            event = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        try {
+            if (event.unitsChanged)
+                deliverUpdate();
+            else
+                deliverFrame(event.elementId, event.frame);
+        } catch (const std::exception& e) {
+            JOX_LOG(LogLevel::Error, "Exception: " << e.what());
+        } catch (...) {
+            JOX_LOG(LogLevel::Error, "Unexpected exception!");
+        }
+    }
+    std::lock_guard<std::mutex> lock(registryMutex_);
+    dispatchThreadId_ = std::thread::id();
+}
+
+void Runtime::deliverFrame(std::uint32_t elementId, const std::vector<std::uint8_t>& frame)
+{
+    const auto reply = decodeReply(frame);
+    if (!reply)
+        return;
+    const std::uint8_t sequence = reply->getSequence();
+    const std::uint8_t type = reply->getType();
+    std::vector<std::uint64_t> tokens;
+    {
+        std::lock_guard<std::mutex> lock(registryMutex_);
+        for (auto& [token, waiter] : waiters_)
+            if (sequence != 0 && !waiter->done && waiter->unit == elementId && waiter->sequence == sequence) {
+                waiter->reply = reply;
+                waiter->done = true;
+            }
+        waiterWake_.notify_all();
+        for (const auto& [token, r] : registrations_) {
+            const bool bySequence = r.bySequence && sequence != 0 && r.unit == elementId && r.key == sequence;
+            const bool byType = !r.bySequence && r.key == type && (r.unit == noElementId || r.unit == elementId);
+            if (bySequence || byType)
+                tokens.push_back(token);
+        }
+    }
+    for (const std::uint64_t token : tokens) {
+        IReplyListener* listener = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(registryMutex_);
+            const auto it = registrations_.find(token);
+            if (it == registrations_.end())
+                continue;
+            listener = it->second.listener;
+            if (it->second.bySequence)
+                registrations_.erase(it);
+            current_ = listener;
+        }
+        try {
+            listener->onReply(reply);
+        } catch (...) {
+            JOX_LOG(LogLevel::Error, "Unexpected exception!");
+        }
+        std::lock_guard<std::mutex> lock(registryMutex_);
+        current_ = nullptr;
+        callbackDone_.notify_all();
+    }
+}
+
+void Runtime::deliverUpdate()
+{
+    std::vector<std::uint64_t> tokens;
+    {
+        std::lock_guard<std::mutex> lock(registryMutex_);
+        for (const auto& [token, listener] : updateListeners_)
+            tokens.push_back(token);
+    }
+    for (const std::uint64_t token : tokens) {
+        IUpdateListener* listener = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(registryMutex_);
+            const auto it = updateListeners_.find(token);
+            if (it == updateListeners_.end())
+                continue;
+            listener = it->second;
+            current_ = listener;
+        }
+        try {
+            listener->update();
+        } catch (...) {
+            JOX_LOG(LogLevel::Error, "Unexpected exception!");
+        }
+        std::lock_guard<std::mutex> lock(registryMutex_);
+        current_ = nullptr;
+        callbackDone_.notify_all();
+    }
+}
+
+} // namespace JOX::detail

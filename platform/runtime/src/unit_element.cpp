@@ -1,0 +1,144 @@
+#include "runtime_p.h"
+#include "units_p.h"
+
+#include <hwconfig/hw_config_reply.h>
+#include <sim_units/unit_protocol.h>
+#include <unit/config_ext_set_request.h>
+#include <unit/default_send_msg.h>
+#include <unit/message_type.h>
+#include <unit/simple_seq_generator.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace JOX::detail {
+
+std::shared_ptr<ConnectionEntry> UnitElement::getConnectionEntry() const
+{
+    std::shared_ptr<ConnectionEntry> entry;
+    runtime_.getConnectionEntry(entry, getElementId());
+    return entry;
+}
+
+std::shared_ptr<IUnitProxy> UnitElement::getSender()
+{
+    std::shared_ptr<IUnitProxy> proxy;
+    runtime_.getProxy(proxy, getElementId());
+    return proxy;
+}
+
+std::shared_ptr<IUnitExecutor> UnitElement::getExecutor()
+{
+    return std::static_pointer_cast<IUnitExecutor>(shared_from_this());
+}
+
+std::shared_ptr<IReplyMessage> UnitElement::ask(std::uint8_t type, const std::vector<std::uint8_t>& payload)
+{
+    const auto frame = buildFrame(getElementId(), type, SimpleSeqGenerator::getInstance()->next(), payload);
+    return runtime_.sendAndWait(getElementId(), frame, runtime_.options().replyTimeoutMs);
+}
+
+void UnitElement::tell(std::uint8_t type, const std::vector<std::uint8_t>& payload)
+{
+    const auto frame = buildFrame(getElementId(), type, SimpleSeqGenerator::getInstance()->next(), payload);
+    runtime_.sendFrame(getElementId(), frame);
+}
+
+std::shared_ptr<TunnelReply> UnitElement::request(IMessage& message, std::uint32_t timeoutMs)
+{
+    std::uint32_t size = 0;
+    const FramePtr frame = message.serialize(size);
+    if (!frame || size == 0)
+        return nullptr;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(frame.get());
+    const auto reply = runtime_.sendAndWait(getElementId(), std::span<const std::uint8_t>(bytes, size), timeoutMs);
+    if (auto part = std::dynamic_pointer_cast<TunnelReply>(reply))
+        return part;
+    // A refusal is an answer too: a failed part without data.
+    if (auto generic = std::dynamic_pointer_cast<GenericReply>(reply)) {
+        auto failed = std::make_shared<TunnelReply>(0, 0, 1, std::vector<std::uint8_t>{});
+        failed->setSequence(generic->getSequence());
+        failed->setAddressA(generic->getAddressA());
+        failed->setResult(0, generic->getResultDetail());
+        return failed;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<ConfigExtSetReply> UnitElement::sendConfigExt(std::unique_ptr<ConfigExtSetRequest> request,
+                                                               std::uint32_t timeoutMs)
+{
+    if (!request)
+        return nullptr;
+    std::uint32_t size = 0;
+    const FramePtr frame = request->serialize(size);
+    if (!frame || size == 0)
+        return nullptr;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(frame.get());
+    const auto reply = runtime_.sendAndWait(getElementId(), std::span<const std::uint8_t>(bytes, size), timeoutMs);
+    return std::dynamic_pointer_cast<ConfigExtSetReply>(reply);
+}
+
+std::shared_ptr<HWConfigReply> UnitElement::readHWConfig(std::uint8_t channel, bool wide)
+{
+    DefaultSendMsg request;
+    if (!request.buildRequest(getElementId(), channel, wide ? MessageType::HwConfigQuery16 : MessageType::HwConfigQuery8,
+                              true))
+        return nullptr;
+    std::uint32_t size = 0;
+    const FramePtr frame = request.serialize(size);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(frame.get());
+    const auto reply = runtime_.sendAndWait(getElementId(), std::span<const std::uint8_t>(bytes, size),
+                                            runtime_.options().replyTimeoutMs);
+    return std::dynamic_pointer_cast<HWConfigReply>(reply);
+}
+
+void UnitElement::restart()
+{
+    tell(sim::UnitRequest::StartApplication, {});
+}
+
+bool UnitElement::enterBootloader(std::uint16_t& cause)
+{
+    const auto reply = std::dynamic_pointer_cast<GenericReply>(ask(MessageType::BootloaderConfigurator, {}));
+    if (!reply) {
+        cause = 5;
+        return false;
+    }
+    if (reply->getValue() == 1)
+        return true;
+    cause = reply->getResultDetail();
+    return false;
+}
+
+void UnitElement::setSelected(bool selected)
+{
+    tell(sim::UnitRequest::Select, {static_cast<std::uint8_t>(selected ? 1 : 0)});
+}
+
+void UnitElement::setAdminAccess(bool value)
+{
+    tell(sim::UnitRequest::AdminAccess, {static_cast<std::uint8_t>(value ? 1 : 0)});
+}
+
+void UnitElement::setUnitSwitch(std::uint16_t key, std::uint8_t state)
+{
+    tell(sim::UnitRequest::UnitSwitch,
+         {static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8), state});
+}
+
+void UnitElement::setSwitch(std::uint8_t type, std::uint8_t index, bool state)
+{
+    tell(sim::UnitRequest::Switch, {type, index, static_cast<std::uint8_t>(state ? 1 : 0)});
+}
+
+bool UnitElement::getConfigExt(std::uint8_t index, void* buffer, std::uint16_t length)
+{
+    const auto reply = std::dynamic_pointer_cast<ConfigExtValueReply>(ask(sim::UnitRequest::ConfigExtRead, {index}));
+    if (!reply || reply->getIndex() != index || reply->getData().size() < length || (length > 0 && buffer == nullptr))
+        return false;
+    std::memcpy(buffer, reply->getData().data(), length);
+    return true;
+}
+
+} // namespace JOX::detail

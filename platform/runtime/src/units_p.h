@@ -1,0 +1,68 @@
+#pragma once
+
+#include <runtime/iunit_element.h>
+#include <runtime/iunit_proxy.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace JOX::detail {
+
+class Runtime;
+
+/// Sends `payload` framed as a unit message of `type` to `elementId`;
+/// numbered when `sequence` is not 0. Returns the frame.
+std::vector<std::uint8_t> buildFrame(std::uint32_t elementId, std::uint8_t type, std::uint8_t sequence,
+                                     const std::vector<std::uint8_t>& payload);
+
+class UnitProxy final : public IUnitProxy {
+public:
+    UnitProxy(Runtime& runtime, std::uint32_t elementId) : runtime_(runtime), elementId_(elementId) {}
+
+    std::uint32_t getElementId() const override { return elementId_; }
+    bool isValid() const override;
+    bool send(IMessage& message) override;
+    std::shared_ptr<IReplyMessage> sendAndWait(IMessage& message, std::uint32_t timeoutMs) override;
+    void startApplication(std::uint32_t elementId) override;
+    std::shared_ptr<ConnectionEntry> getConnectionEntry() const override;
+    bool addReplyListener(IReplyListener* listener, std::uint8_t sequence) override;
+    bool addTypeListener(IReplyListener* listener, std::uint32_t elementId, std::uint8_t type) override;
+    void removeReplyListener(IReplyListener* listener) override;
+
+private:
+    Runtime& runtime_;
+    std::uint32_t elementId_;
+};
+
+class UnitElement final : public IUnitElement, public IUnitExecutor, public std::enable_shared_from_this<UnitElement> {
+public:
+    UnitElement(Runtime& runtime, std::uint32_t elementId) : runtime_(runtime), elementId_(elementId) {}
+
+    std::uint32_t getElementId() const override { return elementId_.load(); }
+    std::shared_ptr<ConnectionEntry> getConnectionEntry() const override;
+    std::shared_ptr<IUnitProxy> getSender() override;
+    std::shared_ptr<IUnitExecutor> getExecutor() override;
+    std::shared_ptr<TunnelReply> request(IMessage& message, std::uint32_t timeoutMs) override;
+    std::shared_ptr<ConfigExtSetReply> sendConfigExt(std::unique_ptr<ConfigExtSetRequest> request,
+                                                     std::uint32_t timeoutMs) override;
+    std::shared_ptr<HWConfigReply> readHWConfig(std::uint8_t channel, bool wide) override;
+    void restart() override;
+    bool enterBootloader(std::uint16_t& cause) override;
+    void setElementId(std::uint32_t elementId) override { elementId_.store(elementId); }
+    void setSelected(bool selected) override;
+    void setAdminAccess(bool value) override;
+    void setUnitSwitch(std::uint16_t key, std::uint8_t state) override;
+    void setSwitch(std::uint8_t type, std::uint8_t index, bool state) override;
+
+    bool getConfigExt(std::uint8_t index, void* buffer, std::uint16_t length) override;
+
+private:
+    std::shared_ptr<IReplyMessage> ask(std::uint8_t type, const std::vector<std::uint8_t>& payload);
+    void tell(std::uint8_t type, const std::vector<std::uint8_t>& payload);
+
+    Runtime& runtime_;
+    std::atomic<std::uint32_t> elementId_;
+};
+
+} // namespace JOX::detail

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace JOX::sim {
+
+/// A fault a simulated unit plays when it receives a request.
+struct SimFault {
+    enum class Kind {
+        NoReply,           ///< the request is taken but never answered
+        LateReply,         ///< answered after `delayMs`
+        Refuse,            ///< answered with a refusal (generic reply, value 0)
+        Disconnect,        ///< the unit goes away (back after `delayMs` when > 0)
+        StuckInBootloader, ///< stays in its bootloader when asked to leave it
+    };
+
+    Kind kind = Kind::NoReply;
+    /// Request type (inner type of a wrapped frame) it applies to; 0: any.
+    std::uint8_t messageType = 0;
+    std::uint32_t delayMs = 0;
+    /// Requests it still affects; -1: every one.
+    std::int32_t remaining = -1;
+
+    /// "no-reply", "late-reply", "refuse", "disconnect", "stuck-in-bootloader".
+    static std::optional<Kind> kindFromText(const std::string& text);
+    static const char* kindText(Kind kind);
+};
+
+} // namespace JOX::sim

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <core/connection/connection_entry.h>
+#include <sim_units/sim_fault.h>
+#include <sim_units/sim_unit_spec.h>
+#include <unit/unit_frame_parser.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace JOX::sim {
+
+/// What a unit does with one received frame.
+struct SimResponse {
+    struct Reply {
+        std::vector<std::uint8_t> frame;
+        /// 0: at once; otherwise sent after this delay.
+        std::uint32_t delayMs = 0;
+    };
+    std::vector<Reply> replies;
+    /// The unit restarts: gone for the host's restart delay, then back
+    /// (under the element ID stored at config-ext index 0).
+    bool restart = false;
+    /// The unit goes away; back after `disconnectMs` when that is not 0.
+    bool disconnect = false;
+    std::uint32_t disconnectMs = 0;
+};
+
+/// One simulated unit of any hardware type: identity, configuration values,
+/// factory parameters per channel (8 or 16 bit), live parameters, switches,
+/// pairing per virtual channel and bootloader state. It decodes the frames
+/// it receives and answers with real frames.
+///
+/// Thread-safe: every operation takes the unit's mutex. Never blocks.
+class SimUnit {
+public:
+    explicit SimUnit(SimUnitSpec spec);
+
+    /// Decodes and carries out one frame. Every frame is journaled first,
+    /// even one that cannot be decoded (which gets no answer).
+    SimResponse handleFrame(std::span<const std::uint8_t> frame);
+
+    /// The unit's entry as the connection manager hands it out.
+    ConnectionEntry entry() const;
+    std::uint32_t elementId() const;
+    const SimUnitSpec& spec() const { return spec_; }
+
+    /// Completes a restart: takes over the element ID stored at config-ext
+    /// index 0 and leaves the bootloader (unless a fault keeps it there).
+    /// Returns the element ID it answers under from now on.
+    std::uint32_t finishRestart();
+
+    void addFault(const SimFault& fault);
+    void clearFaults();
+
+    /// Frames received so far, in order.
+    std::vector<std::vector<std::uint8_t>> journal() const;
+
+    std::optional<std::int16_t> factoryParam(std::uint8_t channel, std::uint8_t id) const;
+    void setFactoryParam(std::uint8_t channel, std::uint8_t id, std::int16_t value);
+    std::optional<std::uint8_t> liveParam(std::uint8_t id) const;
+    std::vector<std::uint8_t> configExt(std::uint8_t index) const;
+    bool inBootloader() const;
+    std::uint16_t unitSwitch(std::uint16_t key) const;
+    bool selected() const;
+    bool adminAccess() const;
+
+    /// Pairing state per virtual channel (249: all), as the entry reports it.
+    void setPaired(std::uint8_t vid, bool paired);
+
+    /// Journal entries kept per unit; older ones are dropped.
+    static constexpr std::size_t journalLimit = 4096;
+
+private:
+    struct Channel {
+        std::vector<std::uint8_t> ids;
+        std::vector<std::int16_t> values;
+    };
+
+    std::optional<SimFault> takeFault(std::uint8_t type);
+    std::vector<std::uint8_t> replyFrame(std::uint8_t type, std::uint8_t sequence,
+                                         const std::vector<std::uint8_t>& payload, std::uint8_t channel) const;
+    std::vector<std::uint8_t> genericReply(std::uint8_t sequence, std::uint8_t answered, std::uint8_t value,
+                                           std::uint16_t detail) const;
+    void handleLocked(const UnitFrame& frame, SimResponse& response);
+    void answerTunnel(const UnitFrame& frame, SimResponse& response);
+
+    SimUnitSpec spec_;
+    mutable std::mutex mutex_;
+    std::vector<Channel> channels_;
+    std::map<std::uint8_t, std::uint8_t> live_;
+    std::map<std::uint8_t, std::vector<std::uint8_t>> configExt_;
+    std::map<std::uint16_t, std::uint16_t> switches_;
+    std::map<std::uint8_t, bool> paired_;
+    std::vector<SimFault> faults_;
+    std::vector<std::vector<std::uint8_t>> journal_;
+    std::vector<std::uint8_t> tunnelAnswer_;
+    bool selected_ = false;
+    bool admin_ = false;
+    bool stuckInBootloader_ = false;
+};
+
+} // namespace JOX::sim

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <core/version_info.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace JOX::sim {
+
+/// The description of one simulated unit, as a scenario gives it.
+struct SimUnitSpec {
+    std::uint32_t elementId = 0;
+    std::uint16_t vendorId = 1;
+    std::uint16_t hwType = 0;
+    std::uint16_t hwVersion = 1;
+    std::uint32_t nodeType = 0;
+    /// The chassis it sits in; its own element ID when not in a chassis.
+    std::uint32_t parentId = 0;
+    std::uint8_t slot = 255;
+    std::uint8_t interface = 0;
+    VersionInfo firmware{19, 0, 5973};
+    /// 0: runs its bootloader; otherwise its application.
+    std::uint8_t swStatus = 1;
+    std::uint8_t virtualChannels = 0;
+    /// Factory parameters of each channel (their number is the channel
+    /// count of hardware-configuration queries).
+    std::vector<std::uint8_t> channelParamCounts;
+    bool wide = false;
+    std::uint32_t stereoPartnerId = 65530;
+    std::string name;
+
+    /// A unit of `hwType` with the model's defaults, on its own (parent =
+    /// itself), reached over Ethernet.
+    static SimUnitSpec forModel(std::uint16_t hwType, std::uint32_t elementId);
+};
+
+} // namespace JOX::sim

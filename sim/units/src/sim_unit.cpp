@@ -1,0 +1,516 @@
+#include <sim_units/sim_unit.h>
+
+#include <sim_units/unit_protocol.h>
+#include <unit/config_ext_view.h>
+#include <unit/message_type.h>
+#include <unit/param_list_view.h>
+
+#include <core/jox_config_manager.h>
+
+#include <algorithm>
+
+namespace JOX::sim {
+namespace {
+
+void putU16(std::vector<std::uint8_t>& out, std::uint16_t value)
+{
+    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void putU32(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<std::uint8_t>((value >> shift) & 0xFF));
+}
+
+std::uint16_t readU16(std::span<const std::uint8_t> bytes, std::size_t at)
+{
+    return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+bool isKnownConfigExt(std::uint8_t index)
+{
+    return index <= ConfigExtIndex::ServiceId || index == ConfigExtIndex::Fuses;
+}
+
+constexpr std::uint8_t dfuOut = 0x21;
+constexpr std::uint8_t dfuIn = 0xA1;
+constexpr std::uint8_t dfuUpload = 2;
+constexpr std::uint8_t dfuGetStatus = 3;
+constexpr std::size_t tunnelHeaderSize = 12;
+
+} // namespace
+
+SimUnit::SimUnit(SimUnitSpec spec) : spec_(std::move(spec))
+{
+    if (spec_.name.empty())
+        spec_.name = JOXConfigManager::getUnitName(spec_.vendorId, spec_.hwType, false, false);
+    if (spec_.channelParamCounts.empty())
+        spec_.channelParamCounts.push_back(0);
+    channels_.resize(spec_.channelParamCounts.size());
+    for (std::size_t c = 0; c < channels_.size(); ++c) {
+        for (std::uint8_t id = 0; id < spec_.channelParamCounts[c]; ++id) {
+            channels_[c].ids.push_back(id);
+            // Distinct, reproducible factory values per model, channel and id.
+            const int value = spec_.wide ? id * 100 - 600 + static_cast<int>(c) * 7
+                                         : (id * 17 + static_cast<int>(c) * 5 + spec_.hwType) % 256;
+            channels_[c].values.push_back(static_cast<std::int16_t>(value));
+        }
+    }
+    std::vector<std::uint8_t> id;
+    putU32(id, spec_.elementId);
+    configExt_[ConfigExtIndex::ElementId] = id;
+    configExt_[ConfigExtIndex::Ip] = {192, 168, 1, static_cast<std::uint8_t>(10 + spec_.elementId % 200)};
+    configExt_[ConfigExtIndex::Mac] = {0x02, 0x56, 0x58, static_cast<std::uint8_t>(spec_.elementId >> 16),
+                                       static_cast<std::uint8_t>(spec_.elementId >> 8),
+                                       static_cast<std::uint8_t>(spec_.elementId)};
+    configExt_[ConfigExtIndex::UdpPort] = {0x50, 0xC3};
+    configExt_[ConfigExtIndex::DhcpState] = {0};
+    configExt_[ConfigExtIndex::IpDhcp] = {0, 0, 0, 0};
+    configExt_[ConfigExtIndex::Uptime] = {125, 0, 0, 0};
+    configExt_[ConfigExtIndex::CommunicationMode] = {0};
+    configExt_[ConfigExtIndex::IpMask] = {255, 255, 255, 0};
+    configExt_[ConfigExtIndex::ServiceId] = {0, 0, 0, 0};
+    configExt_[ConfigExtIndex::Fuses] = std::vector<std::uint8_t>(10, 0);
+}
+
+std::uint32_t SimUnit::elementId() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return spec_.elementId;
+}
+
+ConnectionEntry SimUnit::entry() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    ConnectionEntry e;
+    e.setName(spec_.name);
+    e.setElementId(spec_.elementId);
+    e.setVendorId(spec_.vendorId);
+    e.setNodeType(spec_.nodeType);
+    e.setHWType(spec_.hwType);
+    e.setHWVersion(spec_.hwVersion);
+    e.setInterface(spec_.interface);
+    e.setSlot(spec_.slot);
+    e.setVersion(spec_.firmware.major, spec_.firmware.minor, spec_.firmware.build, spec_.swStatus);
+    e.setParentId(spec_.parentId);
+    e.setStereoPartnerId(spec_.stereoPartnerId);
+    e.setChannelCount(spec_.virtualChannels);
+    for (const auto& [vid, state] : paired_)
+        e.setUnitPaired(state, vid);
+    return e;
+}
+
+std::uint32_t SimUnit::finishRestart()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto& stored = configExt_[ConfigExtIndex::ElementId];
+    if (stored.size() >= 4) {
+        const std::uint32_t id = stored[0] | (stored[1] << 8) | (stored[2] << 16) | (static_cast<std::uint32_t>(stored[3]) << 24);
+        if (id != spec_.elementId) {
+            if (spec_.parentId == spec_.elementId)
+                spec_.parentId = id;
+            spec_.elementId = id;
+        }
+    }
+    if (!stuckInBootloader_)
+        spec_.swStatus = 1;
+    tunnelAnswer_.clear();
+    return spec_.elementId;
+}
+
+void SimUnit::addFault(const SimFault& fault)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (fault.kind == SimFault::Kind::StuckInBootloader) {
+        stuckInBootloader_ = true;
+        spec_.swStatus = 0;
+        return;
+    }
+    faults_.push_back(fault);
+}
+
+void SimUnit::clearFaults()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_.clear();
+    stuckInBootloader_ = false;
+}
+
+std::vector<std::vector<std::uint8_t>> SimUnit::journal() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return journal_;
+}
+
+std::optional<std::int16_t> SimUnit::factoryParam(std::uint8_t channel, std::uint8_t id) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (channel >= channels_.size())
+        return std::nullopt;
+    const Channel& ch = channels_[channel];
+    const auto it = std::find(ch.ids.begin(), ch.ids.end(), id);
+    if (it == ch.ids.end())
+        return std::nullopt;
+    return ch.values[static_cast<std::size_t>(it - ch.ids.begin())];
+}
+
+void SimUnit::setFactoryParam(std::uint8_t channel, std::uint8_t id, std::int16_t value)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (channel >= channels_.size())
+        return;
+    Channel& ch = channels_[channel];
+    const auto it = std::find(ch.ids.begin(), ch.ids.end(), id);
+    if (it != ch.ids.end())
+        ch.values[static_cast<std::size_t>(it - ch.ids.begin())] = value;
+}
+
+std::optional<std::uint8_t> SimUnit::liveParam(std::uint8_t id) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = live_.find(id);
+    if (it == live_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::vector<std::uint8_t> SimUnit::configExt(std::uint8_t index) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = configExt_.find(index);
+    return it == configExt_.end() ? std::vector<std::uint8_t>{} : it->second;
+}
+
+bool SimUnit::inBootloader() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return spec_.swStatus == 0;
+}
+
+std::uint16_t SimUnit::unitSwitch(std::uint16_t key) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = switches_.find(key);
+    return it == switches_.end() ? 0 : it->second;
+}
+
+bool SimUnit::selected() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return selected_;
+}
+
+bool SimUnit::adminAccess() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return admin_;
+}
+
+void SimUnit::setPaired(std::uint8_t vid, bool paired)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    paired_[vid] = paired;
+}
+
+std::optional<SimFault> SimUnit::takeFault(std::uint8_t type)
+{
+    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+        if (it->messageType != 0 && it->messageType != type)
+            continue;
+        SimFault fault = *it;
+        if (it->remaining > 0 && --it->remaining == 0)
+            faults_.erase(it);
+        return fault;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::uint8_t> SimUnit::replyFrame(std::uint8_t type, std::uint8_t sequence,
+                                              const std::vector<std::uint8_t>& payload, std::uint8_t channel) const
+{
+    const bool wrapped = channel != MessageFrame::NoChannel;
+    const std::size_t length = payload.size() + (wrapped ? 2 : 0);
+    std::vector<std::uint8_t> frame;
+    frame.reserve(MessageFrame::HeaderSize + length);
+    frame.push_back(MessageFrame::Version);
+    frame.push_back(wrapped ? MessageFrame::ChannelWrapperType : type);
+    putU16(frame, static_cast<std::uint16_t>(length));
+    putU32(frame, spec_.elementId);
+    putU32(frame, MessageFrame::DefaultAddressB);
+    frame.push_back(sequence);
+    if (wrapped) {
+        frame.push_back(channel);
+        frame.push_back(type);
+    }
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    return frame;
+}
+
+std::vector<std::uint8_t> SimUnit::genericReply(std::uint8_t sequence, std::uint8_t answered, std::uint8_t value,
+                                                std::uint16_t detail) const
+{
+    std::vector<std::uint8_t> payload{value};
+    putU16(payload, detail);
+    payload.push_back(answered);
+    return replyFrame(UnitReply::Generic, sequence, payload, MessageFrame::NoChannel);
+}
+
+SimResponse SimUnit::handleFrame(std::span<const std::uint8_t> bytes)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (journal_.size() >= journalLimit)
+        journal_.erase(journal_.begin());
+    journal_.emplace_back(bytes.begin(), bytes.end());
+
+    SimResponse response;
+    UnitFrame frame;
+    if (UnitFrameParser::parseExact(bytes, frame) != FrameStatus::Ok)
+        return response;
+
+    const std::optional<SimFault> fault = takeFault(frame.type);
+    if (fault) {
+        switch (fault->kind) {
+        case SimFault::Kind::NoReply:
+            return response;
+        case SimFault::Kind::Disconnect:
+            response.disconnect = true;
+            response.disconnectMs = fault->delayMs;
+            return response;
+        case SimFault::Kind::Refuse:
+            response.replies.push_back({genericReply(frame.header.sequence, frame.type, 0, ReplyDetail::Refused), 0});
+            return response;
+        case SimFault::Kind::LateReply:
+        case SimFault::Kind::StuckInBootloader:
+            break;
+        }
+    }
+    handleLocked(frame, response);
+    if (fault && fault->kind == SimFault::Kind::LateReply)
+        for (auto& reply : response.replies)
+            reply.delayMs = fault->delayMs;
+    return response;
+}
+
+void SimUnit::handleLocked(const UnitFrame& frame, SimResponse& response)
+{
+    const std::uint8_t seq = frame.header.sequence;
+    const std::uint8_t type = frame.type;
+    auto ack = [&](std::uint8_t value, std::uint16_t detail) {
+        response.replies.push_back({genericReply(seq, type, value, detail), 0});
+    };
+
+    const bool bootloaderRequest = type == MessageType::BootloaderConfigurator ||
+                                   type == MessageType::BootloaderConnector ||
+                                   type == MessageType::BootloaderConfiguratorStop ||
+                                   type == UnitRequest::TunnelPart || type == UnitRequest::StartApplication;
+    if (spec_.swStatus == 0 && !bootloaderRequest) {
+        ack(0, ReplyDetail::InBootloader);
+        return;
+    }
+
+    switch (type) {
+    case MessageType::HwConfigQuery8:
+    case MessageType::HwConfigQuery16: {
+        const bool wide = type == MessageType::HwConfigQuery16;
+        const std::uint8_t channel = frame.channel == MessageFrame::NoChannel ? 0 : frame.channel;
+        std::vector<std::uint8_t> payload{0, 0};
+        // A query of the other width, or for a channel the unit does not
+        // have, is answered with an empty list.
+        if (wide == spec_.wide && channel < channels_.size()) {
+            const Channel& ch = channels_[channel];
+            payload[0] = static_cast<std::uint8_t>(ch.ids.size());
+            for (std::size_t i = 0; i < ch.ids.size(); ++i) {
+                payload.push_back(ch.ids[i]);
+                if (wide)
+                    putU16(payload, static_cast<std::uint16_t>(ch.values[i]));
+                else
+                    payload.push_back(static_cast<std::uint8_t>(ch.values[i] & 0xFF));
+            }
+        }
+        response.replies.push_back({replyFrame(wide ? MessageType::HwConfig16 : MessageType::HwConfig8, seq, payload,
+                                               frame.channel),
+                                    0});
+        return;
+    }
+    case MessageType::HwConfig8:
+    case MessageType::HwConfig16: {
+        const bool wide = type == MessageType::HwConfig16;
+        ParamListView list;
+        const std::uint8_t channel = frame.channel == MessageFrame::NoChannel ? 0 : frame.channel;
+        if (ParamListView::parse(frame.body, wide, list) != FrameStatus::Ok || wide != spec_.wide ||
+            channel >= channels_.size()) {
+            ack(0, ReplyDetail::Refused);
+            return;
+        }
+        Channel& ch = channels_[channel];
+        bool allKnown = true;
+        for (std::size_t i = 0; i < list.count(); ++i) {
+            const std::uint8_t id = wide ? list.wideAt(i).id : list.narrowAt(i).id;
+            const std::int16_t value = wide ? list.wideAt(i).value : static_cast<std::int16_t>(list.narrowAt(i).value);
+            const auto it = std::find(ch.ids.begin(), ch.ids.end(), id);
+            if (it == ch.ids.end()) {
+                allKnown = false;
+                continue;
+            }
+            ch.values[static_cast<std::size_t>(it - ch.ids.begin())] = value;
+        }
+        ack(allKnown ? 1 : 0, allKnown ? ReplyDetail::None : ReplyDetail::UnknownParameter);
+        return;
+    }
+    case MessageType::ParamChange:
+    case MessageType::FactoryParamChange: {
+        ParamListView list;
+        if (ParamListView::parse(frame.body, false, list) != FrameStatus::Ok) {
+            ack(0, ReplyDetail::Refused);
+            return;
+        }
+        bool allKnown = true;
+        for (std::size_t i = 0; i < list.count(); ++i) {
+            const NarrowParam p = list.narrowAt(i);
+            if (type == MessageType::ParamChange) {
+                live_[p.id] = p.value;
+                continue;
+            }
+            Channel& ch = channels_[0];
+            const auto it = std::find(ch.ids.begin(), ch.ids.end(), p.id);
+            if (it == ch.ids.end())
+                allKnown = false;
+            else
+                ch.values[static_cast<std::size_t>(it - ch.ids.begin())] = p.value;
+        }
+        ack(allKnown ? 1 : 0, allKnown ? ReplyDetail::None : ReplyDetail::UnknownParameter);
+        return;
+    }
+    case MessageType::ConfigExtSet: {
+        ConfigExtView view;
+        if (ConfigExtView::parse(frame.body, view) != FrameStatus::Ok) {
+            ack(0, ReplyDetail::Refused);
+            return;
+        }
+        std::vector<std::uint8_t> payload{view.count()};
+        ConfigExtEntry item;
+        while (view.next(item)) {
+            const bool known = isKnownConfigExt(item.id);
+            if (known)
+                configExt_[item.id].assign(item.data.begin(), item.data.end());
+            payload.push_back(item.id);
+            payload.push_back(known ? 1 : 0);
+        }
+        response.replies.push_back({replyFrame(UnitReply::ConfigExtSetResult, seq, payload, MessageFrame::NoChannel), 0});
+        return;
+    }
+    case UnitRequest::ConfigExtRead: {
+        if (frame.body.empty()) {
+            ack(0, ReplyDetail::Refused);
+            return;
+        }
+        const std::uint8_t index = frame.body[0];
+        const auto it = configExt_.find(index);
+        std::vector<std::uint8_t> payload{index};
+        const std::vector<std::uint8_t> data = it == configExt_.end() ? std::vector<std::uint8_t>{} : it->second;
+        putU16(payload, static_cast<std::uint16_t>(data.size()));
+        payload.insert(payload.end(), data.begin(), data.end());
+        response.replies.push_back({replyFrame(UnitReply::ConfigExtValue, seq, payload, MessageFrame::NoChannel), 0});
+        return;
+    }
+    case MessageType::BootloaderConfigurator:
+        spec_.swStatus = 0;
+        ack(1, ReplyDetail::None);
+        return;
+    case MessageType::BootloaderConfiguratorStop:
+        ack(1, ReplyDetail::None);
+        return;
+    case UnitRequest::StartApplication:
+        ack(1, ReplyDetail::None);
+        response.restart = true;
+        return;
+    case MessageType::BootloaderConnector:
+    case UnitRequest::TunnelPart:
+        answerTunnel(frame, response);
+        return;
+    case UnitRequest::UnitSwitch:
+        if (frame.body.size() < 3) {
+            ack(0, ReplyDetail::Refused);
+            return;
+        }
+        switches_[readU16(frame.body, 0)] = frame.body[2];
+        ack(1, ReplyDetail::None);
+        return;
+    case UnitRequest::Select:
+    case UnitRequest::AdminAccess:
+        if (frame.body.empty()) {
+            ack(0, ReplyDetail::Refused);
+            return;
+        }
+        (type == UnitRequest::Select ? selected_ : admin_) = frame.body[0] != 0;
+        ack(1, ReplyDetail::None);
+        return;
+    case UnitRequest::Switch:
+        if (frame.body.size() < 3) {
+            ack(0, ReplyDetail::Refused);
+            return;
+        }
+        // Switch items live beside the unit switches, keyed above 0xFF00.
+        switches_[static_cast<std::uint16_t>(0xFF00 | (frame.body[0] << 7) | (frame.body[1] & 0x7F))] = frame.body[2];
+        ack(1, ReplyDetail::None);
+        return;
+    default:
+        ack(0, ReplyDetail::Refused);
+        return;
+    }
+}
+
+void SimUnit::answerTunnel(const UnitFrame& frame, SimResponse& response)
+{
+    const std::uint8_t seq = frame.header.sequence;
+    auto part = [&](std::uint8_t index) {
+        const std::size_t parts = std::max<std::size_t>(1, (tunnelAnswer_.size() + TunnelPartSize - 1) / TunnelPartSize);
+        std::vector<std::uint8_t> payload{1, index, static_cast<std::uint8_t>(parts)};
+        const std::size_t from = std::min<std::size_t>(tunnelAnswer_.size(), std::size_t{index} * TunnelPartSize);
+        const std::size_t to = std::min<std::size_t>(tunnelAnswer_.size(), from + TunnelPartSize);
+        putU16(payload, static_cast<std::uint16_t>(to - from));
+        payload.insert(payload.end(), tunnelAnswer_.begin() + static_cast<std::ptrdiff_t>(from),
+                       tunnelAnswer_.begin() + static_cast<std::ptrdiff_t>(to));
+        response.replies.push_back({replyFrame(UnitReply::TunnelPart, seq, payload, MessageFrame::NoChannel), 0});
+    };
+
+    if (frame.type == UnitRequest::TunnelPart) {
+        const std::size_t parts = (tunnelAnswer_.size() + TunnelPartSize - 1) / TunnelPartSize;
+        if (frame.body.empty() || frame.body[0] >= parts) {
+            response.replies.push_back({genericReply(seq, frame.type, 0, ReplyDetail::Refused), 0});
+            return;
+        }
+        part(frame.body[0]);
+        return;
+    }
+    const auto body = frame.body;
+    if (body.size() < tunnelHeaderSize || readU16(body, 10) != body.size() - tunnelHeaderSize) {
+        response.replies.push_back({genericReply(seq, frame.type, 0, ReplyDetail::Refused), 0});
+        return;
+    }
+    if (spec_.swStatus != 0) {
+        response.replies.push_back({genericReply(seq, frame.type, 0, ReplyDetail::NotInBootloader), 0});
+        return;
+    }
+    const std::uint8_t requestType = body[2];
+    const std::uint8_t request = body[3];
+    const std::uint16_t total = readU16(body, 8);
+    if (requestType == dfuOut) {
+        response.replies.push_back({genericReply(seq, frame.type, 1, ReplyDetail::None), 0});
+        return;
+    }
+    if (requestType != dfuIn) {
+        response.replies.push_back({genericReply(seq, frame.type, 0, ReplyDetail::Refused), 0});
+        return;
+    }
+    // An idle bootloader: status OK in state dfuIDLE, erased memory.
+    if (request == dfuGetStatus)
+        tunnelAnswer_ = {0x00, 0, 0, 0, 0x02, 0};
+    else
+        tunnelAnswer_.assign(total, request == dfuUpload ? 0xFF : 0x00);
+    part(0);
+}
+
+} // namespace JOX::sim
