@@ -21,8 +21,11 @@ void checkReencoding(const JOX::UnitFrame& frame, std::span<const std::uint8_t> 
     JOX::ParamListView list;
     if (JOX::ParamListView::parse(frame.body, wide, list) != JOX::FrameStatus::Ok)
         return;
-    // HWConfig always writes reserved 0 and sequence 0.
-    if (list.reserved() != 0 || frame.header.sequence != 0)
+    // HWConfig always writes reserved 0 and sequence 0, and wraps every
+    // channel but 250.
+    const bool wrapped = frame.header.type == JOX::MessageFrame::ChannelWrapperType;
+    if (list.reserved() != 0 || frame.header.sequence != 0 || frame.header.version != JOX::MessageFrame::Version ||
+        wrapped == (frame.channel == JOX::MessageFrame::NoChannel))
         return;
     std::vector<JOX::NarrowParam> narrow;
     std::vector<JOX::WideParam> wideEntries;
