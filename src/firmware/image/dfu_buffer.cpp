@@ -1,0 +1,7 @@
+#include <firmware/dfu_buffer.h>
+
+namespace JOX {
+
+DFUBuffer::~DFUBuffer() = default;
+
+} // namespace JOX

@@ -1,0 +1,35 @@
+#pragma once
+// Hexadecimal digit decoding for the Intel HEX reader: a table lookup per
+// character, since the reader touches every character of large files.
+
+#include <array>
+#include <cstdint>
+
+namespace JOX::detail {
+
+inline constexpr std::array<std::int8_t, 256> hexDigitValues = [] {
+    std::array<std::int8_t, 256> table{};
+    for (auto& value : table)
+        value = -1;
+    for (int c = '0'; c <= '9'; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'A' + 10);
+    return table;
+}();
+
+/// Two hexadecimal digits at `text` (upper or lower case) as one byte; false
+/// when either is not a digit.
+inline bool decodeHexByte(const char* text, std::uint8_t& out)
+{
+    const int high = hexDigitValues[static_cast<unsigned char>(text[0])];
+    const int low = hexDigitValues[static_cast<unsigned char>(text[1])];
+    if ((high | low) < 0)
+        return false;
+    out = static_cast<std::uint8_t>((high << 4) | low);
+    return true;
+}
+
+} // namespace JOX::detail

@@ -1,0 +1,208 @@
+#include <firmware/dfu_buffer_writer.h>
+#include <firmware/dfu_configurator.h>
+#include <firmware/dfu_operation.h>
+#include <firmware/i_dfu_connection_manager.h>
+#include <firmware/i_dfu_control_transfer.h>
+#include <firmware/i_dfu_element.h>
+#include <firmware/i_dfu_sender.h>
+
+#include "log_p.h"
+#include "transport/tunnel_frames_p.h"
+
+#include <unit/default_send_msg.h>
+
+namespace JOX {
+
+namespace {
+constexpr std::uint8_t upgradeStartType = 17;
+constexpr std::uint8_t upgradeStopType = 22;
+constexpr int upgradeStartAttempts = 3;
+constexpr int refreshAttempts = 3;
+} // namespace
+
+DFUConfigurator::DFUConfigurator(std::shared_ptr<IDFUControlTransfer> usb, std::uint16_t interfaceNumber)
+    : mode_(Mode::UsbBootloader)
+{
+    device_.kind = DFUTransportKind::Usb;
+    device_.usb = std::move(usb);
+    device_.interfaceNumber = interfaceNumber;
+    device_.elementId = 65530;
+}
+
+DFUConfigurator::DFUConfigurator(IDFUConnectionManager* connectionManager, std::shared_ptr<IDFUElement> element,
+                                 std::uint32_t elementId)
+    : mode_(Mode::ConnectionManager), connectionManager_(connectionManager)
+{
+    device_.kind = DFUTransportKind::Tunnel;
+    device_.interfaceNumber = 0;
+    device_.elementId = elementId;
+    device_.element = std::move(element);
+    if (device_.element)
+        device_.sender = device_.element->getSender();
+}
+
+DFUConfigurator::~DFUConfigurator() = default;
+
+bool DFUConfigurator::getMemoryMap(std::uint32_t mcuType, DFUOperation& out)
+{
+    out = DFUOperation{};
+    switch (mcuType) {
+    case 1: // atxmega256a3u
+        out.mcuType = 1;
+        out.flashLast = 0x41FFF;
+        out.programFirst = 0;
+        out.programLast = 0x3FFFF;
+        out.flashPageSize = 512;
+        out.bootFirst = 0x40000;
+        out.bootLast = 0x41FFF;
+        out.eepromSize = 1024;
+        out.eepromPageSize = 32;
+        out.addressOffset = 0;
+        return true;
+    case 2: // atsam3x8c
+        out.mcuType = 2;
+        out.flashLast = 0xFFFFF;
+        out.programFirst = 0xC0000;
+        out.programLast = 0xFFFFF;
+        out.flashPageSize = 256;
+        out.bootFirst = 0;
+        out.bootLast = 0x7FFFF;
+        out.eepromSize = 1024;
+        out.eepromPageSize = 512;
+        out.addressOffset = 0;
+        return true;
+    case 3: // stm32h7s7l8h6h
+        out.mcuType = 3;
+        out.flashLast = 0x8000000;
+        out.programFirst = 0;
+        out.programLast = 0x8000000;
+        out.flashPageSize = 512;
+        out.bootFirst = 1;
+        out.bootLast = 0;
+        out.eepromSize = 0;
+        out.eepromPageSize = 0;
+        out.addressOffset = 0x70000000;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void DFUConfigurator::prepareFlashBuffer(std::uint32_t mcuType, const std::string& firmwarePath)
+{
+    flashBuffer_.reset();
+    if (mcuType != 3 || firmwarePath.empty())
+        return;
+    DFUOperation map;
+    getMemoryMap(mcuType, map);
+    auto image = std::make_unique<DFUBufferWriter>();
+    if (!image->init(map.flashLast + 1, map.flashPageSize))
+        return;
+    image->addressOffset = map.addressOffset;
+    if (image->loadHexFile(firmwarePath, map.addressOffset, true))
+        flashBuffer_ = std::move(image);
+}
+
+bool DFUConfigurator::eraseFlash(std::uint32_t mcuType, const std::string& firmwarePath)
+{
+    DFUOperation operation;
+    getMemoryMap(mcuType, operation);
+    operation.command = DFUCommand::Erase;
+    operation.memoryId = 0;
+    operation.eraseSize = 0;
+    if (!flashBuffer_ && mcuType == 3 && !firmwarePath.empty())
+        prepareFlashBuffer(mcuType, firmwarePath);
+    if (flashBuffer_) {
+        // The loaded extent, rounded up to whole 64 KiB blocks.
+        const std::uint32_t high = flashBuffer_->dataLast;
+        operation.eraseSize = (high + 0x10000u) & ~0xFFFFu;
+        JOX_LOG(LogLevel::Info, "Flash data range: 0 - 0x" << std::hex << (high + 1) << ", erase aligned: 0x"
+                                                           << operation.eraseSize);
+    }
+    return run(operation);
+}
+
+bool DFUConfigurator::startLaunchProcedure(std::uint32_t mcuType)
+{
+    JOX_TRACE_SCOPE("JOX::DFUConfigurator::startLaunchProcedure", LogLevel::Info);
+    DFUOperation operation;
+    getMemoryMap(mcuType, operation);
+    operation.command = DFUCommand::Launch;
+    return run(operation);
+}
+
+bool DFUConfigurator::run(DFUOperation& operation)
+{
+    JOX_TRACE_SCOPE("JOX::DFUConfigurator::run", LogLevel::Info);
+    device_.mcuType = operation.mcuType;
+    return execute(operation);
+}
+
+bool DFUConfigurator::sendUpgradeStart()
+{
+    if (device_.kind == DFUTransportKind::Usb)
+        return true;
+    for (int attempt = 1; attempt <= upgradeStartAttempts; ++attempt) {
+        std::uint8_t sequence = 0;
+        std::unique_ptr<DefaultSendMsg> message = detail::buildHeaderOnly(upgradeStartType, device_.elementId, sequence);
+        JOX_LOG(LogLevel::Info, "Sending SW UPGRADE Start (attempt " << attempt << "/" << upgradeStartAttempts
+                                                                     << "), SEQ: " << static_cast<int>(sequence));
+        if (!device_.sender) {
+            JOX_LOG(LogLevel::Error, "PROXY is null, can't send SW UPGRADE START!");
+            return false;
+        }
+        if (!message)
+            return false;
+        const std::optional<bool> reply = device_.sender->sendAndWait(*message, device_.timings.upgradeStartReplyMs);
+        if (!reply) {
+            JOX_LOG(LogLevel::Error, "NO REPLY RECEIVED for SW UPGRADE Start (attempt " << attempt << "/"
+                                                                                        << upgradeStartAttempts << ")");
+            continue;
+        }
+        JOX_LOG(LogLevel::Info, "Reply msg received with status: " << (*reply ? 1 : 0));
+        return *reply;
+    }
+    return false;
+}
+
+void DFUConfigurator::stop()
+{
+    JOX_TRACE_SCOPE("JOX::DFUConfigurator::stop", LogLevel::Info);
+    if (device_.kind != DFUTransportKind::Tunnel)
+        return;
+    if (!device_.sender) {
+        // Without the unit's sender the frame cannot go out.
+        JOX_LOG(LogLevel::Warning, "No sender for element " << device_.elementId << ", upgrade stop not sent.");
+        return;
+    }
+    std::uint8_t sequence = 0;
+    std::unique_ptr<DefaultSendMsg> message = detail::buildHeaderOnly(upgradeStopType, device_.elementId, sequence);
+    if (!message)
+        return;
+    JOX_LOG(LogLevel::Info, "Sending message with SEQ: " << static_cast<int>(sequence));
+    device_.sender->send(*message);
+    device_.clock->sleepFor(device_.timings.stopPause);
+}
+
+bool DFUConfigurator::refreshExecutor()
+{
+    if (mode_ != Mode::ConnectionManager)
+        return true;
+    for (int retriesLeft = refreshAttempts; retriesLeft > 0; --retriesLeft) {
+        JOX_TRACE_SCOPE("Trying to refresh ID: " + std::to_string(device_.elementId), LogLevel::Info);
+        if (connectionManager_ == nullptr)
+            return false;
+        std::shared_ptr<IDFUElement> element = connectionManager_->getElement(device_.elementId);
+        if (element) {
+            device_.element = std::move(element);
+            device_.sender = connectionManager_->getProxy(device_.elementId);
+            return true;
+        }
+        JOX_LOG(LogLevel::Info, "Can't get executor to ID: " << device_.elementId << ", retry: " << retriesLeft);
+        if (retriesLeft > 1)
+            device_.clock->sleepFor(device_.timings.executorRefreshPause);
+    }
+    return false;
+}
+
+} // namespace JOX

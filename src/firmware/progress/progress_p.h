@@ -1,0 +1,19 @@
+#pragma once
+// How the firmware library reaches the published progress monitor: every
+// call looks the slot up afresh and does nothing while it is empty.
+
+#include <firmware/i_progress_monitor.h>
+#include <firmware/progress_monitor_slot.h>
+
+#include <utility>
+
+namespace JOX::detail {
+
+template <class Call>
+void withMonitor(Call&& call)
+{
+    if (IProgressMonitor* monitor = ProgressMonitorSlot::published())
+        std::forward<Call>(call)(*monitor);
+}
+
+} // namespace JOX::detail

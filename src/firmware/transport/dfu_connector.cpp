@@ -1,0 +1,277 @@
+#include <firmware/dfu_connector.h>
+#include <firmware/dfu_device.h>
+#include <firmware/i_dfu_control_transfer.h>
+#include <firmware/i_dfu_element.h>
+#include <firmware/i_dfu_sender.h>
+
+#include "log_p.h"
+#include "transport/tunnel_frames_p.h"
+
+#include <unit/default_send_msg.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace JOX {
+
+namespace {
+
+// Shared by DNLOAD and UPLOAD; wraps at 65536.
+std::atomic<std::uint16_t> blockCounter{0};
+
+std::uint16_t takeBlockNumber()
+{
+    return blockCounter.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint32_t tunnelTimeout(const DFUDevice& device, std::uint32_t timeoutMs)
+{
+    if (timeoutMs != 0)
+        return timeoutMs;
+    return device.mcuType == 3 ? device.timings.tunnelReplyFastMs : device.timings.tunnelReplyMs;
+}
+
+} // namespace
+
+std::uint16_t DFUConnector::nextBlockNumber()
+{
+    return blockCounter.load(std::memory_order_relaxed);
+}
+
+int DFUConnector::dfu_download(DFUDevice& device, std::size_t length, const std::uint8_t* data, bool waitReply,
+                               std::uint32_t timeoutMs)
+{
+    JOX_LOG(LogLevel::Trace, "JOX::DFUConnector::dfu_download");
+    if (length > 0 && data == nullptr) {
+        JOX_LOG(LogLevel::Error, "WRONG ARGUMENTs!");
+        return -2;
+    }
+    if (length == 0 && data != nullptr) {
+        JOX_LOG(LogLevel::Error, "WRONG ARGUMENTs!");
+        return -3;
+    }
+    const std::uint16_t block = takeBlockNumber();
+    const int result = dfu_transfer_out(device, DFURequest::Download, block, data, length, waitReply, timeoutMs);
+    JOX_LOG(LogLevel::Debug, "DFU TRANSFER OUT size: " << length << ", RESULT: " << result);
+    return result;
+}
+
+int DFUConnector::dfu_upload(DFUDevice& device, std::size_t length, std::uint8_t* data)
+{
+    JOX_LOG(LogLevel::Trace, "JOX::DFUConnector::dfu_upload");
+    if (length == 0 || data == nullptr) {
+        JOX_LOG(LogLevel::Error, "WRONG ARGUMENTs!");
+        return -2;
+    }
+    const std::uint16_t block = takeBlockNumber();
+    const int result = dfu_transfer_in(device, DFURequest::Upload, block, data, length, 0);
+    JOX_LOG(LogLevel::Debug, "DFU TRANSFER IN: " << length << ", RESULT: " << result);
+    return result;
+}
+
+int DFUConnector::dfu_get_status(DFUDevice& device, DFUStatus& status, std::uint32_t timeoutMs)
+{
+    JOX_LOG(LogLevel::Trace, "JOX::DFUConnector::dfu_get_status");
+    status = DFUStatus{};
+    std::uint8_t answer[6] = {};
+    const int n = dfu_transfer_in(device, DFURequest::GetStatus, 0, answer, sizeof answer, timeoutMs);
+    JOX_LOG(LogLevel::Debug, "DFU RESULT: " << n);
+    if (n == static_cast<int>(sizeof answer)) {
+        status.bStatus = answer[0];
+        status.bState = answer[4];
+        status.iString = answer[5];
+        JOX_LOG(LogLevel::Debug, "DFU STATUS: " << static_cast<int>(status.bStatus));
+        JOX_LOG(LogLevel::Debug, "DFU STATE: " << static_cast<int>(status.bState));
+        return 0;
+    }
+    if (n <= 0)
+        return -1;
+    JOX_LOG(LogLevel::Error, "DFU ERROR: " << n);
+    return -2;
+}
+
+int DFUConnector::dfu_clear_status(DFUDevice& device)
+{
+    JOX_LOG(LogLevel::Trace, "JOX::DFUConnector::dfu_clear_status");
+    const int n = dfu_transfer_out(device, DFURequest::ClearStatus, 0, nullptr, 0, true, 0);
+    JOX_LOG(LogLevel::Debug, "DFU RESULT: " << n);
+    return n;
+}
+
+int DFUConnector::dfu_transfer_out(DFUDevice& device, std::uint8_t request, std::uint16_t value,
+                                   const std::uint8_t* data, std::size_t length, bool waitReply,
+                                   std::uint32_t timeoutMs)
+{
+    JOX_LOG(LogLevel::Debug, "dfu_transfer_out");
+    switch (device.kind) {
+    case DFUTransportKind::Usb:
+        if (!device.usb)
+            return DFUError::NoDevice;
+        // libusb takes a mutable buffer for both directions; an OUT transfer
+        // only reads it.
+        return device.usb->controlTransfer(DFURequest::RequestTypeOut, request, value, device.interfaceNumber,
+                                           const_cast<std::uint8_t*>(data), static_cast<std::uint16_t>(length),
+                                           device.timings.usbTransferTimeoutMs);
+    case DFUTransportKind::Tunnel:
+        return dfu_tunel_send(device, request, value, data, length, waitReply, timeoutMs);
+    default:
+        return -1;
+    }
+}
+
+int DFUConnector::dfu_transfer_in(DFUDevice& device, std::uint8_t request, std::uint16_t value, std::uint8_t* data,
+                                  std::size_t length, std::uint32_t timeoutMs)
+{
+    JOX_TRACE_SCOPE("JOX::DFUConnector::dfu_transfer_in", LogLevel::Trace);
+    switch (device.kind) {
+    case DFUTransportKind::Usb:
+        if (!device.usb)
+            return DFUError::NoDevice;
+        return device.usb->controlTransfer(DFURequest::RequestTypeIn, request, value, device.interfaceNumber, data,
+                                           static_cast<std::uint16_t>(length), device.timings.usbTransferTimeoutMs);
+    case DFUTransportKind::Tunnel:
+        return dfu_tunel_receive(device, request, value, data, length, timeoutMs);
+    default:
+        return -1;
+    }
+}
+
+int DFUConnector::dfu_tunel_send(DFUDevice& device, std::uint8_t request, std::uint16_t value,
+                                 const std::uint8_t* data, std::size_t length, bool waitReply, std::uint32_t timeoutMs)
+{
+    JOX_TRACE_SCOPE("dfu_tunel_send: " + std::to_string(length), LogLevel::Debug);
+    if (!device.sender) {
+        JOX_LOG(LogLevel::Error, "PROXY is NULL!");
+        return -1;
+    }
+    const std::size_t parts = length == 0 ? 1 : (length + TunnelPartSize - 1) / TunnelPartSize;
+    if (length > 0xFFFF || parts > 255) {
+        // Neither the total length field nor the part count could describe it.
+        JOX_LOG(LogLevel::Error, "Something went wrong during parts calculation, this upgrade can fall!");
+        return -1;
+    }
+    if (length > 0 && data == nullptr)
+        return -1;
+
+    for (std::size_t index = 0; index < parts; ++index) {
+        const std::size_t offset = TunnelPartSize * index;
+        const std::size_t n = length == 0 ? 0 : std::min(TunnelPartSize, length - offset);
+        detail::TunnelRequest part;
+        part.elementId = device.elementId;
+        part.partCount = static_cast<std::uint8_t>(parts);
+        part.partIndex = static_cast<std::uint8_t>(index);
+        part.requestType = DFURequest::RequestTypeOut;
+        part.request = request;
+        part.value = value;
+        part.index = device.interfaceNumber;
+        part.totalLength = static_cast<std::uint16_t>(length);
+        part.data = length == 0 ? nullptr : data + offset;
+        part.dataLength = static_cast<std::uint16_t>(n);
+        std::uint8_t sequence = 0;
+        std::unique_ptr<DefaultSendMsg> message = detail::buildTunnelRequest(part, sequence);
+        if (!message)
+            return -1;
+
+        if (!waitReply) {
+            device.sender->send(*message);
+            continue;
+        }
+        const std::uint32_t timeout = tunnelTimeout(device, timeoutMs);
+        std::optional<bool> reply;
+        for (int attempt = 1; attempt <= TunnelAttempts; ++attempt) {
+            reply = device.sender->sendAndWait(*message, timeout);
+            if (reply)
+                break;
+            JOX_LOG(LogLevel::Info, "Reply NOT received, SEQ=" << static_cast<int>(sequence) << " attempt=" << attempt
+                                                               << "/" << TunnelAttempts << ", continue....");
+        }
+        if (!reply) {
+            JOX_LOG(LogLevel::Error, "Reply NOT received even with re-trying...");
+            return -1;
+        }
+        if (!*reply) {
+            JOX_LOG(LogLevel::Info, "Reply received, FAILURE marked by remote endpoint!");
+            return -1;
+        }
+        JOX_LOG(LogLevel::Trace, "Sending success...");
+    }
+    return static_cast<int>(length);
+}
+
+int DFUConnector::dfu_tunel_receive(DFUDevice& device, std::uint8_t request, std::uint16_t value, std::uint8_t* data,
+                                    std::size_t length, std::uint32_t timeoutMs)
+{
+    JOX_TRACE_SCOPE("dfu_tunel_receive: " + std::to_string(length), LogLevel::Debug);
+    if (length > 0xFFFF || (length > 0 && data == nullptr))
+        return -1;
+
+    detail::TunnelRequest ask;
+    ask.elementId = device.elementId;
+    ask.partCount = 1;
+    ask.partIndex = 0;
+    ask.requestType = DFURequest::RequestTypeIn;
+    ask.request = request;
+    ask.value = value;
+    ask.index = device.interfaceNumber;
+    ask.totalLength = static_cast<std::uint16_t>(length);
+    std::uint8_t sequence = 0;
+    std::unique_ptr<DefaultSendMsg> message = detail::buildTunnelRequest(ask, sequence);
+    if (!message)
+        return -1;
+    JOX_LOG(LogLevel::Debug, "Sending message with SEQ: " << static_cast<int>(sequence));
+
+    const std::uint32_t timeout = tunnelTimeout(device, timeoutMs);
+    std::shared_ptr<const DFUTunnelReply> reply;
+    for (int attempt = 0; attempt < TunnelAttempts; ++attempt) {
+        if (device.sender && device.element)
+            reply = device.element->request(*message, timeout);
+        if (reply) {
+            JOX_LOG(LogLevel::Debug, "Reply received!");
+            if (reply->status != 1)
+                JOX_LOG(LogLevel::Error, "Status ERROR received, continueing anyway...");
+            break;
+        }
+        JOX_LOG(LogLevel::Info, "Reply not received, re-trying...");
+    }
+    if (!reply) {
+        JOX_LOG(LogLevel::Info, "Reply NOT received, continue....");
+        return -1;
+    }
+
+    std::size_t received = 0;
+    for (unsigned expected = 0;; ++expected) {
+        if (reply->status != 1)
+            return -1;
+        if (reply->partIndex != expected || reply->partCount == 0 || reply->partIndex >= reply->partCount) {
+            JOX_LOG(LogLevel::Error, "Unexpected part " << static_cast<int>(reply->partIndex) << " of "
+                                                        << static_cast<int>(reply->partCount) << ", expected "
+                                                        << expected);
+            return -1;
+        }
+        if (received + reply->data.size() > length) {
+            JOX_LOG(LogLevel::Error, "Buffer Overflow!");
+            return -1;
+        }
+        if (!reply->data.empty())
+            std::memcpy(data + received, reply->data.data(), reply->data.size());
+        received += reply->data.size();
+        JOX_LOG(LogLevel::Trace, "Received part : " << static_cast<int>(reply->partIndex) << " of "
+                                                    << static_cast<int>(reply->partCount));
+        if (reply->partIndex + 1 == reply->partCount)
+            return static_cast<int>(received);
+
+        const auto wanted = static_cast<std::uint8_t>(expected + 1);
+        JOX_LOG(LogLevel::Trace, "Requesting part : " << static_cast<int>(wanted));
+        std::unique_ptr<DefaultSendMsg> partRequest = detail::buildPartRequest(device.elementId, wanted);
+        if (!partRequest)
+            return -1;
+        reply = device.element->request(*partRequest, device.timings.tunnelPartRequestMs);
+        if (!reply) {
+            JOX_LOG(LogLevel::Info, "Reply NOT received, continue....");
+            return -1;
+        }
+    }
+}
+
+} // namespace JOX

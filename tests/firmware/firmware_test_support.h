@@ -1,0 +1,95 @@
+#pragma once
+// Helpers of the firmware tests: the program log as text, a recording
+// progress monitor, a simulated clock, HEX files made by objcopy.
+
+#include <firmware/i_dfu_clock.h>
+#include <firmware/i_progress_monitor.h>
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vexo::test {
+
+/// Opens the default logger at level 6 in this process's data folder and
+/// reads back what was logged.
+class LogCapture {
+public:
+    LogCapture();
+    /// Everything logged so far by this process.
+    std::string text() const;
+    /// Whether a logged line contains `fragment`.
+    bool contains(const std::string& fragment) const;
+    /// How many logged lines contain `fragment`.
+    std::size_t count(const std::string& fragment) const;
+    /// The line numbers (0-based, in logged order) of lines containing each
+    /// fragment, to check their order; -1 when missing.
+    long lineOf(const std::string& fragment) const;
+};
+
+/// Records every progress call as "name(argument)".
+class RecordingMonitor : public JOX::IProgressMonitor {
+public:
+    void log(std::string text) override;
+    void print(std::string text) override;
+    void setMainRange(int range) override;
+    void setMainValue(int value) override;
+    void stepMain() override;
+    void setMainText(std::string text) override;
+    void setPartialRange(int range) override;
+    void setPartialValue(int value) override;
+    void stepPartial() override;
+    void setPartialText(std::string text) override;
+    void addResult(const std::string& text) override;
+    std::vector<std::string> getResults() override;
+
+    std::vector<std::string> calls() const;
+    std::size_t count(const std::string& call) const;
+    /// The concatenated texts of `print`.
+    std::string printed() const;
+
+private:
+    void record(std::string call);
+    mutable std::mutex mutex_;
+    std::vector<std::string> calls_;
+    std::vector<std::string> results_;
+};
+
+/// A clock that only moves when slept on, or by `advancePerRead` on each
+/// reading.
+class FakeClock : public JOX::IDFUClock {
+public:
+    explicit FakeClock(std::chrono::milliseconds advancePerRead = std::chrono::milliseconds(0));
+    std::chrono::steady_clock::time_point now() override;
+    void sleepFor(std::chrono::milliseconds duration) override;
+
+    std::chrono::milliseconds elapsed() const;
+    std::vector<std::chrono::milliseconds> sleeps() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point now_;
+    std::chrono::milliseconds advancePerRead_;
+    std::vector<std::chrono::milliseconds> sleeps_;
+};
+
+/// Runs objcopy (no shell) on `arguments`; true when it exits with 0.
+bool runObjcopy(const std::vector<std::string>& arguments);
+
+/// Writes bytes to a file; throws on failure.
+void writeBinaryFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+/// Deterministic pseudo-random bytes.
+std::vector<std::uint8_t> patternBytes(std::size_t count, std::uint32_t seed);
+
+/// Intel HEX text of `bytes` placed at `address`: 16 bytes per line, type-4
+/// records at 64 KiB boundaries, LF line ends, the end-of-file line.
+std::string makeHex(const std::vector<std::uint8_t>& bytes, std::uint32_t address);
+
+/// One Intel HEX line with a correct checksum for the given fields.
+std::string hexLine(std::uint8_t type, std::uint16_t address, const std::vector<std::uint8_t>& data);
+
+} // namespace vexo::test

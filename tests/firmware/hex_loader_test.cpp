@@ -1,0 +1,220 @@
+// Loading Intel HEX into a writer image: the strict line syntax, the record
+// checks, the address records and the refusal of bytes outside the image.
+#include "firmware_test_support.h"
+
+#include <firmware/dfu_buffer_writer.h>
+#include <firmware/progress_monitor_publication.h>
+
+#include <test_support/temp_data_folder.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using JOX::DFUBufferWriter;
+using vexo::test::hexLine;
+
+const std::string eof = ":00000001FF\n";
+
+struct RefusedCase {
+    const char* name;
+    friend void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
+    std::string text;
+    std::string failure;  ///< the load's failure text
+    std::string detail;   ///< a per-record message logged before it ("" for none)
+};
+
+class HexLoadRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(HexLoadRefused, FailsWithClearError)
+{
+    const RefusedCase& c = GetParam();
+    vexo::test::LogCapture log;
+    vexo::test::RecordingMonitor monitor;
+    JOX::ProgressMonitorPublication published(&monitor);
+    DFUBufferWriter image;
+    ASSERT_TRUE(image.init(0x100, 32));
+    EXPECT_FALSE(image.loadHexText(c.text, 0, true));
+    EXPECT_TRUE(log.contains("Exception: " + c.failure)) << log.text();
+    EXPECT_NE(monitor.printed().find(" Error while loading file: " + c.failure + "\n"), std::string::npos);
+    if (!std::string(c.detail).empty()) {
+        EXPECT_TRUE(log.contains(c.detail)) << log.text();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HexLoadRefused,
+    ::testing::Values(
+        RefusedCase{"NoTrailingLineFeed", hexLine(0, 0, {1, 2}) + "\n:00000001FF", "Error reading line 2",
+                    "FILE isn't correctly ended."},
+        RefusedCase{"BadChecksum", ":0200000001020A\n" + eof, "LINE ERROR:  1", "Checksum check FAILED!"},
+        RefusedCase{"MissingColon", "0200000001020A\n" + eof, "Error reading line 1", ""},
+        RefusedCase{"NotHexDigit", ":02000000010G00\n" + eof, "Error reading line 1", ""},
+        RefusedCase{"ShortLine", ":0200\n" + eof, "Error reading line 1", ""},
+        RefusedCase{"DataShorterThanLength", ":0400000001020304\n" + eof, "Error reading line 1", ""},
+        RefusedCase{"TrailingBlank", hexLine(0, 0, {1}) + " \n" + eof, "Error reading line 1",
+                    "FILE isn't correctly ended."},
+        RefusedCase{"NoEndRecord", hexLine(0, 0, {1}) + "\n", "Error reading line 2", ""},
+        RefusedCase{"EndRecordWithData", hexLine(1, 0, {1}) + "\n", "LINE ERROR:  1", "EOF ERROR!"},
+        RefusedCase{"SegmentLowBitsSet", hexLine(2, 0, {0x12, 0x39}) + "\n" + eof, "LINE ERROR:  1",
+                    "Intel2 ERROR"},
+        RefusedCase{"LinearWrongLength", hexLine(4, 0, {0x00}) + "\n" + eof, "LINE ERROR:  1",
+                    "Extended Linear Address Record Format Error"},
+        RefusedCase{"StartLinearWrongLength", hexLine(5, 0, {0, 0}) + "\n" + eof, "LINE ERROR:  1",
+                    "Return -6 error type."},
+        RefusedCase{"UnknownType", hexLine(6, 0, {1}) + "\n" + eof, "LINE ERROR:  1", "Unsupported type. 6"},
+        RefusedCase{"ByteBeyondImage", hexLine(0, 0xFE, {1, 2, 3}) + "\n" + eof, "ADDRESS OUT OF IMAGE in line 1",
+                    "Address ERROR!"},
+        RefusedCase{"ByteInHigherSegment", hexLine(4, 0, {0, 1}) + "\n" + hexLine(0, 0, {1}) + "\n" + eof,
+                    "ADDRESS OUT OF IMAGE in line 2", "There is some problem with address"},
+        RefusedCase{"EmptyText", "", "Error reading line 1", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct AddressCase {
+    const char* name;
+    friend void PrintTo(const AddressCase& c, std::ostream* out) { *out << c.name; }
+    std::string text;
+    std::uint32_t base;
+    std::uint32_t firstIndex; ///< where the data byte 0xA5 lands
+};
+
+class HexLoadAddresses : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(HexLoadAddresses, PlacesBytes)
+{
+    const AddressCase& c = GetParam();
+    DFUBufferWriter image;
+    ASSERT_TRUE(image.init(0x20000, 256));
+    ASSERT_TRUE(image.loadHexText(c.text, c.base, false));
+    EXPECT_EQ(image.cell(c.firstIndex), 0xA5);
+    EXPECT_EQ(image.cell(c.firstIndex + 1), 0x5A);
+    EXPECT_EQ(image.dataFirst, c.firstIndex);
+    EXPECT_EQ(image.dataLast, c.firstIndex + 1);
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    ASSERT_TRUE(image.findDataRange(first, last));
+    EXPECT_EQ(first, c.firstIndex);
+    EXPECT_EQ(last, c.firstIndex + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, HexLoadAddresses,
+    ::testing::Values(
+        AddressCase{"Plain", hexLine(0, 0x0010, {0xA5, 0x5A}) + "\n" + eof, 0, 0x10},
+        AddressCase{"LowerCaseCrLf", ":02001000a55aef\r\n:00000001ff\r\n", 0, 0x10},
+        AddressCase{"ExtendedSegment", hexLine(2, 0, {0x12, 0x38}) + "\n" + hexLine(0, 0x4, {0xA5, 0x5A}) + "\n" + eof,
+                    0, 0x12384},
+        AddressCase{"ExtendedLinear", hexLine(4, 0, {0x00, 0x01}) + "\n" + hexLine(0, 0x20, {0xA5, 0x5A}) + "\n" + eof,
+                    0, 0x10020},
+        AddressCase{"LinearBit31Dropped",
+                    hexLine(4, 0, {0x80, 0x00}) + "\n" + hexLine(0, 0x30, {0xA5, 0x5A}) + "\n" + eof, 0, 0x30},
+        AddressCase{"StartLinearMovesOffset",
+                    hexLine(5, 0, {0x00, 0x01, 0x00, 0x00}) + "\n" + hexLine(0, 0x40, {0xA5, 0x5A}) + "\n" + eof, 0,
+                    0x10040},
+        AddressCase{"StartSegmentIgnored",
+                    hexLine(3, 0, {0x12, 0x34, 0x56, 0x78}) + "\n" + hexLine(0, 0x50, {0xA5, 0x5A}) + "\n" + eof, 0,
+                    0x50},
+        AddressCase{"BaseAddressSubtracted",
+                    hexLine(4, 0, {0x70, 0x00}) + "\n" + hexLine(0, 0x60, {0xA5, 0x5A}) + "\n" + eof, 0x70000000,
+                    0x60},
+        AddressCase{"NothingAfterEndRead", hexLine(0, 0, {0xA5, 0x5A}) + "\n" + eof + "garbage", 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HexLoad, LoadedFfIsToldApartFromEmptyCell)
+{
+    DFUBufferWriter image;
+    ASSERT_TRUE(image.init(16, 16));
+    ASSERT_TRUE(image.loadHexText(hexLine(0, 4, {0xFF}) + "\n" + eof, 0, false));
+    EXPECT_EQ(image.cell(4), 0x00FF);
+    EXPECT_TRUE(image.hasData(4));
+    EXPECT_EQ(image.cell(5), DFUBufferWriter::EmptyCell);
+    EXPECT_FALSE(image.hasData(5));
+}
+
+TEST(HexLoad, FileErrorsAreReported)
+{
+    vexo::test::LogCapture log;
+    DFUBufferWriter unsized;
+    EXPECT_FALSE(unsized.loadHexFile("whatever.hex", 0, false));
+    DFUBufferWriter image;
+    ASSERT_TRUE(image.init(16, 16));
+    EXPECT_FALSE(image.loadHexFile("", 0, false));
+    const std::string missing = vexo::test::dataFolder() + "missing.hex";
+    EXPECT_FALSE(image.loadHexFile(missing, 0, false));
+    EXPECT_FALSE(image.loadHexFile(vexo::test::dataFolder(), 0, false));
+    EXPECT_TRUE(log.contains("Exception: WRONG SIZE!"));
+    EXPECT_TRUE(log.contains("Exception: NO FILE NAME GIVEN"));
+    EXPECT_TRUE(log.contains("Exception: Can't open FILE: " + missing));
+}
+
+TEST(HexLoad, ProgressDotsAreBoundedAndOnlyWithReporting)
+{
+    vexo::test::RecordingMonitor monitor;
+    JOX::ProgressMonitorPublication published(&monitor);
+    const std::string text = vexo::test::makeHex(vexo::test::patternBytes(4096, 7), 0);
+    DFUBufferWriter quiet;
+    ASSERT_TRUE(quiet.init(4096, 256));
+    ASSERT_TRUE(quiet.loadHexText(text, 0, false));
+    EXPECT_TRUE(monitor.calls().empty());
+
+    DFUBufferWriter image;
+    ASSERT_TRUE(image.init(4096, 256));
+    ASSERT_TRUE(image.loadHexText(text, 0, true));
+    EXPECT_EQ(monitor.printed(), "Checking new firmaware.......... Done.\n");
+}
+
+// objcopy makes HEX files the way the firmware builds do; reading them must
+// give back the bytes of the binary, wherever it is placed.
+struct ObjcopyCase {
+    const char* name;
+    friend void PrintTo(const ObjcopyCase& c, std::ostream* out) { *out << c.name; }
+    std::size_t size;
+    std::uint32_t address;
+    std::uint32_t base;
+    std::uint32_t imageSize;
+    const char* addressRecord; ///< the kind of address record objcopy writes
+};
+
+class HexLoadObjcopy : public ::testing::TestWithParam<ObjcopyCase> {};
+
+TEST_P(HexLoadObjcopy, ReadsTheBinaryBack)
+{
+    const ObjcopyCase& c = GetParam();
+    vexo::test::TempFolder folder;
+    const std::vector<std::uint8_t> bytes = vexo::test::patternBytes(c.size, static_cast<std::uint32_t>(c.size));
+    const std::string binary = folder.path() + "image.bin";
+    const std::string hex = folder.path() + "image.hex";
+    vexo::test::writeBinaryFile(binary, bytes);
+    ASSERT_TRUE(vexo::test::runObjcopy(
+        {"-I", "binary", "-O", "ihex", "--change-addresses", std::to_string(c.address), binary, hex}));
+    if (*c.addressRecord != 0) {
+        ASSERT_NE(vexo::test::readTextFile(hex).find(c.addressRecord), std::string::npos);
+    }
+
+    DFUBufferWriter image;
+    ASSERT_TRUE(image.init(c.imageSize, 512));
+    ASSERT_TRUE(image.loadHexFile(hex, c.base, false));
+    const std::uint32_t first = c.address - c.base;
+    EXPECT_EQ(image.dataFirst, first);
+    EXPECT_EQ(image.dataLast, first + c.size - 1);
+    std::size_t mismatches = 0;
+    for (std::size_t i = 0; i < c.size; ++i)
+        mismatches += image.cell(first + i) != bytes[i];
+    EXPECT_EQ(mismatches, 0u);
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    ASSERT_TRUE(image.findDataRange(low, high));
+    EXPECT_EQ(low, first);
+    EXPECT_EQ(high, first + c.size - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, HexLoadObjcopy,
+    ::testing::Values(ObjcopyCase{"OneByte", 1, 0, 0, 0x42000, ""},
+                      ObjcopyCase{"OddSize", 1000, 0x100, 0, 0x42000, ""},
+                      ObjcopyCase{"WholeApplication", 0x40000, 0, 0, 0x42000, ":02000002"},
+                      ObjcopyCase{"PlacedAcrossSegment", 0x3000, 0x1F000, 0, 0x42000, ":02000002"},
+                      ObjcopyCase{"HighAddressesWithBase", 0x12345, 0x70010000, 0x70000000, 0x40000, ":02000004"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
