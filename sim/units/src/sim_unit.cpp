@@ -416,6 +416,7 @@ void SimUnit::handleLocked(const UnitFrame& frame, SimResponse& response)
         return;
     }
     case MessageType::BootloaderConfigurator:
+        response.entryChanged = spec_.swStatus != 0;
         spec_.swStatus = 0;
         ack(1, ReplyDetail::None);
         return;

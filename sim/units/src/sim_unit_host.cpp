@@ -68,7 +68,7 @@ bool SimUnitHost::submit(std::uint32_t elementId, std::span<const std::uint8_t> 
         return false;
 
     SimResponse response = target->handleFrame(frame);
-    bool changed = false;
+    bool changed = response.entryChanged;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto& reply : response.replies)

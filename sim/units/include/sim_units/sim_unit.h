@@ -28,6 +28,8 @@ struct SimResponse {
     /// The unit goes away; back after `disconnectMs` when that is not 0.
     bool disconnect = false;
     std::uint32_t disconnectMs = 0;
+    /// What the unit's entry shows changed (its software status).
+    bool entryChanged = false;
 };
 
 /// One simulated unit of any hardware type: identity, configuration values,

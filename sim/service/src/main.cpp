@@ -1,0 +1,84 @@
+// The simulated local service and supervisor: hosts simulated units for the
+// programs when no hardware is present.
+//
+//   vexo_service_sim [--scenario FILE] [--port N]
+//
+// The port defaults to "network/service-port"; the data folder is the
+// system's (VEXO_DATA_DIR). Stops on SIGINT or SIGTERM or on the supervisor's
+// terminate command.
+#include <service_sim/sim_service.h>
+
+#include <core/core_startup.h>
+#include <unit/inter_process_helper.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <pthread.h>
+#include <string>
+#include <thread>
+
+int main(int argc, char** argv)
+{
+    std::string scenarioPath;
+    long port = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--scenario" && i + 1 < argc) {
+            scenarioPath = argv[++i];
+        } else if (arg == "--port" && i + 1 < argc) {
+            char* end = nullptr;
+            port = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || port < 1 || port > 65535) {
+                std::fprintf(stderr, "error: bad port %s\n", argv[i]);
+                return 2;
+            }
+        } else {
+            std::printf("Usage: %s [--scenario FILE] [--port N]\n", argv[0]);
+            return arg == "--help" || arg == "-h" ? 0 : 2;
+        }
+    }
+
+    // Signals are taken by one thread; every other thread inherits the mask.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const JOX::CoreStartupInfo info = JOX::startCoreServices("jox_service_sim");
+    if (!info.error.empty())
+        std::fprintf(stderr, "warning: %s\n", info.error.c_str());
+
+    JOX::sim::Scenario scenario = JOX::sim::Scenario::defaultScenario();
+    std::string error;
+    if (!scenarioPath.empty() && !JOX::sim::Scenario::load(scenarioPath, scenario, error)) {
+        std::fprintf(stderr, "error: scenario: %s\n", error.c_str());
+        return 1;
+    }
+    if (port == 0)
+        port = static_cast<long>(JOX::InterProcessHelper::getServicePort());
+
+    JOX::sim::SimService service(scenario);
+    if (!service.start(static_cast<std::uint16_t>(port), error)) {
+        std::fprintf(stderr, "error: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("Simulated service on 127.0.0.1:%ld, supervisor on %u, %zu units\n", port, service.supervisorPort(),
+                scenario.units.size());
+    std::fflush(stdout);
+
+    std::thread signalWaiter([&] {
+        int received = 0;
+        sigwait(&signals, &received);
+        service.requestTerminate();
+    });
+    service.waitForTerminate();
+    service.stop();
+    // The signal thread may still wait: wake it with a signal of our own.
+    pthread_kill(signalWaiter.native_handle(), SIGTERM);
+    signalWaiter.join();
+    return 0;
+}

@@ -1,0 +1,431 @@
+#include <service_sim/sim_service.h>
+
+#include <sim_units/service_protocol.h>
+#include <sim_units/sim_unit_host.h>
+
+#include <core/file/file_helpers.h>
+#include <core/logger/log.h>
+#include <unit/inter_process_helper.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <list>
+#include <map>
+#include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace JOX::sim {
+namespace {
+
+int listenLoopback(std::uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::vector<std::uint8_t> words(std::initializer_list<std::uint32_t> values)
+{
+    std::vector<std::uint8_t> out;
+    for (std::uint32_t v : values)
+        appendU32(out, v);
+    return out;
+}
+
+} // namespace
+
+struct SimService::Impl {
+    struct Client {
+        int fd = -1;
+        bool supervisor = false;
+        std::mutex writeMutex;
+        std::thread thread;
+        std::atomic<bool> alive{true};
+    };
+
+    explicit Impl(Scenario s) : scenario(std::move(s)) {}
+
+    Scenario scenario;
+    std::mutex mutex;
+    std::condition_variable terminateWake;
+    bool terminate = false;
+    bool stopping = false;
+    bool running = false;
+    std::shared_ptr<SimUnitHost> host;
+    int serviceFd = -1;
+    int supervisorFd = -1;
+    std::uint16_t supervisorPort = 0;
+    std::thread serviceAccept;
+    std::thread supervisorAccept;
+    std::list<std::shared_ptr<Client>> clients;
+    std::map<std::pair<std::uint32_t, std::uint8_t>, std::weak_ptr<Client>> routes;
+    std::string portFile;
+
+    bool write(Client& client, std::uint32_t type, const std::vector<std::uint8_t>& payload = {})
+    {
+        const auto frame = encodeServiceFrame(type, payload);
+        std::lock_guard<std::mutex> lock(client.writeMutex);
+        return client.alive && writeAll(client.fd, frame);
+    }
+
+    std::vector<std::shared_ptr<Client>> serviceClients()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<std::shared_ptr<Client>> result;
+        for (const auto& c : clients)
+            if (c->alive && !c->supervisor)
+                result.push_back(c);
+        return result;
+    }
+
+    std::vector<ConnectionEntry> units()
+    {
+        std::shared_ptr<SimUnitHost> h;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!running)
+                return {};
+            h = host;
+        }
+        return h ? h->entries() : std::vector<ConnectionEntry>{};
+    }
+
+    void broadcastUnits()
+    {
+        const auto list = units();
+        const auto payload = encodeUnitList(list);
+        std::vector<std::uint8_t> ids;
+        appendU32(ids, static_cast<std::uint32_t>(list.size()));
+        for (const auto& e : list)
+            appendU32(ids, e.getElementId());
+        for (const auto& c : serviceClients()) {
+            write(*c, ServiceMessage::UnitList, payload);
+            write(*c, ServiceMessage::UdpInfo, ids);
+        }
+    }
+
+    void broadcastAlarm(std::uint32_t state)
+    {
+        std::vector<std::shared_ptr<Client>> all;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            all.assign(clients.begin(), clients.end());
+        }
+        for (const auto& c : all)
+            if (c->alive)
+                write(*c, ServiceMessage::Alarm, words({ServiceAlarm::ServiceState, state}));
+    }
+
+    void deliver(std::uint32_t elementId, std::vector<std::uint8_t> frame)
+    {
+        std::vector<std::uint8_t> payload;
+        appendU32(payload, elementId);
+        payload.insert(payload.end(), frame.begin(), frame.end());
+        std::shared_ptr<Client> target;
+        if (frame.size() >= 13 && frame[12] != 0) {
+            std::lock_guard<std::mutex> lock(mutex);
+            const auto it = routes.find({elementId, frame[12]});
+            if (it != routes.end())
+                target = it->second.lock();
+        }
+        // A numbered reply goes to whoever asked; anything else to everyone.
+        if (target) {
+            write(*target, ServiceMessage::FrameFromUnit, payload);
+            return;
+        }
+        for (const auto& c : serviceClients())
+            write(*c, ServiceMessage::FrameFromUnit, payload);
+    }
+
+    void setRunning(bool on, bool fresh)
+    {
+        std::shared_ptr<SimUnitHost> old;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (on == running && !fresh)
+                return;
+            running = on;
+            if (!on || fresh) {
+                old = std::move(host);
+                host.reset();
+            }
+            if (on && !host) {
+                host = std::make_shared<SimUnitHost>(scenario);
+                host->setFrameSink([this](std::uint32_t id, std::vector<std::uint8_t> f) { deliver(id, std::move(f)); });
+                host->setChangeSink([this] { broadcastUnits(); });
+                host->start();
+            }
+        }
+        if (old)
+            old->stop();
+        JOX_LOG(LogLevel::Info, "Simulated service " << (on ? "running" : "stopped"));
+        broadcastUnits();
+        broadcastAlarm(on ? 1 : 0);
+    }
+
+    void handle(const std::shared_ptr<Client>& client, std::uint32_t type, const std::vector<std::uint8_t>& payload)
+    {
+        switch (type) {
+        case ServiceMessage::Status: {
+            bool on = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                on = running;
+            }
+            write(*client, ServiceMessage::Status, {static_cast<std::uint8_t>(on ? 1 : 0), 0, 0, 0});
+            return;
+        }
+        case ServiceMessage::Heartbeat:
+            write(*client, ServiceMessage::Heartbeat);
+            return;
+        case ServiceMessage::StopService:
+        case ServiceMessage::Stop:
+            setRunning(false, false);
+            return;
+        case ServiceMessage::Start:
+            setRunning(true, false);
+            return;
+        case ServiceMessage::Restart:
+            setRunning(false, false);
+            setRunning(true, true);
+            return;
+        case ServiceMessage::Terminate: {
+            std::vector<std::shared_ptr<Client>> all;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                all.assign(clients.begin(), clients.end());
+            }
+            for (const auto& c : all)
+                if (c->alive && c->supervisor)
+                    write(*c, ServiceMessage::Terminate);
+            requestTerminate();
+            return;
+        }
+        case ServiceMessage::UnitListRequest:
+            write(*client, ServiceMessage::UnitList, encodeUnitList(units()));
+            return;
+        case ServiceMessage::FrameToUnit: {
+            if (payload.size() < 4 + 13)
+                return;
+            const std::uint32_t id = readU32At(payload, 0);
+            std::shared_ptr<SimUnitHost> h;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!running)
+                    return;
+                h = host;
+                if (payload[4 + 12] != 0)
+                    routes[{id, payload[4 + 12]}] = client;
+            }
+            if (h)
+                h->submit(id, std::span<const std::uint8_t>(payload).subspan(4));
+            return;
+        }
+        case ServiceMessage::JournalRequest: {
+            if (payload.size() != 4)
+                return;
+            const std::uint32_t id = readU32At(payload, 0);
+            std::shared_ptr<SimUnitHost> h;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                h = host;
+            }
+            const auto unit = h ? h->unit(id) : nullptr;
+            write(*client, ServiceMessage::Journal,
+                  encodeJournal(id, unit ? unit->journal() : std::vector<std::vector<std::uint8_t>>{}));
+            return;
+        }
+        case ServiceMessage::FaultRequest: {
+            FaultRequest request;
+            if (!decodeFaultRequest(payload, request))
+                return;
+            std::shared_ptr<SimUnitHost> h;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                h = host;
+            }
+            const auto unit = h ? h->unit(request.elementId) : nullptr;
+            bool ok = false;
+            if (unit && request.kind == ClearFaultsCode) {
+                unit->clearFaults();
+                ok = true;
+            } else if (unit && request.kind <= static_cast<std::uint8_t>(SimFault::Kind::StuckInBootloader)) {
+                unit->addFault({static_cast<SimFault::Kind>(request.kind), request.messageType, request.delayMs,
+                                request.count});
+                ok = true;
+            }
+            write(*client, ServiceMessage::FaultResult, words({request.elementId, ok ? 1u : 0u}));
+            return;
+        }
+        default:
+            return;
+        }
+    }
+
+    void serve(const std::shared_ptr<Client>& client)
+    {
+        if (!client->supervisor) {
+            write(*client, ServiceMessage::UnitList, encodeUnitList(units()));
+        }
+        ServiceHeader header;
+        std::vector<std::uint8_t> payload;
+        while (readServiceFrame(client->fd, header, payload))
+            handle(client, header.type, payload);
+        std::lock_guard<std::mutex> lock(client->writeMutex);
+        client->alive = false;
+        ::shutdown(client->fd, SHUT_RDWR);
+    }
+
+    void acceptLoop(int listenFd, bool supervisor)
+    {
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (stopping)
+                    return;
+            }
+            pollfd p{listenFd, POLLIN, 0};
+            if (::poll(&p, 1, 100) != 1)
+                continue;
+            const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            const int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            auto client = std::make_shared<Client>();
+            client->fd = fd;
+            client->supervisor = supervisor;
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopping) {
+                ::close(fd);
+                return;
+            }
+            clients.push_back(client);
+            client->thread = std::thread([this, client] { serve(client); });
+        }
+    }
+
+    void requestTerminate()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            terminate = true;
+        }
+        terminateWake.notify_all();
+    }
+};
+
+SimService::SimService(Scenario scenario) : impl_(std::make_unique<Impl>(std::move(scenario))) {}
+
+SimService::~SimService()
+{
+    stop();
+}
+
+bool SimService::start(std::uint16_t servicePort, std::string& error)
+{
+    Impl& d = *impl_;
+    d.serviceFd = listenLoopback(servicePort);
+    if (d.serviceFd < 0) {
+        error = "cannot listen on 127.0.0.1:" + std::to_string(servicePort);
+        return false;
+    }
+    // The supervisor takes the next free port from service port + 1 and
+    // tells the programs which one through the port file.
+    for (std::uint32_t port = servicePort + 1u; port <= std::min<std::uint32_t>(servicePort + 20u, 65535u); ++port) {
+        d.supervisorFd = listenLoopback(static_cast<std::uint16_t>(port));
+        if (d.supervisorFd >= 0) {
+            d.supervisorPort = static_cast<std::uint16_t>(port);
+            break;
+        }
+    }
+    if (d.supervisorFd < 0) {
+        ::close(d.serviceFd);
+        d.serviceFd = -1;
+        error = "cannot listen on a supervisor port after " + std::to_string(servicePort);
+        return false;
+    }
+    d.portFile = InterProcessHelper::getSupervisorFilePath();
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(d.portFile).parent_path(), ec);
+    if (!writeFileAtomically(d.portFile, std::to_string(d.supervisorPort) + "\n"))
+        JOX_LOG(LogLevel::Error, "Simulated supervisor cannot write " << d.portFile);
+    d.setRunning(true, false);
+    d.serviceAccept = std::thread([&d] { d.acceptLoop(d.serviceFd, false); });
+    d.supervisorAccept = std::thread([&d] { d.acceptLoop(d.supervisorFd, true); });
+    return true;
+}
+
+void SimService::stop()
+{
+    Impl& d = *impl_;
+    std::shared_ptr<SimUnitHost> host;
+    std::list<std::shared_ptr<Impl::Client>> clients;
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        if (d.stopping)
+            return;
+        d.stopping = true;
+        d.terminate = true;
+        host = std::move(d.host);
+        d.running = false;
+        clients = d.clients;
+    }
+    d.terminateWake.notify_all();
+    if (host)
+        host->stop();
+    if (d.serviceAccept.joinable())
+        d.serviceAccept.join();
+    if (d.supervisorAccept.joinable())
+        d.supervisorAccept.join();
+    for (const auto& c : clients)
+        ::shutdown(c->fd, SHUT_RDWR);
+    for (const auto& c : clients) {
+        if (c->thread.joinable())
+            c->thread.join();
+        ::close(c->fd);
+    }
+    if (d.serviceFd >= 0)
+        ::close(d.serviceFd);
+    if (d.supervisorFd >= 0)
+        ::close(d.supervisorFd);
+    d.serviceFd = d.supervisorFd = -1;
+    if (!d.portFile.empty())
+        removeFile(d.portFile);
+}
+
+void SimService::waitForTerminate()
+{
+    std::unique_lock<std::mutex> lock(impl_->mutex);
+    impl_->terminateWake.wait(lock, [&] { return impl_->terminate; });
+}
+
+void SimService::requestTerminate()
+{
+    impl_->requestTerminate();
+}
+
+std::uint16_t SimService::supervisorPort() const
+{
+    return impl_->supervisorPort;
+}
+
+} // namespace JOX::sim

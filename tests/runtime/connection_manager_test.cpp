@@ -1,0 +1,358 @@
+// The connection manager against simulated units, once with the units in
+// this process (direct mode) and once in the simulated service, started as
+// a real process (service mode). The same expectations hold in both.
+#include <hwconfig/hw_config_reply.h>
+#include <hwconfig/reply_handler_sync.h>
+#include <runtime/iconnection_manager.h>
+#include <runtime/simulation_control.h>
+#include <runtime/vexo_context_ext.h>
+#include <service_sim/service_process.h>
+#include <test_support/free_port.h>
+#include <test_support/temp_data_folder.h>
+#include <test_support/wait.h>
+#include <unit/config_ext_set_request.h>
+#include <unit/default_send_msg.h>
+#include <unit/param_change_msg.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+using namespace JOX;
+using Frame = std::vector<std::uint8_t>;
+
+constexpr const char* scenarioText = "restart-delay-ms 50\n"
+                                     "unit id=1000 type=1\n"
+                                     "unit id=1001 type=22 parent=1000 slot=0\n"
+                                     "unit id=1234 type=3 parent=1000 slot=1\n"
+                                     "unit id=2002 type=24 slot=254\n";
+
+/// Counts replies; remembers the last one.
+class CountingListener : public IReplyListener {
+public:
+    void onReply(std::shared_ptr<IReplyMessage> reply) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        last_ = std::move(reply);
+        ++count_;
+    }
+    int count() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return count_;
+    }
+    std::shared_ptr<IReplyMessage> last() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return last_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    int count_ = 0;
+    std::shared_ptr<IReplyMessage> last_;
+};
+
+class UpdateCounter : public IUpdateListener {
+public:
+    void update() override { ++count; }
+    std::atomic<int> count{0};
+};
+
+enum class Mode { Direct, Service };
+
+class ConnectionManagerTest : public testing::TestWithParam<Mode> {
+protected:
+    void SetUp() override
+    {
+        const std::uint16_t port = vexo::test::freeTcpPort();
+        vexo::test::writeDataFile("config/joxconfig_user.xml", "<?xml version=\"1.0\"?><jox-config><network><service-port>" +
+                                                                   std::to_string(port) +
+                                                                   "</service-port></network></jox-config>");
+        RuntimeOptions options;
+        options.replyTimeoutMs = 20000;
+        if (GetParam() == Mode::Service) {
+            vexo::test::writeDataFile("scenario.txt", scenarioText);
+            ASSERT_TRUE(service_.start(sim::ServiceProcess::defaultProgram(),
+                                       {"--scenario", vexo::test::dataFolder() + "scenario.txt"}));
+            options.mode = RuntimeOptions::Mode::Service;
+        } else {
+            options.mode = RuntimeOptions::Mode::Direct;
+            options.scenarioText = scenarioText;
+        }
+        ASSERT_TRUE(VexoContextExt::configure(options));
+        manager_ = VexoContext::getConnectionManager();
+        manager_->setup(0, 0, "sa", 0);
+        ASSERT_TRUE(manager_->start());
+        // The service sends its unit list right after the connection.
+        ASSERT_TRUE(vexo::test::waitUntil([&] { return unitCount() == 4; }));
+    }
+
+    void TearDown() override
+    {
+        if (manager_ != nullptr)
+            manager_->release();
+        service_.stop();
+    }
+
+    std::uint16_t unitCount()
+    {
+        std::shared_ptr<ConnectionEntry[]> units;
+        std::uint16_t count = 0;
+        manager_->getConnectedUnits(units, 0xFFFE, 255, 0xFFFF, count);
+        return count;
+    }
+
+    std::shared_ptr<IUnitProxy> proxy(std::uint32_t id)
+    {
+        std::shared_ptr<IUnitProxy> p;
+        EXPECT_TRUE(manager_->getProxy(p, id));
+        return p;
+    }
+
+    static bool received(std::uint32_t id, const Frame& frame)
+    {
+        for (const Frame& f : SimulationControl::receivedFrames(id))
+            if (f == frame)
+                return true;
+        return false;
+    }
+
+    sim::ServiceProcess service_;
+    IConnectionManager* manager_ = nullptr;
+};
+
+TEST_P(ConnectionManagerTest, FindsTheUnitsChassisFirstWithTheirIdentity)
+{
+    std::shared_ptr<ConnectionEntry[]> units;
+    std::uint16_t count = 0;
+    manager_->getConnectedUnits(units, 0xFFFE, 255, 0xFFFF, count);
+    ASSERT_EQ(count, 4);
+    EXPECT_EQ(units[0].getElementId(), 1000u);
+    EXPECT_EQ(units[0].getNodeType(), 1u);
+    EXPECT_EQ(units[1].getParentId(), 1000u);
+    EXPECT_EQ(units[2].getElementId(), 1234u);
+    EXPECT_EQ(units[2].getHWType(), 3);
+    EXPECT_EQ(units[2].getSlot(), 1);
+    EXPECT_EQ(units[2].getVersion().toString(), "19.0.5973");
+    EXPECT_EQ(units[2].getSWStatus(), 1);
+    EXPECT_EQ(units[3].getChannelCount(), 2);
+    EXPECT_EQ(units[3].getSlot(), 254);
+
+    manager_->getConnectedUnits(units, 1, 24, 0xFFFF, count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(units[0].getElementId(), 2002u);
+
+    std::shared_ptr<ConnectionEntry> entry;
+    EXPECT_FALSE(manager_->getConnectionEntry(entry, 4242));
+    std::shared_ptr<IUnitProxy> none;
+    EXPECT_FALSE(manager_->getProxy(none, 4242));
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST_P(ConnectionManagerTest, ParameterChangeArrivesAsTheExactBytesAndItsReplyReachesTheListener)
+{
+    auto unit = proxy(1234);
+    ASSERT_TRUE(unit);
+    CountingListener listener;
+    ASSERT_TRUE(unit->addTypeListener(&listener, 1234, ReplyType::Generic));
+
+    ParamChangeMsg change(0xFFFC, 1234, 7, 9);
+    ASSERT_TRUE(unit->send(change));
+    const Frame expected{0x01, 0x01, 0x04, 0x00, 0xD2, 0x04, 0x00, 0x00, 0xFC, 0xFF, 0x00, 0x00, 0x00, 0x01, 0x00, 0x07, 0x09};
+    EXPECT_TRUE(vexo::test::waitUntil([&] { return received(1234, expected); }));
+    ASSERT_TRUE(vexo::test::waitUntil([&] { return listener.count() == 1; }));
+    const auto reply = std::dynamic_pointer_cast<GenericReply>(listener.last());
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->getAnsweredType(), 1);
+    EXPECT_EQ(reply->getValue(), 1);
+    EXPECT_EQ(reply->getAddressA(), 1234u);
+    unit->removeReplyListener(&listener);
+}
+
+TEST_P(ConnectionManagerTest, NumberedReplyReachesOnlyTheListenerOfItsSequence)
+{
+    auto unit = proxy(1234);
+    DefaultSendMsg query;
+    ASSERT_TRUE(query.buildRequest(1234, 0, 48, true));
+    ReplyHandlerSync handler(20000);
+    CountingListener other;
+    ASSERT_TRUE(unit->addReplyListener(&handler, query.getSequence()));
+    ASSERT_TRUE(unit->addReplyListener(&other, static_cast<std::uint8_t>(query.getSequence() == 255 ? 1 : query.getSequence() + 1)));
+    ASSERT_TRUE(unit->send(query));
+    const auto reply = std::dynamic_pointer_cast<HWConfigReply>(handler.wait());
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->getCount(), 12);
+    EXPECT_EQ(reply->getSequence(), query.getSequence());
+    EXPECT_EQ(reply->getType(), 49);
+    unit->removeReplyListener(&handler);
+    EXPECT_EQ(other.count(), 0);
+    unit->removeReplyListener(&other);
+}
+
+TEST_P(ConnectionManagerTest, SixteenBitUnitAnswersPerChannel)
+{
+    std::shared_ptr<IUnitElement> element;
+    ASSERT_TRUE(manager_->getElement(element, 2002));
+    const auto right = element->readHWConfig(1, true);
+    ASSERT_TRUE(right);
+    EXPECT_EQ(right->isSigned(), 1);
+    EXPECT_EQ(right->getCount(), 12);
+    const auto narrow = element->readHWConfig(0, false);
+    ASSERT_TRUE(narrow);
+    EXPECT_EQ(narrow->getCount(), 0) << "a 16-bit unit answers the 8-bit query with an empty list";
+}
+
+TEST_P(ConnectionManagerTest, ConfigurationValuesAreReadAndAnIdChangeTakesEffectAtRestart)
+{
+    std::shared_ptr<IUnitElement> element;
+    ASSERT_TRUE(manager_->getElement(element, 1234));
+    std::uint32_t id = 0;
+    ASSERT_TRUE(element->getExecutor()->getConfigExt(0, &id, 4));
+    EXPECT_EQ(id, 1234u);
+
+    UpdateCounter updates;
+    manager_->addUpdateListener(&updates);
+    auto request = std::make_unique<ConfigExtSetRequest>(0xFFFC, 1234, 2);
+    const std::uint32_t newId = 4321;
+    const std::uint8_t bogus[2] = {1, 2};
+    request->push(0, 4, &newId);
+    request->push(200, 2, bogus);
+    const auto result = element->sendConfigExt(std::move(request), 20000);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->isParameterSet(0));
+    EXPECT_FALSE(result->getResult(1)) << "index 200 is not a configuration value";
+
+    element->restart();
+    std::shared_ptr<ConnectionEntry> entry;
+    ASSERT_TRUE(vexo::test::waitUntil([&] { return manager_->getConnectionEntry(entry, 4321); }));
+    EXPECT_FALSE(manager_->getConnectionEntry(entry, 1234));
+    EXPECT_GE(updates.count.load(), 2) << "gone, then back";
+    manager_->removeUpdateListener(&updates);
+    element->setElementId(4321);
+    EXPECT_TRUE(element->getConnectionEntry());
+}
+
+TEST_P(ConnectionManagerTest, BootloaderEntryAndTunnelledStatusRequest)
+{
+    std::shared_ptr<IUnitElement> element;
+    ASSERT_TRUE(manager_->getElement(element, 2002));
+    std::uint16_t cause = 0;
+    ASSERT_TRUE(element->enterBootloader(cause));
+    std::shared_ptr<ConnectionEntry> entry;
+    EXPECT_TRUE(vexo::test::waitUntil(
+        [&] { return manager_->getConnectionEntry(entry, 2002) && entry->getSWStatus() == 0; }));
+
+    // DFU_GETSTATUS tunnelled: type 19, one part, IN, request 3, 6 bytes.
+    const std::vector<std::uint8_t> payload{1, 0, 0xA1, 3, 0, 0, 0, 0, 6, 0, 0, 0};
+    auto frame = std::shared_ptr<char>(static_cast<char*>(std::malloc(13 + payload.size())), CustomFree());
+    const std::uint8_t header[13] = {1, 19, 12, 0, 0xD2, 0x07, 0, 0, 0xFC, 0xFF, 0, 0, 42};
+    std::memcpy(frame.get(), header, 13);
+    std::memcpy(frame.get() + 13, payload.data(), payload.size());
+    DefaultSendMsg message(frame, 25);
+    const auto part = element->request(message, 20000);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->getTunnelStatus(), 1);
+    ASSERT_EQ(part->getDataLength(), 6);
+    EXPECT_EQ(part->getData()[4], 2) << "dfuIDLE";
+
+    element->getSender()->startApplication(2002);
+    EXPECT_TRUE(vexo::test::waitUntil(
+        [&] { return manager_->getConnectionEntry(entry, 2002) && entry->getSWStatus() == 1; }));
+}
+
+struct FaultCase {
+    const char* name;
+    const char* kind;
+    bool answered;
+    std::uint8_t value;
+};
+
+
+TEST_P(ConnectionManagerTest, ScriptedFaultsShapeTheAnswers)
+{
+    const FaultCase cases[] = {
+        {"no reply", "no-reply", false, 0},
+        {"refusal", "refuse", true, 0},
+        {"late reply", "late-reply", true, 1},
+    };
+    auto unit = proxy(1234);
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SimulationControl::injectFault({1234, c.kind, 1, 30, 1}));
+        ParamChangeMsg change(0xFFFC, 1234, 3, 4);
+        // Numbered through the frame: sendAndWait needs a sequence number.
+        std::uint32_t size = 0;
+        auto bytes = change.serialize(size);
+        bytes.get()[12] = 77;
+        DefaultSendMsg numbered(bytes, static_cast<std::int32_t>(size));
+        const auto reply = unit->sendAndWait(numbered, c.answered ? 20000 : 100);
+        if (!c.answered) {
+            EXPECT_EQ(reply, nullptr);
+            continue;
+        }
+        const auto generic = std::dynamic_pointer_cast<GenericReply>(reply);
+        ASSERT_TRUE(generic);
+        EXPECT_EQ(generic->getValue(), c.value);
+        EXPECT_EQ(generic->getSequence(), 77);
+    }
+    ASSERT_TRUE(SimulationControl::injectFault({1234, "disconnect", 0, 0, 1}));
+    ParamChangeMsg last(0xFFFC, 1234, 3, 4);
+    unit->send(last);
+    EXPECT_TRUE(vexo::test::waitUntil([&] { return unitCount() == 3; }));
+    EXPECT_FALSE(unit->isValid());
+    EXPECT_FALSE(SimulationControl::injectFault({4242, "refuse", 0, 0, 1}));
+}
+
+/// Blocks in its callback until released.
+class BlockingListener : public IReplyListener {
+public:
+    void onReply(std::shared_ptr<IReplyMessage>) override
+    {
+        ++calls;
+        inside = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        inside = false;
+    }
+    std::atomic<int> calls{0};
+    std::atomic<bool> inside{false};
+    std::atomic<bool> release{false};
+};
+
+TEST_P(ConnectionManagerTest, RemovalWaitsForARunningCallbackAndStopsLaterOnes)
+{
+    auto unit = proxy(1234);
+    BlockingListener blocking;
+    CountingListener control;
+    ASSERT_TRUE(unit->addTypeListener(&blocking, 1234, ReplyType::Generic));
+    ParamChangeMsg change(0xFFFC, 1234, 3, 4);
+    ASSERT_TRUE(unit->send(change));
+    ASSERT_TRUE(vexo::test::waitUntil([&] { return blocking.inside.load(); }));
+
+    std::atomic<bool> removed{false};
+    std::thread remover([&] {
+        unit->removeReplyListener(&blocking);
+        removed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(removed.load()) << "removal returned while the callback still ran";
+    blocking.release = true;
+    remover.join();
+    EXPECT_FALSE(blocking.inside.load());
+
+    ASSERT_TRUE(unit->addTypeListener(&control, 1234, ReplyType::Generic));
+    ASSERT_TRUE(unit->send(change));
+    ASSERT_TRUE(vexo::test::waitUntil([&] { return control.count() == 1; }));
+    EXPECT_EQ(blocking.calls.load(), 1);
+    unit->removeReplyListener(&control);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ConnectionManagerTest, testing::Values(Mode::Direct, Mode::Service),
+                         [](const auto& info) { return info.param == Mode::Direct ? "Direct" : "Service"; });
+
+} // namespace
