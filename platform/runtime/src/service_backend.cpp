@@ -28,8 +28,10 @@ public:
         : fd_(fd), port_(port), connectTimeoutMs_(connectTimeoutMs), replyTimeoutMs_(replyTimeoutMs),
           frames_(std::move(frames)), changes_(std::move(changes))
     {
-        requestList();
         receiver_ = std::thread([this] { run(); });
+        // The first list is awaited, so that the units are known when the
+        // connection is reported.
+        refresh();
     }
     ~ServiceBackend() override { stop(); }
 

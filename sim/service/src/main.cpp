@@ -2,11 +2,13 @@
 // programs when no hardware is present.
 //
 //   vexo_service_sim [--scenario FILE] [--port N]
+//   vexo_service_sim --probe [--port N]   exit 0 when a service answers
 //
 // The port defaults to "network/service-port"; the data folder is the
 // system's (VEXO_DATA_DIR). Stops on SIGINT or SIGTERM or on the supervisor's
 // terminate command.
 #include <service_sim/sim_service.h>
+#include <sim_units/service_protocol.h>
 
 #include <core/core_startup.h>
 #include <unit/inter_process_helper.h>
@@ -18,11 +20,13 @@
 #include <pthread.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
     std::string scenarioPath;
     long port = 0;
+    bool probe = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--scenario" && i + 1 < argc) {
@@ -34,10 +38,22 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "error: bad port %s\n", argv[i]);
                 return 2;
             }
+        } else if (arg == "--probe") {
+            probe = true;
         } else {
-            std::printf("Usage: %s [--scenario FILE] [--port N]\n", argv[0]);
+            std::printf("Usage: %s [--scenario FILE] [--port N] | --probe [--port N]\n", argv[0]);
             return arg == "--help" || arg == "-h" ? 0 : 2;
         }
+    }
+
+    if (probe) {
+        if (port == 0)
+            port = static_cast<long>(JOX::InterProcessHelper::getServicePort());
+        const int fd = JOX::sim::connectLoopback(static_cast<std::uint16_t>(port), 1000);
+        if (fd < 0)
+            return 1;
+        ::close(fd);
+        return 0;
     }
 
     // Signals are taken by one thread; every other thread inherits the mask.
