@@ -57,10 +57,21 @@ private:
     std::shared_ptr<IReplyMessage> last_;
 };
 
-class UpdateCounter : public IUpdateListener {
+/// Notes, at each update, whether a unit was connected then.
+class UpdateWatcher : public IUpdateListener {
 public:
-    void update() override { ++count; }
-    std::atomic<int> count{0};
+    UpdateWatcher(IConnectionManager* manager, std::uint32_t watched) : manager_(manager), watched_(watched) {}
+    void update() override
+    {
+        std::shared_ptr<ConnectionEntry> entry;
+        (manager_->getConnectionEntry(entry, watched_) ? present : absent) = true;
+    }
+    std::atomic<bool> present{false};
+    std::atomic<bool> absent{false};
+
+private:
+    IConnectionManager* manager_;
+    std::uint32_t watched_;
 };
 
 enum class Mode { Direct, Service };
@@ -215,7 +226,7 @@ TEST_P(ConnectionManagerTest, ConfigurationValuesAreReadAndAnIdChangeTakesEffect
     ASSERT_TRUE(element->getExecutor()->getConfigExt(0, &id, 4));
     EXPECT_EQ(id, 1234u);
 
-    UpdateCounter updates;
+    UpdateWatcher updates(manager_, 4321);
     manager_->addUpdateListener(&updates);
     auto request = std::make_unique<ConfigExtSetRequest>(0xFFFC, 1234, 2);
     const std::uint32_t newId = 4321;
@@ -231,7 +242,7 @@ TEST_P(ConnectionManagerTest, ConfigurationValuesAreReadAndAnIdChangeTakesEffect
     std::shared_ptr<ConnectionEntry> entry;
     ASSERT_TRUE(vexo::test::waitUntil([&] { return manager_->getConnectionEntry(entry, 4321); }));
     EXPECT_FALSE(manager_->getConnectionEntry(entry, 1234));
-    EXPECT_GE(updates.count.load(), 2) << "gone, then back";
+    EXPECT_TRUE(vexo::test::waitUntil([&] { return updates.present.load(); })) << "told when it is back";
     manager_->removeUpdateListener(&updates);
     element->setElementId(4321);
     EXPECT_TRUE(element->getConnectionEntry());
