@@ -236,7 +236,10 @@ BootloaderReply BootloaderModel::download(std::span<const std::uint8_t> data, st
         s.busyTotal = s.eraseBusyPolls;
         s.busyLeft = s.eraseBusyPolls;
         return {};
-    } else if (command == 0x04 && sub == 0x03 && data.size() == 3 && data[2] == 0x00) {
+    } else if (command == 0x04 && sub == 0x03 &&
+               ((data.size() == 3 && data[2] == 0x00) || (data.size() == 5 && data[2] == 0x01))) {
+        // Start by reset (00) or by a jump to an address (01 AH AL); either
+        // happens with the empty DNLOAD that follows.
         s.startArmed = true;
         return {};
     } else if (command == 0x04 && sub == 0x01 && data.size() == 10) {
