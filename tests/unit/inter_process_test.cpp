@@ -1,13 +1,13 @@
 // The inter-process client against a real peer on 127.0.0.1 speaking the
 // 20-byte frames: reading frames in every shape, sending commands, losing and
 // regaining the peer, stopping while the peer is silent.
-#include "log_capture.h"
 #include "loopback_peer.h"
 
 #include <unit/inter_process_base.h>
 #include <unit/inter_process_message_type.h>
 
 #include <test_support/free_port.h>
+#include <test_support/log_capture.h>
 #include <test_support/wait.h>
 
 #include <gtest/gtest.h>

@@ -1,6 +1,5 @@
 // Supervisor ports (configuration and port file), the supervisor client with
 // its listener, and the payload decoders of the inter-process messages.
-#include "log_capture.h"
 #include "loopback_peer.h"
 
 #include <unit/inter_process_helper.h>
@@ -10,6 +9,7 @@
 
 #include <core/file/config_keys.h>
 #include <core/file/config_reader.h>
+#include <test_support/log_capture.h>
 #include <test_support/temp_data_folder.h>
 #include <test_support/wait.h>
 

@@ -1,6 +1,5 @@
 // The TCP connector against a real peer on 127.0.0.1, and its error handling
 // through a scripted socket where a real one cannot produce the error.
-#include "log_capture.h"
 #include "loopback_peer.h"
 
 #include <unit/con_tcp_boost.h>
@@ -9,6 +8,7 @@
 #include <core/file/config_keys.h>
 #include <core/file/config_reader.h>
 #include <test_support/free_port.h>
+#include <test_support/log_capture.h>
 #include <test_support/wait.h>
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
-// Tests read what the code logged: the default logger and the discovery
-// channel are opened at TRACE level in the test's own data folder, and their
-// files are searched line by line.
+// What the code under test logged: the default logger and the discovery
+// channel are opened at TRACE level in the test process's data folder, and
+// their files are read back line by line.
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "log_capture.h"
+#include <test_support/log_capture.h>
 
 #include <core/data_folder.h>
 #include <core/logger/logger_factory_jox.h>
