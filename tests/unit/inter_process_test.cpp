@@ -273,4 +273,16 @@ TEST(InterProcessNoPeer, ConnectFailsAndRetriesOnEveryCheck)
     client.stop();
 }
 
+TEST(InterProcessNoPeer, UnansweredConnectGivesUpAtTheConnectTimeout)
+{
+    vexo::test::LogCapture log;
+    LoopbackPeer silent(0);
+    silent.fillBacklog();
+    RecordingClient client;
+    client.port = silent.port();
+    EXPECT_FALSE(client.initializeBaseCon(silent.port()));
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_TRUE(log.has(1, "Something went wrong! Connector will be deleted..."));
+}
+
 } // namespace

@@ -61,20 +61,20 @@ bool InterProcessBase::initializeBaseCon(std::uint32_t port)
                 continue;
             }
             JOX_LOG(LogLevel::Debug, "Trying to start connection to endpoint: " << text);
+            // Published only once connected, so that senders never write
+            // into a socket that is still connecting.
             auto connector = std::make_shared<ConTCPBoost>(connectTimeout_);
-            {
-                std::lock_guard<std::mutex> held(connectorLock_);
-                connector_ = connector;
-            }
             if (connector->connect(endpoint)) {
                 result = true;
                 if (receiver_.joinable())
                     receiver_.join();
+                {
+                    std::lock_guard<std::mutex> held(connectorLock_);
+                    connector_ = connector;
+                }
                 start();
             } else {
                 JOX_LOG(LogLevel::Error, "Something went wrong! Connector will be deleted...");
-                std::lock_guard<std::mutex> held(connectorLock_);
-                connector_.reset();
             }
         }
     } catch (const std::exception& e) {
