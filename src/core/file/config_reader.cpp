@@ -133,6 +133,17 @@ bool ConfigReader::setValue(const std::string& key, const std::string& value, in
     return found->second.parser->setValue(root + key, value);
 }
 
+bool ConfigReader::removeKey(const std::string& key, int source)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = sources_.find(source);
+    if (found == sources_.end())
+        return false;
+    const bool removed = found->second.parser->parser().removeNode(root + key);
+    found->second.parser->reload();
+    return removed;
+}
+
 std::string ConfigReader::getDefaultValue(const std::string& key)
 {
     for (const auto& info : ConfigKeys::allKeys())

@@ -39,6 +39,10 @@ public:
     int getInt(const std::string& key, bool readDocument, int source);
     /// Writes the value into the source's file only. True when saved.
     bool setValue(const std::string& key, const std::string& value, int source);
+    /// Removes the element at `key` with everything below it from the
+    /// source's file and refreshes its cache. True when something was removed
+    /// and the file saved.
+    bool removeKey(const std::string& key, int source);
 
     /// The built-in default of a known key; the empty text otherwise.
     static std::string getDefaultValue(const std::string& key);
