@@ -1,0 +1,237 @@
+#pragma once
+
+#include <plugin_model/param_config.h>
+#include <plugin_model/param_ids.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace JOX {
+
+/// The parameter store of one plug-in instance (see `IParamContainer` for the
+/// contract, the id scheme and the threading rule).
+///
+/// Channel values live in one table per channel, config bank and
+/// configuration, so reading or writing them is id arithmetic plus one array
+/// access; extended parameters live in maps. The number of config banks
+/// comes from "core/config-banks" (1..40) when the container is built.
+///
+/// The product layer builds the prototype (`ConfigParamContainer`), sets the
+/// parameter channels, registers its parameters and closes registration with
+/// `sortParameters(false)`; every instance's container is a copy of it.
+class ParamContainer : public ParamConfig {
+public:
+    static constexpr std::uint32_t LocalCount = ParamIds::LocalCount;
+    static constexpr std::uint32_t MaxChannels = ParamIds::MaxChannels;
+    static constexpr std::uint32_t MaxBanks = ParamIds::MaxBanks;
+    static constexpr std::uint32_t ConfigsPerBank = ParamIds::ConfigsPerBank;
+    /// Entries of `guiDefaults`: the built-in values of 134, 135, 136, 137,
+    /// 143, 144, 145, 146, 133, 138, 141, 139, 142, in that order.
+    static constexpr std::size_t GuiDefaultCount = 13;
+    static const std::array<std::uint32_t, GuiDefaultCount> guiParameterIds;
+
+    /// Reads the number of config banks from the configuration
+    /// ("core/config-banks": 0 or absent gives 1, above 40 gives 40).
+    ParamContainer();
+    /// Uses `bankCount` config banks (clamped the same way).
+    explicit ParamContainer(std::uint32_t bankCount);
+    /// A copy: descriptions (each mapper cloned), values, banks, names and
+    /// settings; no undo history, unit values, preset names, constant
+    /// parameters or mapper modes. The listener is shared.
+    ParamContainer(const ParamContainer& other);
+    ParamContainer& operator=(const ParamContainer&) = delete;
+    ~ParamContainer() override;
+
+    // IParamConfig
+    void addEvent(std::map<int, double> values, bool presetEvent, std::string oldPresetName,
+                  std::string oldPresetCategory, std::string newPresetName, std::string newPresetCategory) override;
+    void addValuesEvent(std::map<int, double> values) override;
+    void addParameterEvent(std::uint32_t id, double value) override;
+    std::vector<std::uint32_t> redo() override;
+    std::vector<std::uint32_t> undo() override;
+    void setPreviousValue(std::uint32_t id, double value) override;
+    bool isExtendedParameter(std::uint32_t id) const override;
+    bool isCommandParameter(std::uint32_t id) const override;
+
+    // Descriptions and registration
+    bool getParameterConfig(std::uint32_t id, DefaultParameterConfig& description) const override;
+    bool getChannelParameterConfig(std::uint32_t id, DefaultParameterConfig& description,
+                                   std::int32_t& channel) const override;
+    bool setParameterConfig(std::uint32_t id, DefaultParameterConfig description) override;
+    std::vector<DefaultParameterConfig> getParameterConfigs() const override;
+    std::vector<std::uint32_t> getParameterIds() const override;
+    std::vector<std::uint32_t> getChannelParameterIds(std::uint32_t channel) const override;
+    std::vector<std::uint32_t> getAllChannelParameterIds() const override;
+    std::vector<std::uint32_t> getPresetParameterIds() const override;
+    bool setDefaultValue(std::uint32_t id, double plain) override;
+    void sortParameters(bool open) override;
+    void setParameterChannels(std::uint32_t count) override;
+    std::vector<std::uint32_t> getNonIgnoredIds() const override;
+    std::vector<std::uint32_t> getBankParameterIds() const override;
+    std::vector<DefaultParameterConfig> getBankParameterConfigs() const override;
+    std::int32_t getParamKind(std::uint32_t id) const override;
+
+    // Values
+    double getBankValue(std::uint8_t bank, std::uint8_t configuration, std::uint32_t id) const override;
+    double getConfigValue(std::uint8_t configuration, std::uint32_t id) const override;
+    double getParameterValue(std::uint32_t id) const override;
+    double getPlainValue(std::uint32_t id) const override;
+    std::uint16_t getUnitValue(std::uint32_t id) const override;
+    void setConfigValue(std::uint8_t configuration, std::uint32_t id, double value) override;
+    void setBankValue(std::uint8_t bank, std::uint8_t configuration, std::uint32_t id, double value) override;
+    void setParameterValue(std::uint32_t id, double value) override;
+    bool setPlainValue(std::uint32_t id, double plain) override;
+    void setUnitValue(std::uint32_t id, std::uint16_t value) override;
+    void setValueInAllBanks(std::uint32_t id, double value) override;
+    void spreadConfigIndependentValues() override;
+    void setConstantParameter(std::uint8_t configuration, std::uint32_t id, double plain) override;
+    bool differsFromDefaults() const override;
+
+    // Unit records
+    std::vector<ParamChangeBean> getParamChangeBeans(const std::vector<std::uint32_t>& ids,
+                                                     std::uint32_t channel) const override;
+    std::vector<ParamChangeBean> getChannelParamChangeBeans(std::uint8_t configuration,
+                                                            std::uint32_t channel) const override;
+    std::vector<ParamChangeBean> getCurrentChannelParamChangeBeans(std::uint32_t channel) const override;
+    void getCurrentChannelParamChangeBeans(std::uint32_t channel, std::vector<ParamChangeBean>& out) const override;
+    std::shared_ptr<ParametersState> getParametersState(std::uint8_t count, std::int32_t channel) const override;
+    std::shared_ptr<UnitModeSetup> getUnitModeSetup(std::uint8_t count) const override;
+    /// Change records of the given ids in a configuration (empty for a
+    /// configuration of 3 or more); unregistered, local-only and unresolved
+    /// ids are skipped.
+    std::vector<ParamChangeBean> buildParamChangeBeans(std::uint8_t configuration,
+                                                       const std::vector<std::uint32_t>& ids) const;
+
+    // Configurations and banks
+    std::vector<std::uint32_t> selectConfiguration(std::uint8_t configuration, bool forced) override;
+    std::vector<std::uint32_t> selectConfigBank(std::uint8_t bank) override;
+    void setBankConfig(std::uint8_t bank, std::uint8_t configuration) override;
+    std::uint8_t getCurrentBank() const override;
+    std::uint8_t getBankConfig(std::uint8_t bank) const override;
+    std::uint8_t getCurrentConfig() const override;
+    std::uint8_t getConfigCount() const override { return ConfigsPerBank; }
+    std::uint32_t getBankCount() const override;
+    std::uint32_t getConfigCountSetting() const override;
+    void setConfigCountSetting(std::uint32_t count) override;
+    std::vector<std::uint32_t> setCurrentConfiguration(const IParamContainer* source) override;
+    std::vector<std::uint32_t> copyConfiguration(const IParamContainer* source, std::uint8_t sourceConfiguration,
+                                                 std::uint8_t targetConfiguration) override;
+    std::vector<std::uint32_t> switchConfig(std::map<int, double> values, std::string presetName,
+                                            std::string presetCategory) override;
+    /// Moves the current bank and configuration (clamped); see
+    /// `selectConfiguration` and `selectConfigBank`.
+    std::vector<std::uint32_t> setConfiguration(std::uint8_t bank, std::uint8_t configuration, bool forced,
+                                                bool bankChange);
+
+    // Channels, copies and comparison
+    std::uint32_t channelBaseId(std::uint32_t channel) const override;
+    void setChannelCount(std::uint32_t count) override;
+    std::uint32_t getChannelCount() const override;
+    bool resolveId(std::uint32_t id, std::uint32_t& local, std::int32_t& channel) const override;
+    std::uint8_t getChannel(std::uint32_t id) const override;
+    bool isKnownChannelParam(std::uint32_t id, std::int32_t& channel) const override;
+    bool isChannelParameter(std::uint32_t id) const override;
+    std::vector<std::uint32_t> getAllInstances(std::uint32_t id) const override;
+    bool isOnChannel(std::uint32_t id, std::uint32_t channel) const override;
+    bool isSolitaryParameter(std::uint32_t id, std::uint32_t& local) const override;
+    std::vector<std::uint32_t> copyChannels(std::uint8_t configuration, std::uint32_t sourceChannel,
+                                            std::uint32_t targetChannel, bool recordUndo) override;
+    std::vector<std::uint32_t> resetParameters() override;
+    bool compare(const IParamContainer* other) const override;
+    std::unique_ptr<IParamContainer> clone() const override;
+
+    // Editor preferences
+    bool saveGuiPreferences() override;
+    bool clearGuiPreferences() override;
+
+    // Meters, host visibility, mappers
+    bool isMeter(std::uint32_t id, bool& inFirstRange, bool& inSecondRange) const override;
+    bool isHostParameter(std::uint32_t id) const override;
+    void setHostParameterLimit(std::uint32_t limit) override;
+    void setMeterRanges(std::uint32_t firstLow, std::uint32_t firstHigh, std::uint32_t secondLow,
+                        std::uint32_t secondHigh) override;
+    void getMeterRanges(std::uint32_t& firstLow, std::uint32_t& firstHigh, std::uint32_t& secondLow,
+                        std::uint32_t& secondHigh) const override;
+    void setMapperMode(std::int32_t channel, std::int32_t mapperId, std::uint32_t value) override;
+    std::map<std::int32_t, std::uint32_t> getMapperModes() const override;
+    bool updateMapperFromParam(std::uint32_t id, double value, bool toPlain) override;
+
+    // Presets, names, bank recall
+    void setPresetInfo(std::uint8_t bank, std::uint8_t configuration, std::string name,
+                       std::string category) override;
+    void setCurrentPresetInfo(std::uint8_t configuration, std::string name, std::string category) override;
+    void getPresetInfo(std::uint8_t bank, std::uint8_t configuration, std::string& name,
+                       std::string& category) const override;
+    void getCurrentPresetInfo(std::uint8_t configuration, std::string& name, std::string& category) const override;
+    std::string getChannelName(std::uint32_t channel) const override;
+    void setChannelName(std::uint32_t channel, std::string name) override;
+    std::string getUnitName() const override;
+    void setUnitName(std::string name) override;
+    void setContainerListener(std::shared_ptr<IContainerListener> listener) override;
+    void containerLoaded(std::string text) override;
+    void setIncludedInBankRecall(std::uint32_t id, bool included) override;
+    bool isIncludedInBankRecall(std::uint32_t id) const override;
+    std::vector<std::uint32_t> getExcludedFromBankRecall() const override;
+
+    /// The built-in editor layout values (see `guiParameterIds`).
+    std::array<double, GuiDefaultCount> getGuiDefaults() const;
+
+protected:
+    /// Written by the configuration-parameter container before registration.
+    void setGuiDefaults(const std::array<double, GuiDefaultCount>& values);
+
+private:
+    void initConfigBanks(std::uint32_t bankCount);
+    std::size_t valueIndex(std::uint32_t channel, std::uint32_t bank, std::uint32_t configuration,
+                           std::uint32_t local) const;
+    const DefaultParameterConfig* find(std::uint32_t id) const;
+    DefaultParameterConfig* find(std::uint32_t id);
+    /// The id's local number when it is a constant parameter of `configuration`.
+    bool isConstant(std::uint8_t configuration, std::uint32_t id) const;
+    /// Index of 132, 131, 121 and 122 in the extended previous values, or -1.
+    static int extendedPreviousIndex(std::uint32_t id);
+    bool isUndoable(std::uint32_t id) const;
+    bool isChangedFromPrevious(std::uint32_t id, double value) const;
+    /// The previous value of an id; false when it has none.
+    bool previousValueOf(std::uint32_t id, double& value) const;
+    /// Whether the event second from the position already holds every value
+    /// that `newValues` changes.
+    bool isCovered(const std::map<int, double>& oldValues, const std::map<int, double>& newValues) const;
+    std::vector<std::uint32_t> applyEvent(bool undoStep);
+    void appendChannelBeans(std::uint8_t configuration, std::uint32_t channel,
+                            std::vector<ParamChangeBean>& out) const;
+    void appendBean(std::uint8_t configuration, std::uint32_t id, std::vector<ParamChangeBean>& out) const;
+    std::string guiPreferencePrefix() const;
+    /// The factory prototype, or null; a missing factory bean is logged.
+    static IParamContainer* prototypeContainer();
+
+    std::map<std::uint32_t, DefaultParameterConfig> parameters_;
+    std::vector<std::uint32_t> parameterOrder_;
+    std::vector<double> values_;
+    std::array<double, MaxChannels * LocalCount> previousValues_{};
+    std::array<double, 4> extendedPrevious_{}; // 132, 131, 121, 122
+    std::uint32_t configCountSetting_ = 3;
+    std::array<std::uint16_t, MaxChannels * LocalCount> unitValues_{};
+    std::array<std::array<std::string, ConfigsPerBank>, MaxBanks> presetNames_;
+    std::array<std::array<std::string, ConfigsPerBank>, MaxBanks> presetCategories_;
+    std::map<std::uint32_t, std::map<std::uint32_t, std::map<std::uint32_t, double>>> extendedValues_;
+    bool registrationOpen_ = true;
+    std::array<std::uint8_t, MaxBanks> bankConfig_{};
+    std::map<std::uint32_t, std::string> channelNames_;
+    std::map<std::uint8_t, std::map<std::uint32_t, double>> constantParameters_;
+    std::uint32_t channelCount_ = 1;
+    std::uint32_t currentBank_ = 0;
+    std::uint32_t parameterChannels_ = 1;
+    std::uint32_t hostParameterLimit_ = 1000;
+    std::array<std::uint32_t, 4> meterRanges_{};
+    std::map<std::int32_t, std::uint32_t> mapperModes_;
+    std::string unitName_ = "UNIT NAME";
+    std::shared_ptr<IContainerListener> listener_;
+    std::uint32_t bankCount_ = 1;
+    std::array<double, GuiDefaultCount> guiDefaults_{0, 0, 0, 0, 0, 0, 0, 0, 1.0, 1.0, 1.0, 1.0, 0};
+};
+
+} // namespace JOX

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <plugin_model/iparam_linker.h>
+#include <plugin_model/link_target.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace JOX {
+
+namespace detail {
+struct LinkEngine;
+}
+
+/// The parameter linker of multichannel plug-ins. Static links come from
+/// parameters of the channels themselves: pair link modes (stereo = 3),
+/// quads of four channels, numbered groups; besides them a short list of
+/// always-linked parameters (two-channel units) and parameters that unit mode
+/// 2 links. On top of that, channels selected by the user follow each other
+/// while one of them is edited (absolutely or relatively, as the product's
+/// link kind says).
+///
+/// The values of linked channels are computed by the product's callbacks, so
+/// each product decides what links and how. The controller binds
+/// `onChannelUnlinked` to hear about pairs that a change breaks up, and may
+/// inject the clock of the selection's echo suppression.
+///
+/// Threading: no lock; one thread at a time drives the linker. Callbacks run
+/// synchronously on that thread.
+class ParamLinkerEmbWrapper : public IParamLinker {
+public:
+    /// Computes the unit values of every target of a linked change (the
+    /// edited channel first); false means the parameter does not link.
+    /// `mode` is the pair's link mode, the group's link kind, or for quads 1
+    /// toward the edited channel's pair partner and 2 toward the others.
+    using ComputeLinkedValues = std::function<bool(std::uint8_t local, LinkTarget* targets, std::uint8_t count,
+                                                   std::uint16_t value, std::uint32_t mode, std::uint16_t remoteMin,
+                                                   std::uint16_t remoteMax, bool group)>;
+    /// Whether a parameter takes part in group and selection links and how:
+    /// kind 1 relative, kind 3 absolute.
+    using GetLinkKind = std::function<bool(std::uint8_t local, std::uint32_t& kind)>;
+    /// Maps the link-mode parameter's unit value to a link mode.
+    using MapLinkMode = std::function<std::uint8_t(std::uint16_t value)>;
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    static constexpr std::uint8_t NoParam = 255;
+    /// A write by the selection is treated as its own echo for this long.
+    static constexpr std::chrono::milliseconds EchoWindow{500};
+
+    /// `channelStride` is the container's id distance between channels;
+    /// `linkModeParam`, `quadParam` and `groupParam` are local numbers (255 =
+    /// none); `paramCount` bounds the per-parameter linkable flags.
+    ParamLinkerEmbWrapper(std::int32_t channelStride, std::uint8_t channelCount, std::uint8_t linkModeParam,
+                          std::uint8_t quadParam, std::uint8_t groupParam, std::uint8_t groupCount,
+                          std::uint16_t paramCount, ComputeLinkedValues computeLinkedValues, GetLinkKind getLinkKind);
+    ~ParamLinkerEmbWrapper() override;
+
+    ParamLinkerEmbWrapper(const ParamLinkerEmbWrapper&) = delete;
+    ParamLinkerEmbWrapper& operator=(const ParamLinkerEmbWrapper&) = delete;
+
+    void onOptionChanged(bool state) override;
+    void disable() override;
+    void onChannelOptionChanged(bool state, int channel) override;
+    bool isAvailable() const override { return true; }
+    bool getLinkedParam(std::uint32_t id, std::int32_t& partnerId) override;
+    /// Under selection linking: the ids of the other selected channels.
+    bool getLinkedParams(std::uint32_t id, std::vector<std::uint32_t>& ids) override;
+    bool processChange(std::uint32_t id, double value, const IParamContainer& container,
+                       std::map<std::uint32_t, double>& changes, INotifyManager* notifyManager,
+                       bool& handledBySelection, bool force) override;
+    bool applyUnitValue(std::uint32_t id, double value, const IParamContainer& container) override;
+    bool checkParam(std::uint32_t id, double value, const IParamContainer& container, double& corrected) override;
+    bool getRelativeRange(std::uint32_t id, const IParamContainer& container, double& lower, double& upper,
+                          bool normalizedOnly) override;
+    bool isLinkedTo(std::uint32_t id, std::uint32_t otherId) override;
+    bool hasLinkedParam(std::uint32_t id) override;
+    void setLinkerActive(std::uint32_t id, std::uint8_t state, const IParamContainer& container, bool force) override;
+    bool isChannelSelected(std::uint32_t channel) override;
+    void setRelativeLinking(bool state) override;
+    bool applyUnitModeParam(std::uint32_t id, double value, const IParamContainer& container,
+                            std::map<std::uint32_t, double>& changes) override;
+    void selectChannel(std::uint32_t channel, int type, const IParamContainer& container,
+                       INotifyManager* notifyManager) override;
+    void clearSelection() override;
+    bool checkGroup(int groupIndex) override;
+    void setParamLinkable(std::uint32_t local, std::uint8_t flag) override;
+    bool getChannelSelection(std::uint32_t channel) override;
+
+    /// Parameters that unit mode 2 makes always-linked.
+    void setModeLinkedParams(std::vector<std::uint32_t> locals);
+    /// `processChange` with a choice about group links.
+    bool processChangeEx(std::uint32_t id, double value, const IParamContainer& container,
+                         std::map<std::uint32_t, double>& changes, INotifyManager* notifyManager,
+                         bool& handledBySelection, bool allowGroup, bool force);
+    /// Adds or removes an always-linked parameter (at most five). Refused
+    /// (false) once five are listed, for removal as well.
+    bool setAlwaysLinked(std::uint8_t local, bool add);
+    /// Applies an edit to every selected channel; true with empty `changes`
+    /// for the echo of the selection's own write.
+    bool applyToSelection(std::uint32_t id, double value, const IParamContainer& container,
+                          std::map<std::uint32_t, double>& changes);
+    /// The channel of an id, and its local number.
+    std::uint8_t splitId(std::uint32_t id, std::uint8_t& local) const;
+
+    void setMapLinkMode(MapLinkMode mapLinkMode);
+    void setSkipPairedOdd(bool skip);
+    /// While `lock` is set the engine is disabled whenever the unit mode
+    /// equals `unitMode`.
+    void setLockOnUnitMode(bool lock, std::uint8_t unitMode);
+    /// Binds `onChannelUnlinked`.
+    void setPairChangedCallback(std::function<void(std::uint32_t)> callback);
+    /// The clock of the echo suppression (steady clock by default).
+    void setClock(Clock clock);
+
+    /// Called with each channel of a stereo pair that a link-mode change
+    /// broke out of the selection (n, then n + 1). Empty until bound.
+    std::function<void(std::uint32_t)> onChannelUnlinked;
+
+private:
+    bool selectionApplies(std::uint32_t channel, bool force);
+    void takeSnapshot(std::uint32_t channel, const IParamContainer& container);
+    void notifySelection(INotifyManager* notifyManager);
+    void recountSelection();
+    bool staticPartner(std::uint32_t channel, std::uint8_t local, std::uint32_t& partner) const;
+    bool resolveQuad(std::uint8_t local, LinkTarget* targets, std::uint16_t value, std::uint16_t remoteMin,
+                     std::uint16_t remoteMax);
+    void setAlwaysLinkedUnchecked(std::uint8_t local, bool add);
+
+    std::int32_t channelStride_;
+    std::unique_ptr<detail::LinkEngine> engine_;
+    std::uint8_t linkModeParam_;
+    std::uint8_t quadParam_;
+    std::uint8_t channelCount_;
+    std::vector<std::uint32_t> modeLinkedParams_;
+    GetLinkKind getLinkKind_;
+    std::map<std::uint32_t, bool> selected_;
+    std::map<std::uint32_t, std::map<std::uint32_t, double>> snapshots_;
+    std::map<std::uint32_t, std::map<std::uint32_t, std::chrono::steady_clock::time_point>> lastLinkedWrite_;
+    std::map<std::uint32_t, bool> notEdited_;
+    std::uint8_t multiSelection_ = 0;
+    std::int32_t anchor_ = -1;
+    std::uint8_t lockOnUnitMode_ = 0;
+    std::uint8_t lockUnitMode_ = 255;
+    Clock clock_;
+};
+
+} // namespace JOX

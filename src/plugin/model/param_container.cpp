@@ -1,0 +1,690 @@
+#include <plugin_model/param_container.h>
+
+#include "numeric_p.h"
+
+#include <core/file/config_keys.h>
+#include <core/file/config_reader.h>
+#include <core/logger/log.h>
+#include <core/logger/scope_logger.h>
+#include <plugin_model/icontainer_listener.h>
+#include <plugin_model/iparam_mapper.h>
+#include <plugin_model/param_conversions.h>
+
+#include <algorithm>
+
+namespace JOX {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+const std::array<std::uint32_t, ParamContainer::GuiDefaultCount> ParamContainer::guiParameterIds = {
+    ParamIds::GuiX,        ParamIds::GuiY,        ParamIds::GuiXMono,        ParamIds::GuiYMono,
+    ParamIds::GuiXClassic, ParamIds::GuiYClassic, ParamIds::GuiXMonoClassic, ParamIds::GuiYMonoClassic,
+    ParamIds::GuiScale,    ParamIds::DrawPlot,    ParamIds::DrawPlotMono,    ParamIds::DrawEqPlot,
+    ParamIds::UiMode};
+
+namespace {
+
+std::uint32_t clampBankCount(std::int64_t configured)
+{
+    // Compared as unsigned: a negative setting also means "too many".
+    const auto asUnsigned = static_cast<std::uint32_t>(configured);
+    if (asUnsigned > ParamContainer::MaxBanks)
+        return ParamContainer::MaxBanks;
+    if (asUnsigned == 0)
+        return 1;
+    return asUnsigned;
+}
+
+std::uint32_t clampChannels(std::uint32_t count)
+{
+    return std::clamp<std::uint32_t>(count, 1, ParamContainer::MaxChannels);
+}
+
+} // namespace
+
+ParamContainer::ParamContainer()
+{
+    initConfigBanks(clampBankCount(ConfigReader::getInstance()->getInt(ConfigKeys::CoreConfigBanks, false,
+                                                                        ConfigSource::User)));
+}
+
+ParamContainer::ParamContainer(std::uint32_t bankCount)
+{
+    initConfigBanks(clampBankCount(bankCount));
+}
+
+void ParamContainer::initConfigBanks(std::uint32_t bankCount)
+{
+    bankCount_ = bankCount;
+    values_.assign(static_cast<std::size_t>(MaxChannels) * bankCount_ * ConfigsPerBank * LocalCount, 0.0);
+    JOX_LOG(LogLevel::Info, "Number of CONFIG BANKS: " << bankCount_);
+    sortParameters(true);
+}
+
+ParamContainer::ParamContainer(const ParamContainer& other)
+    : ParamConfig(other)
+{
+    Lock lock(other.mutex_);
+    parameters_ = other.parameters_;
+    for (auto& [id, description] : parameters_)
+        if (const auto mapper = description.getParamMapper())
+            description.setParamMapper(std::shared_ptr<IParamMapper>(mapper->clone()));
+    parameterOrder_ = other.parameterOrder_;
+    values_ = other.values_;
+    previousValues_ = other.previousValues_;
+    extendedPrevious_ = other.extendedPrevious_;
+    extendedValues_ = other.extendedValues_;
+    bankCount_ = other.bankCount_;
+    bankConfig_ = other.bankConfig_;
+    registrationOpen_ = other.registrationOpen_;
+    channelCount_ = other.channelCount_;
+    currentBank_ = other.currentBank_;
+    parameterChannels_ = other.parameterChannels_;
+    hostParameterLimit_ = other.hostParameterLimit_;
+    meterRanges_ = other.meterRanges_;
+    unitName_ = other.unitName_;
+    channelNames_ = other.channelNames_;
+    configCountSetting_ = other.configCountSetting_;
+    guiDefaults_ = other.guiDefaults_;
+    listener_ = other.listener_;
+}
+
+ParamContainer::~ParamContainer()
+{
+    sortParameters(false);
+}
+
+std::unique_ptr<IParamContainer> ParamContainer::clone() const
+{
+    return std::make_unique<ParamContainer>(*this);
+}
+
+// Identifier arithmetic ------------------------------------------------------
+
+bool ParamContainer::isExtendedParameter(std::uint32_t id) const
+{
+    return id >= ParamIds::FirstExtended && id < ParamIds::ChannelStride;
+}
+
+bool ParamContainer::isCommandParameter(std::uint32_t id) const
+{
+    return id >= ParamIds::FirstCommand && id < ParamIds::ChannelStride;
+}
+
+std::uint32_t ParamContainer::channelBaseId(std::uint32_t channel) const
+{
+    return channel * ParamIds::ChannelStride;
+}
+
+bool ParamContainer::isChannelParameter(std::uint32_t id) const
+{
+    Lock lock(mutex_);
+    return !isExtendedParameter(id) && id < channelBaseId(channelCount_);
+}
+
+bool ParamContainer::resolveId(std::uint32_t id, std::uint32_t& local, std::int32_t& channel) const
+{
+    if (!isChannelParameter(id))
+        return false;
+    const std::uint32_t c = id / ParamIds::ChannelStride;
+    const std::uint32_t l = id - c * ParamIds::ChannelStride;
+    if (l >= LocalCount) {
+        JOX_LOG(LogLevel::Error, "Tag too high " << l << "!");
+        return false;
+    }
+    local = l;
+    channel = static_cast<std::int32_t>(c);
+    return true;
+}
+
+std::uint8_t ParamContainer::getChannel(std::uint32_t id) const
+{
+    std::uint32_t local = 0;
+    std::int32_t channel = 0;
+    return resolveId(id, local, channel) ? static_cast<std::uint8_t>(channel) : 255;
+}
+
+bool ParamContainer::isKnownChannelParam(std::uint32_t id, std::int32_t& channel) const
+{
+    Lock lock(mutex_);
+    std::uint32_t local = 0;
+    return resolveId(id, local, channel) && parameters_.count(id) != 0;
+}
+
+std::vector<std::uint32_t> ParamContainer::getAllInstances(std::uint32_t id) const
+{
+    Lock lock(mutex_);
+    if (isExtendedParameter(id))
+        return {id};
+    std::uint32_t local = 0;
+    std::int32_t channel = 0;
+    if (!resolveId(id, local, channel))
+        return {};
+    std::vector<std::uint32_t> ids;
+    ids.reserve(channelCount_);
+    for (std::uint32_t c = 0; c < channelCount_; ++c)
+        ids.push_back(channelBaseId(c) + local);
+    return ids;
+}
+
+bool ParamContainer::isOnChannel(std::uint32_t id, std::uint32_t channel) const
+{
+    std::uint32_t local = 0;
+    std::int32_t c = 0;
+    return !isExtendedParameter(id) && resolveId(id, local, c) && static_cast<std::uint32_t>(c) == channel;
+}
+
+bool ParamContainer::isSolitaryParameter(std::uint32_t id, std::uint32_t& local) const
+{
+    Lock lock(mutex_);
+    const auto* description = find(id);
+    std::int32_t channel = 0;
+    return description != nullptr && description->isSolitary() && resolveId(id, local, channel);
+}
+
+std::int32_t ParamContainer::getParamKind(std::uint32_t id) const
+{
+    Lock lock(mutex_);
+    const auto* d = find(id);
+    if (d == nullptr)
+        return 0;
+    if (d->isCategoryTwo())
+        return 2;
+    if (d->isCategoryThree())
+        return 3;
+    if (d->isLocal())
+        return 4;
+    return 0;
+}
+
+const DefaultParameterConfig* ParamContainer::find(std::uint32_t id) const
+{
+    const auto found = parameters_.find(id);
+    return found == parameters_.end() ? nullptr : &found->second;
+}
+
+DefaultParameterConfig* ParamContainer::find(std::uint32_t id)
+{
+    const auto found = parameters_.find(id);
+    return found == parameters_.end() ? nullptr : &found->second;
+}
+
+std::size_t ParamContainer::valueIndex(std::uint32_t channel, std::uint32_t bank, std::uint32_t configuration,
+                                       std::uint32_t local) const
+{
+    return ((static_cast<std::size_t>(channel) * bankCount_ + bank) * ConfigsPerBank + configuration) * LocalCount +
+           local;
+}
+
+// Registration ---------------------------------------------------------------
+
+bool ParamContainer::setParameterConfig(std::uint32_t id, DefaultParameterConfig description)
+{
+    ScopeLogger scope(__FILE__, __LINE__, "setParameterConfig ID: " + std::to_string(id), LogLevel::Info);
+    Lock lock(mutex_);
+    if (id == ParamIds::Reserved) {
+        JOX_LOG(LogLevel::Error, "This parameter ID is reserved, param won't be added!");
+        return false;
+    }
+    if (!registrationOpen_)
+        return false;
+    if (id >= ParamIds::ChannelStride) {
+        // Channel copies are made here; only channel-0 ids are registered.
+        JOX_LOG(LogLevel::Error, "Parameter: " << id << " is not a channel-0 or extended parameter, not added.");
+        return false;
+    }
+    if (isExtendedParameter(id)) {
+        if (parameters_.count(id) != 0)
+            return true;
+        const double normalized = plainToNormalized(description, description.getDefault(), false);
+        const bool global = description.isGlobal();
+        parameters_.emplace(id, std::move(description));
+        parameterOrder_.push_back(id);
+        if (global) {
+            extendedValues_[0][0].emplace(id, normalized);
+        } else {
+            for (std::uint32_t b = 0; b < bankCount_; ++b)
+                for (std::uint32_t k = 0; k < ConfigsPerBank; ++k)
+                    extendedValues_[b][k].emplace(id, normalized);
+        }
+        return true;
+    }
+    const std::string name = description.getName();
+    for (std::uint32_t c = 0; c < parameterChannels_; ++c) {
+        const std::uint32_t copyId = id + channelBaseId(c);
+        if (parameters_.count(copyId) != 0) {
+            JOX_LOG(LogLevel::Info, "Parameter: " << copyId << " already exists.");
+            continue;
+        }
+        if (c > 0 && description.isUnitWide())
+            continue;
+        DefaultParameterConfig copy(description);
+        if (const auto mapper = copy.getParamMapper())
+            copy.setParamMapper(std::shared_ptr<IParamMapper>(mapper->clone()));
+        copy.setId(static_cast<std::int32_t>(copyId));
+        if (c > 0) {
+            copy.setShortName(name + "_" + std::to_string(c + 1));
+            copy.setName(name + " CH" + std::to_string(c + 1));
+        }
+        const double normalized = plainToNormalized(copy, copy.getDefault(), true);
+        copy.setDefault(normalizedToPlain(copy, normalized, true, false));
+        parameters_.emplace(copyId, std::move(copy));
+        parameterOrder_.push_back(copyId);
+        for (std::uint32_t b = 0; b < bankCount_; ++b)
+            for (std::uint32_t k = 0; k < ConfigsPerBank; ++k)
+                values_[valueIndex(c, b, k, id)] = normalized;
+        previousValues_[c * LocalCount + id] = normalized;
+        JOX_LOG(LogLevel::Info, "setParameterConfig ID: " << copyId << ", setting default value: " << normalized);
+    }
+    return true;
+}
+
+void ParamContainer::sortParameters(bool open)
+{
+    Lock lock(mutex_);
+    std::map<std::uint16_t, std::vector<std::uint32_t>> groups;
+    for (const std::uint32_t id : parameterOrder_) {
+        const auto* d = find(id);
+        groups[d != nullptr ? d->getSortOrder() : std::uint16_t(10)].push_back(id);
+    }
+    parameterOrder_.clear();
+    for (const auto& [group, ids] : groups)
+        parameterOrder_.insert(parameterOrder_.end(), ids.begin(), ids.end());
+    registrationOpen_ = open;
+}
+
+void ParamContainer::setParameterChannels(std::uint32_t count)
+{
+    Lock lock(mutex_);
+    parameterChannels_ = clampChannels(count);
+}
+
+void ParamContainer::setChannelCount(std::uint32_t count)
+{
+    Lock lock(mutex_);
+    channelCount_ = clampChannels(count);
+    if (channelCount_ <= 1)
+        return;
+    for (auto& [id, description] : parameters_) {
+        std::string name = description.getName();
+        if (description.isSolitary()) {
+            if (name.find(" MASTER") == std::string::npos)
+                description.setName(name + " MASTER");
+            continue;
+        }
+        std::int32_t channel = -1;
+        if (isKnownChannelParam(id, channel) && channel == 0 && name.find(" CH1") == std::string::npos)
+            description.setName(name + " CH1");
+    }
+}
+
+std::uint32_t ParamContainer::getChannelCount() const
+{
+    Lock lock(mutex_);
+    return channelCount_;
+}
+
+void ParamContainer::setHostParameterLimit(std::uint32_t limit)
+{
+    Lock lock(mutex_);
+    hostParameterLimit_ = limit;
+}
+
+// Descriptions -----------------------------------------------------------------
+
+bool ParamContainer::getParameterConfig(std::uint32_t id, DefaultParameterConfig& description) const
+{
+    Lock lock(mutex_);
+    const auto* stored = find(id);
+    if (stored == nullptr)
+        return false;
+    description = *stored;
+    return true;
+}
+
+bool ParamContainer::getChannelParameterConfig(std::uint32_t id, DefaultParameterConfig& description,
+                                               std::int32_t& channel) const
+{
+    Lock lock(mutex_);
+    std::uint32_t local = 0;
+    return resolveId(id, local, channel) && getParameterConfig(local, description);
+}
+
+bool ParamContainer::setDefaultValue(std::uint32_t id, double plain)
+{
+    Lock lock(mutex_);
+    auto* d = find(id);
+    if (d == nullptr)
+        return false;
+    d->setDefault(plain);
+    return true;
+}
+
+std::vector<std::uint32_t> ParamContainer::getParameterIds() const
+{
+    Lock lock(mutex_);
+    std::vector<std::uint32_t> ids;
+    ids.reserve(parameterOrder_.size());
+    const std::uint32_t limit = channelBaseId(channelCount_);
+    for (const std::uint32_t id : parameterOrder_)
+        if (isExtendedParameter(id) || id < limit)
+            ids.push_back(id);
+    return ids;
+}
+
+std::vector<DefaultParameterConfig> ParamContainer::getParameterConfigs() const
+{
+    Lock lock(mutex_);
+    std::vector<std::uint32_t> ids = getParameterIds();
+    std::stable_partition(ids.begin(), ids.end(), [this](std::uint32_t id) { return !isExtendedParameter(id); });
+    std::vector<DefaultParameterConfig> configs;
+    configs.reserve(ids.size());
+    for (const std::uint32_t id : ids)
+        configs.push_back(parameters_.at(id));
+    return configs;
+}
+
+std::vector<std::uint32_t> ParamContainer::getChannelParameterIds(std::uint32_t channel) const
+{
+    Lock lock(mutex_);
+    std::vector<std::uint32_t> ids;
+    for (const auto& [id, description] : parameters_) {
+        if (isExtendedParameter(id) || !isOnChannel(id, channel))
+            continue;
+        ids.push_back(description.isSolitary() ? id % ParamIds::ChannelStride : id);
+    }
+    return ids;
+}
+
+std::vector<std::uint32_t> ParamContainer::getAllChannelParameterIds() const
+{
+    Lock lock(mutex_);
+    std::vector<std::uint32_t> ids;
+    for (std::uint32_t c = 0; c < channelCount_; ++c) {
+        const auto channelIds = getChannelParameterIds(c);
+        ids.insert(ids.end(), channelIds.begin(), channelIds.end());
+    }
+    return ids;
+}
+
+std::vector<std::uint32_t> ParamContainer::getPresetParameterIds() const
+{
+    Lock lock(mutex_);
+    std::vector<std::uint32_t> ids;
+    const std::uint32_t limit = channelBaseId(channelCount_);
+    for (const auto& [id, d] : parameters_) {
+        if (isCommandParameter(id) || !d.getPersistent() || d.getIgnoreOnPresetChange() ||
+            d.getDefaultOnPresetChange() || d.isGlobal())
+            continue;
+        if ((id == ParamIds::UnitMode || id == ParamIds::UnitSetupMode) &&
+            !(channelCount_ == 2 && parameterChannels_ == 2))
+            continue;
+        if (isExtendedParameter(id)) {
+            ids.push_back(id);
+            continue;
+        }
+        if (id >= limit)
+            continue;
+        std::uint32_t local = 0;
+        std::int32_t channel = 0;
+        if (d.isSolitary()) {
+            if (resolveId(id, local, channel))
+                ids.push_back(local);
+            continue;
+        }
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+std::vector<std::uint32_t> ParamContainer::getNonIgnoredIds() const
+{
+    Lock lock(mutex_);
+    std::vector<std::uint32_t> ids = getParameterIds();
+    std::stable_partition(ids.begin(), ids.end(), [this](std::uint32_t id) { return !isExtendedParameter(id); });
+    std::erase_if(ids, [this](std::uint32_t id) { return parameters_.at(id).getIgnoreOnPresetChange(); });
+    return ids;
+}
+
+std::vector<std::uint32_t> ParamContainer::getBankParameterIds() const
+{
+    Lock lock(mutex_);
+    std::vector<std::uint32_t> ids;
+    for (const auto& [id, d] : parameters_)
+        if (!d.isGlobal())
+            ids.push_back(id);
+    return ids;
+}
+
+std::vector<DefaultParameterConfig> ParamContainer::getBankParameterConfigs() const
+{
+    Lock lock(mutex_);
+    std::vector<DefaultParameterConfig> configs;
+    for (const auto& [id, d] : parameters_)
+        if (!d.isGlobal())
+            configs.push_back(d);
+    return configs;
+}
+
+// Meters, host visibility and mappers ---------------------------------------------
+
+void ParamContainer::setMeterRanges(std::uint32_t firstLow, std::uint32_t firstHigh, std::uint32_t secondLow,
+                                    std::uint32_t secondHigh)
+{
+    Lock lock(mutex_);
+    meterRanges_ = {firstLow, firstHigh, secondLow, secondHigh};
+}
+
+void ParamContainer::getMeterRanges(std::uint32_t& firstLow, std::uint32_t& firstHigh, std::uint32_t& secondLow,
+                                    std::uint32_t& secondHigh) const
+{
+    Lock lock(mutex_);
+    firstLow = meterRanges_[0];
+    firstHigh = meterRanges_[1];
+    secondLow = meterRanges_[2];
+    secondHigh = meterRanges_[3];
+}
+
+bool ParamContainer::isMeter(std::uint32_t id, bool& inFirstRange, bool& inSecondRange) const
+{
+    Lock lock(mutex_);
+    inFirstRange = false;
+    inSecondRange = false;
+    const auto* d = find(id);
+    if (d == nullptr)
+        return false;
+    std::uint32_t local = 0;
+    std::int32_t channel = 0;
+    if (resolveId(id, local, channel)) {
+        if (meterRanges_[0] <= local && local <= meterRanges_[1])
+            inFirstRange = true;
+        else if (meterRanges_[2] <= local && local <= meterRanges_[3])
+            inSecondRange = true;
+    }
+    return d->isLocal();
+}
+
+bool ParamContainer::isHostParameter(std::uint32_t id) const
+{
+    Lock lock(mutex_);
+    if (!isChannelParameter(id)) {
+        switch (id) {
+        case ParamIds::PluginId:
+        case ParamIds::ConnectionId:
+        case ParamIds::ConnectionSlot:
+        case ParamIds::ConnectionStatus:
+        case ParamIds::PluginIdStereo:
+        case ParamIds::ConnectionIdStereo:
+        case ParamIds::ConnectionSlotStereo:
+        case ParamIds::ConnectionStatusStereo:
+        case ParamIds::UnitMode:
+        case ParamIds::ConfigBank:
+        case ParamIds::Config:
+        case ParamIds::DrawEqPlot:
+        case ParamIds::UiMode:
+            return true;
+        default:
+            return false;
+        }
+    }
+    return id % ParamIds::ChannelStride < hostParameterLimit_;
+}
+
+void ParamContainer::setMapperMode(std::int32_t channel, std::int32_t mapperId, std::uint32_t value)
+{
+    Lock lock(mutex_);
+    JOX_LOG(LogLevel::Trace, "Setting mapper mode, channel: " << channel << ", id: " << mapperId
+                                                               << ", value: " << value);
+    mapperModes_[mapperId] = value;
+    for (auto& [id, d] : parameters_) {
+        std::int32_t c = -1;
+        if (!isKnownChannelParam(id, c) || c != channel)
+            continue;
+        if (const auto mapper = d.getParamMapper())
+            mapper->setMode(mapperId, static_cast<int>(value));
+    }
+}
+
+std::map<std::int32_t, std::uint32_t> ParamContainer::getMapperModes() const
+{
+    Lock lock(mutex_);
+    return mapperModes_;
+}
+
+bool ParamContainer::updateMapperFromParam(std::uint32_t id, double value, bool toPlain)
+{
+    Lock lock(mutex_);
+    std::uint32_t local = 0;
+    std::int32_t channel = 0;
+    if (!resolveId(id, local, channel))
+        return false;
+    const auto* d = find(id);
+    if (d == nullptr || !d->hasTriggeredMapper())
+        return false;
+    const std::uint32_t mapperId = d->getTriggeredMapperId();
+    JOX_LOG(LogLevel::Trace, "We update Mapper - updated Param: " << id << ", triggered mapper id: " << mapperId);
+    if (toPlain)
+        value = normalizedToPlain(*d, value, false, false);
+    setMapperMode(channel, static_cast<std::int32_t>(mapperId), detail::truncToUint32(value));
+    return true;
+}
+
+// Presets, names, listener, bank recall ----------------------------------------------
+
+void ParamContainer::setPresetInfo(std::uint8_t bank, std::uint8_t configuration, std::string name,
+                                   std::string category)
+{
+    Lock lock(mutex_);
+    if (configuration >= ConfigsPerBank || bank >= MaxBanks)
+        return;
+    presetNames_[bank][configuration] = std::move(name);
+    presetCategories_[bank][configuration] = std::move(category);
+}
+
+void ParamContainer::setCurrentPresetInfo(std::uint8_t configuration, std::string name, std::string category)
+{
+    Lock lock(mutex_);
+    setPresetInfo(static_cast<std::uint8_t>(currentBank_), configuration, std::move(name), std::move(category));
+}
+
+void ParamContainer::getPresetInfo(std::uint8_t bank, std::uint8_t configuration, std::string& name,
+                                   std::string& category) const
+{
+    Lock lock(mutex_);
+    if (configuration >= ConfigsPerBank || bank >= MaxBanks)
+        return;
+    name = presetNames_[bank][configuration];
+    category = presetCategories_[bank][configuration];
+}
+
+void ParamContainer::getCurrentPresetInfo(std::uint8_t configuration, std::string& name,
+                                          std::string& category) const
+{
+    Lock lock(mutex_);
+    getPresetInfo(static_cast<std::uint8_t>(currentBank_), configuration, name, category);
+}
+
+std::string ParamContainer::getChannelName(std::uint32_t channel) const
+{
+    Lock lock(mutex_);
+    const auto found = channelNames_.find(channel);
+    return found == channelNames_.end() ? std::string() : found->second;
+}
+
+void ParamContainer::setChannelName(std::uint32_t channel, std::string name)
+{
+    Lock lock(mutex_);
+    channelNames_[channel] = std::move(name);
+}
+
+std::string ParamContainer::getUnitName() const
+{
+    Lock lock(mutex_);
+    return unitName_;
+}
+
+void ParamContainer::setUnitName(std::string name)
+{
+    Lock lock(mutex_);
+    unitName_ = std::move(name);
+}
+
+void ParamContainer::setContainerListener(std::shared_ptr<IContainerListener> listener)
+{
+    Lock lock(mutex_);
+    listener_ = std::move(listener);
+}
+
+void ParamContainer::containerLoaded(std::string text)
+{
+    ScopeLogger scope(__FILE__, __LINE__, "JOX::ParamContainer::containerLoaded", LogLevel::Info);
+    std::shared_ptr<IContainerListener> listener;
+    {
+        Lock lock(mutex_);
+        listener = listener_;
+    }
+    if (listener)
+        listener->containerLoaded(*this, text);
+}
+
+void ParamContainer::setIncludedInBankRecall(std::uint32_t id, bool included)
+{
+    Lock lock(mutex_);
+    auto* d = find(id);
+    if (d == nullptr) {
+        JOX_LOG(LogLevel::Info, "Config bank recall selection ignored, unknown parameter: " << id);
+        return;
+    }
+    d->setExcludedFromBankRecall(!included);
+}
+
+bool ParamContainer::isIncludedInBankRecall(std::uint32_t id) const
+{
+    Lock lock(mutex_);
+    const auto* d = find(id);
+    return d == nullptr || !d->isExcludedFromBankRecall();
+}
+
+std::vector<std::uint32_t> ParamContainer::getExcludedFromBankRecall() const
+{
+    Lock lock(mutex_);
+    std::vector<std::uint32_t> ids;
+    for (const auto& [id, d] : parameters_)
+        if (d.isExcludedFromBankRecall())
+            ids.push_back(id);
+    return ids;
+}
+
+std::array<double, ParamContainer::GuiDefaultCount> ParamContainer::getGuiDefaults() const
+{
+    Lock lock(mutex_);
+    return guiDefaults_;
+}
+
+void ParamContainer::setGuiDefaults(const std::array<double, GuiDefaultCount>& values)
+{
+    Lock lock(mutex_);
+    guiDefaults_ = values;
+}
+
+} // namespace JOX

@@ -1,0 +1,370 @@
+// Values, unit values and the records built for the unit.
+#include <plugin_model/param_container.h>
+
+#include "numeric_p.h"
+
+#include <core/logger/log.h>
+#include <plugin_model/param_conversions.h>
+#include <plugin_model/parameters_state.h>
+#include <plugin_model/unit_mode_setup.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace JOX {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+namespace {
+
+// Values of the pairing parameters that mean "not paired".
+constexpr double NoConnectionId = 65530.0;
+constexpr double NoVirtualId = 250.0;
+
+} // namespace
+
+double ParamContainer::getBankValue(std::uint8_t bank, std::uint8_t configuration, std::uint32_t id) const
+{
+    Lock lock(mutex_);
+    if (bank >= bankCount_ || configuration >= ConfigsPerBank)
+        return 0.0;
+    if (isExtendedParameter(id)) {
+        const auto* d = find(id);
+        if (d != nullptr && d->isGlobal()) {
+            bank = 0;
+            configuration = 0;
+        }
+        const auto b = extendedValues_.find(bank);
+        if (b == extendedValues_.end())
+            return 0.0;
+        const auto k = b->second.find(configuration);
+        if (k == b->second.end())
+            return 0.0;
+        const auto v = k->second.find(id);
+        return v == k->second.end() ? 0.0 : v->second;
+    }
+    std::uint32_t local = 0;
+    std::int32_t channel = 0;
+    if (!resolveId(id, local, channel))
+        return 0.0;
+    return values_[valueIndex(static_cast<std::uint32_t>(channel), bank, configuration, local)];
+}
+
+double ParamContainer::getConfigValue(std::uint8_t configuration, std::uint32_t id) const
+{
+    Lock lock(mutex_);
+    return getBankValue(static_cast<std::uint8_t>(currentBank_), configuration, id);
+}
+
+double ParamContainer::getParameterValue(std::uint32_t id) const
+{
+    Lock lock(mutex_);
+    return getConfigValue(bankConfig_[currentBank_], id);
+}
+
+double ParamContainer::getPlainValue(std::uint32_t id) const
+{
+    Lock lock(mutex_);
+    const auto* d = find(id);
+    if (d == nullptr)
+        return 0.0;
+    return normalizedToPlain(*d, getParameterValue(id), true, false);
+}
+
+void ParamContainer::setBankValue(std::uint8_t bank, std::uint8_t configuration, std::uint32_t id, double value)
+{
+    Lock lock(mutex_);
+    if (bank >= bankCount_ || configuration >= ConfigsPerBank)
+        return;
+    if (!(value >= 0.0 && value <= 1.0))
+        JOX_LOG(LogLevel::Info, "Something went wrong, as value outside borders! - p_id: " << id
+                                                                                         << ", value: " << value);
+    if (isExtendedParameter(id)) {
+        const auto* d = find(id);
+        if (d == nullptr)
+            return;
+        const std::uint32_t b = d->isGlobal() ? 0 : bank;
+        const std::uint32_t k = d->isGlobal() ? 0 : configuration;
+        if (id == ParamIds::ConnectionId || id == ParamIds::ConnectionIdStereo) {
+            const double current = normalizedToPlain(*d, getParameterValue(id), false, false);
+            const double requested = normalizedToPlain(*d, value, false, false);
+            JOX_LOG(LogLevel::Info, "Currently set ID: " << current << ", value to set: " << requested
+                                                         << ", paramID: " << id);
+            if (requested >= NoConnectionId && current < NoConnectionId) {
+                JOX_LOG(LogLevel::Info, "Currently set ID: "
+                                            << current
+                                            << ", but trying to set DEFAULT value - this is not possible, so "
+                                               "probably this is a preset load - let's IGNORE!");
+                return;
+            }
+        } else if (id == ParamIds::ConnectionVirtualId) {
+            const double current = normalizedToPlain(*d, getParameterValue(id), false, false);
+            const double requested = normalizedToPlain(*d, value, false, false);
+            if (requested >= NoVirtualId && current < NoVirtualId) {
+                JOX_LOG(LogLevel::Info, "Currently set virtualID: "
+                                            << current
+                                            << ", but trying to set DEFAULT value - this is not possible, so "
+                                               "probably this is a preset load - let's IGNORE!");
+                return;
+            }
+        }
+        const auto bankIt = extendedValues_.find(b);
+        if (bankIt == extendedValues_.end())
+            return;
+        const auto configIt = bankIt->second.find(k);
+        if (configIt == bankIt->second.end())
+            return;
+        const auto entry = configIt->second.find(id);
+        if (entry != configIt->second.end())
+            entry->second = value;
+        return;
+    }
+    std::uint32_t local = 0;
+    std::int32_t channel = 0;
+    if (!resolveId(id, local, channel))
+        return;
+    if (bank == currentBank_ && configuration == bankConfig_[currentBank_]) {
+        const auto* d = find(id);
+        if (d != nullptr && d->hasTriggeredMapper()) {
+            JOX_LOG(LogLevel::Trace, "We update Mapper - updated Param: " << id << ", triggered mapper id: "
+                                                                          << d->getTriggeredMapperId());
+            setMapperMode(channel, static_cast<std::int32_t>(d->getTriggeredMapperId()),
+                          detail::truncToUint32(normalizedToPlain(*d, value, false, false)));
+        }
+    }
+    const auto constants = constantParameters_.find(configuration);
+    if (constants != constantParameters_.end() && constants->second.count(local) != 0) {
+        JOX_LOG(LogLevel::Info, "Constant parameter - config: " << unsigned(configuration) << ", p_id: " << local);
+        return;
+    }
+    values_[valueIndex(static_cast<std::uint32_t>(channel), bank, configuration, local)] = value;
+}
+
+void ParamContainer::setConfigValue(std::uint8_t configuration, std::uint32_t id, double value)
+{
+    Lock lock(mutex_);
+    setBankValue(static_cast<std::uint8_t>(currentBank_), configuration, id, value);
+}
+
+void ParamContainer::setParameterValue(std::uint32_t id, double value)
+{
+    Lock lock(mutex_);
+    JOX_LOG(LogLevel::Trace, "setParameterValue : " << id << ", value: " << value);
+    setConfigValue(bankConfig_[currentBank_], id, value);
+}
+
+bool ParamContainer::setPlainValue(std::uint32_t id, double plain)
+{
+    Lock lock(mutex_);
+    const auto* d = find(id);
+    if (d == nullptr)
+        return false;
+    setParameterValue(id, plainToNormalized(*d, plain, false));
+    return true;
+}
+
+void ParamContainer::setValueInAllBanks(std::uint32_t id, double value)
+{
+    Lock lock(mutex_);
+    if (isExtendedParameter(id)) {
+        const auto* d = find(id);
+        if (d != nullptr && d->isGlobal())
+            return;
+    }
+    for (std::uint32_t b = 0; b < bankCount_; ++b)
+        for (std::uint32_t k = 0; k < ConfigsPerBank; ++k)
+            setBankValue(static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(k), id, value);
+}
+
+void ParamContainer::spreadConfigIndependentValues()
+{
+    Lock lock(mutex_);
+    for (const auto& [id, d] : parameters_)
+        if (d.isGlobal())
+            setValueInAllBanks(id, getConfigValue(bankConfig_[currentBank_], id));
+}
+
+void ParamContainer::setConstantParameter(std::uint8_t configuration, std::uint32_t id, double plain)
+{
+    Lock lock(mutex_);
+    if (const auto* d = find(id)) {
+        const double normalized = plainToNormalized(*d, plain, false);
+        for (std::uint32_t b = 0; b < bankCount_; ++b)
+            setBankValue(static_cast<std::uint8_t>(b), configuration, id, normalized);
+    }
+    constantParameters_[configuration][id] = plain;
+}
+
+bool ParamContainer::isConstant(std::uint8_t configuration, std::uint32_t id) const
+{
+    const auto constants = constantParameters_.find(configuration);
+    if (constants == constantParameters_.end())
+        return false;
+    const std::uint32_t key = isExtendedParameter(id) ? id : id % ParamIds::ChannelStride;
+    if (constants->second.count(key) == 0)
+        return false;
+    JOX_LOG(LogLevel::Info, "Constant parameter - config: " << unsigned(configuration) << ", p_id: " << key);
+    return true;
+}
+
+std::uint16_t ParamContainer::getUnitValue(std::uint32_t id) const
+{
+    Lock lock(mutex_);
+    std::uint32_t local = 0;
+    std::int32_t channel = 0;
+    if (isExtendedParameter(id) || !resolveId(id, local, channel))
+        return 0;
+    return unitValues_[static_cast<std::size_t>(channel) * LocalCount + local];
+}
+
+void ParamContainer::setUnitValue(std::uint32_t id, std::uint16_t value)
+{
+    Lock lock(mutex_);
+    std::uint32_t local = 0;
+    std::int32_t channel = 0;
+    if (isExtendedParameter(id) || !resolveId(id, local, channel))
+        return;
+    unitValues_[static_cast<std::size_t>(channel) * LocalCount + local] = value;
+}
+
+bool ParamContainer::differsFromDefaults() const
+{
+    Lock lock(mutex_);
+    for (const std::uint32_t id : getPresetParameterIds()) {
+        const auto* d = find(id);
+        if (d == nullptr)
+            continue;
+        const double defaultNormalized = plainToNormalized(*d, d->getDefault(), true);
+        const double current = normalizedToPlain(*d, getParameterValue(id), true, false);
+        const double reference = normalizedToPlain(*d, defaultNormalized, true, false);
+        if (d->getPrecision() != 0) {
+            if (current != reference)
+                return true;
+        } else if (detail::truncToInt32(current) != detail::truncToInt32(reference)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Records for the unit ---------------------------------------------------------
+
+void ParamContainer::appendBean(std::uint8_t configuration, std::uint32_t id,
+                                std::vector<ParamChangeBean>& out) const
+{
+    const auto* d = find(id);
+    if (d == nullptr || d->isLocal())
+        return;
+    std::uint32_t local = 0;
+    std::int32_t channel = 0;
+    if (!resolveId(id, local, channel))
+        return;
+    const double value = getConfigValue(configuration, d->isSolitary() ? local : id);
+    out.emplace_back(static_cast<std::uint8_t>(local), value, *d);
+}
+
+std::vector<ParamChangeBean> ParamContainer::buildParamChangeBeans(std::uint8_t configuration,
+                                                                   const std::vector<std::uint32_t>& ids) const
+{
+    Lock lock(mutex_);
+    std::vector<ParamChangeBean> beans;
+    if (configuration >= ConfigsPerBank)
+        return beans;
+    beans.reserve(ids.size());
+    for (const std::uint32_t id : ids)
+        appendBean(configuration, id, beans);
+    return beans;
+}
+
+void ParamContainer::appendChannelBeans(std::uint8_t configuration, std::uint32_t channel,
+                                        std::vector<ParamChangeBean>& out) const
+{
+    if (configuration >= ConfigsPerBank)
+        return;
+    // The ids of getChannelParameterIds, without building the list.
+    for (const auto& [id, d] : parameters_) {
+        if (isExtendedParameter(id) || !isOnChannel(id, channel))
+            continue;
+        appendBean(configuration, d.isSolitary() ? id % ParamIds::ChannelStride : id, out);
+    }
+}
+
+std::vector<ParamChangeBean> ParamContainer::getChannelParamChangeBeans(std::uint8_t configuration,
+                                                                        std::uint32_t channel) const
+{
+    Lock lock(mutex_);
+    std::vector<ParamChangeBean> beans;
+    appendChannelBeans(configuration, channel, beans);
+    return beans;
+}
+
+std::vector<ParamChangeBean> ParamContainer::getCurrentChannelParamChangeBeans(std::uint32_t channel) const
+{
+    Lock lock(mutex_);
+    return getChannelParamChangeBeans(bankConfig_[currentBank_], channel);
+}
+
+void ParamContainer::getCurrentChannelParamChangeBeans(std::uint32_t channel,
+                                                       std::vector<ParamChangeBean>& out) const
+{
+    Lock lock(mutex_);
+    out.clear();
+    appendChannelBeans(bankConfig_[currentBank_], channel, out);
+}
+
+std::vector<ParamChangeBean> ParamContainer::getParamChangeBeans(const std::vector<std::uint32_t>& ids,
+                                                                 std::uint32_t channel) const
+{
+    Lock lock(mutex_);
+    std::vector<std::uint32_t> kept;
+    kept.reserve(ids.size());
+    for (const std::uint32_t id : ids) {
+        std::int32_t c = -1;
+        if (!isKnownChannelParam(id, c))
+            continue;
+        if (static_cast<std::uint32_t>(c) == channel || parameters_.at(id).isSolitary())
+            kept.push_back(id);
+    }
+    return buildParamChangeBeans(bankConfig_[currentBank_], kept);
+}
+
+std::shared_ptr<ParametersState> ParamContainer::getParametersState(std::uint8_t count,
+                                                                    std::int32_t channel) const
+{
+    Lock lock(mutex_);
+    auto state = std::make_shared<ParametersState>();
+    const std::uint8_t setups = std::min<std::uint8_t>(count, getConfigCount());
+    for (std::uint8_t k = 0; k < setups; ++k) {
+        if (channel < 0)
+            break;
+        for (const auto& bean : getChannelParamChangeBeans(k, static_cast<std::uint32_t>(channel))) {
+            if (bean.isHighParam())
+                state->setWordParam(k, bean.getParamId(), bean.getValue());
+            else
+                state->setByteParam(k, bean.getParamId(), static_cast<std::uint8_t>(bean.getValue() & 0xFF));
+        }
+    }
+    state->setActiveSetup(getCurrentConfig());
+    return state;
+}
+
+std::shared_ptr<UnitModeSetup> ParamContainer::getUnitModeSetup(std::uint8_t count) const
+{
+    Lock lock(mutex_);
+    const auto* submodeDescription = find(ParamIds::UnitMode);
+    const auto* modeDescription = find(ParamIds::UnitSetupMode);
+    if (submodeDescription == nullptr || modeDescription == nullptr)
+        return nullptr;
+    auto setup = std::make_shared<UnitModeSetup>();
+    const std::uint8_t setups = std::min<std::uint8_t>(count, ConfigsPerBank);
+    for (std::uint8_t k = 0; k < setups; ++k) {
+        const auto submode = detail::low8(detail::truncToInt32(
+            normalizedToPlain(*submodeDescription, getConfigValue(k, ParamIds::UnitMode), false, false)));
+        const auto mode = detail::low8(detail::truncToInt32(
+            normalizedToPlain(*modeDescription, getConfigValue(k, ParamIds::UnitSetupMode), false, false)));
+        setup->addMode(mode, submode);
+    }
+    return setup;
+}
+
+} // namespace JOX
