@@ -1,0 +1,155 @@
+// Reading a 1 MiB firmware image from Intel HEX: the library's loader from
+// the file and from memory, side by side with binutils' objcopy converting
+// the same file to binary in the same run. Rates are wall-clock (objcopy works
+// in a child process); the end prints the loader's speed as a multiple of
+// objcopy's.
+#include <firmware/dfu_buffer_writer.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t imageSize = 1u << 20;
+
+struct Files {
+    std::string folder;
+    std::string hex;
+    std::string hexText;
+    std::string binaryOut;
+};
+
+Files files;
+
+bool runObjcopy(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), "objcopy");
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "objcopy", nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool prepare()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/vexo-hexbench-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return false;
+    files.folder = pattern;
+    const std::string binary = files.folder + "/image.bin";
+    files.hex = files.folder + "/image.hex";
+    files.binaryOut = files.folder + "/back.bin";
+    std::vector<char> bytes(imageSize);
+    std::mt19937 random(7);
+    for (char& byte : bytes)
+        byte = static_cast<char>(random());
+    std::ofstream(binary, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!runObjcopy({"-I", "binary", "-O", "ihex", binary, files.hex}))
+        return false;
+    std::ifstream in(files.hex, std::ios::binary);
+    files.hexText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !files.hexText.empty();
+}
+
+void LoadHexFile(benchmark::State& state)
+{
+    for (auto _ : state) {
+        JOX::DFUBufferWriter image;
+        if (!image.init(imageSize, 512) || !image.loadHexFile(files.hex, 0, false)) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        benchmark::DoNotOptimize(image.cell(imageSize - 1));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.hexText.size()));
+}
+BENCHMARK(LoadHexFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void LoadHexText(benchmark::State& state)
+{
+    for (auto _ : state) {
+        JOX::DFUBufferWriter image;
+        if (!image.init(imageSize, 512) || !image.loadHexText(files.hexText, 0, false)) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        benchmark::DoNotOptimize(image.cell(imageSize - 1));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.hexText.size()));
+}
+BENCHMARK(LoadHexText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same file through objcopy (a process start included, as a user runs it).
+void ObjcopyHexToBinary(benchmark::State& state)
+{
+    for (auto _ : state) {
+        if (!runObjcopy({"-I", "ihex", "-O", "binary", files.hex, files.binaryOut})) {
+            state.SkipWithError("objcopy failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.hexText.size()));
+}
+BENCHMARK(ObjcopyHexToBinary)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// Console output plus the bytes per second of each benchmark.
+class RateReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            const auto found = run.counters.find("bytes_per_second");
+            if (found != run.counters.end() && run.run_type == Run::RT_Iteration)
+                rates[run.run_name.function_name] = found->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> rates;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (!prepare()) {
+        std::fprintf(stderr, "cannot prepare the HEX file (objcopy missing?)\n");
+        return 1;
+    }
+    std::printf("Intel HEX file of a %u-byte image: %zu bytes\n", imageSize, files.hexText.size());
+    RateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double objcopy = reporter.rates["ObjcopyHexToBinary"];
+    for (const char* name : {"LoadHexFile", "LoadHexText"}) {
+        const double rate = reporter.rates[name];
+        if (rate > 0 && objcopy > 0)
+            std::printf("%s: %.1f MB/s, objcopy %.1f MB/s, ratio %.2f\n", name, rate / 1e6, objcopy / 1e6,
+                        rate / objcopy);
+    }
+    std::error_code error;
+    fs::remove_all(files.folder, error);
+    return 0;
+}
