@@ -141,7 +141,7 @@ void SimUnit::clearFaults()
 std::vector<std::vector<std::uint8_t>> SimUnit::journal() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return journal_;
+    return {journal_.begin(), journal_.end()};
 }
 
 std::optional<std::int16_t> SimUnit::factoryParam(std::uint8_t channel, std::uint8_t id) const
@@ -261,7 +261,7 @@ SimResponse SimUnit::handleFrame(std::span<const std::uint8_t> bytes)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (journal_.size() >= journalLimit)
-        journal_.erase(journal_.begin());
+        journal_.pop_front();
     journal_.emplace_back(bytes.begin(), bytes.end());
 
     SimResponse response;

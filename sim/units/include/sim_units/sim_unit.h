@@ -6,6 +6,7 @@
 #include <unit/unit_frame_parser.h>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -99,7 +100,7 @@ private:
     std::map<std::uint16_t, std::uint16_t> switches_;
     std::map<std::uint8_t, bool> paired_;
     std::vector<SimFault> faults_;
-    std::vector<std::vector<std::uint8_t>> journal_;
+    std::deque<std::vector<std::uint8_t>> journal_;
     std::vector<std::uint8_t> tunnelAnswer_;
     bool selected_ = false;
     bool admin_ = false;
