@@ -2,7 +2,11 @@
 #include <runtime/iconnection_manager.h>
 #include <runtime/vexo_context_ext.h>
 
+#include <test_support/wait.h>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <set>
 
@@ -45,6 +49,49 @@ TEST(CountedSetupTest, LastReleaseDisconnects)
     std::uint16_t count = 7;
     manager->getConnectedUnits(units, 0xFFFE, 255, 0xFFFF, count);
     EXPECT_EQ(count, 0);
+}
+
+/// Releases the runtime from inside its own callback, once.
+class ReleasingListener : public IUpdateListener {
+public:
+    explicit ReleasingListener(IConnectionManager* manager) : manager_(manager) {}
+    void update() override
+    {
+        if (!done_.exchange(true)) {
+            manager_->removeUpdateListener(this);
+            manager_->release();
+        }
+    }
+    bool done() const { return done_.load(); }
+
+private:
+    IConnectionManager* manager_;
+    std::atomic<bool> done_{false};
+};
+
+TEST(CountedSetupTest, LastReleaseFromTheRuntimesOwnThreadDoesNotDeadlock)
+{
+    RuntimeOptions options;
+    options.mode = RuntimeOptions::Mode::Direct;
+    ASSERT_TRUE(VexoContextExt::configure(options));
+    IConnectionManager* manager = VexoContext::getConnectionManager();
+    ReleasingListener listener(manager);
+    manager->addUpdateListener(&listener);
+    manager->setup(0, 0, "sa", 0);
+    ASSERT_TRUE(manager->start());
+    ASSERT_TRUE(vexo::test::waitUntil([&] { return listener.done(); }));
+    EXPECT_TRUE(vexo::test::waitUntil([&] { return manager->getConnectionType() == ConnectionType::None; }));
+    // A new user connects again, with a working dispatch thread.
+    manager->setup(0, 0, "sa", 0);
+    ASSERT_TRUE(manager->start());
+    std::shared_ptr<IUnitProxy> proxy;
+    ASSERT_TRUE(manager->getProxy(proxy, 1002));
+    std::shared_ptr<IUnitElement> element;
+    ASSERT_TRUE(manager->getElement(element, 1002));
+    std::uint32_t id = 0;
+    EXPECT_TRUE(element->getExecutor()->getConfigExt(0, &id, 4));
+    EXPECT_EQ(id, 1002u);
+    manager->release();
 }
 
 TEST(CountedSetupTest, BadScenarioLeavesNoConnection)

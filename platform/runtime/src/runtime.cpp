@@ -120,9 +120,11 @@ void Runtime::connectLocked()
     {
         std::lock_guard<std::mutex> queueLock(queueMutex_);
         dispatching_ = true;
+        ++generation_;
         queue_.clear();
     }
-    dispatcher_ = std::thread([this] { dispatchLoop(); });
+    const std::uint64_t generation = generation_;
+    dispatcher_ = std::thread([this, generation] { dispatchLoop(generation); });
 
     auto frames = [this](std::uint32_t id, std::vector<std::uint8_t> frame) { post({false, id, std::move(frame)}); };
     auto changes = [this] { post({true, 0, {}}); };
@@ -153,8 +155,14 @@ void Runtime::disconnectLocked()
         queue_.clear();
     }
     queueWake_.notify_all();
-    if (dispatcher_.joinable())
-        dispatcher_.join();
+    // The last release may come from a listener running on the dispatch
+    // thread itself: that thread ends on its own once the callback returns.
+    if (dispatcher_.joinable()) {
+        if (dispatcher_.get_id() == std::this_thread::get_id())
+            dispatcher_.detach();
+        else
+            dispatcher_.join();
+    }
     // Whoever still waits for a reply gives up now.
     std::lock_guard<std::mutex> registryLock(registryMutex_);
     for (auto& [token, waiter] : waiters_)
@@ -381,7 +389,7 @@ void Runtime::post(Event event)
     queueWake_.notify_one();
 }
 
-void Runtime::dispatchLoop()
+void Runtime::dispatchLoop(std::uint64_t generation)
 {
     {
         std::lock_guard<std::mutex> lock(registryMutex_);
@@ -391,8 +399,10 @@ void Runtime::dispatchLoop()
         Event event;
         {
             std::unique_lock<std::mutex> lock(queueMutex_);
-            queueWake_.wait(lock, [&] { return !dispatching_ || !queue_.empty(); });
-            if (!dispatching_)
+            // A dispatcher of an earlier connection (detached by a release
+            // from its own callback) ends instead of taking new events.
+            queueWake_.wait(lock, [&] { return !dispatching_ || generation != generation_ || !queue_.empty(); });
+            if (!dispatching_ || generation != generation_)
                 break;
             event = std::move(queue_.front());
             queue_.pop_front();
@@ -409,7 +419,8 @@ void Runtime::dispatchLoop()
         }
     }
     std::lock_guard<std::mutex> lock(registryMutex_);
-    dispatchThreadId_ = std::thread::id();
+    if (dispatchThreadId_ == std::this_thread::get_id())
+        dispatchThreadId_ = std::thread::id();
 }
 
 void Runtime::deliverFrame(std::uint32_t elementId, const std::vector<std::uint8_t>& frame)

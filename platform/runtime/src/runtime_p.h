@@ -75,7 +75,7 @@ private:
     Runtime() = default;
     void connectLocked();
     void disconnectLocked();
-    void dispatchLoop();
+    void dispatchLoop(std::uint64_t generation);
     void post(Event event);
     void deliverFrame(std::uint32_t elementId, const std::vector<std::uint8_t>& frame);
     void deliverUpdate();
@@ -95,6 +95,7 @@ private:
     std::condition_variable queueWake_;
     std::deque<Event> queue_;
     bool dispatching_ = false;
+    std::uint64_t generation_ = 0;
 
     // Listener registry; `current_` is the listener whose callback runs.
     mutable std::mutex registryMutex_;
