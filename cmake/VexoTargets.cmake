@@ -123,6 +123,7 @@ ${env_lines}    nullptr,
   target_sources(${target} PRIVATE ${env_source})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES
     PROPERTIES LABELS ${ARG_NAME} TIMEOUT ${timeout})
 endfunction()
 
