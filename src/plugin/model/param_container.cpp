@@ -122,9 +122,9 @@ bool ParamContainer::isChannelParameter(std::uint32_t id) const
     return !isExtendedParameter(id) && id < channelBaseId(channelCount_);
 }
 
-bool ParamContainer::resolveId(std::uint32_t id, std::uint32_t& local, std::int32_t& channel) const
+bool ParamContainer::resolve(std::uint32_t id, std::uint32_t& local, std::uint32_t& channel) const
 {
-    if (!isChannelParameter(id))
+    if (isExtendedParameter(id) || id >= channelBaseId(channelCount_))
         return false;
     const std::uint32_t c = id / ParamIds::ChannelStride;
     const std::uint32_t l = id - c * ParamIds::ChannelStride;
@@ -133,6 +133,16 @@ bool ParamContainer::resolveId(std::uint32_t id, std::uint32_t& local, std::int3
         return false;
     }
     local = l;
+    channel = c;
+    return true;
+}
+
+bool ParamContainer::resolveId(std::uint32_t id, std::uint32_t& local, std::int32_t& channel) const
+{
+    Lock lock(mutex_);
+    std::uint32_t c = 0;
+    if (!resolve(id, local, c))
+        return false;
     channel = static_cast<std::int32_t>(c);
     return true;
 }
@@ -339,6 +349,23 @@ bool ParamContainer::getParameterConfig(std::uint32_t id, DefaultParameterConfig
     if (stored == nullptr)
         return false;
     description = *stored;
+    return true;
+}
+
+bool ParamContainer::getParameterTraits(std::uint32_t id, ParameterTraits& traits) const
+{
+    Lock lock(mutex_);
+    const auto* d = find(id);
+    if (d == nullptr)
+        return false;
+    traits.min = d->getMin();
+    traits.max = d->getMax();
+    traits.remoteMin = d->getRemoteMin();
+    traits.remoteMax = d->getRemoteMax();
+    traits.precision = d->getPrecision();
+    traits.solitary = d->isSolitary();
+    traits.local = d->isLocal();
+    traits.global = d->isGlobal();
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace JOX {
 
@@ -23,9 +24,8 @@ constexpr double NoVirtualId = 250.0;
 
 } // namespace
 
-double ParamContainer::getBankValue(std::uint8_t bank, std::uint8_t configuration, std::uint32_t id) const
+double ParamContainer::valueOf(std::uint32_t bank, std::uint32_t configuration, std::uint32_t id) const
 {
-    Lock lock(mutex_);
     if (bank >= bankCount_ || configuration >= ConfigsPerBank)
         return 0.0;
     if (isExtendedParameter(id)) {
@@ -44,22 +44,28 @@ double ParamContainer::getBankValue(std::uint8_t bank, std::uint8_t configuratio
         return v == k->second.end() ? 0.0 : v->second;
     }
     std::uint32_t local = 0;
-    std::int32_t channel = 0;
-    if (!resolveId(id, local, channel))
+    std::uint32_t channel = 0;
+    if (!resolve(id, local, channel))
         return 0.0;
-    return values_[valueIndex(static_cast<std::uint32_t>(channel), bank, configuration, local)];
+    return values_[valueIndex(channel, bank, configuration, local)];
+}
+
+double ParamContainer::getBankValue(std::uint8_t bank, std::uint8_t configuration, std::uint32_t id) const
+{
+    Lock lock(mutex_);
+    return valueOf(bank, configuration, id);
 }
 
 double ParamContainer::getConfigValue(std::uint8_t configuration, std::uint32_t id) const
 {
     Lock lock(mutex_);
-    return getBankValue(static_cast<std::uint8_t>(currentBank_), configuration, id);
+    return valueOf(currentBank_, configuration, id);
 }
 
 double ParamContainer::getParameterValue(std::uint32_t id) const
 {
     Lock lock(mutex_);
-    return getConfigValue(bankConfig_[currentBank_], id);
+    return valueOf(currentBank_, bankConfig_[currentBank_], id);
 }
 
 double ParamContainer::getPlainValue(std::uint32_t id) const
@@ -74,6 +80,11 @@ double ParamContainer::getPlainValue(std::uint32_t id) const
 void ParamContainer::setBankValue(std::uint8_t bank, std::uint8_t configuration, std::uint32_t id, double value)
 {
     Lock lock(mutex_);
+    storeValue(bank, configuration, id, value);
+}
+
+void ParamContainer::storeValue(std::uint32_t bank, std::uint32_t configuration, std::uint32_t id, double value)
+{
     if (bank >= bankCount_ || configuration >= ConfigsPerBank)
         return;
     if (!(value >= 0.0 && value <= 1.0))
@@ -120,37 +131,39 @@ void ParamContainer::setBankValue(std::uint8_t bank, std::uint8_t configuration,
         return;
     }
     std::uint32_t local = 0;
-    std::int32_t channel = 0;
-    if (!resolveId(id, local, channel))
+    std::uint32_t channel = 0;
+    if (!resolve(id, local, channel))
         return;
     if (bank == currentBank_ && configuration == bankConfig_[currentBank_]) {
         const auto* d = find(id);
         if (d != nullptr && d->hasTriggeredMapper()) {
             JOX_LOG(LogLevel::Trace, "We update Mapper - updated Param: " << id << ", triggered mapper id: "
                                                                           << d->getTriggeredMapperId());
-            setMapperMode(channel, static_cast<std::int32_t>(d->getTriggeredMapperId()),
+            setMapperMode(static_cast<std::int32_t>(channel), static_cast<std::int32_t>(d->getTriggeredMapperId()),
                           detail::truncToUint32(normalizedToPlain(*d, value, false, false)));
         }
     }
-    const auto constants = constantParameters_.find(configuration);
-    if (constants != constantParameters_.end() && constants->second.count(local) != 0) {
-        JOX_LOG(LogLevel::Info, "Constant parameter - config: " << unsigned(configuration) << ", p_id: " << local);
-        return;
+    if (!constantParameters_.empty()) {
+        const auto constants = constantParameters_.find(static_cast<std::uint8_t>(configuration));
+        if (constants != constantParameters_.end() && constants->second.count(local) != 0) {
+            JOX_LOG(LogLevel::Info, "Constant parameter - config: " << configuration << ", p_id: " << local);
+            return;
+        }
     }
-    values_[valueIndex(static_cast<std::uint32_t>(channel), bank, configuration, local)] = value;
+    values_[valueIndex(channel, bank, configuration, local)] = value;
 }
 
 void ParamContainer::setConfigValue(std::uint8_t configuration, std::uint32_t id, double value)
 {
     Lock lock(mutex_);
-    setBankValue(static_cast<std::uint8_t>(currentBank_), configuration, id, value);
+    storeValue(currentBank_, configuration, id, value);
 }
 
 void ParamContainer::setParameterValue(std::uint32_t id, double value)
 {
     Lock lock(mutex_);
     JOX_LOG(LogLevel::Trace, "setParameterValue : " << id << ", value: " << value);
-    setConfigValue(bankConfig_[currentBank_], id, value);
+    storeValue(currentBank_, bankConfig_[currentBank_], id, value);
 }
 
 bool ParamContainer::setPlainValue(std::uint32_t id, double plain)
@@ -256,10 +269,10 @@ void ParamContainer::appendBean(std::uint8_t configuration, std::uint32_t id,
     if (d == nullptr || d->isLocal())
         return;
     std::uint32_t local = 0;
-    std::int32_t channel = 0;
-    if (!resolveId(id, local, channel))
+    std::uint32_t channel = 0;
+    if (!resolve(id, local, channel))
         return;
-    const double value = getConfigValue(configuration, d->isSolitary() ? local : id);
+    const double value = valueOf(currentBank_, configuration, d->isSolitary() ? local : id);
     out.emplace_back(static_cast<std::uint8_t>(local), value, *d);
 }
 
@@ -279,13 +292,16 @@ std::vector<ParamChangeBean> ParamContainer::buildParamChangeBeans(std::uint8_t 
 void ParamContainer::appendChannelBeans(std::uint8_t configuration, std::uint32_t channel,
                                         std::vector<ParamChangeBean>& out) const
 {
-    if (configuration >= ConfigsPerBank)
+    if (configuration >= ConfigsPerBank || channel >= channelCount_)
         return;
-    // The ids of getChannelParameterIds, without building the list.
-    for (const auto& [id, d] : parameters_) {
-        if (isExtendedParameter(id) || !isOnChannel(id, channel))
+    // The ids of getChannelParameterIds, walked in the channel's id range
+    // without building the list.
+    const std::uint32_t first = channelBaseId(channel);
+    const auto end = parameters_.lower_bound(first + LocalCount);
+    for (auto it = parameters_.lower_bound(first); it != end; ++it) {
+        if (isExtendedParameter(it->first))
             continue;
-        appendBean(configuration, d.isSolitary() ? id % ParamIds::ChannelStride : id, out);
+        appendBean(configuration, it->second.isSolitary() ? it->first % ParamIds::ChannelStride : it->first, out);
     }
 }
 
@@ -294,6 +310,11 @@ std::vector<ParamChangeBean> ParamContainer::getChannelParamChangeBeans(std::uin
 {
     Lock lock(mutex_);
     std::vector<ParamChangeBean> beans;
+    if (channel < channelCount_) {
+        const std::uint32_t first = channelBaseId(channel);
+        beans.reserve(static_cast<std::size_t>(
+            std::distance(parameters_.lower_bound(first), parameters_.lower_bound(first + LocalCount))));
+    }
     appendChannelBeans(configuration, channel, beans);
     return beans;
 }

@@ -195,16 +195,16 @@ bool ParamLinkerEmbWrapper::processChangeEx(std::uint32_t id, double value, cons
                                  "disabled.");
     }
 
-    DefaultParameterConfig description;
-    if (!container.getParameterConfig(id, description))
+    ParameterTraits traits;
+    if (!container.getParameterTraits(id, traits))
         return false;
-    if (description.isSolitary()) {
+    if (traits.solitary) {
         if (channel == 0)
             applyUnitValue(id, value, container);
         return false;
     }
-    const double remoteMin = description.getRemoteMin();
-    const double remoteMax = description.getRemoteMax();
+    const double remoteMin = traits.remoteMin;
+    const double remoteMax = traits.remoteMax;
     const std::uint16_t v = toUnit(value, remoteMin, remoteMax);
     JOX_LOG(LogLevel::Trace, "LINKER - " << " param_id: " << id << ", value_in: " << value << ", remote: " << v
                                          << ", channel: " << channel);
@@ -267,8 +267,8 @@ bool ParamLinkerEmbWrapper::processChangeEx(std::uint32_t id, double value, cons
             for (const std::uint32_t otherId : container.getChannelParameterIds(channel)) {
                 std::uint8_t otherLocal = 0;
                 splitId(otherId, otherLocal);
-                DefaultParameterConfig other;
-                if (!container.getParameterConfig(otherId, other) || other.isLocal() || otherLocal == linkModeParam_ ||
+                ParameterTraits other;
+                if (!container.getParameterTraits(otherId, other) || other.local || otherLocal == linkModeParam_ ||
                     otherLocal == quadParam_)
                     continue;
                 bool ignored = false;
@@ -337,11 +337,11 @@ bool ParamLinkerEmbWrapper::applyUnitValue(std::uint32_t id, double value, const
     splitId(id, local);
     if (local != e.linkModeParam && local != e.quadParam && local != e.groupParam)
         return true;
-    DefaultParameterConfig description;
-    if (!container.getParameterConfig(id, description))
+    ParameterTraits traits;
+    if (!container.getParameterTraits(id, traits))
         return true;
     const std::uint32_t channel = container.getChannel(id);
-    const std::uint16_t v = toUnit(value, description.getRemoteMin(), description.getRemoteMax());
+    const std::uint16_t v = toUnit(value, traits.remoteMin, traits.remoteMax);
     JOX_LOG(LogLevel::Trace, "LINKER - value_in: " << value << ", remote: " << v << " channel: " << channel);
     if (lockOnUnitMode_ && e.disabled)
         e.disabled = 0;
@@ -368,10 +368,11 @@ bool ParamLinkerEmbWrapper::applyUnitModeParam(std::uint32_t id, double value, c
 {
     if (id != UnitModeId)
         return false;
-    DefaultParameterConfig description;
-    if (!container.getParameterConfig(id, description))
+    ParameterTraits traits;
+    if (!container.getParameterTraits(id, traits))
         return false;
-    const std::int32_t mode = detail::truncToInt32(normalizedToPlain(description, value, false, false));
+    const std::int32_t mode =
+        detail::truncToInt32(normalizedToPlain(traits.min, traits.max, traits.precision, value));
     JOX_LOG(LogLevel::Info, "Unit mode changed : " << value);
     if (lockOnUnitMode_)
         engine_->disabled = mode == lockUnitMode_ ? 1 : 0;
@@ -719,9 +720,10 @@ bool ParamLinkerEmbWrapper::applyToSelection(std::uint32_t id, double value, con
             lastLinkedWrite_[s][local] = now;
     }
     if (local == e.groupParam) {
-        DefaultParameterConfig description;
-        if (container.getParameterConfig(e.groupParam, description)) {
-            const std::int32_t g = detail::truncToInt32(normalizedToPlain(description, value, false, false));
+        ParameterTraits traits;
+        if (container.getParameterTraits(e.groupParam, traits)) {
+            const std::int32_t g =
+                detail::truncToInt32(normalizedToPlain(traits.min, traits.max, traits.precision, value));
             const int gi = e.groupIndexOf(g);
             if (channel < e.channelCount) {
                 e.group[channel] = static_cast<std::uint8_t>(g);

@@ -3,6 +3,7 @@
 #include <plugin_model/default_parameter_config.h>
 #include <plugin_model/iparam_config.h>
 #include <plugin_model/param_change_bean.h>
+#include <plugin_model/parameter_traits.h>
 
 #include <cstdint>
 #include <map>
@@ -50,6 +51,9 @@ public:
     /// Copy of the stored description of exactly this id; false (output
     /// untouched) when not registered.
     virtual bool getParameterConfig(std::uint32_t id, DefaultParameterConfig& description) const = 0;
+    /// The ranges and link flags of exactly this id without copying its
+    /// description; false when not registered. Allocation-free.
+    virtual bool getParameterTraits(std::uint32_t id, ParameterTraits& traits) const = 0;
     /// The channel-0 description of a channel id's local number, and its
     /// channel; false when the id does not resolve or is not registered.
     virtual bool getChannelParameterConfig(std::uint32_t id, DefaultParameterConfig& description,

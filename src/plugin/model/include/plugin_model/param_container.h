@@ -58,6 +58,7 @@ public:
 
     // Descriptions and registration
     bool getParameterConfig(std::uint32_t id, DefaultParameterConfig& description) const override;
+    bool getParameterTraits(std::uint32_t id, ParameterTraits& traits) const override;
     bool getChannelParameterConfig(std::uint32_t id, DefaultParameterConfig& description,
                                    std::int32_t& channel) const override;
     bool setParameterConfig(std::uint32_t id, DefaultParameterConfig description) override;
@@ -187,6 +188,11 @@ private:
     void initConfigBanks(std::uint32_t bankCount);
     std::size_t valueIndex(std::uint32_t channel, std::uint32_t bank, std::uint32_t configuration,
                            std::uint32_t local) const;
+    /// `resolveId` without taking the lock (callers hold it).
+    bool resolve(std::uint32_t id, std::uint32_t& local, std::uint32_t& channel) const;
+    /// `getBankValue` and `setBankValue` without taking the lock.
+    double valueOf(std::uint32_t bank, std::uint32_t configuration, std::uint32_t id) const;
+    void storeValue(std::uint32_t bank, std::uint32_t configuration, std::uint32_t id, double value);
     const DefaultParameterConfig* find(std::uint32_t id) const;
     DefaultParameterConfig* find(std::uint32_t id);
     /// The id's local number when it is a constant parameter of `configuration`.
