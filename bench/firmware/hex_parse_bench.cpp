@@ -117,6 +117,8 @@ BENCHMARK(ObjcopyHexToBinary)->Unit(benchmark::kMillisecond)->UseRealTime();
 /// Console output plus the bytes per second of each benchmark.
 class RateReporter : public benchmark::ConsoleReporter {
 public:
+    RateReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
