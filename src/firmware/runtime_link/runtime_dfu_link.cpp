@@ -2,18 +2,10 @@
 #include <firmware/runtime_dfu_element.h>
 #include <firmware/runtime_dfu_sender.h>
 
-// The runtime's reply classes overload a name of their base; clang warns.
-#if defined(__clang__)
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Woverloaded-virtual"
-#endif
 #include <runtime/iconnection_manager.h>
 #include <runtime/iunit_element.h>
 #include <runtime/iunit_proxy.h>
 #include <runtime/runtime_replies.h>
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#endif
 
 namespace JOX {
 

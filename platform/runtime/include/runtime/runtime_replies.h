@@ -44,6 +44,7 @@ public:
     };
     explicit ConfigExtSetReply(std::vector<Item> items) : items_(std::move(items)) {}
 
+    using DefaultReplyMessage::getResult; // the reply's own result byte
     /// Entry `index` in request order was applied; false past the end.
     bool getResult(std::size_t index) const { return index < items_.size() && items_[index].applied; }
     /// The entry with block id `id` was applied.
