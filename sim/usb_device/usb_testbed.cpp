@@ -3,8 +3,11 @@
 #include "emulated_usb_device_p.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
@@ -57,36 +60,71 @@ std::string sysfsRecord(const UsbDeviceDescription& d, const std::string& device
     return record.str();
 }
 
+// umockdev's ioctl thread lives as long as the process and reads the
+// environment, while finalizing a umockdev test bed unsets UMOCKDEV_DIR: the
+// two race (glibc's environment is not thread-safe). So one umockdev test bed
+// serves the whole process; a UsbTestbed empties it instead of finalizing it,
+// and its folder is removed at exit.
+//
+// Creating the test bed starts that thread and only then sets UMOCKDEV_DIR.
+// Adding a variable reallocates the environment array under a reader's feet;
+// replacing an existing one only swaps one entry. So the variable exists
+// before the thread does.
+UMockdevTestbed* processTestbed()
+{
+    static UMockdevTestbed* const testbed = [] {
+        ::setenv("UMOCKDEV_DIR", "", 0);
+        UMockdevTestbed* created = umockdev_testbed_new();
+        if (created == nullptr)
+            throw std::runtime_error("umockdev: cannot create the test bed");
+        static char* root = umockdev_testbed_get_root_dir(created);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(root, ignored);
+        });
+        return created;
+    }();
+    return testbed;
+}
+
+std::atomic<bool> bedInUse{false};
+
 } // namespace
 
 class UsbTestbed::Impl {
 public:
-    detail::GRef<UMockdevTestbed> testbed;
+    UMockdevTestbed* testbed = nullptr; // the process's; never finalized
     bool inMock = false;
     std::vector<std::unique_ptr<EmulatedUsbDevice>> devices;
-    /// Device nodes that still have a handler attached (plugged or not).
+    /// Devices whose node still has a handler attached (plugged or not).
     std::vector<EmulatedUsbDevice*> attached;
 };
 
 UsbTestbed::UsbTestbed()
     : impl_(std::make_unique<Impl>())
 {
-    // The test bed must exist before asking: creating it sets up the mock root.
-    impl_->testbed.reset(umockdev_testbed_new());
-    if (!impl_->testbed)
-        throw std::runtime_error("umockdev: cannot create the test bed");
+    if (bedInUse.exchange(true))
+        throw std::logic_error("only one UsbTestbed may exist at a time");
+    try {
+        // The test bed must exist before asking: creating it sets up the mock root.
+        impl_->testbed = processTestbed();
+    } catch (...) {
+        bedInUse = false;
+        throw;
+    }
     impl_->inMock = umockdev_in_mock_environment() != FALSE;
 }
 
 UsbTestbed::~UsbTestbed()
 {
     for (EmulatedUsbDevice* device : impl_->attached) {
-        umockdev_testbed_detach_ioctl(impl_->testbed.get(), device->deviceNode().c_str(), nullptr);
+        umockdev_testbed_detach_ioctl(impl_->testbed, device->deviceNode().c_str(), nullptr);
         device->impl_->disconnect();
     }
     impl_->attached.clear();
-    impl_->testbed.reset();
+    umockdev_testbed_clear(impl_->testbed);
     impl_->devices.clear();
+    bedInUse = false;
 }
 
 bool UsbTestbed::inMockEnvironment() const
@@ -130,7 +168,7 @@ EmulatedUsbDevice& UsbTestbed::addDevice(const UsbDeviceDescription& requested, 
     auto previous = std::find_if(impl_->attached.begin(), impl_->attached.end(),
                                  [&](EmulatedUsbDevice* device) { return device->deviceNode() == node; });
     if (previous != impl_->attached.end()) {
-        umockdev_testbed_detach_ioctl(impl_->testbed.get(), node.c_str(), nullptr);
+        umockdev_testbed_detach_ioctl(impl_->testbed, node.c_str(), nullptr);
         (*previous)->impl_->disconnect();
         impl_->attached.erase(previous);
     }
@@ -143,14 +181,14 @@ EmulatedUsbDevice& UsbTestbed::addDevice(const UsbDeviceDescription& requested, 
     // The handler goes on the node before the device appears, so that a
     // libusb that sees the device can open it at once.
     GError* error = nullptr;
-    if (!umockdev_testbed_attach_ioctl(impl_->testbed.get(), node.c_str(), raw->handler.get(), &error)) {
+    if (!umockdev_testbed_attach_ioctl(impl_->testbed, node.c_str(), raw->handler.get(), &error)) {
         std::string message = error != nullptr ? error->message : "unknown error";
         g_clear_error(&error);
         throw std::runtime_error("umockdev: cannot attach to " + node + ": " + message);
     }
     impl_->attached.push_back(device.get());
     const std::string record = sysfsRecord(description, devicePath, node);
-    if (!umockdev_testbed_add_from_string(impl_->testbed.get(), record.c_str(), &error)) {
+    if (!umockdev_testbed_add_from_string(impl_->testbed, record.c_str(), &error)) {
         std::string message = error != nullptr ? error->message : "unknown error";
         g_clear_error(&error);
         throw std::runtime_error("umockdev: cannot add " + devicePath + ": " + message);
@@ -164,13 +202,13 @@ void UsbTestbed::unplug(EmulatedUsbDevice& device)
     if (!device.isPlugged())
         return;
     device.impl_->markUnplugged();
-    umockdev_testbed_uevent(impl_->testbed.get(), device.sysfsPath().c_str(), "remove");
-    umockdev_testbed_remove_device(impl_->testbed.get(), device.sysfsPath().c_str());
+    umockdev_testbed_uevent(impl_->testbed, device.sysfsPath().c_str(), "remove");
+    umockdev_testbed_remove_device(impl_->testbed, device.sysfsPath().c_str());
 }
 
 void UsbTestbed::removeDeviceNode(EmulatedUsbDevice& device)
 {
-    gchar* root = umockdev_testbed_get_root_dir(impl_->testbed.get());
+    gchar* root = umockdev_testbed_get_root_dir(impl_->testbed);
     const std::string path = std::string(root) + device.deviceNode();
     g_free(root);
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)

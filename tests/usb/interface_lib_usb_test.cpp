@@ -359,7 +359,11 @@ TEST_P(ClaimTest, FallsBackToTheNextInterfaceOnce)
         EXPECT_EQ(UsbLog::count(lines, 1, text), 1u) << text;
     if (!c.expectOpened) {
         EXPECT_TRUE(opened.empty());
-        EXPECT_EQ(device.activity().opens - device.activity().closes, c.heldElsewhere ? 1u : 0u);
+        const std::size_t stillOpen = c.heldElsewhere ? 1 : 0;
+        EXPECT_TRUE(vexo::test::waitUntil([&] {
+            const auto activity = device.activity();
+            return activity.opens - activity.closes == stillOpen;
+        }));
         EXPECT_EQ(context().refCount(), c.heldElsewhere ? 2 : 1);
         return;
     }

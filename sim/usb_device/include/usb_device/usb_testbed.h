@@ -19,12 +19,16 @@ class UsbDeviceModel;
 /// process, so that libusb enumerates the emulated bus; devices added or
 /// unplugged later reach a running libusb through hotplug events.
 ///
-/// One test bed per process at a time. Close every libusb handle of its
-/// devices before destroying it. Threads: construct, add and unplug from one
-/// thread; the devices' requests are served on umockdev's own thread.
+/// One test bed per process at a time (a second one throws
+/// std::logic_error); later ones reuse the same umockdev root. Close every
+/// libusb handle of its devices before destroying it. Threads: construct, add
+/// and unplug from one thread, and set no environment variable while a test
+/// bed exists (umockdev's thread reads the environment); the devices'
+/// requests are served on umockdev's own thread.
 class UsbTestbed {
 public:
-    /// Creates the test bed. Throws std::runtime_error when umockdev fails.
+    /// Creates the test bed. Throws std::runtime_error when umockdev fails,
+    /// std::logic_error while another test bed exists.
     UsbTestbed();
     ~UsbTestbed();
     UsbTestbed(const UsbTestbed&) = delete;
