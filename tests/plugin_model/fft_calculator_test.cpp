@@ -148,6 +148,20 @@ TEST(FFTCalculator, IgnoresSamplesUntilEnabled)
     EXPECT_EQ(calculator.bufferedSamples(0), 0u);
 }
 
+TEST(FFTCalculator, DrawEqPlotRequestSwitchesTheSpectrum)
+{
+    const struct {
+        float value;
+        bool enabled;
+    } cases[] = {{1.0f, true}, {0.5f, true}, {0.0f, false}, {-1.0f, false},
+                 {std::numeric_limits<float>::quiet_NaN(), false}};
+    FFTCalculator calculator;
+    for (const auto& c : cases) {
+        calculator.setDrawEqPlot(c.value);
+        EXPECT_EQ(calculator.isEnabled(), c.enabled) << c.value;
+    }
+}
+
 class SinePeak : public SpectrumTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SinePeak, PeaksAtItsBin)

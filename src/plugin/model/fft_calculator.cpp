@@ -115,6 +115,11 @@ void FFTCalculator::setEnabled(bool enabled)
     enabled_.store(enabled, std::memory_order_release);
 }
 
+void FFTCalculator::setDrawEqPlot(float normalizedValue)
+{
+    setEnabled(normalizedValue > 0.0f);
+}
+
 bool FFTCalculator::isEnabled() const
 {
     return enabled_.load(std::memory_order_acquire);

@@ -58,6 +58,10 @@ public:
     /// request (parameter 139) turns it on and off.
     void setEnabled(bool enabled);
     bool isEnabled() const;
+    /// What the processor calls with the normalized value of the editor's
+    /// "DrawEQPlot" request (parameter 139): a value above 0 turns the
+    /// spectrum on, 0 (or anything that is not a positive number) off.
+    void setDrawEqPlot(float normalizedValue);
 
     /// Levels reported per spectrum: the bins below 24 kHz at `sampleRate`
     /// (512 at 48 kHz, 557 at 44.1 kHz), at most the 1024 a spectrum holds.
