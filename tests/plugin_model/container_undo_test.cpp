@@ -23,24 +23,24 @@ struct Step {
     bool ok;
 };
 
-Step undoStep(ParamConfig& list)
+Step step(ParamConfig& list, bool undo)
 {
     Step s;
     bool preset = false;
     std::string name;
     std::string category;
-    s.ok = list.undoEvent(s.values, preset, name, category);
+    s.ok = undo ? list.undoEvent(s.values, preset, name, category) : list.redoEvent(s.values, preset, name, category);
     return s;
+}
+
+Step undoStep(ParamConfig& list)
+{
+    return step(list, true);
 }
 
 Step redoStep(ParamConfig& list)
 {
-    Step s;
-    bool preset = false;
-    std::string name;
-    std::string category;
-    s.ok = list.redoEvent(s.values, preset, name, category);
-    return s;
+    return step(list, false);
 }
 
 class EventList : public ::testing::Test {

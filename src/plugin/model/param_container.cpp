@@ -1,5 +1,6 @@
 #include <plugin_model/param_container.h>
 
+#include "gui_preference_keys_p.h"
 #include "numeric_p.h"
 
 #include <core/file/config_keys.h>
@@ -16,11 +17,12 @@ namespace JOX {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-const std::array<std::uint32_t, ParamContainer::GuiDefaultCount> ParamContainer::guiParameterIds = {
-    ParamIds::GuiX,        ParamIds::GuiY,        ParamIds::GuiXMono,        ParamIds::GuiYMono,
-    ParamIds::GuiXClassic, ParamIds::GuiYClassic, ParamIds::GuiXMonoClassic, ParamIds::GuiYMonoClassic,
-    ParamIds::GuiScale,    ParamIds::DrawPlot,    ParamIds::DrawPlotMono,    ParamIds::DrawEqPlot,
-    ParamIds::UiMode};
+const std::array<std::uint32_t, ParamContainer::GuiDefaultCount> ParamContainer::guiParameterIds = [] {
+    std::array<std::uint32_t, GuiDefaultCount> ids{};
+    for (std::size_t i = 0; i < GuiDefaultCount; ++i)
+        ids[i] = detail::guiPreferenceKeys[i].id;
+    return ids;
+}();
 
 namespace {
 
@@ -415,11 +417,7 @@ std::vector<std::uint32_t> ParamContainer::getChannelParameterIds(std::uint32_t 
 {
     Lock lock(mutex_);
     std::vector<std::uint32_t> ids;
-    for (const auto& [id, description] : parameters_) {
-        if (isExtendedParameter(id) || !isOnChannel(id, channel))
-            continue;
-        ids.push_back(description.isSolitary() ? id % ParamIds::ChannelStride : id);
-    }
+    forEachChannelId(channel, [&](std::uint32_t id) { ids.push_back(id); });
     return ids;
 }
 

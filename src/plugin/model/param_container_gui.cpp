@@ -1,6 +1,7 @@
 // Saving and clearing the editor layout preferences of a plug-in type.
 #include <plugin_model/param_container.h>
 
+#include "gui_preference_keys_p.h"
 #include "numeric_p.h"
 
 #include <core/file/config_reader.h>
@@ -12,22 +13,9 @@ namespace JOX {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-namespace {
-
-// Key suffixes below the plug-in type's prefix, in the order of
-// ParamContainer::guiParameterIds.
-constexpr std::array<const char*, ParamContainer::GuiDefaultCount> guiKeySuffixes = {
-    "/x",         "/y",         "/x-mono",         "/y-mono",        "/x-classic", "/y-classic",   "/x-mono-classic",
-    "/y-mono-classic", "/scaling-factor", "/draw-plot", "/draw-plot-mono", "/draw-eq-plot", "/ui-mode"};
-
-constexpr std::size_t ScaleIndex = 8;
-constexpr std::size_t FirstSwitchIndex = 9;
-
-} // namespace
-
 std::string ParamContainer::guiPreferencePrefix() const
 {
-    return "plugin-specific/plugin-type=" + std::to_string(detail::truncToInt32(getPlainValue(ParamIds::PluginType)));
+    return detail::guiPreferencePrefix(detail::truncToInt32(getPlainValue(ParamIds::PluginType)));
 }
 
 IParamContainer* ParamContainer::prototypeContainer()
@@ -50,11 +38,11 @@ bool ParamContainer::saveGuiPreferences()
         Lock lock(mutex_);
         prefix = guiPreferencePrefix();
         for (std::size_t i = 0; i < GuiDefaultCount; ++i) {
-            const double plain = getPlainValue(guiParameterIds[i]);
-            if (i < ScaleIndex) {
+            const double plain = getPlainValue(detail::guiPreferenceKeys[i].id);
+            if (i < detail::GuiScaleKey) {
                 texts[i] = std::to_string(detail::truncToInt32(plain));
                 prototypeValues[i] = plain;
-            } else if (i == ScaleIndex) {
+            } else if (i == detail::GuiScaleKey) {
                 texts[i] = std::to_string(detail::truncToInt32(plain * 100.0));
                 prototypeValues[i] = plain;
             } else {
@@ -68,16 +56,16 @@ bool ParamContainer::saveGuiPreferences()
     bool saved = true;
     auto* reader = ConfigReader::getInstance();
     for (std::size_t i = 0; i < GuiDefaultCount; ++i)
-        saved = reader->setValue(prefix + guiKeySuffixes[i], texts[i], ConfigSource::Gui) && saved;
+        saved = reader->setValue(prefix + detail::guiPreferenceKeys[i].suffix, texts[i], ConfigSource::Gui) && saved;
     if (!saved)
         JOX_LOG(LogLevel::Error, "Saving GUI preferences under " << prefix << " failed.");
 
     if (IParamContainer* prototype = prototypeContainer(); prototype != nullptr) {
         const auto prototypeLock = prototype->lockState();
         for (std::size_t i = 0; i < GuiDefaultCount; ++i)
-            prototype->setPlainValue(guiParameterIds[i], prototypeValues[i]);
+            prototype->setPlainValue(detail::guiPreferenceKeys[i].id, prototypeValues[i]);
         for (std::size_t i = 0; i < GuiDefaultCount; ++i)
-            prototype->setDefaultValue(guiParameterIds[i], prototypeValues[i]);
+            prototype->setDefaultValue(detail::guiPreferenceKeys[i].id, prototypeValues[i]);
     }
     return saved;
 }
@@ -92,7 +80,7 @@ bool ParamContainer::clearGuiPreferences()
     auto* reader = ConfigReader::getInstance();
     // Nothing saved is not a failure: the key is simply absent afterwards.
     const bool cleared = reader->removeKey(prefix, ConfigSource::Gui) ||
-                         reader->getValue(prefix + guiKeySuffixes[0], true, ConfigSource::Gui).empty();
+                         reader->getValue(prefix + detail::guiPreferenceKeys[0].suffix, true, ConfigSource::Gui).empty();
     if (!cleared)
         JOX_LOG(LogLevel::Error, "Clearing GUI preferences under " << prefix << " failed.");
 
@@ -100,9 +88,9 @@ bool ParamContainer::clearGuiPreferences()
         const auto prototypeLock = prototype->lockState();
         const std::array<double, GuiDefaultCount> builtIn = getGuiDefaults();
         for (std::size_t i = 0; i < GuiDefaultCount; ++i)
-            prototype->setPlainValue(guiParameterIds[i], builtIn[i]);
+            prototype->setPlainValue(detail::guiPreferenceKeys[i].id, builtIn[i]);
         for (std::size_t i = 0; i < GuiDefaultCount; ++i)
-            prototype->setDefaultValue(guiParameterIds[i], builtIn[i]);
+            prototype->setDefaultValue(detail::guiPreferenceKeys[i].id, builtIn[i]);
     }
     return cleared;
 }

@@ -96,23 +96,18 @@ void ParamContainer::storeValue(std::uint32_t bank, std::uint32_t configuration,
             return;
         const std::uint32_t b = d->isGlobal() ? 0 : bank;
         const std::uint32_t k = d->isGlobal() ? 0 : configuration;
-        if (id == ParamIds::ConnectionId || id == ParamIds::ConnectionIdStereo) {
+        // A pairing id is never reset to its "none" value while a real one is
+        // set: such a write comes from a preset load and would drop the pairing.
+        const bool connection = id == ParamIds::ConnectionId || id == ParamIds::ConnectionIdStereo;
+        if (connection || id == ParamIds::ConnectionVirtualId) {
+            const double none = connection ? NoConnectionId : NoVirtualId;
             const double current = normalizedToPlain(*d, getParameterValue(id), false, false);
             const double requested = normalizedToPlain(*d, value, false, false);
-            JOX_LOG(LogLevel::Info, "Currently set ID: " << current << ", value to set: " << requested
-                                                         << ", paramID: " << id);
-            if (requested >= NoConnectionId && current < NoConnectionId) {
-                JOX_LOG(LogLevel::Info, "Currently set ID: "
-                                            << current
-                                            << ", but trying to set DEFAULT value - this is not possible, so "
-                                               "probably this is a preset load - let's IGNORE!");
-                return;
-            }
-        } else if (id == ParamIds::ConnectionVirtualId) {
-            const double current = normalizedToPlain(*d, getParameterValue(id), false, false);
-            const double requested = normalizedToPlain(*d, value, false, false);
-            if (requested >= NoVirtualId && current < NoVirtualId) {
-                JOX_LOG(LogLevel::Info, "Currently set virtualID: "
+            if (connection)
+                JOX_LOG(LogLevel::Info, "Currently set ID: " << current << ", value to set: " << requested
+                                                             << ", paramID: " << id);
+            if (requested >= none && current < none) {
+                JOX_LOG(LogLevel::Info, (connection ? "Currently set ID: " : "Currently set virtualID: ")
                                             << current
                                             << ", but trying to set DEFAULT value - this is not possible, so "
                                                "probably this is a preset load - let's IGNORE!");
@@ -143,13 +138,8 @@ void ParamContainer::storeValue(std::uint32_t bank, std::uint32_t configuration,
                           detail::truncToUint32(normalizedToPlain(*d, value, false, false)));
         }
     }
-    if (!constantParameters_.empty()) {
-        const auto constants = constantParameters_.find(static_cast<std::uint8_t>(configuration));
-        if (constants != constantParameters_.end() && constants->second.count(local) != 0) {
-            JOX_LOG(LogLevel::Info, "Constant parameter - config: " << configuration << ", p_id: " << local);
-            return;
-        }
-    }
+    if (isConstant(static_cast<std::uint8_t>(configuration), id))
+        return;
     values_[valueIndex(channel, bank, configuration, local)] = value;
 }
 
@@ -210,6 +200,8 @@ void ParamContainer::setConstantParameter(std::uint8_t configuration, std::uint3
 
 bool ParamContainer::isConstant(std::uint8_t configuration, std::uint32_t id) const
 {
+    if (constantParameters_.empty())
+        return false;
     const auto constants = constantParameters_.find(configuration);
     if (constants == constantParameters_.end())
         return false;
@@ -294,15 +286,7 @@ void ParamContainer::appendChannelBeans(std::uint8_t configuration, std::uint32_
 {
     if (configuration >= ConfigsPerBank || channel >= channelCount_)
         return;
-    // The ids of getChannelParameterIds, walked in the channel's id range
-    // without building the list.
-    const std::uint32_t first = channelBaseId(channel);
-    const auto end = parameters_.lower_bound(first + LocalCount);
-    for (auto it = parameters_.lower_bound(first); it != end; ++it) {
-        if (isExtendedParameter(it->first))
-            continue;
-        appendBean(configuration, it->second.isSolitary() ? it->first % ParamIds::ChannelStride : it->first, out);
-    }
+    forEachChannelId(channel, [&](std::uint32_t id) { appendBean(configuration, id, out); });
 }
 
 std::vector<ParamChangeBean> ParamContainer::getChannelParamChangeBeans(std::uint8_t configuration,

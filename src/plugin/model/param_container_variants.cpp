@@ -7,6 +7,7 @@
 #include <plugin_model/param_container_factory.h>
 #include <plugin_model/preset_copy_paste_parameters.h>
 
+#include "gui_preference_keys_p.h"
 #include "numeric_p.h"
 
 #include <core/file/config_reader.h>
@@ -130,33 +131,35 @@ void ConfigParamContainer::readGuiPreferences(std::int32_t pluginType, std::map<
                                               Switches& switches)
 {
     auto* reader = ConfigReader::getInstance();
-    const std::string prefix = "plugin-specific/plugin-type=" + std::to_string(pluginType);
-    const auto read = [&](const std::string& suffix) { return reader->getInt(prefix + suffix, true, ConfigSource::Gui); };
-    const std::pair<int, const char*> layoutKeys[] = {{StandardLayout, ""}, {ClassicLayout, "-classic"}};
-    for (const auto& [key, suffix] : layoutKeys) {
-        GuiLayoutDefaults& layout = layouts[key];
-        const int x = read(std::string("/x") + suffix);
-        const int y = read(std::string("/y") + suffix);
+    const std::string prefix = detail::guiPreferencePrefix(pluginType);
+    const auto read = [&](std::size_t key) {
+        return reader->getInt(prefix + detail::guiPreferenceKeys[key].suffix, true, ConfigSource::Gui);
+    };
+    // A size counts only when both of its values were saved.
+    const auto readPair = [&](std::size_t first, double& width, double& height) {
+        const int x = read(first);
+        const int y = read(first + 1);
         if (x != 0 && y != 0) {
-            layout.width = x;
-            layout.height = y;
+            width = x;
+            height = y;
         }
-        const int xm = read(std::string("/x-mono") + suffix);
-        const int ym = read(std::string("/y-mono") + suffix);
-        if (xm != 0 && ym != 0) {
-            layout.widthMono = xm;
-            layout.heightMono = ym;
-        }
+    };
+    // The keys hold x, y, x-mono and y-mono of the standard layout, then the
+    // same of the classic one.
+    for (const auto& [layoutKey, firstKey] : {std::pair<int, std::size_t>{StandardLayout, 0}, {ClassicLayout, 4}}) {
+        GuiLayoutDefaults& layout = layouts[layoutKey];
+        readPair(firstKey, layout.width, layout.height);
+        readPair(firstKey + 2, layout.widthMono, layout.heightMono);
     }
-    if (const int scale = read("/scaling-factor"); scale != 0)
+    if (const int scale = read(detail::GuiScaleKey); scale != 0)
         layouts[StandardLayout].scale = scale / 100.0;
-    if (const int v = read("/draw-plot"); v != 0)
+    if (const int v = read(detail::DrawPlotKey); v != 0)
         switches.drawPlot = v == 1 ? 1 : 0;
-    if (const int v = read("/draw-plot-mono"); v != 0)
+    if (const int v = read(detail::DrawPlotMonoKey); v != 0)
         switches.drawPlotMono = v == 1 ? 1 : 0;
-    if (const int v = read("/draw-eq-plot"); v != 0)
+    if (const int v = read(detail::DrawEqPlotKey); v != 0)
         switches.drawEqPlot = v > 0 ? 1 : 0;
-    if (const int v = read("/ui-mode"); v != 0)
+    if (const int v = read(detail::UiModeKey); v != 0)
         switches.uiMode = v == 1 ? 1 : 0;
 }
 

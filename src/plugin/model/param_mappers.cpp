@@ -84,9 +84,9 @@ void SimpleLogParamMapper::getTextFromPlain(double plain, std::string& text) con
     text = std::to_string(detail::truncToInt32(std::floor(plain + 0.5)));
 }
 
-std::string SimpleLogParamMapper::truncatedText(double v)
+void SimpleLogParamMapper::offOrTruncated(double plain, double off, std::string& text)
 {
-    return std::to_string(detail::truncToInt32(v));
+    text = plain == off ? std::string("OFF") : std::to_string(detail::truncToInt32(plain));
 }
 
 std::unique_ptr<IParamMapper> SimpleLogParamMapper::clone() const
@@ -101,7 +101,7 @@ void SimpleLogParamMapperWithOff::getTextFromNormalized(double normalized, std::
 
 void SimpleLogParamMapperWithOff::getTextFromPlain(double plain, std::string& text) const
 {
-    text = plain == description_.getMin() ? std::string("OFF") : truncatedText(plain);
+    offOrTruncated(plain, description_.getMin(), text);
 }
 
 std::unique_ptr<IParamMapper> SimpleLogParamMapperWithOff::clone() const
@@ -116,7 +116,7 @@ void SimpleLogParamMapperWithMaxOff::getTextFromNormalized(double normalized, st
 
 void SimpleLogParamMapperWithMaxOff::getTextFromPlain(double plain, std::string& text) const
 {
-    text = plain == description_.getMax() ? std::string("OFF") : truncatedText(plain);
+    offOrTruncated(plain, description_.getMax(), text);
 }
 
 std::unique_ptr<IParamMapper> SimpleLogParamMapperWithMaxOff::clone() const

@@ -195,7 +195,20 @@ private:
     void storeValue(std::uint32_t bank, std::uint32_t configuration, std::uint32_t id, double value);
     const DefaultParameterConfig* find(std::uint32_t id) const;
     DefaultParameterConfig* find(std::uint32_t id);
-    /// The id's local number when it is a constant parameter of `configuration`.
+    /// Calls `f` with the ids of `getChannelParameterIds(channel)` in id order:
+    /// only the channel's id range is walked. Callers hold the lock.
+    template <class F>
+    void forEachChannelId(std::uint32_t channel, F&& f) const
+    {
+        if (channel >= channelCount_)
+            return;
+        const std::uint32_t first = channelBaseId(channel);
+        const auto end = parameters_.lower_bound(first + LocalCount);
+        for (auto it = parameters_.lower_bound(first); it != end; ++it)
+            f(it->second.isSolitary() ? it->first % ParamIds::ChannelStride : it->first);
+    }
+    /// True (logged) when the id's local number is a constant parameter of
+    /// `configuration`.
     bool isConstant(std::uint8_t configuration, std::uint32_t id) const;
     /// Index of 132, 131, 121 and 122 in the extended previous values, or -1.
     static int extendedPreviousIndex(std::uint32_t id);

@@ -28,8 +28,9 @@ public:
 
 protected:
     bool validRange() const;
-    /// The decimal text of v truncated toward zero (saturating).
-    static std::string truncatedText(double v);
+    /// "OFF" when `plain` equals `off` exactly, otherwise the decimal text of
+    /// `plain` truncated toward zero (saturating).
+    static void offOrTruncated(double plain, double off, std::string& text);
 
     DefaultParameterConfig description_;
 };
