@@ -1,0 +1,165 @@
+// The chunk reader's block 4: configuration banks.
+#include "chunk_reader_p.h"
+
+#include <core/logger/log.h>
+#include <core/logger/scope_logger.h>
+#include <plugin_model/iparam_container.h>
+#include <plugin_model/param_conversions.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace JOX::detail {
+
+using namespace ChunkFormat;
+
+namespace {
+
+// Smallest bytes of a bank record (index, count, configuration, closing tag)
+// and of a configuration entry (three tagged strings, index, count).
+constexpr std::uint64_t MinBankRecordBytes = 20;
+constexpr std::uint64_t MinBankEntryBytes = 32;
+
+} // namespace
+
+bool ChunkReader::loadConfigBanks()
+{
+    ScopeLogger scope(__FILE__, __LINE__, "JOX::DefaultPresetManager::loadConfigBanks", LogLevel::Info);
+    try {
+        return readConfigBanks();
+    } catch (const std::exception& e) {
+        JOX_LOG(LogLevel::Error, "Exception during loadConfigBanks header read: " << e.what());
+        return false;
+    }
+}
+
+bool ChunkReader::readConfigBanks()
+{
+    beginBlock();
+    const std::uint32_t currentBank = readU32();
+    const std::uint32_t bankRecords = readU32();
+    std::string end;
+    if (bankRecords == 0) {
+        JOX_LOG(LogLevel::Info, "There are not bank written... Let's check end mark, and leave.");
+        readTaggedString(end, Tag::EntryEnd);
+        return true;
+    }
+    checkCount(bankRecords, MinBankRecordBytes, MaxBanks, "Bank");
+    if (readU32() != DefaultBankId) {
+        JOX_LOG(LogLevel::Error, "Wrong bank ID - it should be default bank id, something went wrong, this read "
+                                 "will terminate!.");
+        return false;
+    }
+    const std::uint32_t templateCount = readU32();
+    checkCount(templateCount, 12, MaxParameters, "Template");
+    std::map<std::uint32_t, double> defaults;
+    for (std::uint32_t i = 0; i < templateCount; ++i) {
+        const std::uint32_t id = readU32();
+        defaults[id] = readF64();
+    }
+    readTaggedString(end, Tag::GroupEnd);
+
+    std::set<std::uint32_t> driven;
+    const std::uint32_t bankCount = container_.getBankCount();
+    for (std::uint32_t record = 0; record < bankRecords; ++record) {
+        const std::uint32_t bank = readU32();
+        const std::uint32_t entries = readU32();
+        const std::uint32_t bankConfiguration = readU32();
+        checkCount(entries, MinBankEntryBytes, MaxBankEntries, "Bank entry");
+        const bool bankSupported = bank < bankCount;
+        if (!bankSupported)
+            JOX_LOG(LogLevel::Info, "BANK ID not supported, operation will continue, but won't produce any action.");
+        else if (bankConfiguration <= 2)
+            container_.setBankConfig(static_cast<std::uint8_t>(bank), static_cast<std::uint8_t>(bankConfiguration));
+        JOX_LOG(LogLevel::Debug, "BANK_ID : " << bank << ", configs: " << entries
+                                              << ", current config: " << bankConfiguration);
+        for (std::uint32_t entry = 0; entry < entries; ++entry) {
+            std::string name;
+            std::string category;
+            readTaggedString(name, Tag::PresetName);
+            readTaggedString(category, Tag::PresetCategory);
+            readTaggedString(end, Tag::EntryEnd);
+            const std::uint32_t configuration = readU32();
+            const std::uint32_t valueCount = readU32();
+            checkCount(valueCount, 12, MaxParameters, "Value");
+            std::map<std::uint32_t, double> values;
+            for (std::uint32_t i = 0; i < valueCount; ++i) {
+                const std::uint32_t id = readU32();
+                values[id] = readF64();
+            }
+            if (configuration > 2) {
+                JOX_LOG(LogLevel::Info,
+                        "CONFIG ID not supported, operation will continue, but won't produce any action.");
+                continue;
+            }
+            if (!bankSupported)
+                continue;
+            const auto b = static_cast<std::uint8_t>(bank);
+            const auto c = static_cast<std::uint8_t>(configuration);
+            if (!values.empty())
+                JOX_LOG(LogLevel::Trace, "CONFIG_ID : " << entry << ", configs: " << entries);
+            applyBankEntry(b, c, defaults, values, driven);
+            container_.setPresetInfo(b, c, std::move(name), std::move(category));
+        }
+        readTaggedString(end, Tag::GroupEnd);
+    }
+    JOX_LOG(LogLevel::Info, "Refreshing Mappers to its original state (config & bank settings.");
+    for (const std::uint32_t id : driven)
+        container_.setParameterValue(id, container_.getParameterValue(id));
+    readTaggedString(end, Tag::EntryEnd);
+    if (currentBank < bankCount)
+        (void)container_.selectConfigBank(static_cast<std::uint8_t>(currentBank));
+    return true;
+}
+
+std::optional<double> ChunkReader::convertBankValue(const DefaultParameterConfig& d, double value) const
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const double normalized =
+        version6Chunk_ && d.isRawValue() ? value : plainToNormalized(d, value, useMapperConversion_);
+    if (!std::isfinite(normalized))
+        return std::nullopt;
+    return std::clamp(normalized, 0.0, 1.0);
+}
+
+void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration,
+                                 const std::map<std::uint32_t, double>& defaults,
+                                 const std::map<std::uint32_t, double>& values, std::set<std::uint32_t>& driven)
+{
+    if (values.empty())
+        return;
+    for (const auto& [id, value] : defaults) {
+        if (values.count(id) != 0)
+            continue;
+        const DefaultParameterConfig* d = describe(id);
+        if (d == nullptr)
+            continue;
+        const auto normalized = convertBankValue(*d, value);
+        if (!normalized)
+            continue;
+        container_.setBankValue(bank, configuration, id, *normalized);
+        if (container_.updateMapperFromParam(id, *normalized, true))
+            driven.insert(id);
+        JOX_LOG(LogLevel::Trace, "(Config bank) Setting default param: " << id << ", value: " << value
+                                                                         << ", normalized: " << *normalized);
+    }
+    for (const auto& [id, value] : values)
+        if (std::isfinite(value) && container_.updateMapperFromParam(id, value, false))
+            driven.insert(id);
+    for (const auto& [id, value] : values) {
+        const DefaultParameterConfig* d = describe(id);
+        if (d == nullptr)
+            continue;
+        const auto normalized = convertBankValue(*d, value);
+        if (!normalized) {
+            JOX_LOG(LogLevel::Warning, "(Config bank) Value of parameter " << id << " is not a number, ignored.");
+            continue;
+        }
+        container_.setBankValue(bank, configuration, id, *normalized);
+        JOX_LOG(LogLevel::Trace, "(Config bank) Setting saved Param: " << id << ", value: " << value
+                                                                       << ", Normalized: " << *normalized);
+    }
+}
+
+} // namespace JOX::detail

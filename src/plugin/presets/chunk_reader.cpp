@@ -1,0 +1,477 @@
+// The chunk reader: main section, block walk and the blocks 1, 2, 3 and 5.
+#include "chunk_reader_p.h"
+
+#include <core/logger/log.h>
+#include <core/logger/scope_logger.h>
+#include <plugin_model/iparam_container.h>
+#include <plugin_model/param_conversions.h>
+#include <plugin_model/param_ids.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace JOX::detail {
+
+using namespace ChunkFormat;
+
+namespace {
+
+constexpr const char* ReadFailed = "Something went wrong during preset read - next blocks won't be read.";
+constexpr const char* HeaderReadException = "Exception during preset header read: ";
+
+} // namespace
+
+ChunkReader::ChunkReader(ChunkSource& source, IParamContainer& container)
+    : source_(source), container_(container)
+{
+}
+
+// Fields -------------------------------------------------------------------------
+
+bool ChunkReader::tryReadU32(std::uint32_t& value)
+{
+    std::uint8_t bytes[4];
+    if (!source_.read(bytes, sizeof bytes))
+        return false;
+    value = decodeU32(bytes);
+    return true;
+}
+
+bool ChunkReader::tryReadF64(double& value)
+{
+    std::uint8_t bytes[8];
+    if (!source_.read(bytes, sizeof bytes))
+        return false;
+    value = decodeF64(bytes);
+    return true;
+}
+
+std::uint32_t ChunkReader::readU32()
+{
+    std::uint32_t value = 0;
+    if (!tryReadU32(value))
+        throw ChunkError("Error during TEMPLATE read!");
+    return value;
+}
+
+double ChunkReader::readF64()
+{
+    double value = 0;
+    if (!tryReadF64(value))
+        throw ChunkError("Error during TEMPLATE read!");
+    return value;
+}
+
+void ChunkReader::beginBlock()
+{
+    blockSize_ = readU32();
+    blockPosition_ = 0;
+}
+
+void ChunkReader::readTaggedString(std::string& text, std::uint32_t expectedTag)
+{
+    if (blockPosition_ + 8 >= blockSize_)
+        throw ChunkError("Size mismatch!");
+    std::uint32_t tag = 0;
+    if (!tryReadU32(tag))
+        throw ChunkError("Read configId from buffer failed!");
+    blockPosition_ += 4;
+    if (tag != expectedTag)
+        throw ChunkError("Something went wrong during config header read - terminating!");
+    std::uint32_t length = 0;
+    if (!tryReadU32(length))
+        throw ChunkError("Read data size from buffer failed!");
+    blockPosition_ += length;
+    const auto left = source_.left();
+    if (blockPosition_ >= blockSize_ || length > MaxTextLength || (left && length > *left))
+        throw ChunkError("Size mismatch!");
+    if (length == 0)
+        return;
+    std::string bytes(length, '\0');
+    if (!source_.read(reinterpret_cast<std::uint8_t*>(bytes.data()), length))
+        throw ChunkError("Can't read string!");
+    bytes.resize(std::strlen(bytes.c_str()));
+    text = std::move(bytes);
+}
+
+void ChunkReader::checkCount(std::uint64_t count, std::uint64_t entryBytes, std::uint32_t maximum,
+                             const char* what) const
+{
+    const auto left = source_.left();
+    if (count > maximum || (left && count * entryBytes > *left))
+        throw ChunkError(std::string(what) + " count " + std::to_string(count) + " does not fit the chunk!");
+}
+
+const DefaultParameterConfig* ChunkReader::describe(std::uint32_t id)
+{
+    auto found = descriptions_.find(id);
+    if (found == descriptions_.end()) {
+        std::optional<DefaultParameterConfig> description;
+        DefaultParameterConfig d;
+        if (container_.getParameterConfig(id, d))
+            description = std::move(d);
+        found = descriptions_.emplace(id, std::move(description)).first;
+    }
+    return found->second ? &*found->second : nullptr;
+}
+
+// The whole load -------------------------------------------------------------------
+
+ChunkReader::Outcome ChunkReader::read()
+{
+    for (const std::uint32_t id : container_.getExcludedFromBankRecall())
+        container_.setIncludedInBankRecall(id, true);
+
+    switch (readMainSection()) {
+    case MainSection::NoPreset:
+        JOX_LOG(LogLevel::Error, "Something went wrong during MAIN section load, next sections won't be parsed!");
+        return Outcome::NoPreset;
+    case MainSection::Damaged:
+        return Outcome::Failed;
+    case MainSection::Read:
+        break;
+    }
+
+    switch (version_) {
+    case 2:
+        JOX_LOG(LogLevel::Info, "Loading preset using V2.");
+        if (!loadPresetSection()) {
+            JOX_LOG(LogLevel::Warning, ReadFailed);
+            return Outcome::Failed;
+        }
+        setDefaultChannelNames();
+        break;
+    case 3:
+    case 4:
+    case 6:
+        useMapperConversion_ = version_ != 3;
+        version6Chunk_ = version_ == 6;
+        JOX_LOG(LogLevel::Info, "Loading preset using V3: " << version_);
+        if (!walkBlocks())
+            return Outcome::Failed;
+        if (!channelsRead_)
+            setDefaultChannelNames();
+        break;
+    default:
+        setDefaultChannelNames();
+        break;
+    }
+    return Outcome::Loaded;
+}
+
+void ChunkReader::setDefaultChannelNames()
+{
+    JOX_LOG(LogLevel::Info, "Channels went not present in the chunk, let's initialize");
+    const std::string unit = container_.getUnitName();
+    const std::uint32_t channels = container_.getChannelCount();
+    if (channels == 1) {
+        container_.setChannelName(0, unit);
+        return;
+    }
+    for (std::uint32_t k = 0; k < channels; ++k)
+        container_.setChannelName(k, unit + std::to_string(k + 1));
+}
+
+// Main section ------------------------------------------------------------------
+
+ChunkReader::MainSection ChunkReader::readMainSection()
+{
+    std::uint32_t version = 0;
+    if (!tryReadU32(version)) {
+        JOX_LOG(LogLevel::Error, "Reading active config failed!");
+        return MainSection::Damaged;
+    }
+    version_ = version;
+    if (version == 0) {
+        JOX_LOG(LogLevel::Info, "There is no preset to read. Just ignoring....");
+        return MainSection::NoPreset;
+    }
+    std::uint32_t active = 0;
+    std::uint32_t configurations = 0;
+    std::uint32_t parameters = 0;
+    if (!tryReadU32(active) || !tryReadU32(configurations) || !tryReadU32(parameters)) {
+        JOX_LOG(LogLevel::Error, "Reading active config failed!");
+        return MainSection::Damaged;
+    }
+    const std::uint64_t tableBytes = std::uint64_t{configurations} * parameters * ValueEntrySize;
+    const auto left = source_.left();
+    if (configurations > MaxConfigurations || parameters > MaxParameters || (left && tableBytes > *left)) {
+        JOX_LOG(LogLevel::Error, "Value table of " << configurations << " x " << parameters
+                                                   << " entries does not fit the chunk!");
+        return MainSection::Damaged;
+    }
+
+    const std::uint32_t containerConfigurations = container_.getConfigCount();
+    const auto containerParameters = static_cast<std::uint32_t>(container_.getParameterIds().size());
+    if (configurations != containerConfigurations) {
+        JOX_LOG(LogLevel::Warning,
+                "Number of configuration during preset read doesn't match. Taking current number of configs.");
+        JOX_LOG(LogLevel::Warning, "In preset: " << configurations << " current configuration: "
+                                                 << containerConfigurations);
+    }
+    if (parameters != containerParameters) {
+        JOX_LOG(LogLevel::Warning,
+                "Number of params during preset read doesn't match. Taking current number of configs.");
+        JOX_LOG(LogLevel::Warning, "In preset: " << parameters << " current configuration: " << containerParameters);
+    }
+    chunkConfigCount_ = configurations;
+    usedConfigCount_ = std::min(configurations, containerConfigurations);
+    activeConfig_ = active;
+    const std::uint32_t usedParameters = std::min(parameters, containerParameters);
+
+    secondChannelEntries_ = 0;
+    for (std::uint32_t c = 0; c < configurations; ++c) {
+        if (c < usedConfigCount_)
+            JOX_LOG(LogLevel::Debug, "Loading preset - config: " << c);
+        for (std::uint32_t i = 0; i < parameters; ++i) {
+            std::uint32_t id = 0;
+            double value = 0;
+            // A damaged table stops at its first failed read.
+            if (!tryReadU32(id) || !tryReadF64(value)) {
+                JOX_LOG(LogLevel::Error, "Reading preset values failed at configuration " << c << ", entry " << i
+                                                                                          << "!");
+                return MainSection::Damaged;
+            }
+            if (c < usedConfigCount_ && i < usedParameters)
+                applyMainEntry(c, id, value);
+        }
+    }
+
+    if (container_.getChannelCount() == 2) {
+        const std::size_t configured = container_.getChannelParameterIds(1).size();
+        if (secondChannelEntries_ != configured)
+            JOX_LOG(LogLevel::Warning, "Parameters differs for channel 2, loaded: " << secondChannelEntries_
+                                                                                    << ", configured: " << configured);
+        if (secondChannelEntries_ == 0) {
+            JOX_LOG(LogLevel::Info, "There are not parameters for channel 2, let's copy settings.");
+            for (std::uint32_t c = 0; c < usedConfigCount_; ++c)
+                (void)container_.copyChannels(static_cast<std::uint8_t>(c), 0, 1, false);
+        }
+    }
+    (void)container_.selectConfiguration(static_cast<std::uint8_t>(std::min<std::uint32_t>(active, 2)), true);
+    return MainSection::Read;
+}
+
+void ChunkReader::applyMainEntry(std::uint32_t configuration, std::uint32_t id, double value)
+{
+    JOX_LOG(LogLevel::Debug, "Loading preset - parameter: " << id << ", value: " << value);
+    if (configuration == activeConfig_ && id >= ParamIds::ChannelStride)
+        ++secondChannelEntries_;
+    const DefaultParameterConfig* d = id == ParamIds::PluginId ? nullptr : describe(id);
+    if (d == nullptr)
+        return;
+    if (d->getIgnoreOnPresetChange()) {
+        JOX_LOG(LogLevel::Debug, "Parameter is ignored. (getIgnoreOnPresetChange)");
+        return;
+    }
+    const auto c = static_cast<std::uint8_t>(configuration);
+    if (!d->getPersistent()) {
+        if (d->getDefaultOnPresetChange()) {
+            JOX_LOG(LogLevel::Debug, "Setting default value.");
+            container_.setBankValue(0, c, id, plainToNormalized(*d, d->getDefault(), false));
+        } else {
+            JOX_LOG(LogLevel::Debug, "Parameter is ignored. (getPersistent)");
+        }
+        return;
+    }
+    if (!std::isfinite(value)) {
+        JOX_LOG(LogLevel::Warning, "Stored value of parameter " << id << " is not a number, ignored.");
+        return;
+    }
+    if (value < 0.0 || value > 1.0) {
+        JOX_LOG(LogLevel::Warning, "Stored value of parameter " << id << " outside 0..1 clamped: " << value);
+        value = std::clamp(value, 0.0, 1.0);
+    }
+    if (d->isSolitary() && id >= ParamIds::ChannelStride) {
+        std::uint32_t local = 0;
+        std::int32_t channel = 0;
+        if (!container_.resolveId(id, local, channel))
+            return;
+        const double solitary = container_.getParameterValue(local);
+        if (value == solitary)
+            return;
+        container_.setBankValue(0, c, id, solitary);
+        JOX_LOG(LogLevel::Warning, "Solitary parameter has differnt values for each channel, solitary value: "
+                                       << solitary << ", value for channel: " << channel << " = " << value);
+        return;
+    }
+    if (id == ParamIds::ConnectionVirtualId && version_ < 4) {
+        // Chunks before version 4 hold the plain virtual id divided by 249.
+        const double plain = std::round(value * 249.0) + 0.0;
+        const double normalized = plainToNormalized(*d, plain, false);
+        container_.setBankValue(0, c, id, normalized);
+        JOX_LOG(LogLevel::Warning, "VIRTUAL ID CONVERSION - Old value: "
+                                       << plain << ", newValue: " << normalizedToPlain(*d, normalized, false, false)
+                                       << ", old Value norm: " << value << ", new Value norm: " << normalized);
+        return;
+    }
+    container_.setBankValue(0, c, id, value);
+}
+
+// Block walk ----------------------------------------------------------------------
+
+bool ChunkReader::readBlockHeader(std::uint32_t& id)
+{
+    std::array<std::uint32_t, BlockHeaderWords> words{};
+    for (std::uint32_t& word : words)
+        if (!tryReadU32(word))
+            return false;
+    if (!isValidBlockHeader(words))
+        return false;
+    id = words[4];
+    return true;
+}
+
+bool ChunkReader::walkBlocks()
+{
+    std::uint32_t unknown = 0;
+    std::uint32_t id = 0;
+    while (readBlockHeader(id)) {
+        switch (id) {
+        case Block::PresetSection:
+        case Block::ChannelDescription:
+        case Block::SystemVersion: {
+            const bool ok = id == Block::PresetSection        ? loadPresetSection()
+                            : id == Block::ChannelDescription ? loadChannelDescription()
+                                                              : loadSystemVersion();
+            if (!ok) {
+                JOX_LOG(LogLevel::Warning, ReadFailed);
+                return false;
+            }
+            if (id == Block::ChannelDescription)
+                channelsRead_ = true;
+            break;
+        }
+        case Block::ConfigBanks:
+            if (!loadConfigBanks()) {
+                JOX_LOG(LogLevel::Warning, "Something went wrong during CONFIG BANKS read! - next block won't be read!");
+                return false;
+            }
+            break;
+        case Block::ConfigBankRecall:
+            if (!loadConfigBankRecall()) {
+                JOX_LOG(LogLevel::Warning,
+                        "Something went wrong during CONFIG BANK RECALL read! - next block won't be read!");
+                return false;
+            }
+            break;
+        default:
+            JOX_LOG(LogLevel::Warning, "Block ID received: "
+                                           << id << " doesn't fit any current implementation, this will be avoided");
+            if (++unknown == MaxUnknownBlocks) {
+                JOX_LOG(LogLevel::Warning, "Number of unknown blocks detected - this preset read will be terminated.");
+                return true;
+            }
+            JOX_LOG(LogLevel::Warning, "Unknown BLOCK detected, we will try to get through it, in case of error, "
+                                       "this preset read will be terminated");
+            jumpThroughBlock();
+            break;
+        }
+    }
+    return true;
+}
+
+void ChunkReader::jumpThroughBlock()
+{
+    ScopeLogger scope(__FILE__, __LINE__, "JOX::DefaultPresetManager::jumpThroughBlock", LogLevel::Info);
+    std::uint32_t size = 0;
+    if (!tryReadU32(size))
+        return;
+    // Skipped in small reads up to the first that fails: the walk then ends
+    // at the next header, wherever the data stops.
+    std::uint64_t remaining = size > 4 ? size - 4u : 0u;
+    std::uint8_t scratch[4];
+    while (remaining > 0) {
+        const std::size_t count = remaining < 4 ? static_cast<std::size_t>(remaining) : 4;
+        if (!source_.read(scratch, count))
+            return;
+        remaining -= count;
+    }
+}
+
+// Blocks 1, 2, 3 and 5 -------------------------------------------------------------
+
+bool ChunkReader::loadPresetSection()
+{
+    ScopeLogger scope(__FILE__, __LINE__, "JOX::DefaultPresetManager::loadPresetSection", LogLevel::Info);
+    try {
+        beginBlock();
+        for (std::uint32_t c = 0; c < chunkConfigCount_; ++c) {
+            std::string name;
+            std::string category;
+            std::string end;
+            readTaggedString(name, Tag::PresetName);
+            readTaggedString(category, Tag::PresetCategory);
+            readTaggedString(end, Tag::EntryEnd);
+            if (c < usedConfigCount_)
+                container_.setCurrentPresetInfo(static_cast<std::uint8_t>(c), std::move(name), std::move(category));
+        }
+        return true;
+    } catch (const std::exception& e) {
+        JOX_LOG(LogLevel::Error, HeaderReadException << e.what());
+        return false;
+    }
+}
+
+bool ChunkReader::loadChannelDescription()
+{
+    ScopeLogger scope(__FILE__, __LINE__, "JOX::DefaultPresetManager::loadChannelDescription", LogLevel::Info);
+    try {
+        beginBlock();
+        const std::uint32_t channels = readU32();
+        checkCount(channels, 16, MaxChannels, "Channel");
+        for (std::uint32_t k = 0; k < channels; ++k) {
+            std::string name;
+            std::string end;
+            readTaggedString(name, Tag::ChannelName);
+            readTaggedString(end, Tag::EntryEnd);
+            container_.setChannelName(k, std::move(name));
+        }
+        return true;
+    } catch (const std::exception& e) {
+        JOX_LOG(LogLevel::Error, HeaderReadException << e.what());
+        return false;
+    }
+}
+
+bool ChunkReader::loadSystemVersion()
+{
+    ScopeLogger scope(__FILE__, __LINE__, "JOX::DefaultPresetManager::loadSystemVersion", LogLevel::Info);
+    try {
+        beginBlock();
+        std::string text;
+        std::string end;
+        readTaggedString(text, Tag::SystemVersion);
+        readTaggedString(end, Tag::EntryEnd);
+        versionText_ = std::move(text);
+        return true;
+    } catch (const std::exception& e) {
+        JOX_LOG(LogLevel::Error, HeaderReadException << e.what());
+        return false;
+    }
+}
+
+bool ChunkReader::loadConfigBankRecall()
+{
+    ScopeLogger scope(__FILE__, __LINE__, "JOX::DefaultPresetManager::loadConfigBankRecall", LogLevel::Info);
+    try {
+        beginBlock();
+        const std::uint32_t count = readU32();
+        checkCount(count, 4, MaxParameters, "Excluded parameter");
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint32_t id = readU32();
+            JOX_LOG(LogLevel::Trace, "(Config bank recall) Excluding param from bank recall: " << id);
+            container_.setIncludedInBankRecall(id, false);
+        }
+        std::string end;
+        readTaggedString(end, Tag::EntryEnd);
+        return true;
+    } catch (const std::exception& e) {
+        JOX_LOG(LogLevel::Error, "Exception during config bank recall read: " << e.what());
+        return false;
+    }
+}
+
+} // namespace JOX::detail

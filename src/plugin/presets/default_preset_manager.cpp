@@ -1,0 +1,95 @@
+#include <plugin_presets/default_preset_manager.h>
+
+#include "chunk_reader_p.h"
+#include "chunk_writer_p.h"
+
+#include <core/logger/log.h>
+#include <core/logger/scope_logger.h>
+#include <plugin_model/iparam_container.h>
+
+#include <limits>
+
+namespace JOX {
+
+/// Lets the reader take bytes through the manager's protected transport.
+class ChunkSourceAccess : public detail::ChunkSource {
+public:
+    explicit ChunkSourceAccess(DefaultPresetManager& manager) : manager_(manager) {}
+    bool read(std::uint8_t* buffer, std::size_t count) override { return manager_.readBytes(buffer, count); }
+    std::optional<std::uint64_t> left() const override { return manager_.bytesLeft(); }
+
+private:
+    DefaultPresetManager& manager_;
+};
+
+DefaultPresetManager::DefaultPresetManager() = default;
+DefaultPresetManager::~DefaultPresetManager() = default;
+
+std::uint32_t DefaultPresetManager::blockHeaderSize()
+{
+    return ChunkFormat::BlockHeaderSize;
+}
+
+std::optional<std::uint64_t> DefaultPresetManager::bytesLeft() const
+{
+    return std::nullopt;
+}
+
+bool DefaultPresetManager::loadPreset(IParamContainer* container)
+{
+    ScopeLogger scope(__FILE__, __LINE__, "JOX::DefaultPresetManager::loadPreset", LogLevel::Info);
+    if (container == nullptr)
+        return false;
+    ChunkSourceAccess source(*this);
+    detail::ChunkReader reader(source, *container);
+    detail::ChunkReader::Outcome outcome;
+    {
+        const auto lock = container->lockState();
+        outcome = reader.read();
+    }
+    switch (outcome) {
+    case detail::ChunkReader::Outcome::NoPreset:
+        return true;
+    case detail::ChunkReader::Outcome::Failed:
+        return false;
+    case detail::ChunkReader::Outcome::Loaded:
+        break;
+    }
+    // Told outside the container's lock: the listener may call back into it
+    // from other threads.
+    container->containerLoaded(reader.versionText());
+    return true;
+}
+
+bool DefaultPresetManager::savePreset(IParamContainer* container)
+{
+    ScopeLogger scope(__FILE__, __LINE__, "JOX::DefaultPresetManager::savePreset", LogLevel::Info);
+    if (container == nullptr)
+        return false;
+    detail::ChunkBuffer buffer;
+    {
+        const auto lock = container->lockState();
+        detail::writeChunk(*container, buffer);
+    }
+    const auto& bytes = buffer.bytes();
+    if (!writeBytes(bytes.data(), bytes.size())) {
+        JOX_LOG(LogLevel::Error, "Writing the plug-in state failed (" << bytes.size() << " bytes)!");
+        return false;
+    }
+    return true;
+}
+
+std::uint32_t DefaultPresetManager::chunkSize(IParamContainer* container)
+{
+    if (container == nullptr)
+        return 0;
+    std::uint64_t size = 0;
+    {
+        const auto lock = container->lockState();
+        size = detail::chunkSizeOf(*container);
+    }
+    return size > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
+                                                            : static_cast<std::uint32_t>(size);
+}
+
+} // namespace JOX

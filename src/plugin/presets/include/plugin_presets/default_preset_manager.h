@@ -1,0 +1,76 @@
+#pragma once
+
+#include <plugin_presets/ipreset_manager.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace JOX {
+
+/// Turns a parameter container into a plug-in state chunk (see
+/// <plugin_presets/chunk_format.h>) and back. The bytes travel through the
+/// transport pair `readBytes` / `writeBytes` that a subclass supplies (the
+/// host's state stream, a chunk buffer, memory).
+///
+/// Saving always writes version 6: the main section with the values of bank
+/// 0, then the blocks of preset names (1), channel names (2), the system
+/// version (3), the configuration banks (4) and, when a parameter is excluded
+/// from bank recall, the exclusions (5). Loading reads versions 0 to 7 and
+/// above by the version rules of the format, walks the guarded blocks in any
+/// order, and sets default channel names when no channel block was read.
+///
+/// Outside input: every count and length read is checked against the bytes
+/// the transport has left (when it knows them) and a sane maximum before the
+/// reader loops or allocates; values that are not finite are not applied and
+/// normalized values outside 0..1 are clamped.
+///
+/// Threading: holds no lock of its own; calls on one manager must not
+/// overlap. The container is locked for the duration of a save and of the
+/// reading part of a load; the container's load listener is told afterwards,
+/// outside that lock. The container is lent for one call; the manager owns
+/// nothing.
+class DefaultPresetManager : public IPresetManager {
+public:
+    DefaultPresetManager();
+    ~DefaultPresetManager() override;
+    DefaultPresetManager(const DefaultPresetManager&) = delete;
+    DefaultPresetManager& operator=(const DefaultPresetManager&) = delete;
+
+    /// Restores the container. True also for a chunk of version 0 (it holds no
+    /// preset; nothing but the bank recall exclusions is reset) and for a
+    /// chunk whose block walk ends at a header that cannot be read or fails
+    /// its guards (how the end of a chunk is found). False for a null
+    /// container, a main section that is cut short or too large for the
+    /// chunk, and a block whose body is damaged; the default channel names
+    /// and the container's load notification are then skipped.
+    bool loadPreset(IParamContainer* container) override;
+    /// Writes the chunk in one call of `writeBytes`; false when that fails.
+    /// Drives and then restores the parameter mappers, as the bank values are
+    /// evaluated through them.
+    bool savePreset(IParamContainer* container) override;
+    /// Computed from the same state and with the same conversions as
+    /// `savePreset`; block 4 counts an estimate that is never smaller than
+    /// its body, so the result may exceed the bytes written.
+    std::uint32_t chunkSize(IParamContainer* container) override;
+
+    /// The size of one guarded block header (36).
+    static std::uint32_t blockHeaderSize();
+
+protected:
+    /// Copies the next `count` bytes of the chunk into `buffer`; false when
+    /// fewer than `count` bytes are left (the reader finds the end of a chunk
+    /// only this way). Must not throw.
+    virtual bool readBytes(std::uint8_t* buffer, std::size_t count) = 0;
+    /// Appends `count` bytes; false when the transport could not take all of
+    /// them. Must not throw.
+    virtual bool writeBytes(const std::uint8_t* buffer, std::size_t count) = 0;
+    /// Bytes the transport has left to read, when it knows them; the default
+    /// does not. Used to refuse counts and lengths that cannot fit.
+    virtual std::optional<std::uint64_t> bytesLeft() const;
+
+private:
+    friend class ChunkSourceAccess;
+};
+
+} // namespace JOX

@@ -1,0 +1,55 @@
+#include <plugin_presets/memory_preset_manager.h>
+
+#include <algorithm>
+
+namespace JOX {
+
+MemoryPresetManager::MemoryPresetManager(std::size_t maxSize) : maxSize_(maxSize) {}
+
+MemoryPresetManager::~MemoryPresetManager() = default;
+
+bool MemoryPresetManager::saveTo(IParamContainer* container, std::vector<std::uint8_t>& chunk)
+{
+    written_.clear();
+    const bool saved = savePreset(container);
+    chunk = written_;
+    return saved;
+}
+
+bool MemoryPresetManager::loadFrom(IParamContainer* container, std::span<const std::uint8_t> chunk)
+{
+    setReadData(chunk);
+    const bool loaded = loadPreset(container);
+    setReadData({});
+    return loaded;
+}
+
+void MemoryPresetManager::setReadData(std::span<const std::uint8_t> chunk)
+{
+    readData_ = chunk;
+    position_ = 0;
+}
+
+bool MemoryPresetManager::readBytes(std::uint8_t* buffer, std::size_t count)
+{
+    if (count > readData_.size() - position_)
+        return false;
+    std::copy_n(readData_.data() + position_, count, buffer);
+    position_ += count;
+    return true;
+}
+
+bool MemoryPresetManager::writeBytes(const std::uint8_t* buffer, std::size_t count)
+{
+    if (count > maxSize_ || written_.size() > maxSize_ - count)
+        return false;
+    written_.insert(written_.end(), buffer, buffer + count);
+    return true;
+}
+
+std::optional<std::uint64_t> MemoryPresetManager::bytesLeft() const
+{
+    return readData_.size() - position_;
+}
+
+} // namespace JOX
