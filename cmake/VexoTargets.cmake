@@ -166,6 +166,19 @@ function(vexo_add_fuzzer)
   endif()
 endfunction()
 
+# vexo_add_subfolders([EXCEPT name...]): adds every subfolder of the current
+# folder that has a CMakeLists.txt, in name order (one folder per library).
+function(vexo_add_subfolders)
+  cmake_parse_arguments(ARG "" "" "EXCEPT" ${ARGN})
+  file(GLOB dirs LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT dirs)
+  foreach(dir IN LISTS dirs)
+    if(NOT dir IN_LIST ARG_EXCEPT AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
 # Toolkit-neutral libraries must not link a window toolkit, directly or
 # through another library.
 function(_vexo_collect_links target out)
