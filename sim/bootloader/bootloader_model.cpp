@@ -1,3 +1,4 @@
+#include <bootloader/application_stamp.h>
 #include <bootloader/bootloader_model.h>
 
 #include <firmware/dfu_crc32.h>
@@ -6,6 +7,7 @@
 #include "sparse_memory_p.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 namespace JOX::sim {
@@ -324,6 +326,30 @@ void BootloaderModel::startApplication()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     state_->started = true;
+}
+
+void BootloaderModel::reset()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    State& s = *state_;
+    s.status = DFUStatusCode::Ok;
+    s.state = DFUState::Idle;
+    s.memory = memoryFlash;
+    s.page = 0;
+    s.pending.clear();
+    s.startArmed = false;
+    s.started = false;
+    s.busyLeft = 0;
+    s.busyTotal = 0;
+}
+
+std::optional<VersionInfo> BootloaderModel::applicationVersion() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::array<std::uint8_t, ApplicationStamp::Size> stamp{};
+    for (std::size_t i = 0; i < stamp.size(); ++i)
+        stamp[i] = state_->flash.get(static_cast<std::uint32_t>(chip_.applicationFirst + ApplicationStamp::Offset + i));
+    return ApplicationStamp::decode(stamp);
 }
 
 std::uint8_t BootloaderModel::flashByte(std::uint32_t index) const

@@ -6,31 +6,12 @@
 #include <unit/imessage.h>
 #include <unit/unit_frame_parser.h>
 
-#include <algorithm>
-
 namespace JOX::sim {
 
-namespace {
-constexpr std::uint8_t upgradeStartType = 17;
-constexpr std::uint8_t tunnelRequestType = 19;
-constexpr std::uint8_t partRequestType = 20;
-constexpr std::uint8_t upgradeStopType = 22;
-
-std::uint16_t le16(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-} // namespace
-
-struct BootloaderTunnel::Decoded {
-    Frame frame;
-    std::uint16_t value = 0;
-    std::uint16_t index = 0;
-    std::vector<std::uint8_t> data;
-};
+using Endpoint = BootloaderTunnelEndpoint;
 
 BootloaderTunnel::BootloaderTunnel(std::shared_ptr<BootloaderModel> model, std::uint32_t elementId)
-    : model_(std::move(model)), elementId_(elementId)
+    : model_(model), elementId_(elementId), endpoint_(std::move(model))
 {
 }
 
@@ -44,42 +25,37 @@ std::shared_ptr<JOX::IDFUSender> BootloaderTunnel::getSender()
     return shared_from_this();
 }
 
-std::optional<BootloaderTunnel::Decoded> BootloaderTunnel::decode(JOX::IMessage& message, std::uint32_t timeoutMs)
+std::optional<Endpoint::Frame> BootloaderTunnel::decode(JOX::IMessage& message, std::uint32_t timeoutMs)
 {
     std::uint32_t size = 0;
-    JOX::FramePtr frame = message.serialize(size);
-    if (!frame || size == 0)
+    JOX::FramePtr bytes = message.serialize(size);
+    if (!bytes || size == 0)
         return std::nullopt;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(frame.get());
-    JOX::UnitFrame unit;
-    if (JOX::UnitFrameParser::parseExact(std::span<const std::uint8_t>(bytes, size), unit) != JOX::FrameStatus::Ok)
-        return std::nullopt;
-    Decoded decoded;
-    decoded.frame.type = unit.header.type;
-    decoded.frame.sequence = unit.header.sequence;
-    decoded.frame.addressA = unit.header.addressA;
-    decoded.frame.timeoutMs = timeoutMs;
-    const std::span<const std::uint8_t> payload = unit.payload;
-    if (unit.header.type == tunnelRequestType) {
-        if (payload.size() < 12)
+    const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.get()), size);
+    std::optional<Endpoint::Frame> decoded = Endpoint::decode(view);
+    Frame record;
+    if (decoded) {
+        record.type = decoded->type;
+        record.sequence = decoded->sequence;
+        record.addressA = decoded->addressA;
+        record.partCount = decoded->partCount;
+        record.partIndex = decoded->partIndex;
+        record.requestType = decoded->requestType;
+        record.request = decoded->request;
+        record.totalLength = decoded->totalLength;
+        record.dataLength = decoded->dataLength;
+        record.wantedPart = decoded->wantedPart;
+    } else {
+        // Not a tunnel frame: noted as received, never carried out.
+        JOX::UnitFrame unit;
+        if (JOX::UnitFrameParser::parseExact(view, unit) != JOX::FrameStatus::Ok)
             return std::nullopt;
-        decoded.frame.partCount = payload[0];
-        decoded.frame.partIndex = payload[1];
-        decoded.frame.requestType = payload[2];
-        decoded.frame.request = payload[3];
-        decoded.value = le16(payload, 4);
-        decoded.index = le16(payload, 6);
-        decoded.frame.totalLength = le16(payload, 8);
-        decoded.frame.dataLength = le16(payload, 10);
-        if (payload.size() != 12u + decoded.frame.dataLength)
-            return std::nullopt;
-        decoded.data.assign(payload.begin() + 12, payload.end());
-    } else if (unit.header.type == partRequestType) {
-        if (payload.size() != 1)
-            return std::nullopt;
-        decoded.frame.wantedPart = payload[0];
+        record.type = unit.type;
+        record.sequence = unit.header.sequence;
+        record.addressA = unit.header.addressA;
     }
-    frames_.push_back(decoded.frame);
+    record.timeoutMs = timeoutMs;
+    frames_.push_back(record);
     return decoded;
 }
 
@@ -102,98 +78,74 @@ bool BootloaderTunnel::takeRefused()
 bool BootloaderTunnel::send(JOX::IMessage& message)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::optional<Decoded> decoded = decode(message, 0);
-    if (!decoded || decoded->frame.addressA != elementId_)
+    const std::optional<Endpoint::Frame> frame = decode(message, 0);
+    if (!frame || frame->addressA != elementId_)
         return false;
-    if (decoded->frame.type == tunnelRequestType && decoded->frame.requestType == JOX::DFURequest::RequestTypeOut &&
-        decoded->frame.partCount == 1) {
-        model_->controlTransfer(JOX::DFURequest::RequestTypeOut, decoded->frame.request, decoded->value,
-                                decoded->index, decoded->data, 0);
-    }
+    // The unit carries the frame out all the same; nobody waits for its answer.
+    endpoint_.handle(*frame);
     return true;
 }
 
 std::optional<bool> BootloaderTunnel::sendAndWait(JOX::IMessage& message, std::uint32_t timeoutMs)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::optional<Decoded> decoded = decode(message, timeoutMs);
-    if (!decoded || decoded->frame.addressA != elementId_ || takeDropped())
+    const std::optional<Endpoint::Frame> frame = decode(message, timeoutMs);
+    if (!frame || frame->addressA != elementId_ || takeDropped())
         return std::nullopt;
     if (takeRefused())
         return false;
-    const Frame& frame = decoded->frame;
-    if (frame.type == upgradeStartType)
+    if (frame->type == Endpoint::UpgradeStartType) {
+        if (upgradeStartReply_.value_or(false))
+            endpoint_.handle(*frame);
         return upgradeStartReply_;
-    if (frame.type != tunnelRequestType || frame.requestType != JOX::DFURequest::RequestTypeOut)
-        return false;
-
-    if (frame.partIndex == 0)
-        outTransfer_.clear();
-    if (frame.partIndex >= frame.partCount || outTransfer_.size() != std::size_t{frame.partIndex} * 1200)
-        return false;
-    outTransfer_.insert(outTransfer_.end(), decoded->data.begin(), decoded->data.end());
-    if (frame.partIndex + 1 < frame.partCount)
-        return true;
-    if (outTransfer_.size() != frame.totalLength)
-        return false;
-    const BootloaderReply reply = model_->controlTransfer(JOX::DFURequest::RequestTypeOut, frame.request,
-                                                          decoded->value, decoded->index, outTransfer_, 0);
-    outTransfer_.clear();
-    if (reply.outcome == BootloaderReply::Outcome::NoAnswer)
+    }
+    const Endpoint::Answer answer = endpoint_.handle(*frame);
+    switch (answer.kind) {
+    case Endpoint::Answer::Kind::None:
         return std::nullopt;
-    return reply.outcome == BootloaderReply::Outcome::Ack;
+    case Endpoint::Answer::Kind::Part:
+        return answer.status == 1;
+    case Endpoint::Answer::Kind::Flag:
+        break;
+    }
+    return answer.flag;
 }
 
 std::shared_ptr<const JOX::DFUTunnelReply> BootloaderTunnel::request(JOX::IMessage& message, std::uint32_t timeoutMs)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::optional<Decoded> decoded = decode(message, timeoutMs);
-    if (!decoded || decoded->frame.addressA != elementId_ || takeDropped())
+    const std::optional<Endpoint::Frame> frame = decode(message, timeoutMs);
+    if (!frame || frame->addressA != elementId_ || takeDropped())
         return nullptr;
     auto reply = std::make_shared<JOX::DFUTunnelReply>();
     if (takeRefused())
         return reply;
-    const Frame& frame = decoded->frame;
-
-    if (frame.type == partRequestType) {
-        if (dropPartReplies_ > 0) {
-            --dropPartReplies_;
-            return nullptr;
-        }
-        if (frame.wantedPart >= answerParts_.size())
-            return nullptr;
-        reply->status = 1;
-        reply->data = answerParts_[frame.wantedPart];
-        reply->partIndex = frame.wantedPart;
-        reply->partCount = static_cast<std::uint8_t>(answerParts_.size());
-        return reply;
+    if (frame->type == Endpoint::PartRequestType && dropPartReplies_ > 0) {
+        --dropPartReplies_;
+        return nullptr;
     }
-    if (frame.type != tunnelRequestType || frame.requestType != JOX::DFURequest::RequestTypeIn)
-        return reply;
-
-    answerParts_.clear();
-    if (inOverride_) {
+    if (frame->type == Endpoint::RequestType && frame->requestType == JOX::DFURequest::RequestTypeIn && inOverride_) {
+        endpoint_.reset();
         *reply = *inOverride_;
         inOverride_.reset();
         return reply;
     }
-    BootloaderReply answer = model_->controlTransfer(JOX::DFURequest::RequestTypeIn, frame.request, decoded->value,
-                                                     decoded->index, {}, frame.totalLength);
-    if (answer.outcome == BootloaderReply::Outcome::NoAnswer)
+    const Endpoint::Answer answer = endpoint_.handle(*frame);
+    switch (answer.kind) {
+    case Endpoint::Answer::Kind::None:
         return nullptr;
-    if (answer.outcome == BootloaderReply::Outcome::Stall)
+    case Endpoint::Answer::Kind::Part:
+        reply->status = answer.status;
+        reply->data = answer.data;
+        reply->partIndex = answer.partIndex;
+        reply->partCount = answer.partCount;
         return reply;
-    for (std::size_t at = 0; at < answer.data.size(); at += answerPartSize_) {
-        const std::size_t end = std::min(answer.data.size(), at + answerPartSize_);
-        answerParts_.emplace_back(answer.data.begin() + static_cast<std::ptrdiff_t>(at),
-                                  answer.data.begin() + static_cast<std::ptrdiff_t>(end));
+    case Endpoint::Answer::Kind::Flag:
+        break;
     }
-    if (answerParts_.empty())
-        answerParts_.emplace_back();
-    reply->status = 1;
-    reply->data = answerParts_[0];
-    reply->partIndex = 0;
-    reply->partCount = static_cast<std::uint8_t>(std::min<std::size_t>(answerParts_.size(), 255));
+    // An acknowledgement is no part: the request failed, as the runtime
+    // reports it.
+    reply->partCount = 1;
     return reply;
 }
 
@@ -252,7 +204,7 @@ void BootloaderTunnel::overrideNextInReply(JOX::DFUTunnelReply reply)
 void BootloaderTunnel::setAnswerPartSize(std::size_t size)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    answerPartSize_ = std::max<std::size_t>(1, size);
+    endpoint_.setAnswerPartSize(size);
 }
 
 void BootloaderTunnel::setWithoutSender(bool on)

@@ -88,7 +88,7 @@ TEST_F(RuntimeLink, CarriesTheUpgradeThroughTheUnitsLink)
     EXPECT_EQ(status.bStatus, JOX::DFUStatusCode::Ok);
     EXPECT_EQ(status.bState, JOX::DFUState::Idle);
 
-    // The simulated unit's bootloader holds an erased EEPROM.
+    // The simulated unit's bootloader keeps the unit's identity in its EEPROM.
     JOX::DFUOperation identityRead;
     JOX::DFUConfigurator::getMemoryMap(1, identityRead);
     identityRead.command = JOX::DFUCommand::Read;
@@ -98,7 +98,8 @@ TEST_F(RuntimeLink, CarriesTheUpgradeThroughTheUnitsLink)
     EXPECT_EQ(JOX::BufferHolder::getInstance()->recordCount(), 64u);
     const std::uint8_t* identity = JOX::BufferHolder::getInstance()->getIdentityRecord();
     ASSERT_NE(identity, nullptr);
-    EXPECT_EQ(identity[6], 0xFF);
+    EXPECT_EQ(identity[6] | identity[7] << 8 | identity[8] << 16 | identity[9] << 24, 4100);
+    EXPECT_EQ(identity[10] | identity[11] << 8, 13);
 
     ASSERT_TRUE(configurator->eraseFlash(1, ""));
     configurator->stop();

@@ -31,7 +31,8 @@ TEST(ScenarioTest, UnitKeysOverrideTheModel)
                                 "unit id=7 type=15 vendor=2 hwversion=3 firmware=1.2.3 status=0 channels=2 params=4,6 "
                                 "wide=1 slot=252 name=Lab\n"
                                 "unit id=8 type=24  # a comment\n"
-                                "fault unit=7 kind=late-reply type=48 delay-ms=40 count=3\n",
+                                "fault unit=7 kind=late-reply type=48 delay-ms=40 count=3\n"
+                                "fault unit=8 kind=refuse type=19 after=40\n",
                                 s, error))
         << error;
     EXPECT_EQ(s.restartDelayMs, 25u);
@@ -45,9 +46,14 @@ TEST(ScenarioTest, UnitKeysOverrideTheModel)
     EXPECT_TRUE(u.wide);
     EXPECT_EQ(u.name, "Lab");
     EXPECT_EQ(s.units[1].channelParamCounts.size(), 2u) << "model defaults: two channels";
-    ASSERT_EQ(s.faults.size(), 1u);
+    ASSERT_EQ(s.faults.size(), 2u);
     EXPECT_EQ(s.faults[0].fault.kind, SimFault::Kind::LateReply);
     EXPECT_EQ(s.faults[0].fault.remaining, 3);
+    EXPECT_EQ(s.faults[0].fault.after, 0u);
+    EXPECT_EQ(s.faults[1].elementId, 8u);
+    EXPECT_EQ(s.faults[1].fault.messageType, 19);
+    EXPECT_EQ(s.faults[1].fault.after, 40u);
+    EXPECT_EQ(s.faults[1].fault.remaining, -1);
 }
 
 struct BadCase {
@@ -81,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"FaultForUnknownUnit", "unit id=1 type=3\nfault unit=2 kind=refuse\n", "unknown unit 2"},
                     BadCase{"UnknownFaultKind", "unit id=1 type=3\nfault unit=1 kind=explode\n", "unknown fault kind"},
                     BadCase{"ZeroCount", "unit id=1 type=3\nfault unit=1 kind=refuse count=0\n", "bad value for 'count'"},
+                    BadCase{"NegativeAfter", "unit id=1 type=3\nfault unit=1 kind=refuse after=-1\n",
+                            "bad value for 'after'"},
                     BadCase{"NotKeyValue", "unit id=1 type=3 wide\n", "expected key=value"}),
     [](const auto& info) { return std::string(info.param.name); });
 

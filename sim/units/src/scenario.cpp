@@ -145,6 +145,8 @@ bool parseFault(const Keys& keys, Scenario::Fault& fault, std::string& error)
             ok = toNumber(value, fault.fault.delayMs);
         else if (key == "count")
             ok = toSigned(value, fault.fault.remaining) && (fault.fault.remaining > 0 || fault.fault.remaining == -1);
+        else if (key == "after")
+            ok = toNumber(value, fault.fault.after);
         else {
             error = "unknown fault key '" + key + "'";
             return false;

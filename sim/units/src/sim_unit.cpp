@@ -1,5 +1,7 @@
 #include <sim_units/sim_unit.h>
 
+#include <bootloader/bootloader_model.h>
+#include <bootloader/bootloader_tunnel_endpoint.h>
 #include <sim_units/unit_protocol.h>
 #include <unit/config_ext_view.h>
 #include <unit/message_type.h>
@@ -34,11 +36,18 @@ bool isKnownConfigExt(std::uint8_t index)
     return index <= ConfigExtIndex::ServiceId || index == ConfigExtIndex::Fuses;
 }
 
-constexpr std::uint8_t dfuOut = 0x21;
-constexpr std::uint8_t dfuIn = 0xA1;
-constexpr std::uint8_t dfuUpload = 2;
-constexpr std::uint8_t dfuGetStatus = 3;
-constexpr std::size_t tunnelHeaderSize = 12;
+static_assert(TunnelPartSize == BootloaderTunnelEndpoint::MaxPartSize);
+
+/// What a unit in its bootloader reports as its version's major and minor.
+constexpr std::uint16_t bootloaderVersionField = 0xFFFF;
+
+void putIdentityElementId(BootloaderModel& model, std::uint32_t elementId)
+{
+    if (model.chip().eepromSize < BootloaderIdentity::EepromOffset + 16)
+        return;
+    const auto record = BootloaderIdentity{elementId}.encode();
+    model.setEeprom(BootloaderIdentity::EepromOffset + 6, std::span<const std::uint8_t>(record.data() + 6, 4));
+}
 
 } // namespace
 
@@ -73,7 +82,20 @@ SimUnit::SimUnit(SimUnitSpec spec) : spec_(std::move(spec))
     configExt_[ConfigExtIndex::IpMask] = {255, 255, 255, 0};
     configExt_[ConfigExtIndex::ServiceId] = {0, 0, 0, 0};
     configExt_[ConfigExtIndex::Fuses] = std::vector<std::uint8_t>(10, 0);
+
+    const int mcuType = JOXConfigManager::getMCUType(spec_.vendorId, spec_.hwType);
+    if (mcuType >= McuType::AtXmega256A3U && mcuType <= McuType::Stm32H7S7L8H6H) {
+        BootloaderIdentity identity;
+        identity.elementId = spec_.elementId;
+        identity.hwType = spec_.hwType;
+        identity.hwVersion = spec_.hwVersion;
+        identity.mcuType = static_cast<std::uint8_t>(mcuType);
+        bootloader_ = std::make_shared<BootloaderModel>(BootloaderChip::forMcuType(mcuType), identity);
+        tunnel_ = std::make_unique<BootloaderTunnelEndpoint>(bootloader_);
+    }
 }
+
+SimUnit::~SimUnit() = default;
 
 std::uint32_t SimUnit::elementId() const
 {
@@ -93,7 +115,9 @@ ConnectionEntry SimUnit::entry() const
     e.setHWVersion(spec_.hwVersion);
     e.setInterface(spec_.interface);
     e.setSlot(spec_.slot);
-    e.setVersion(spec_.firmware.major, spec_.firmware.minor, spec_.firmware.build, spec_.swStatus);
+    const bool inBootloader = spec_.swStatus == 0;
+    e.setVersion(inBootloader ? bootloaderVersionField : spec_.firmware.major,
+                 inBootloader ? bootloaderVersionField : spec_.firmware.minor, spec_.firmware.build, spec_.swStatus);
     e.setParentId(spec_.parentId);
     e.setStereoPartnerId(spec_.stereoPartnerId);
     e.setChannelCount(spec_.virtualChannels);
@@ -112,11 +136,21 @@ std::uint32_t SimUnit::finishRestart()
             if (spec_.parentId == spec_.elementId)
                 spec_.parentId = id;
             spec_.elementId = id;
+            if (bootloader_)
+                putIdentityElementId(*bootloader_, id);
         }
     }
-    if (!stuckInBootloader_)
+    if (!stuckInBootloader_) {
         spec_.swStatus = 1;
-    tunnelAnswer_.clear();
+        if (bootloader_) {
+            if (const auto version = bootloader_->applicationVersion())
+                spec_.firmware = *version;
+        }
+    }
+    if (bootloader_) {
+        bootloader_->reset();
+        tunnel_->reset();
+    }
     return spec_.elementId;
 }
 
@@ -125,7 +159,9 @@ void SimUnit::addFault(const SimFault& fault)
     std::lock_guard<std::mutex> lock(mutex_);
     if (fault.kind == SimFault::Kind::StuckInBootloader) {
         stuckInBootloader_ = true;
-        spec_.swStatus = 0;
+        SimResponse unused;
+        if (spec_.swStatus != 0)
+            enterBootloaderLocked(unused);
         return;
     }
     faults_.push_back(fault);
@@ -219,6 +255,10 @@ std::optional<SimFault> SimUnit::takeFault(std::uint8_t type)
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if (it->messageType != 0 && it->messageType != type)
             continue;
+        if (it->after > 0) {
+            --it->after;
+            continue;
+        }
         SimFault fault = *it;
         if (it->remaining > 0 && --it->remaining == 0)
             faults_.erase(it);
@@ -416,19 +456,33 @@ void SimUnit::handleLocked(const UnitFrame& frame, SimResponse& response)
         return;
     }
     case MessageType::BootloaderConfigurator:
-        response.entryChanged = spec_.swStatus != 0;
-        spec_.swStatus = 0;
-        ack(1, ReplyDetail::None);
+        if (spec_.swStatus != 0) {
+            // Bootloader entry from the application.
+            enterBootloaderLocked(response);
+            ack(1, ReplyDetail::None);
+            return;
+        }
+        answerTunnel(frame, response);
         return;
     case MessageType::BootloaderConfiguratorStop:
-        ack(1, ReplyDetail::None);
+        if (spec_.swStatus != 0) {
+            ack(1, ReplyDetail::None);
+            return;
+        }
+        answerTunnel(frame, response);
         return;
     case UnitRequest::StartApplication:
         ack(1, ReplyDetail::None);
+        if (bootloader_)
+            bootloader_->startApplication();
         response.restart = true;
         return;
     case MessageType::BootloaderConnector:
     case UnitRequest::TunnelPart:
+        if (spec_.swStatus != 0) {
+            ack(0, ReplyDetail::NotInBootloader);
+            return;
+        }
         answerTunnel(frame, response);
         return;
     case UnitRequest::UnitSwitch:
@@ -463,55 +517,45 @@ void SimUnit::handleLocked(const UnitFrame& frame, SimResponse& response)
     }
 }
 
+void SimUnit::enterBootloaderLocked(SimResponse& response)
+{
+    response.entryChanged = spec_.swStatus != 0;
+    spec_.swStatus = 0;
+    if (bootloader_) {
+        bootloader_->reset();
+        tunnel_->reset();
+    }
+}
+
 void SimUnit::answerTunnel(const UnitFrame& frame, SimResponse& response)
 {
     const std::uint8_t seq = frame.header.sequence;
-    auto part = [&](std::uint8_t index) {
-        const std::size_t parts = std::max<std::size_t>(1, (tunnelAnswer_.size() + TunnelPartSize - 1) / TunnelPartSize);
-        std::vector<std::uint8_t> payload{1, index, static_cast<std::uint8_t>(parts)};
-        const std::size_t from = std::min<std::size_t>(tunnelAnswer_.size(), std::size_t{index} * TunnelPartSize);
-        const std::size_t to = std::min<std::size_t>(tunnelAnswer_.size(), from + TunnelPartSize);
-        putU16(payload, static_cast<std::uint16_t>(to - from));
-        payload.insert(payload.end(), tunnelAnswer_.begin() + static_cast<std::ptrdiff_t>(from),
-                       tunnelAnswer_.begin() + static_cast<std::ptrdiff_t>(to));
+    const std::optional<BootloaderTunnelEndpoint::Frame> decoded =
+        tunnel_ ? BootloaderTunnelEndpoint::decode(frame) : std::nullopt;
+    if (!decoded) {
+        response.replies.push_back({genericReply(seq, frame.type, 0, ReplyDetail::Refused), 0});
+        return;
+    }
+    const BootloaderTunnelEndpoint::Answer answer = tunnel_->handle(*decoded);
+    switch (answer.kind) {
+    case BootloaderTunnelEndpoint::Answer::Kind::None:
+        break;
+    case BootloaderTunnelEndpoint::Answer::Kind::Flag:
+        response.replies.push_back({genericReply(seq, frame.type, answer.flag ? 1 : 0,
+                                                 answer.flag ? ReplyDetail::None : ReplyDetail::Refused),
+                                    0});
+        break;
+    case BootloaderTunnelEndpoint::Answer::Kind::Part: {
+        std::vector<std::uint8_t> payload{answer.status, answer.partIndex, answer.partCount};
+        putU16(payload, static_cast<std::uint16_t>(answer.data.size()));
+        payload.insert(payload.end(), answer.data.begin(), answer.data.end());
         response.replies.push_back({replyFrame(UnitReply::TunnelPart, seq, payload, MessageFrame::NoChannel), 0});
-    };
-
-    if (frame.type == UnitRequest::TunnelPart) {
-        const std::size_t parts = (tunnelAnswer_.size() + TunnelPartSize - 1) / TunnelPartSize;
-        if (frame.body.empty() || frame.body[0] >= parts) {
-            response.replies.push_back({genericReply(seq, frame.type, 0, ReplyDetail::Refused), 0});
-            return;
-        }
-        part(frame.body[0]);
-        return;
+        break;
     }
-    const auto body = frame.body;
-    if (body.size() < tunnelHeaderSize || readU16(body, 10) != body.size() - tunnelHeaderSize) {
-        response.replies.push_back({genericReply(seq, frame.type, 0, ReplyDetail::Refused), 0});
-        return;
     }
-    if (spec_.swStatus != 0) {
-        response.replies.push_back({genericReply(seq, frame.type, 0, ReplyDetail::NotInBootloader), 0});
-        return;
-    }
-    const std::uint8_t requestType = body[2];
-    const std::uint8_t request = body[3];
-    const std::uint16_t total = readU16(body, 8);
-    if (requestType == dfuOut) {
-        response.replies.push_back({genericReply(seq, frame.type, 1, ReplyDetail::None), 0});
-        return;
-    }
-    if (requestType != dfuIn) {
-        response.replies.push_back({genericReply(seq, frame.type, 0, ReplyDetail::Refused), 0});
-        return;
-    }
-    // An idle bootloader: status OK in state dfuIDLE, erased memory.
-    if (request == dfuGetStatus)
-        tunnelAnswer_ = {0x00, 0, 0, 0, 0x02, 0};
-    else
-        tunnelAnswer_.assign(total, request == dfuUpload ? 0xFF : 0x00);
-    part(0);
+    // The bootloader left DFU mode: the unit restarts into its application.
+    if (answer.applicationStarted)
+        response.restart = true;
 }
 
 } // namespace JOX::sim

@@ -4,10 +4,13 @@
 #include <bootloader/bootloader_identity.h>
 #include <bootloader/bootloader_reply.h>
 
+#include <core/version_info.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -40,6 +43,17 @@ public:
 
     /// The unit was asked (over its link) to start its application.
     void startApplication();
+
+    /// The unit restarted into its bootloader: the DFU state machine starts
+    /// afresh (dfuIDLE, status OK, FLASH and page 0 selected, nothing pending,
+    /// no erase running, application not started). Memories, fault settings
+    /// and the request records stay.
+    void reset();
+
+    /// The version the application in FLASH carries in its stamp
+    /// (`ApplicationStamp`, at the start of the application region); empty
+    /// when it carries none.
+    std::optional<VersionInfo> applicationVersion() const;
 
     const BootloaderChip& chip() const { return chip_; }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <bootloader/bootloader_tunnel_endpoint.h>
+
 #include <firmware/dfu_tunnel_reply.h>
 #include <firmware/i_dfu_element.h>
 #include <firmware/i_dfu_sender.h>
@@ -16,11 +18,12 @@ namespace JOX::sim {
 class BootloaderModel;
 
 /// A unit that carries DFU requests for its bootloader model through its own
-/// link: it decodes the real tunnel frames (type 19 parts, type 20 requests
-/// for further answer parts), the upgrade start (17) and stop (22) frames,
-/// and answers as the connection manager's element and sender would. Replies
-/// come at once; a reply that is dropped comes never, so the caller's
-/// time-out is not waited for.
+/// link, in this process: the frames go through the unit's tunnel endpoint
+/// (`BootloaderTunnelEndpoint`: type 19 parts, type 20 requests for further
+/// answer parts, the upgrade start (17) and stop (22) frames), and the
+/// answers come back as the connection manager's element and sender would
+/// give them. Replies come at once; a reply that is dropped comes never, so
+/// the caller's time-out is not waited for.
 ///
 /// Thread-safe (one lock); shared between the test and the DFU library.
 class BootloaderTunnel : public JOX::IDFUElement,
@@ -80,22 +83,18 @@ public:
     void setWithoutSender(bool on);
 
 private:
-    struct Decoded;
-    enum class Expect { Nothing, Flag, Part };
-    std::optional<Decoded> decode(JOX::IMessage& message, std::uint32_t timeoutMs);
+    std::optional<BootloaderTunnelEndpoint::Frame> decode(JOX::IMessage& message, std::uint32_t timeoutMs);
     bool takeDropped();
     bool takeRefused();
 
     std::shared_ptr<BootloaderModel> model_;
     const std::uint32_t elementId_;
     mutable std::mutex mutex_;
+    BootloaderTunnelEndpoint endpoint_;
     std::vector<Frame> frames_;
     std::vector<std::uint32_t> started_;
-    std::vector<std::uint8_t> outTransfer_;
-    std::vector<std::vector<std::uint8_t>> answerParts_;
     std::optional<JOX::DFUTunnelReply> inOverride_;
     std::optional<bool> upgradeStartReply_ = true;
-    std::size_t answerPartSize_ = 1200;
     int dropReplies_ = 0;
     int refuseReplies_ = 0;
     int dropPartReplies_ = 0;

@@ -22,6 +22,9 @@ struct SimFault {
     std::uint32_t delayMs = 0;
     /// Requests it still affects; -1: every one.
     std::int32_t remaining = -1;
+    /// Requests of its type it lets pass before it plays, so that a fault
+    /// can strike in the middle of a long exchange.
+    std::uint32_t after = 0;
 
     /// "no-reply", "late-reply", "refuse", "disconnect", "stuck-in-bootloader".
     static std::optional<Kind> kindFromText(const std::string& text);

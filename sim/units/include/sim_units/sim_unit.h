@@ -8,12 +8,16 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
 
 namespace JOX::sim {
+
+class BootloaderModel;
+class BootloaderTunnelEndpoint;
 
 /// What a unit does with one received frame.
 struct SimResponse {
@@ -38,10 +42,23 @@ struct SimResponse {
 /// pairing per virtual channel and bootloader state. It decodes the frames
 /// it receives and answers with real frames.
 ///
+/// A unit whose hardware type has a microcontroller (`JOXConfigManager::
+/// getMCUType`) carries that chip's bootloader (`BootloaderModel`, its EEPROM
+/// holding the unit's identity record) and, while it runs its bootloader,
+/// hands the tunnel frames it receives (17, 19, 20, 22) to the bootloader's
+/// tunnel endpoint. Entering the bootloader shows the unit with software
+/// status 0 and version 65535.65535; when the bootloader starts the
+/// application the unit restarts and comes back running, with the version
+/// its new image carries (`ApplicationStamp`) or else the one it had.
+///
 /// Thread-safe: every operation takes the unit's mutex. Never blocks.
 class SimUnit {
 public:
     explicit SimUnit(SimUnitSpec spec);
+    ~SimUnit();
+
+    SimUnit(const SimUnit&) = delete;
+    SimUnit& operator=(const SimUnit&) = delete;
 
     /// Decodes and carries out one frame. Every frame is journaled first,
     /// even one that cannot be decoded (which gets no answer).
@@ -53,8 +70,9 @@ public:
     const SimUnitSpec& spec() const { return spec_; }
 
     /// Completes a restart: takes over the element ID stored at config-ext
-    /// index 0 and leaves the bootloader (unless a fault keeps it there).
-    /// Returns the element ID it answers under from now on.
+    /// index 0 (also into the identity record) and leaves the bootloader,
+    /// unless a fault keeps it there; a bootloader left behind starts
+    /// afresh. Returns the element ID it answers under from now on.
     std::uint32_t finishRestart();
 
     void addFault(const SimFault& fault);
@@ -68,6 +86,9 @@ public:
     std::optional<std::uint8_t> liveParam(std::uint8_t id) const;
     std::vector<std::uint8_t> configExt(std::uint8_t index) const;
     bool inBootloader() const;
+    /// The unit's bootloader; empty for a hardware type without a
+    /// microcontroller. Shared: tests may inspect and script it.
+    std::shared_ptr<BootloaderModel> bootloader() const { return bootloader_; }
     std::uint16_t unitSwitch(std::uint16_t key) const;
     bool selected() const;
     bool adminAccess() const;
@@ -91,6 +112,7 @@ private:
                                            std::uint16_t detail) const;
     void handleLocked(const UnitFrame& frame, SimResponse& response);
     void answerTunnel(const UnitFrame& frame, SimResponse& response);
+    void enterBootloaderLocked(SimResponse& response);
 
     SimUnitSpec spec_;
     mutable std::mutex mutex_;
@@ -101,7 +123,8 @@ private:
     std::map<std::uint8_t, bool> paired_;
     std::vector<SimFault> faults_;
     std::deque<std::vector<std::uint8_t>> journal_;
-    std::vector<std::uint8_t> tunnelAnswer_;
+    std::shared_ptr<BootloaderModel> bootloader_;
+    std::unique_ptr<BootloaderTunnelEndpoint> tunnel_;
     bool selected_ = false;
     bool admin_ = false;
     bool stuckInBootloader_ = false;
