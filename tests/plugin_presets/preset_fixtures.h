@@ -102,7 +102,9 @@ inline std::unique_ptr<JOX::ParamContainer> productContainer(std::uint32_t chann
     freq.setParamMapper(std::make_shared<JOX::SimpleLogParamMapper>(freq));
     freq.setParamMapperEnabled(true);
     add(freq);
-    add(rangeParam(ResetLevel, "Reset", 0, 100, 30, 0, false));
+    auto reset = rangeParam(ResetLevel, "Reset", 0, 100, 30, 0, false);
+    reset.setDefaultOnPresetChange(true);
+    add(reset);
     auto meter = rangeParam(Meter, "Meter", 0, 100, 0, 0, false);
     add(meter);
     auto locked = percentParam(Locked, "Locked");

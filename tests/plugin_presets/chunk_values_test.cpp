@@ -1,0 +1,219 @@
+// What a saved state means for the parameter container: the values chosen on
+// save and applied on load, banks, names and bank recall exclusions.
+#include "preset_fixtures.h"
+
+#include <plugin_model/param_conversions.h>
+#include <plugin_model/param_converter.h>
+#include <plugin_presets/memory_preset_manager.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace JOX;
+using namespace vexo::test;
+
+std::vector<std::uint8_t> save(IParamContainer& container)
+{
+    MemoryPresetManager manager;
+    std::vector<std::uint8_t> chunk;
+    EXPECT_TRUE(manager.saveTo(&container, chunk));
+    return chunk;
+}
+
+bool load(IParamContainer& container, const std::vector<std::uint8_t>& chunk)
+{
+    MemoryPresetManager manager;
+    return manager.loadFrom(&container, chunk);
+}
+
+/// The main section of a saved state alone, as a version 1 chunk: block 4
+/// carries every banked value again and would hide the main section's rules.
+std::vector<std::uint8_t> mainSectionOnly(IParamContainer& container)
+{
+    auto chunk = save(container);
+    const std::size_t entries = std::size_t{container.getConfigCount()} * container.getParameterIds().size();
+    chunk.resize(16 + 12 * entries);
+    putU32(chunk, 0, 1);
+    return chunk;
+}
+
+/// The unit-side value of a stored value: what a round trip through the plain
+/// values of block 4 keeps.
+std::uint16_t unitValue(const IParamContainer& container, std::uint8_t bank, std::uint8_t configuration,
+                        std::uint32_t id)
+{
+    DefaultParameterConfig d;
+    EXPECT_TRUE(container.getParameterConfig(id, d));
+    const double value = container.getBankValue(bank, configuration, id);
+    return d.hasParamMapper() ? ParamConverter::localToRemote(normalizedToPlain(d, value, true, true), d)
+                              : normalizedToRemote(value, d);
+}
+
+/// A two-channel instance with three config banks in a state that touches
+/// every part of the chunk.
+class StateRoundTrip : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (std::uint8_t c = 0; c < 3; ++c) {
+            source->setBankValue(0, c, Gain, 0.1 + 0.1 * c);
+            source->setBankValue(0, c, 2000 + Gain, 0.6 + 0.1 * c);
+            source->setBankValue(0, c, Freq, 0.3);
+            source->setBankValue(0, c, Fine, 0.123);
+        }
+        source->setBankValue(1, 2, Gain, 0.37);  // banks other than 0 travel in block 4 only
+        source->setBankValue(2, 1, 2000 + Freq, 0.8);
+        source->setBankValue(0, 0, ResetLevel, 0.9);
+        source->setBankValue(0, 0, Meter, 0.9);
+        source->setBankValue(0, 0, Locked, 0.9);
+        source->setBankValue(0, 0, PluginIdParam, 0.9);
+        source->setCurrentPresetInfo(0, "Lead", "Vocals");
+        source->setCurrentPresetInfo(2, "Room", "Drums");
+        source->setPresetInfo(1, 2, "Bank1Preset", "Keys");
+        source->setChannelName(0, "Left");
+        source->setChannelName(1, "Right: side");
+        source->setIncludedInBankRecall(Trim, true);
+        source->setIncludedInBankRecall(2000 + Trim, true);
+        source->setIncludedInBankRecall(Gain, false);
+        source->setBankConfig(2, 1);
+        (void)source->selectConfiguration(2, false);
+
+        target->setBankValue(0, 0, Meter, 0.4);
+        target->setBankValue(0, 0, Locked, 0.4);
+        target->setBankValue(0, 0, PluginIdParam, 0.4);
+        target->setBankValue(0, 0, ResetLevel, 0.4);
+    }
+
+    std::unique_ptr<ParamContainer> source = productContainer(2, 3);
+    std::unique_ptr<ParamContainer> target = productContainer(2, 3);
+};
+
+TEST_F(StateRoundTrip, RestoresPersistentValuesNamesAndBanks)
+{
+    ASSERT_TRUE(load(*target, save(*source)));
+    // Gain and Fine have plain values that hold them exactly; the log scale
+    // of Freq comes back to within its unit value.
+    for (std::uint8_t c = 0; c < 3; ++c)
+        for (const std::uint32_t id : {std::uint32_t{Gain}, 2000u + Gain, std::uint32_t{Fine}})
+            EXPECT_DOUBLE_EQ(target->getBankValue(0, c, id), source->getBankValue(0, c, id)) << id << " in " << int(c);
+    for (std::uint8_t b = 0; b < 3; ++b)
+        for (std::uint8_t c = 0; c < 3; ++c)
+            for (const std::uint32_t id : {std::uint32_t{Gain}, std::uint32_t{Freq}, 2000u + Freq})
+                EXPECT_EQ(unitValue(*target, b, c, id), unitValue(*source, b, c, id))
+                    << id << " in bank " << int(b) << ", configuration " << int(c);
+    EXPECT_EQ(unitValue(*target, 1, 2, Gain), 37);
+    EXPECT_EQ(target->getCurrentConfig(), 2);
+    EXPECT_EQ(target->getBankConfig(2), 1);
+
+    std::string name;
+    std::string category;
+    target->getCurrentPresetInfo(0, name, category);
+    EXPECT_EQ(name + "/" + category, "Lead/Vocals");
+    target->getCurrentPresetInfo(2, name, category);
+    EXPECT_EQ(name + "/" + category, "Room/Drums");
+    target->getPresetInfo(1, 2, name, category);
+    EXPECT_EQ(name + "/" + category, "Bank1Preset/Keys");
+    EXPECT_EQ(target->getChannelName(0), "Left");
+    EXPECT_EQ(target->getChannelName(1), "Right: side");
+    EXPECT_EQ(target->getExcludedFromBankRecall(), (std::vector<std::uint32_t>{Gain}));
+}
+
+TEST_F(StateRoundTrip, TheMainSectionAppliesEachParameterAsItsFlagsSay)
+{
+    ASSERT_TRUE(load(*target, mainSectionOnly(*source)));
+    DefaultParameterConfig reset;
+    ASSERT_TRUE(target->getParameterConfig(ResetLevel, reset));
+    EXPECT_DOUBLE_EQ(target->getBankValue(0, 0, ResetLevel), plainToNormalized(reset, 30, false))
+        << "not persistent, reset to its default on load";
+    EXPECT_DOUBLE_EQ(target->getBankValue(0, 0, Meter), 0.4) << "not persistent: left alone";
+    EXPECT_DOUBLE_EQ(target->getBankValue(0, 0, Locked), 0.4) << "ignored on preset change";
+    EXPECT_DOUBLE_EQ(target->getBankValue(0, 0, PluginIdParam), 0.4) << "the plug-in id is never loaded";
+}
+
+TEST_F(StateRoundTrip, RestoresTheCurrentBank)
+{
+    (void)source->selectConfigBank(2);
+    ASSERT_EQ(source->getCurrentBank(), 2);
+    ASSERT_TRUE(load(*target, save(*source)));
+    EXPECT_EQ(target->getCurrentBank(), 2);
+    EXPECT_EQ(target->getCurrentConfig(), 1);
+}
+
+TEST_F(StateRoundTrip, AChunkWithoutExclusionsIncludesEveryParameterAgain)
+{
+    source->setIncludedInBankRecall(Gain, true);
+    source->setIncludedInBankRecall(Trim, true);
+    source->setIncludedInBankRecall(2000 + Trim, true);
+    target->setIncludedInBankRecall(Freq, false);
+    ASSERT_TRUE(load(*target, save(*source)));
+    EXPECT_TRUE(target->getExcludedFromBankRecall().empty());
+}
+
+TEST_F(StateRoundTrip, ChunkSizeIsNeverBelowWhatASaveWrites)
+{
+    MemoryPresetManager manager;
+    EXPECT_GE(manager.chunkSize(source.get()), save(*source).size());
+}
+
+TEST(ChunkSize, EvaluatesBankValuesAsTheSaveDoes)
+{
+    // Freq at its default read linearly, far from it on its log scale: only
+    // an evaluation through the mapper, as the save makes, stores these 48
+    // values, more than the estimate's slack covers.
+    auto container = productContainer(16);
+    DefaultParameterConfig freq;
+    ASSERT_TRUE(container->getParameterConfig(Freq, freq));
+    const double linearDefault = plainToNormalized(freq, freq.getDefault(), false);
+    for (std::uint32_t channel = 0; channel < 16; ++channel)
+        for (std::uint8_t c = 0; c < 3; ++c)
+            container->setBankValue(0, c, channel * 2000 + Freq, linearDefault);
+    MemoryPresetManager fresh; // has neither saved nor loaded
+    EXPECT_GE(fresh.chunkSize(container.get()), save(*container).size());
+}
+
+TEST(ChunkValues, AMonoStateFillsTheSecondChannelFromTheFirst)
+{
+    auto mono = productContainer(1);
+    for (std::uint8_t c = 0; c < 3; ++c)
+        mono->setBankValue(0, c, Gain, 0.2 * (c + 1));
+    auto stereo = productContainer(2);
+    ASSERT_TRUE(load(*stereo, save(*mono)));
+    for (std::uint8_t c = 0; c < 3; ++c)
+        EXPECT_DOUBLE_EQ(stereo->getBankValue(0, c, 2000 + Gain), 0.2 * (c + 1)) << int(c);
+}
+
+TEST(ChunkValues, ASolitaryParameterKeepsTheFirstChannelsValue)
+{
+    auto source = productContainer(2);
+    source->setBankValue(0, 0, Link, 0.3);
+    source->setBankValue(0, 0, 2000 + Link, 0.8);
+    auto target = productContainer(2);
+    target->setBankValue(0, 0, Link, 0.6);
+    ASSERT_TRUE(load(*target, mainSectionOnly(*source)));
+    EXPECT_DOUBLE_EQ(target->getBankValue(0, 0, 2000 + Link), 0.3) << "the first channel's value as loaded";
+}
+
+TEST(ChunkValues, BanksTheContainerLacksAreReadThroughAndChangeNothing)
+{
+    auto wide = productContainer(1, 40);
+    wide->setBankValue(39, 0, Gain, 0.7);
+    wide->setBankValue(3, 0, Gain, 0.6);
+    wide->setPresetInfo(39, 0, "Far", "Away");
+    auto narrow = productContainer(1, 8);
+    ASSERT_TRUE(load(*narrow, save(*wide)));
+    EXPECT_NEAR(narrow->getBankValue(3, 0, Gain), 0.6, 1e-12);
+    EXPECT_DOUBLE_EQ(narrow->getBankValue(7, 0, Gain), 0.0);
+}
+
+TEST(ChunkValues, DefaultChannelNamesNumberTheChannelsAfterTheUnit)
+{
+    auto container = productContainer(2);
+    MemoryPresetManager manager;
+    // A version 5 chunk: main section only.
+    ASSERT_TRUE(manager.loadFrom(container.get(), hexBytes("00000005 00000000 00000003 00000000")));
+    EXPECT_EQ(container->getChannelName(0), "UNIT1");
+    EXPECT_EQ(container->getChannelName(1), "UNIT2");
+}
+
+} // namespace
