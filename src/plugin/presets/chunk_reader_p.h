@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 namespace JOX {
 class IParamContainer;
@@ -73,7 +74,7 @@ private:
 
     ChunkSource& source_;
     IParamContainer& container_;
-    std::map<std::uint32_t, std::optional<DefaultParameterConfig>> descriptions_;
+    std::unordered_map<std::uint32_t, std::optional<DefaultParameterConfig>> descriptions_;
 
     std::uint32_t version_ = 2;
     std::uint32_t chunkConfigCount_ = 0;

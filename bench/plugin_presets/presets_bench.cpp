@@ -1,0 +1,90 @@
+// The plug-in state chunk of a 16-channel unit: saving it (as a host does on
+// every project save), loading it (on every project open) and the size query
+// that a fixed chunk buffer asks before a save. Argument: config banks.
+#include <bench_support/allocation_counter.h>
+#include <plugin_model/param_container.h>
+#include <plugin_presets/memory_preset_manager.h>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace JOX;
+
+constexpr std::uint32_t Channels = 16;
+constexpr std::uint32_t LocalParams = 40;
+
+/// 40 parameters per channel (unit range 0..255), every value away from its
+/// default in every bank and configuration, named channels and presets.
+std::unique_ptr<ParamContainer> sixteenChannelUnit(std::uint32_t banks)
+{
+    auto container = std::make_unique<ParamContainer>(banks);
+    container->setParameterChannels(Channels);
+    for (std::uint32_t local = 0; local < LocalParams; ++local)
+        (void)container->setParameterConfig(
+            local, DefaultParameterConfig(0, "Param " + std::to_string(local), "", true, static_cast<std::int32_t>(local),
+                                          0, 255, 0, 1, 0, 0, 255, 0, 1, true));
+    container->sortParameters(false);
+    container->setChannelCount(Channels);
+    for (std::uint32_t b = 0; b < banks; ++b)
+        for (std::uint8_t c = 0; c < 3; ++c) {
+            for (const std::uint32_t id : container->getParameterIds())
+                container->setBankValue(static_cast<std::uint8_t>(b), c, id, ((id * 7 + b * 3 + c) % 255 + 1) / 255.0);
+            container->setPresetInfo(static_cast<std::uint8_t>(b), c, "Preset " + std::to_string(c), "Mixing");
+        }
+    for (std::uint32_t k = 0; k < Channels; ++k)
+        container->setChannelName(k, "Channel " + std::to_string(k + 1));
+    return container;
+}
+
+void BM_SaveChunk(benchmark::State& state)
+{
+    const auto container = sixteenChannelUnit(static_cast<std::uint32_t>(state.range(0)));
+    MemoryPresetManager manager;
+    std::vector<std::uint8_t> chunk;
+    const std::size_t before = vexo::bench::allocationCount();
+    for (auto _ : state) {
+        if (!manager.saveTo(container.get(), chunk))
+            state.SkipWithError("save failed");
+        benchmark::DoNotOptimize(chunk.data());
+    }
+    vexo::bench::reportAllocations(state, before);
+    state.counters["chunk bytes"] = static_cast<double>(chunk.size());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * chunk.size()));
+}
+
+void BM_LoadChunk(benchmark::State& state)
+{
+    const auto source = sixteenChannelUnit(static_cast<std::uint32_t>(state.range(0)));
+    MemoryPresetManager manager;
+    std::vector<std::uint8_t> chunk;
+    if (!manager.saveTo(source.get(), chunk))
+        state.SkipWithError("save failed");
+    const auto target = sixteenChannelUnit(static_cast<std::uint32_t>(state.range(0)));
+    const std::size_t before = vexo::bench::allocationCount();
+    for (auto _ : state) {
+        if (!manager.loadFrom(target.get(), chunk))
+            state.SkipWithError("load failed");
+    }
+    vexo::bench::reportAllocations(state, before);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * chunk.size()));
+}
+
+void BM_ChunkSize(benchmark::State& state)
+{
+    const auto container = sixteenChannelUnit(static_cast<std::uint32_t>(state.range(0)));
+    MemoryPresetManager manager;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(manager.chunkSize(container.get()));
+}
+
+BENCHMARK(BM_SaveChunk)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadChunk)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChunkSize)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
