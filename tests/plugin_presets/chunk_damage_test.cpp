@@ -288,6 +288,26 @@ INSTANTIATE_TEST_SUITE_P(Chunk, StoredValue,
                                            ValueCase{"BelowZero", "BFE0000000000000", 0.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Block 4 holds plain values: 0..100 for parameter 0 of the golden chunk.
+class StoredBankValue : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(StoredBankValue, IsRejectedOrClamped)
+{
+    auto chunk = goldenChunkV6();
+    const auto bits = hexBytes(GetParam().bits);
+    std::copy(bits.begin(), bits.end(), chunk.begin() + static_cast<std::ptrdiff_t>(Body4 + 104));
+    Load load;
+    ASSERT_TRUE(load.fromMemory(chunk));
+    EXPECT_DOUBLE_EQ(load.container->getBankValue(0, 0, 0), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunk, StoredBankValue,
+                         ::testing::Values(ValueCase{"InRange", "4039000000000000", 0.25},
+                                           ValueCase{"NotANumberKeepsTheMainSectionsValue", "7FF8000000000000", 0.5},
+                                           ValueCase{"InfinityKeepsTheMainSectionsValue", "FFF0000000000000", 0.5},
+                                           ValueCase{"AboveTheRange", "408F400000000000", 1.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ChunkDamage, EmptyAndNullInputsAreRefused)
 {
     Load load;
