@@ -10,10 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <csignal>
 #include <filesystem>
 #include <locale>
-#include <sys/resource.h>
 
 namespace {
 
@@ -178,15 +176,11 @@ TEST_F(PresetFile, ACategoryThatIsNoFolderCannotBeSaved)
 TEST_F(PresetFile, ATruncatedWriteIsAFailureAndKeepsTheOldFile)
 {
     const std::string old = writePreset("[HEADER]\nAUTHOR:old\n", "Warm", "Vocals");
-    // Writes past 64 bytes fail (EFBIG) from here on: the new file is cut short.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit limited = previous;
-    limited.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool saved = PresetParser::savePreset("Warm", "Vocals", "", "", Plugin, *container);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &previous), 0);
+    bool saved = true;
+    {
+        const FileSizeLimit limit(64); // the new file is cut short
+        saved = PresetParser::savePreset("Warm", "Vocals", "", "", Plugin, *container);
+    }
     EXPECT_FALSE(saved);
     EXPECT_EQ(readTextFile(old), "[HEADER]\nAUTHOR:old\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dataFolder() + "presets/" + Plugin + "/Vocals"),

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -127,6 +130,26 @@ inline std::unique_ptr<JOX::ParamContainer> productContainer(std::uint32_t chann
     container->setUnitName("UNIT");
     return container;
 }
+
+/// While it lives, writes past `bytes` of any file of this process fail
+/// (EFBIG), as on a full disk: a file written then is cut short.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &previous_), 0);
+        rlimit limited = previous_;
+        limited.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    ~FileSizeLimit() { EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &previous_), 0); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+};
 
 /// Records what the container tells its load listener.
 class RecordingListener : public JOX::IContainerListener {

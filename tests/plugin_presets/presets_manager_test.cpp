@@ -10,9 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 
 namespace {
 
@@ -155,15 +153,11 @@ TEST_F(Presets, AFailedSaveAsKeepsThePreviousPreset)
 {
     ASSERT_EQ(manager.savePreset("Old", "Drums", *container), PresetsManager::Saved);
     const std::string before = readTextFile(presetPath("Old", "Drums"));
-    // Writes past 64 bytes fail from here on: the new preset cannot be written.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit limited = previous;
-    limited.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool saved = manager.saveAs("Old", "Drums", "New", "Drums", "", "", *container);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &previous), 0);
+    bool saved = true;
+    {
+        const FileSizeLimit limit(64); // the new preset cannot be written whole
+        saved = manager.saveAs("Old", "Drums", "New", "Drums", "", "", *container);
+    }
     EXPECT_FALSE(saved);
     EXPECT_EQ(readTextFile(presetPath("Old", "Drums")), before);
     EXPECT_FALSE(fs::exists(presetPath("New", "Drums")));

@@ -24,24 +24,17 @@ constexpr std::uint64_t MinBankEntryBytes = 32;
 
 bool ChunkReader::loadConfigBanks()
 {
-    ScopeLogger scope(__FILE__, __LINE__, "JOX::DefaultPresetManager::loadConfigBanks", LogLevel::Info);
-    try {
-        return readConfigBanks();
-    } catch (const std::exception& e) {
-        JOX_LOG(LogLevel::Error, "Exception during loadConfigBanks header read: " << e.what());
-        return false;
-    }
+    return readBlock("JOX::DefaultPresetManager::loadConfigBanks", "Exception during loadConfigBanks header read: ",
+                     [this] { return readConfigBanks(); });
 }
 
 bool ChunkReader::readConfigBanks()
 {
-    beginBlock();
     const std::uint32_t currentBank = readU32();
     const std::uint32_t bankRecords = readU32();
-    std::string end;
     if (bankRecords == 0) {
         JOX_LOG(LogLevel::Info, "There are not bank written... Let's check end mark, and leave.");
-        readTaggedString(end, Tag::EntryEnd);
+        readEndMark(Tag::EntryEnd);
         return true;
     }
     checkCount(bankRecords, MinBankRecordBytes, MaxBanks, "Bank");
@@ -57,7 +50,7 @@ bool ChunkReader::readConfigBanks()
         const std::uint32_t id = readU32();
         defaults[id] = readF64();
     }
-    readTaggedString(end, Tag::GroupEnd);
+    readEndMark(Tag::GroupEnd);
 
     std::set<std::uint32_t> driven;
     const std::uint32_t bankCount = container_.getBankCount();
@@ -78,7 +71,7 @@ bool ChunkReader::readConfigBanks()
             std::string category;
             readTaggedString(name, Tag::PresetName);
             readTaggedString(category, Tag::PresetCategory);
-            readTaggedString(end, Tag::EntryEnd);
+            readEndMark(Tag::EntryEnd);
             const std::uint32_t configuration = readU32();
             const std::uint32_t valueCount = readU32();
             checkCount(valueCount, 12, MaxParameters, "Value");
@@ -101,12 +94,12 @@ bool ChunkReader::readConfigBanks()
             applyBankEntry(b, c, defaults, values, driven);
             container_.setPresetInfo(b, c, std::move(name), std::move(category));
         }
-        readTaggedString(end, Tag::GroupEnd);
+        readEndMark(Tag::GroupEnd);
     }
     JOX_LOG(LogLevel::Info, "Refreshing Mappers to its original state (config & bank settings.");
     for (const std::uint32_t id : driven)
         container_.setParameterValue(id, container_.getParameterValue(id));
-    readTaggedString(end, Tag::EntryEnd);
+    readEndMark(Tag::EntryEnd);
     if (currentBank < bankCount)
         (void)container_.selectConfigBank(static_cast<std::uint8_t>(currentBank));
     return true;

@@ -96,6 +96,12 @@ void ChunkReader::readTaggedString(std::string& text, std::uint32_t expectedTag)
     text = std::move(bytes);
 }
 
+void ChunkReader::readEndMark(std::uint32_t tag)
+{
+    std::string ignored;
+    readTaggedString(ignored, tag);
+}
+
 void ChunkReader::checkCount(std::uint64_t count, std::uint64_t entryBytes, std::uint32_t maximum,
                              const char* what) const
 {
@@ -395,83 +401,61 @@ void ChunkReader::jumpThroughBlock()
 
 bool ChunkReader::loadPresetSection()
 {
-    ScopeLogger scope(__FILE__, __LINE__, "JOX::DefaultPresetManager::loadPresetSection", LogLevel::Info);
-    try {
-        beginBlock();
+    return readBlock("JOX::DefaultPresetManager::loadPresetSection", HeaderReadException, [this] {
         for (std::uint32_t c = 0; c < chunkConfigCount_; ++c) {
             std::string name;
             std::string category;
-            std::string end;
             readTaggedString(name, Tag::PresetName);
             readTaggedString(category, Tag::PresetCategory);
-            readTaggedString(end, Tag::EntryEnd);
+            readEndMark(Tag::EntryEnd);
             if (c < usedConfigCount_)
                 container_.setCurrentPresetInfo(static_cast<std::uint8_t>(c), std::move(name), std::move(category));
         }
         return true;
-    } catch (const std::exception& e) {
-        JOX_LOG(LogLevel::Error, HeaderReadException << e.what());
-        return false;
-    }
+    });
 }
 
 bool ChunkReader::loadChannelDescription()
 {
-    ScopeLogger scope(__FILE__, __LINE__, "JOX::DefaultPresetManager::loadChannelDescription", LogLevel::Info);
-    try {
-        beginBlock();
+    return readBlock("JOX::DefaultPresetManager::loadChannelDescription", HeaderReadException, [this] {
         const std::uint32_t channels = readU32();
         checkCount(channels, 16, MaxChannels, "Channel");
         for (std::uint32_t k = 0; k < channels; ++k) {
             std::string name;
-            std::string end;
             readTaggedString(name, Tag::ChannelName);
-            readTaggedString(end, Tag::EntryEnd);
+            readEndMark(Tag::EntryEnd);
             container_.setChannelName(k, std::move(name));
         }
         return true;
-    } catch (const std::exception& e) {
-        JOX_LOG(LogLevel::Error, HeaderReadException << e.what());
-        return false;
-    }
+    });
 }
 
 bool ChunkReader::loadSystemVersion()
 {
-    ScopeLogger scope(__FILE__, __LINE__, "JOX::DefaultPresetManager::loadSystemVersion", LogLevel::Info);
-    try {
-        beginBlock();
+    return readBlock("JOX::DefaultPresetManager::loadSystemVersion", HeaderReadException, [this] {
         std::string text;
-        std::string end;
         readTaggedString(text, Tag::SystemVersion);
-        readTaggedString(end, Tag::EntryEnd);
+        readEndMark(Tag::EntryEnd);
         versionText_ = std::move(text);
         return true;
-    } catch (const std::exception& e) {
-        JOX_LOG(LogLevel::Error, HeaderReadException << e.what());
-        return false;
-    }
+    });
 }
 
 bool ChunkReader::loadConfigBankRecall()
 {
-    ScopeLogger scope(__FILE__, __LINE__, "JOX::DefaultPresetManager::loadConfigBankRecall", LogLevel::Info);
-    try {
-        beginBlock();
-        const std::uint32_t count = readU32();
-        checkCount(count, 4, MaxParameters, "Excluded parameter");
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint32_t id = readU32();
-            JOX_LOG(LogLevel::Trace, "(Config bank recall) Excluding param from bank recall: " << id);
-            container_.setIncludedInBankRecall(id, false);
-        }
-        std::string end;
-        readTaggedString(end, Tag::EntryEnd);
-        return true;
-    } catch (const std::exception& e) {
-        JOX_LOG(LogLevel::Error, "Exception during config bank recall read: " << e.what());
-        return false;
-    }
+    return readBlock("JOX::DefaultPresetManager::loadConfigBankRecall", "Exception during config bank recall read: ",
+                     [this] {
+                         const std::uint32_t count = readU32();
+                         checkCount(count, 4, MaxParameters, "Excluded parameter");
+                         for (std::uint32_t i = 0; i < count; ++i) {
+                             const std::uint32_t id = readU32();
+                             JOX_LOG(LogLevel::Trace,
+                                     "(Config bank recall) Excluding param from bank recall: " << id);
+                             container_.setIncludedInBankRecall(id, false);
+                         }
+                         readEndMark(Tag::EntryEnd);
+                         return true;
+                     });
 }
 
 } // namespace JOX::detail

@@ -4,6 +4,8 @@
 
 #include "chunk_codec_p.h"
 
+#include <core/logger/log.h>
+#include <core/logger/scope_logger.h>
 #include <plugin_model/default_parameter_config.h>
 
 #include <cstdint>
@@ -47,8 +49,15 @@ private:
     std::uint32_t readU32();
     double readF64();
     void readTaggedString(std::string& text, std::uint32_t expectedTag);
+    /// Reads a closing mark (a tagged string that carries no text).
+    void readEndMark(std::uint32_t tag);
     /// Reads a block's size word and restarts the count of its text bytes.
     void beginBlock();
+    /// Runs one block reader under its trace scope: reads the size word, then
+    /// `body` (true when it accepts the block). A ChunkError or any other
+    /// failure is logged after `failureText` and gives false.
+    template <class Body>
+    bool readBlock(const char* scopeText, const char* failureText, Body body);
     /// Refuses a count above `maximum` or one whose entries of at least
     /// `entryBytes` bytes cannot fit the bytes left.
     void checkCount(std::uint64_t count, std::uint64_t entryBytes, std::uint32_t maximum, const char* what) const;
@@ -90,5 +99,18 @@ private:
     // huge length cannot wrap past the block's size word.
     std::uint64_t blockPosition_ = 0;
 };
+
+template <class Body>
+bool ChunkReader::readBlock(const char* scopeText, const char* failureText, Body body)
+{
+    ScopeLogger scope(__FILE__, __LINE__, scopeText, LogLevel::Info);
+    try {
+        beginBlock();
+        return body();
+    } catch (const std::exception& e) {
+        JOX_LOG(LogLevel::Error, failureText << e.what());
+        return false;
+    }
+}
 
 } // namespace JOX::detail

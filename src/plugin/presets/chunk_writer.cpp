@@ -33,16 +33,10 @@ std::uint64_t bankPresetNamesSize(const IParamContainer& container, std::uint32_
     return size;
 }
 
+/// Block 1 holds the names of the current bank.
 std::uint64_t presetSectionSize(const IParamContainer& container)
 {
-    std::uint64_t size = 4;
-    for (std::uint8_t c = 0; c < container.getConfigCount(); ++c) {
-        std::string name;
-        std::string category;
-        container.getCurrentPresetInfo(c, name, category);
-        size += 24 + taggedStringLength(name) + taggedStringLength(category);
-    }
-    return size;
+    return bankPresetNamesSize(container, container.getCurrentBank());
 }
 
 std::uint64_t channelDescriptionSize(const IParamContainer& container)

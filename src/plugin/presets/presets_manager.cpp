@@ -41,14 +41,9 @@ PresetsManager::PresetsManager(std::string pluginFolder) : PresetsCache(std::mov
 
 PresetsManager::~PresetsManager() = default;
 
-bool PresetsManager::isFactory(const std::string& name, const std::string& category) const
-{
-    return isFactoryPreset(name, category);
-}
-
 int PresetsManager::canSave(std::string name, std::string category)
 {
-    if (isFactory(name, category)) {
+    if (isFactoryPreset(name, category)) {
         JOX_LOG(LogLevel::Error, "Trying to check preset which can't be writen - factory preset!");
         return FactoryPreset;
     }
@@ -65,7 +60,7 @@ int PresetsManager::canSave(std::string name, std::string category)
 int PresetsManager::savePreset(std::string name, std::string category, std::string author, std::string notes,
                                const IParamContainer& container)
 {
-    if (isFactory(name, category))
+    if (isFactoryPreset(name, category))
         return FactoryPreset;
     if (name.empty() || category.empty()) {
         JOX_LOG(LogLevel::Error, EmptyNameOnSave);
@@ -297,20 +292,17 @@ bool PresetsManager::getFirstPreset(std::string& outName, std::string& outCatego
 {
     for (const std::string& folder : getCategories()) {
         const auto withoutAuthor = getPresetsWithoutAuthor(folder);
+        const auto byAuthor = getPresetsByAuthor(folder);
         const PresetInfo* first = nullptr;
-        if (!withoutAuthor.empty()) {
+        if (!withoutAuthor.empty())
             first = &withoutAuthor.begin()->second;
-        } else {
-            const auto byAuthor = getPresetsByAuthor(folder);
-            if (byAuthor.empty() || byAuthor.begin()->second.empty())
-                continue;
-            outName = byAuthor.begin()->second.begin()->second.name;
-            outCategory = byAuthor.begin()->second.begin()->second.category;
+        else if (!byAuthor.empty() && !byAuthor.begin()->second.empty())
+            first = &byAuthor.begin()->second.begin()->second;
+        if (first != nullptr) {
+            outName = first->name;
+            outCategory = first->category;
             return true;
         }
-        outName = first->name;
-        outCategory = first->category;
-        return true;
     }
     return false;
 }

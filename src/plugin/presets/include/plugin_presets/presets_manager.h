@@ -94,7 +94,8 @@ public:
     void removeEmptyCategoryFolders();
 
 private:
-    bool isFactory(const std::string& name, const std::string& category) const;
+    /// After a save-as: removes the previous preset once the new one is
+    /// written under another name or category, then rescans.
     bool writeThenReplace(const std::string& previousName, const std::string& previousCategory,
                           const std::string& name, const std::string& category, bool written);
 };
