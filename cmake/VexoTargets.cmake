@@ -17,6 +17,12 @@ if(VEXO_SANITIZERS)
   add_link_options(-fsanitize=${_vexo_san})
 endif()
 
+# Fuzz builds instrument every library for coverage, so that libFuzzer sees
+# the code under test and not only the fuzz targets' own sources.
+if(VEXO_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 set(VEXO_TEST_TMP ${CMAKE_BINARY_DIR}/test-tmp)
 file(MAKE_DIRECTORY ${VEXO_TEST_TMP})
 

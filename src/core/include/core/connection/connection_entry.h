@@ -21,8 +21,9 @@ inline constexpr std::uint8_t NotApplicable = 255;
 inline constexpr std::uint32_t noElementId = 65530;
 
 /// One unit as the connection manager sees it. A value: copies are deep and
-/// independent. No lock: a shared entry is guarded by its owner.
-class ConnectionEntry : public ConnectionMultiChannel {
+/// independent. No lock: a shared entry is guarded by its owner. Final: its
+/// destructor is not virtual, so nothing may derive from it.
+class ConnectionEntry final : public ConnectionMultiChannel {
 public:
     static constexpr std::uint32_t chassisNodeType = 1;
 
