@@ -23,9 +23,9 @@ std::vector<std::uint8_t> bytesOf(IMessage& message)
 
 void BM_HwConfigQuery(benchmark::State& state)
 {
-    sim::SimUnit unit(sim::SimUnitSpec::forModel(static_cast<std::uint16_t>(state.range(0)), 1234));
+    sim::SimUnit unit(sim::SimUnitDescription::forModel(static_cast<std::uint16_t>(state.range(0)), 1234));
     DefaultSendMsg query;
-    query.buildRequest(1234, 0, unit.spec().wide ? 61 : 48, true);
+    query.buildRequest(1234, 0, unit.description().wide ? 61 : 48, true);
     const auto frame = bytesOf(query);
     for (auto _ : state)
         benchmark::DoNotOptimize(unit.handleFrame(frame));

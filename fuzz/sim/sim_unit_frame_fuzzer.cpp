@@ -10,9 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     // The first byte picks the model and whether it runs its bootloader.
-    JOX::sim::SimUnitSpec spec = JOX::sim::SimUnitSpec::forModel(data[0] % 25, 1234);
-    spec.swStatus = (data[0] & 0x80) ? 0 : 1;
-    JOX::sim::SimUnit unit(spec);
+    JOX::sim::SimUnitDescription description = JOX::sim::SimUnitDescription::forModel(data[0] % 25, 1234);
+    description.swStatus = (data[0] & 0x80) ? 0 : 1;
+    JOX::sim::SimUnit unit(description);
     const std::span<const std::uint8_t> bytes(data + 1, size - 1);
     for (const auto& reply : unit.handleFrame(bytes).replies) {
         JOX::UnitFrame frame;

@@ -37,7 +37,7 @@ TEST(ScenarioTest, UnitKeysOverrideTheModel)
         << error;
     EXPECT_EQ(s.restartDelayMs, 25u);
     ASSERT_EQ(s.units.size(), 2u);
-    const SimUnitSpec& u = s.units[0];
+    const SimUnitDescription& u = s.units[0];
     EXPECT_EQ(u.vendorId, 2);
     EXPECT_EQ(u.hwVersion, 3);
     EXPECT_EQ(u.firmware.toString(), "1.2.3");

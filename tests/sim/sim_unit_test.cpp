@@ -134,7 +134,7 @@ TEST_P(EveryModelTest, AnswersItsOwnWidthPerChannelAndKeepsWrites)
 {
     const std::uint16_t type = GetParam();
     const UnitModel model = unitModelFor(type);
-    SimUnit unit(SimUnitSpec::forModel(type, 500));
+    SimUnit unit(SimUnitDescription::forModel(type, 500));
     const unsigned channels = std::max<unsigned>(model.virtualChannels, 1);
     EXPECT_EQ(unit.entry().getChannelCount(), model.virtualChannels);
     EXPECT_EQ(unit.entry().getNodeType(), model.nodeType);
@@ -176,10 +176,10 @@ TEST_P(EveryModelTest, AnswersItsOwnWidthPerChannelAndKeepsWrites)
 TEST_P(EveryModelTest, CarriesTheBootloaderOfItsMicrocontroller)
 {
     const std::uint16_t type = GetParam();
-    SimUnitSpec spec = SimUnitSpec::forModel(type, 0x01020304);
-    spec.hwVersion = 0x0506;
-    SimUnit unit(spec);
-    const int mcu = JOXConfigManager::getMCUType(spec.vendorId, type);
+    SimUnitDescription description = SimUnitDescription::forModel(type, 0x01020304);
+    description.hwVersion = 0x0506;
+    SimUnit unit(description);
+    const int mcu = JOXConfigManager::getMCUType(description.vendorId, type);
     const auto bootloader = unit.bootloader();
 
     const SimResponse entered = unit.handleFrame(header(17, 0x01020304, 1, 0));
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(HardwareTypes, EveryModelTest, testing::Range<std::uint
 
 TEST(SimUnitTest, EveryFrameIsJournaledEvenWhenUndecodable)
 {
-    SimUnit unit(SimUnitSpec::forModel(3, 7));
+    SimUnit unit(SimUnitDescription::forModel(3, 7));
     const Bytes garbage{2, 0, 0};
     EXPECT_TRUE(unit.handleFrame(garbage).replies.empty());
     ASSERT_EQ(unit.journal().size(), 1u);
@@ -229,9 +229,9 @@ TEST(SimUnitTest, EveryFrameIsJournaledEvenWhenUndecodable)
 
 TEST(SimUnitTest, BootloaderUnitRefusesApplicationRequests)
 {
-    SimUnitSpec spec = SimUnitSpec::forModel(3, 7);
-    spec.swStatus = 0;
-    SimUnit unit(spec);
+    SimUnitDescription description = SimUnitDescription::forModel(3, 7);
+    description.swStatus = 0;
+    SimUnit unit(description);
     const SimResponse response = unit.handleFrame(query(7, 0, false));
     ASSERT_EQ(response.replies.size(), 1u);
     UnitFrame frame;
@@ -242,7 +242,7 @@ TEST(SimUnitTest, BootloaderUnitRefusesApplicationRequests)
 
 TEST(SimUnitTest, StuckUnitStaysInItsBootloaderAfterRestart)
 {
-    SimUnit unit(SimUnitSpec::forModel(3, 7));
+    SimUnit unit(SimUnitDescription::forModel(3, 7));
     unit.addFault({SimFault::Kind::StuckInBootloader, 0, 0, -1});
     EXPECT_TRUE(unit.inBootloader());
     unit.finishRestart();
@@ -254,7 +254,7 @@ TEST(SimUnitTest, StuckUnitStaysInItsBootloaderAfterRestart)
 
 TEST(SimUnitTest, FaultCountsRunOut)
 {
-    SimUnit unit(SimUnitSpec::forModel(3, 7));
+    SimUnit unit(SimUnitDescription::forModel(3, 7));
     unit.addFault({SimFault::Kind::NoReply, 48, 0, 2});
     EXPECT_TRUE(unit.handleFrame(query(7, 0, false)).replies.empty());
     EXPECT_EQ(unit.handleFrame(query(7, 0, true)).replies.size(), 1u) << "other types are not affected";
@@ -264,7 +264,7 @@ TEST(SimUnitTest, FaultCountsRunOut)
 
 TEST(SimUnitTest, FaultStrikesAfterTheRequestsItLetsPass)
 {
-    SimUnit unit(SimUnitSpec::forModel(3, 7));
+    SimUnit unit(SimUnitDescription::forModel(3, 7));
     SimFault refusal{SimFault::Kind::Refuse, 48, 0, 1};
     refusal.after = 2;
     unit.addFault(refusal);
@@ -275,9 +275,9 @@ TEST(SimUnitTest, FaultStrikesAfterTheRequestsItLetsPass)
 
 TEST(SimUnitTest, TunnelAnswerLongerThanOnePartComesInParts)
 {
-    SimUnitSpec spec = SimUnitSpec::forModel(13, 9);
-    spec.swStatus = 0;
-    SimUnit unit(spec);
+    SimUnitDescription description = SimUnitDescription::forModel(13, 9);
+    description.swStatus = 0;
+    SimUnit unit(description);
     Bytes flash(3000);
     for (std::size_t i = 0; i < flash.size(); ++i)
         flash[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
@@ -308,7 +308,7 @@ TEST(SimUnitTest, TunnelAnswerLongerThanOnePartComesInParts)
 
 TEST(SimUnitTest, RunningUnitLeavesTunnelRequestsToItsBootloader)
 {
-    SimUnit unit(SimUnitSpec::forModel(13, 9));
+    SimUnit unit(SimUnitDescription::forModel(13, 9));
     const Reply refused = onlyReply(unit.handleFrame(dfuFrame(9, 1, true, dfuGetStatus, {}, 6)));
     ASSERT_EQ(refused.type, UnitReply::Generic);
     EXPECT_EQ(refused.body.at(0), 0);
@@ -330,7 +330,7 @@ class BootloaderRestart : public testing::TestWithParam<RestartCase> {};
 TEST_P(BootloaderRestart, ComesBackAsItsImageAndFaultsSay)
 {
     const RestartCase& c = GetParam();
-    SimUnit unit(SimUnitSpec::forModel(13, 9));
+    SimUnit unit(SimUnitDescription::forModel(13, 9));
     if (c.stuck)
         unit.addFault({SimFault::Kind::StuckInBootloader, 0, 0, -1});
     ASSERT_EQ(onlyReply(unit.handleFrame(header(17, 9, 1, 0))).body.at(0), 1);
@@ -376,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SimUnitTest, NewElementIdReachesTheIdentityRecord)
 {
-    SimUnit unit(SimUnitSpec::forModel(24, 9));
+    SimUnit unit(SimUnitDescription::forModel(24, 9));
     const std::uint32_t newId = 0x0A0B0C0D;
     ConfigExtSetRequest set(0xFFFC, 9, 1);
     set.push(0, 4, &newId);

@@ -55,7 +55,7 @@ bool splitKeys(std::istringstream& line, Keys& keys, std::string& bad)
     return true;
 }
 
-bool parseUnit(const Keys& keys, SimUnitSpec& spec, std::string& error)
+bool parseUnit(const Keys& keys, SimUnitDescription& description, std::string& error)
 {
     std::uint32_t id = 0;
     std::uint16_t type = 0;
@@ -63,50 +63,50 @@ bool parseUnit(const Keys& keys, SimUnitSpec& spec, std::string& error)
         error = "unit needs a numeric id and type";
         return false;
     }
-    spec = SimUnitSpec::forModel(type, id);
+    description = SimUnitDescription::forModel(type, id);
     bool paramsGiven = false;
     for (const auto& [key, value] : keys) {
         bool ok = true;
         if (key == "id" || key == "type")
             continue;
         if (key == "vendor")
-            ok = toNumber(value, spec.vendorId);
+            ok = toNumber(value, description.vendorId);
         else if (key == "hwversion")
-            ok = toNumber(value, spec.hwVersion);
+            ok = toNumber(value, description.hwVersion);
         else if (key == "node")
-            ok = toNumber(value, spec.nodeType);
+            ok = toNumber(value, description.nodeType);
         else if (key == "parent")
-            ok = toNumber(value, spec.parentId);
+            ok = toNumber(value, description.parentId);
         else if (key == "slot")
-            ok = toNumber(value, spec.slot);
+            ok = toNumber(value, description.slot);
         else if (key == "interface")
-            ok = toNumber(value, spec.interface);
+            ok = toNumber(value, description.interface);
         else if (key == "firmware")
-            ok = parseVersion(value, spec.firmware);
+            ok = parseVersion(value, description.firmware);
         else if (key == "status")
-            ok = toNumber(value, spec.swStatus);
+            ok = toNumber(value, description.swStatus);
         else if (key == "channels")
-            ok = toNumber(value, spec.virtualChannels) && spec.virtualChannels <= Scenario::maxChannels;
+            ok = toNumber(value, description.virtualChannels) && description.virtualChannels <= Scenario::maxChannels;
         else if (key == "wide") {
             ok = value == "0" || value == "1";
-            spec.wide = value == "1";
+            description.wide = value == "1";
         }
         else if (key == "partner")
-            ok = toNumber(value, spec.stereoPartnerId);
+            ok = toNumber(value, description.stereoPartnerId);
         else if (key == "name")
-            spec.name = value;
+            description.name = value;
         else if (key == "params") {
             paramsGiven = true;
-            spec.channelParamCounts.clear();
+            description.channelParamCounts.clear();
             for (const std::string& count : splitString(value, ',')) {
                 std::uint8_t n = 0;
-                if (!toNumber(count, n) || spec.channelParamCounts.size() >= Scenario::maxChannels) {
+                if (!toNumber(count, n) || description.channelParamCounts.size() >= Scenario::maxChannels) {
                     ok = false;
                     break;
                 }
-                spec.channelParamCounts.push_back(n);
+                description.channelParamCounts.push_back(n);
             }
-            ok = ok && !spec.channelParamCounts.empty();
+            ok = ok && !description.channelParamCounts.empty();
         } else {
             error = "unknown unit key '" + key + "'";
             return false;
@@ -118,8 +118,8 @@ bool parseUnit(const Keys& keys, SimUnitSpec& spec, std::string& error)
     }
     // Without explicit counts every channel gets the model's count.
     if (!paramsGiven && keys.count("channels"))
-        spec.channelParamCounts.assign(std::max<std::size_t>(spec.virtualChannels, 1),
-                                       unitModelFor(spec.hwType).paramsPerChannel);
+        description.channelParamCounts.assign(std::max<std::size_t>(description.virtualChannels, 1),
+                                       unitModelFor(description.hwType).paramsPerChannel);
     return true;
 }
 
@@ -165,23 +165,23 @@ Scenario Scenario::defaultScenario()
 {
     Scenario scenario;
     auto module = [&](std::uint16_t type, std::uint32_t id, std::uint8_t slot) {
-        SimUnitSpec spec = SimUnitSpec::forModel(type, id);
-        spec.parentId = 1000;
-        spec.slot = slot;
-        scenario.units.push_back(spec);
+        SimUnitDescription description = SimUnitDescription::forModel(type, id);
+        description.parentId = 1000;
+        description.slot = slot;
+        scenario.units.push_back(description);
     };
-    SimUnitSpec chassis = SimUnitSpec::forModel(1, 1000);
+    SimUnitDescription chassis = SimUnitDescription::forModel(1, 1000);
     scenario.units.push_back(chassis);
     module(22, 1001, 0);
     module(3, 1002, 1);
     module(13, 1003, 2);
     module(9, 1004, 4);
-    SimUnitSpec vt52 = SimUnitSpec::forModel(15, 2001);
+    SimUnitDescription vt52 = SimUnitDescription::forModel(15, 2001);
     scenario.units.push_back(vt52);
-    SimUnitSpec crestor = SimUnitSpec::forModel(24, 2002);
+    SimUnitDescription crestor = SimUnitDescription::forModel(24, 2002);
     crestor.slot = 254;
     scenario.units.push_back(crestor);
-    scenario.units.push_back(SimUnitSpec::forModel(20, 2003));
+    scenario.units.push_back(SimUnitDescription::forModel(20, 2003));
     return scenario;
 }
 
@@ -220,20 +220,20 @@ bool Scenario::parse(const std::string& text, Scenario& scenario, std::string& e
             return false;
         }
         if (word == "unit") {
-            SimUnitSpec spec;
-            if (!parseUnit(keys, spec, error)) {
+            SimUnitDescription description;
+            if (!parseUnit(keys, description, error)) {
                 error = where + error;
                 return false;
             }
-            if (!ids.insert(spec.elementId).second) {
-                error = where + "duplicate unit id " + std::to_string(spec.elementId);
+            if (!ids.insert(description.elementId).second) {
+                error = where + "duplicate unit id " + std::to_string(description.elementId);
                 return false;
             }
             if (result.units.size() >= maxUnits) {
                 error = where + "too many units";
                 return false;
             }
-            result.units.push_back(spec);
+            result.units.push_back(description);
         } else if (word == "fault") {
             Fault fault;
             if (!parseFault(keys, fault, error)) {

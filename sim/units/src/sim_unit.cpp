@@ -51,7 +51,7 @@ void putIdentityElementId(BootloaderModel& model, std::uint32_t elementId)
 
 } // namespace
 
-SimUnit::SimUnit(SimUnitSpec spec) : spec_(std::move(spec))
+SimUnit::SimUnit(SimUnitDescription description) : spec_(std::move(description))
 {
     if (spec_.name.empty())
         spec_.name = JOXConfigManager::getUnitName(spec_.vendorId, spec_.hwType, false, false);

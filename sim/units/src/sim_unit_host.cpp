@@ -6,8 +6,8 @@ namespace JOX::sim {
 
 SimUnitHost::SimUnitHost(const Scenario& scenario) : restartDelayMs_(scenario.restartDelayMs)
 {
-    for (const SimUnitSpec& spec : scenario.units)
-        slots_.push_back({std::make_shared<SimUnit>(spec), true});
+    for (const SimUnitDescription& description : scenario.units)
+        slots_.push_back({std::make_shared<SimUnit>(description), true});
     for (const Scenario::Fault& fault : scenario.faults)
         if (auto u = unit(fault.elementId))
             u->addFault(fault.fault);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <sim_units/sim_fault.h>
-#include <sim_units/sim_unit_spec.h>
+#include <sim_units/sim_unit_description.h>
 
 #include <cstdint>
 #include <string>
@@ -32,7 +32,7 @@ struct Scenario {
         SimFault fault;
     };
 
-    std::vector<SimUnitSpec> units;
+    std::vector<SimUnitDescription> units;
     std::vector<Fault> faults;
     /// How long a restarting unit is gone.
     std::uint32_t restartDelayMs = 1500;

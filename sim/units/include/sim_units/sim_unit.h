@@ -2,7 +2,7 @@
 
 #include <core/connection/connection_entry.h>
 #include <sim_units/sim_fault.h>
-#include <sim_units/sim_unit_spec.h>
+#include <sim_units/sim_unit_description.h>
 #include <unit/unit_frame_parser.h>
 
 #include <cstdint>
@@ -54,7 +54,7 @@ struct SimResponse {
 /// Thread-safe: every operation takes the unit's mutex. Never blocks.
 class SimUnit {
 public:
-    explicit SimUnit(SimUnitSpec spec);
+    explicit SimUnit(SimUnitDescription description);
     ~SimUnit();
 
     SimUnit(const SimUnit&) = delete;
@@ -67,7 +67,7 @@ public:
     /// The unit's entry as the connection manager hands it out.
     ConnectionEntry entry() const;
     std::uint32_t elementId() const;
-    const SimUnitSpec& spec() const { return spec_; }
+    const SimUnitDescription& description() const { return spec_; }
 
     /// Completes a restart: takes over the element ID stored at config-ext
     /// index 0 (also into the identity record) and leaves the bootloader,
@@ -114,7 +114,7 @@ private:
     void answerTunnel(const UnitFrame& frame, SimResponse& response);
     void enterBootloaderLocked(SimResponse& response);
 
-    SimUnitSpec spec_;
+    SimUnitDescription spec_;
     mutable std::mutex mutex_;
     std::vector<Channel> channels_;
     std::map<std::uint8_t, std::uint8_t> live_;

@@ -9,7 +9,7 @@
 namespace JOX::sim {
 
 /// The description of one simulated unit, as a scenario gives it.
-struct SimUnitSpec {
+struct SimUnitDescription {
     std::uint32_t elementId = 0;
     std::uint16_t vendorId = 1;
     std::uint16_t hwType = 0;
@@ -32,7 +32,7 @@ struct SimUnitSpec {
 
     /// A unit of `hwType` with the model's defaults, on its own (parent =
     /// itself), reached over Ethernet.
-    static SimUnitSpec forModel(std::uint16_t hwType, std::uint32_t elementId);
+    static SimUnitDescription forModel(std::uint16_t hwType, std::uint32_t elementId);
 };
 
 } // namespace JOX::sim
