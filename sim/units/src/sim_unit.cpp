@@ -51,29 +51,29 @@ void putIdentityElementId(BootloaderModel& model, std::uint32_t elementId)
 
 } // namespace
 
-SimUnit::SimUnit(SimUnitDescription description) : spec_(std::move(description))
+SimUnit::SimUnit(SimUnitDescription description) : description_(std::move(description))
 {
-    if (spec_.name.empty())
-        spec_.name = JOXConfigManager::getUnitName(spec_.vendorId, spec_.hwType, false, false);
-    if (spec_.channelParamCounts.empty())
-        spec_.channelParamCounts.push_back(0);
-    channels_.resize(spec_.channelParamCounts.size());
+    if (description_.name.empty())
+        description_.name = JOXConfigManager::getUnitName(description_.vendorId, description_.hwType, false, false);
+    if (description_.channelParamCounts.empty())
+        description_.channelParamCounts.push_back(0);
+    channels_.resize(description_.channelParamCounts.size());
     for (std::size_t c = 0; c < channels_.size(); ++c) {
-        for (std::uint8_t id = 0; id < spec_.channelParamCounts[c]; ++id) {
+        for (std::uint8_t id = 0; id < description_.channelParamCounts[c]; ++id) {
             channels_[c].ids.push_back(id);
             // Distinct, reproducible factory values per model, channel and id.
-            const int value = spec_.wide ? id * 100 - 600 + static_cast<int>(c) * 7
-                                         : (id * 17 + static_cast<int>(c) * 5 + spec_.hwType) % 256;
+            const int value = description_.wide ? id * 100 - 600 + static_cast<int>(c) * 7
+                                         : (id * 17 + static_cast<int>(c) * 5 + description_.hwType) % 256;
             channels_[c].values.push_back(static_cast<std::int16_t>(value));
         }
     }
     std::vector<std::uint8_t> id;
-    putU32(id, spec_.elementId);
+    putU32(id, description_.elementId);
     configExt_[ConfigExtIndex::ElementId] = id;
-    configExt_[ConfigExtIndex::Ip] = {192, 168, 1, static_cast<std::uint8_t>(10 + spec_.elementId % 200)};
-    configExt_[ConfigExtIndex::Mac] = {0x02, 0x56, 0x58, static_cast<std::uint8_t>(spec_.elementId >> 16),
-                                       static_cast<std::uint8_t>(spec_.elementId >> 8),
-                                       static_cast<std::uint8_t>(spec_.elementId)};
+    configExt_[ConfigExtIndex::Ip] = {192, 168, 1, static_cast<std::uint8_t>(10 + description_.elementId % 200)};
+    configExt_[ConfigExtIndex::Mac] = {0x02, 0x56, 0x58, static_cast<std::uint8_t>(description_.elementId >> 16),
+                                       static_cast<std::uint8_t>(description_.elementId >> 8),
+                                       static_cast<std::uint8_t>(description_.elementId)};
     configExt_[ConfigExtIndex::UdpPort] = {0x50, 0xC3};
     configExt_[ConfigExtIndex::DhcpState] = {0};
     configExt_[ConfigExtIndex::IpDhcp] = {0, 0, 0, 0};
@@ -83,12 +83,12 @@ SimUnit::SimUnit(SimUnitDescription description) : spec_(std::move(description))
     configExt_[ConfigExtIndex::ServiceId] = {0, 0, 0, 0};
     configExt_[ConfigExtIndex::Fuses] = std::vector<std::uint8_t>(10, 0);
 
-    const int mcuType = JOXConfigManager::getMCUType(spec_.vendorId, spec_.hwType);
+    const int mcuType = JOXConfigManager::getMCUType(description_.vendorId, description_.hwType);
     if (mcuType >= McuType::AtXmega256A3U && mcuType <= McuType::Stm32H7S7L8H6H) {
         BootloaderIdentity identity;
-        identity.elementId = spec_.elementId;
-        identity.hwType = spec_.hwType;
-        identity.hwVersion = spec_.hwVersion;
+        identity.elementId = description_.elementId;
+        identity.hwType = description_.hwType;
+        identity.hwVersion = description_.hwVersion;
         identity.mcuType = static_cast<std::uint8_t>(mcuType);
         bootloader_ = std::make_shared<BootloaderModel>(BootloaderChip::forMcuType(mcuType), identity);
         tunnel_ = std::make_unique<BootloaderTunnelEndpoint>(bootloader_);
@@ -100,27 +100,27 @@ SimUnit::~SimUnit() = default;
 std::uint32_t SimUnit::elementId() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return spec_.elementId;
+    return description_.elementId;
 }
 
 ConnectionEntry SimUnit::entry() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     ConnectionEntry e;
-    e.setName(spec_.name);
-    e.setElementId(spec_.elementId);
-    e.setVendorId(spec_.vendorId);
-    e.setNodeType(spec_.nodeType);
-    e.setHWType(spec_.hwType);
-    e.setHWVersion(spec_.hwVersion);
-    e.setInterface(spec_.interface);
-    e.setSlot(spec_.slot);
-    const bool inBootloader = spec_.swStatus == 0;
-    e.setVersion(inBootloader ? bootloaderVersionField : spec_.firmware.major,
-                 inBootloader ? bootloaderVersionField : spec_.firmware.minor, spec_.firmware.build, spec_.swStatus);
-    e.setParentId(spec_.parentId);
-    e.setStereoPartnerId(spec_.stereoPartnerId);
-    e.setChannelCount(spec_.virtualChannels);
+    e.setName(description_.name);
+    e.setElementId(description_.elementId);
+    e.setVendorId(description_.vendorId);
+    e.setNodeType(description_.nodeType);
+    e.setHWType(description_.hwType);
+    e.setHWVersion(description_.hwVersion);
+    e.setInterface(description_.interface);
+    e.setSlot(description_.slot);
+    const bool inBootloader = description_.swStatus == 0;
+    e.setVersion(inBootloader ? bootloaderVersionField : description_.firmware.major,
+                 inBootloader ? bootloaderVersionField : description_.firmware.minor, description_.firmware.build, description_.swStatus);
+    e.setParentId(description_.parentId);
+    e.setStereoPartnerId(description_.stereoPartnerId);
+    e.setChannelCount(description_.virtualChannels);
     for (const auto& [vid, state] : paired_)
         e.setUnitPaired(state, vid);
     return e;
@@ -132,26 +132,26 @@ std::uint32_t SimUnit::finishRestart()
     const auto& stored = configExt_[ConfigExtIndex::ElementId];
     if (stored.size() >= 4) {
         const std::uint32_t id = stored[0] | (stored[1] << 8) | (stored[2] << 16) | (static_cast<std::uint32_t>(stored[3]) << 24);
-        if (id != spec_.elementId) {
-            if (spec_.parentId == spec_.elementId)
-                spec_.parentId = id;
-            spec_.elementId = id;
+        if (id != description_.elementId) {
+            if (description_.parentId == description_.elementId)
+                description_.parentId = id;
+            description_.elementId = id;
             if (bootloader_)
                 putIdentityElementId(*bootloader_, id);
         }
     }
     if (!stuckInBootloader_) {
-        spec_.swStatus = 1;
+        description_.swStatus = 1;
         if (bootloader_) {
             if (const auto version = bootloader_->applicationVersion())
-                spec_.firmware = *version;
+                description_.firmware = *version;
         }
     }
     if (bootloader_) {
         bootloader_->reset();
         tunnel_->reset();
     }
-    return spec_.elementId;
+    return description_.elementId;
 }
 
 void SimUnit::addFault(const SimFault& fault)
@@ -160,7 +160,7 @@ void SimUnit::addFault(const SimFault& fault)
     if (fault.kind == SimFault::Kind::StuckInBootloader) {
         stuckInBootloader_ = true;
         SimResponse unused;
-        if (spec_.swStatus != 0)
+        if (description_.swStatus != 0)
             enterBootloaderLocked(unused);
         return;
     }
@@ -222,7 +222,7 @@ std::vector<std::uint8_t> SimUnit::configExt(std::uint8_t index) const
 bool SimUnit::inBootloader() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return spec_.swStatus == 0;
+    return description_.swStatus == 0;
 }
 
 std::uint16_t SimUnit::unitSwitch(std::uint16_t key) const
@@ -277,7 +277,7 @@ std::vector<std::uint8_t> SimUnit::replyFrame(std::uint8_t type, std::uint8_t se
     frame.push_back(MessageFrame::Version);
     frame.push_back(wrapped ? MessageFrame::ChannelWrapperType : type);
     putU16(frame, static_cast<std::uint16_t>(length));
-    putU32(frame, spec_.elementId);
+    putU32(frame, description_.elementId);
     putU32(frame, MessageFrame::DefaultAddressB);
     frame.push_back(sequence);
     if (wrapped) {
@@ -345,7 +345,7 @@ void SimUnit::handleLocked(const UnitFrame& frame, SimResponse& response)
                                    type == MessageType::BootloaderConnector ||
                                    type == MessageType::BootloaderConfiguratorStop ||
                                    type == UnitRequest::TunnelPart || type == UnitRequest::StartApplication;
-    if (spec_.swStatus == 0 && !bootloaderRequest) {
+    if (description_.swStatus == 0 && !bootloaderRequest) {
         ack(0, ReplyDetail::InBootloader);
         return;
     }
@@ -358,7 +358,7 @@ void SimUnit::handleLocked(const UnitFrame& frame, SimResponse& response)
         std::vector<std::uint8_t> payload{0, 0};
         // A query of the other width, or for a channel the unit does not
         // have, is answered with an empty list.
-        if (wide == spec_.wide && channel < channels_.size()) {
+        if (wide == description_.wide && channel < channels_.size()) {
             const Channel& ch = channels_[channel];
             payload[0] = static_cast<std::uint8_t>(ch.ids.size());
             for (std::size_t i = 0; i < ch.ids.size(); ++i) {
@@ -379,7 +379,7 @@ void SimUnit::handleLocked(const UnitFrame& frame, SimResponse& response)
         const bool wide = type == MessageType::HwConfig16;
         ParamListView list;
         const std::uint8_t channel = frame.channel == MessageFrame::NoChannel ? 0 : frame.channel;
-        if (ParamListView::parse(frame.body, wide, list) != FrameStatus::Ok || wide != spec_.wide ||
+        if (ParamListView::parse(frame.body, wide, list) != FrameStatus::Ok || wide != description_.wide ||
             channel >= channels_.size()) {
             ack(0, ReplyDetail::Refused);
             return;
@@ -456,7 +456,7 @@ void SimUnit::handleLocked(const UnitFrame& frame, SimResponse& response)
         return;
     }
     case MessageType::BootloaderConfigurator:
-        if (spec_.swStatus != 0) {
+        if (description_.swStatus != 0) {
             // Bootloader entry from the application.
             enterBootloaderLocked(response);
             ack(1, ReplyDetail::None);
@@ -465,7 +465,7 @@ void SimUnit::handleLocked(const UnitFrame& frame, SimResponse& response)
         answerTunnel(frame, response);
         return;
     case MessageType::BootloaderConfiguratorStop:
-        if (spec_.swStatus != 0) {
+        if (description_.swStatus != 0) {
             ack(1, ReplyDetail::None);
             return;
         }
@@ -479,7 +479,7 @@ void SimUnit::handleLocked(const UnitFrame& frame, SimResponse& response)
         return;
     case MessageType::BootloaderConnector:
     case UnitRequest::TunnelPart:
-        if (spec_.swStatus != 0) {
+        if (description_.swStatus != 0) {
             ack(0, ReplyDetail::NotInBootloader);
             return;
         }
@@ -519,8 +519,8 @@ void SimUnit::handleLocked(const UnitFrame& frame, SimResponse& response)
 
 void SimUnit::enterBootloaderLocked(SimResponse& response)
 {
-    response.entryChanged = spec_.swStatus != 0;
-    spec_.swStatus = 0;
+    response.entryChanged = description_.swStatus != 0;
+    description_.swStatus = 0;
     if (bootloader_) {
         bootloader_->reset();
         tunnel_->reset();

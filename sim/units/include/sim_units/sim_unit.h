@@ -67,7 +67,7 @@ public:
     /// The unit's entry as the connection manager hands it out.
     ConnectionEntry entry() const;
     std::uint32_t elementId() const;
-    const SimUnitDescription& description() const { return spec_; }
+    const SimUnitDescription& description() const { return description_; }
 
     /// Completes a restart: takes over the element ID stored at config-ext
     /// index 0 (also into the identity record) and leaves the bootloader,
@@ -114,7 +114,7 @@ private:
     void answerTunnel(const UnitFrame& frame, SimResponse& response);
     void enterBootloaderLocked(SimResponse& response);
 
-    SimUnitDescription spec_;
+    SimUnitDescription description_;
     mutable std::mutex mutex_;
     std::vector<Channel> channels_;
     std::map<std::uint8_t, std::uint8_t> live_;
