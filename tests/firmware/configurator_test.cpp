@@ -121,7 +121,7 @@ protected:
         return result;
     }
 
-    vexo::test::LogCapture log;
+    vexo::test::FirmwareLog log;
     std::shared_ptr<vexo::test::FakeClock> clock = std::make_shared<vexo::test::FakeClock>();
     FakeConnectionManager manager;
     std::shared_ptr<BootloaderModel> model;

@@ -89,7 +89,7 @@ TEST(DfuUsb, BlockCounterIsSharedByDownloadAndUpload)
 
 TEST(DfuUsb, WrongArgumentsSendNothing)
 {
-    vexo::test::LogCapture log;
+    vexo::test::FirmwareLog log;
     auto transfer = std::make_shared<ScriptedTransfer>();
     DFUDevice device = usbDevice(transfer);
     const std::uint8_t byte = 0;
@@ -170,7 +170,7 @@ protected:
         return result;
     }
 
-    vexo::test::LogCapture log;
+    vexo::test::FirmwareLog log;
     std::shared_ptr<BootloaderModel> model =
         std::make_shared<BootloaderModel>(JOX::sim::BootloaderChip::forMcuType(1));
     std::shared_ptr<BootloaderTunnel> tunnel = std::make_shared<BootloaderTunnel>(model, 4711);

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <cstdio>
-#include <sstream>
 #include <stdexcept>
 
 #include <spawn.h>
@@ -21,52 +20,41 @@ namespace vexo::test {
 
 namespace fs = std::filesystem;
 
-LogCapture::LogCapture()
+namespace {
+constexpr const char* FirmwareLogChannel = "firmware_test";
+} // namespace
+
+FirmwareLog::FirmwareLog() : LogCapture(FirmwareLogChannel, OpenedByCaller{})
 {
     writeDataFile("config/joxconfig.xml", "<jox-config><logs><level>6</level><one-level-mode>0</one-level-mode>"
                                           "<files_number>10</files_number><rotation-size>104857600</rotation-size>"
                                           "</logs></jox-config>");
     fs::create_directories(dataFolder() + "logs");
-    JOX::LoggerJOX::getInstance()->open("firmware_test");
+    JOX::LoggerJOX::getInstance()->open(FirmwareLogChannel);
     JOX::LoggerJOX::getInstance()->setLevel(6);
 }
 
-std::string LogCapture::text() const
+std::string FirmwareLog::text() const
 {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(dataFolder() + "logs"))
-        if (entry.path().filename().string().rfind("firmware_test", 0) == 0)
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
     std::string all;
-    for (const auto& file : files)
-        all += readTextFile(file.string());
+    for (const std::string& line : defaultLines())
+        all += line + "\n";
     return all;
 }
 
-bool LogCapture::contains(const std::string& fragment) const
+bool FirmwareLog::contains(const std::string& fragment) const
 {
     return text().find(fragment) != std::string::npos;
 }
 
-std::size_t LogCapture::count(const std::string& fragment) const
+std::size_t FirmwareLog::count(const std::string& fragment) const
 {
-    std::istringstream in(text());
-    std::size_t n = 0;
-    for (std::string line; std::getline(in, line);)
-        if (line.find(fragment) != std::string::npos)
-            ++n;
-    return n;
+    return LogCapture::count(defaultLines(), fragment);
 }
 
-long LogCapture::lineOf(const std::string& fragment) const
+long FirmwareLog::lineOf(const std::string& fragment) const
 {
-    std::istringstream in(text());
-    long number = 0;
-    for (std::string line; std::getline(in, line); ++number)
-        if (line.find(fragment) != std::string::npos)
-            return number;
-    return -1;
+    return LogCapture::lineOf(defaultLines(), fragment);
 }
 
 void RecordingMonitor::record(std::string call)

@@ -5,6 +5,8 @@
 #include <firmware/i_dfu_clock.h>
 #include <firmware/i_progress_monitor.h>
 
+#include <test_support/log_capture.h>
+
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -13,19 +15,19 @@
 
 namespace vexo::test {
 
-/// Opens the default logger at level 6 in this process's data folder and
-/// reads back what was logged.
-class LogCapture {
+/// Opens the default logger at level 6 in this process's data folder, with a
+/// configuration of its own (100 MiB files), and reads back what was logged.
+class FirmwareLog : public LogCapture {
 public:
-    LogCapture();
-    /// Everything logged so far by this process.
+    FirmwareLog();
+    /// Everything the default logger wrote so far.
     std::string text() const;
-    /// Whether a logged line contains `fragment`.
+    /// Whether the default logger's text contains `fragment`.
     bool contains(const std::string& fragment) const;
-    /// How many logged lines contain `fragment`.
+    /// How many lines of the default logger contain `fragment`.
     std::size_t count(const std::string& fragment) const;
-    /// The line numbers (0-based, in logged order) of lines containing each
-    /// fragment, to check their order; -1 when missing.
+    /// The line number (0-based, in logged order) of the first line of the
+    /// default logger containing `fragment`, to check an order; -1 when missing.
     long lineOf(const std::string& fragment) const;
 };
 

@@ -28,7 +28,7 @@ protected:
         device.mcuType = 1;
     }
 
-    vexo::test::LogCapture log;
+    vexo::test::FirmwareLog log;
     std::shared_ptr<BootloaderModel> model =
         std::make_shared<BootloaderModel>(JOX::sim::BootloaderChip::forMcuType(1));
     std::shared_ptr<vexo::test::FakeClock> clock = std::make_shared<vexo::test::FakeClock>();

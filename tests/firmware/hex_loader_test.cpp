@@ -29,7 +29,7 @@ class HexLoadRefused : public ::testing::TestWithParam<RefusedCase> {};
 TEST_P(HexLoadRefused, FailsWithClearError)
 {
     const RefusedCase& c = GetParam();
-    vexo::test::LogCapture log;
+    vexo::test::FirmwareLog log;
     vexo::test::RecordingMonitor monitor;
     JOX::ProgressMonitorPublication published(&monitor);
     DFUBufferWriter image;
@@ -133,7 +133,7 @@ TEST(HexLoad, LoadedFfIsToldApartFromEmptyCell)
 
 TEST(HexLoad, FileErrorsAreReported)
 {
-    vexo::test::LogCapture log;
+    vexo::test::FirmwareLog log;
     DFUBufferWriter unsized;
     EXPECT_FALSE(unsized.loadHexFile("whatever.hex", 0, false));
     DFUBufferWriter image;

@@ -34,7 +34,7 @@ void fill(DFUBufferReader& reader, const std::vector<std::uint8_t>& bytes, std::
 class HexOutput : public ::testing::Test {
 protected:
     void SetUp() override { BufferHolder::getInstance()->activate(); }
-    vexo::test::LogCapture log;
+    vexo::test::FirmwareLog log;
 };
 
 TEST_F(HexOutput, SkipsBlankPagesAndMarksSegments)
@@ -128,7 +128,7 @@ TEST_F(HexOutput, RefusesUnusablePageSizes)
 
 TEST(BufferHolder, IdentityIsTheEighthRecord)
 {
-    vexo::test::LogCapture log;
+    vexo::test::FirmwareLog log;
     BufferHolder* holder = BufferHolder::getInstance();
     holder->activate();
     DFUBufferReader eeprom(1024, 32);
@@ -162,7 +162,7 @@ TEST(BufferHolder, DeactivateEmptiesButLaterRecordsStay)
 
 TEST(BufferHolder, LogRecordsWritesLinesThenEnd)
 {
-    vexo::test::LogCapture log;
+    vexo::test::FirmwareLog log;
     BufferHolder* holder = BufferHolder::getInstance();
     holder->activate();
     holder->logRecords();

@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HexRecordFormat, RefusalsAreLogged)
 {
-    vexo::test::LogCapture log;
+    vexo::test::FirmwareLog log;
     DFUHexRecord record;
     record.length = 17;
     std::string line;
@@ -71,7 +71,7 @@ TEST(HexRecordFormat, RefusalsAreLogged)
 
 TEST(HexRecordFormat, ExtendedLinearAddressNeedsAlignedAddress)
 {
-    vexo::test::LogCapture log;
+    vexo::test::FirmwareLog log;
     std::string line;
     EXPECT_TRUE(DFUHexRecord::formatExtendedLinearAddress(0x00010000, line));
     EXPECT_EQ(line, ":020000040001F9");

@@ -67,7 +67,7 @@ protected:
         return pages;
     }
 
-    vexo::test::LogCapture log;
+    vexo::test::FirmwareLog log;
     std::shared_ptr<BootloaderModel> model =
         std::make_shared<BootloaderModel>(JOX::sim::BootloaderChip::forMcuType(1));
     JOX::DFUDevice device;

@@ -87,7 +87,7 @@ protected:
         return n;
     }
 
-    vexo::test::LogCapture log;
+    vexo::test::FirmwareLog log;
     vexo::test::TempFolder folder;
     vexo::test::RecordingMonitor monitor;
     JOX::ProgressMonitorPublication published{&monitor};

@@ -65,7 +65,7 @@ protected:
         return types;
     }
 
-    vexo::test::LogCapture log;
+    vexo::test::FirmwareLog log;
     std::shared_ptr<vexo::test::FakeClock> clock = std::make_shared<vexo::test::FakeClock>();
     JOX::IConnectionManagerExt* runtime = nullptr;
     std::unique_ptr<JOX::RuntimeDFUConnectionManager> manager;

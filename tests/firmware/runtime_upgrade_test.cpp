@@ -214,7 +214,7 @@ protected:
         return bytes;
     }
 
-    vexo::test::LogCapture log;
+    vexo::test::FirmwareLog log;
     vexo::test::TempFolder folder;
     vexo::test::RecordingMonitor monitor;
     JOX::ProgressMonitorPublication published{&monitor};

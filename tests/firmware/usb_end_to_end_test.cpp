@@ -69,7 +69,7 @@ protected:
         return op;
     }
 
-    vexo::test::LogCapture log;
+    vexo::test::FirmwareLog log;
     vexo::test::TempFolder folder;
     vexo::test::RecordingMonitor monitor;
     JOX::ProgressMonitorPublication published{&monitor};

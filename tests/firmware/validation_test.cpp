@@ -40,7 +40,7 @@ protected:
         return static_cast<std::uint8_t>(written.cell(index) + delta);
     }
 
-    vexo::test::LogCapture log;
+    vexo::test::FirmwareLog log;
     DFUBufferWriter written;
     DFUBufferReader reader{imageSize, pageSize};
     DFUValidationHistory history;
@@ -164,7 +164,7 @@ TEST_F(Validation, RefusesReaderSmallerThanImage)
 
 TEST(ValidationHistory, ReportsPassesInOrder)
 {
-    vexo::test::LogCapture log;
+    vexo::test::FirmwareLog log;
     DFUValidationHistory history;
     EXPECT_TRUE(history.getIteration(0).empty());
     history.report(7, 0x12);

@@ -1,12 +1,11 @@
 // The shared libusb context: reference counting, start failures (through a
 // scripted start that otherwise delegates to the real libusb) and the USB
 // debug log file.
-#include "usb_log.h"
-
 #include <usb/context_lib_usb.h>
 #include <usb/usb_error_name.h>
 #include <usb/usb_product_parameters.h>
 
+#include <test_support/log_capture.h>
 #include <test_support/temp_data_folder.h>
 
 #include <gtest/gtest.h>
@@ -22,7 +21,7 @@ namespace {
 
 using JOX::ContextLibUSB;
 using JOX::UsbContextBackend;
-using vexo::test::UsbLog;
+using vexo::test::LogCapture;
 
 /// Starts fail with the scripted codes first, then through the real libusb.
 struct ScriptedStart {
@@ -50,7 +49,7 @@ struct ScriptedStart {
 
 class ContextTest : public ::testing::Test {
 protected:
-    UsbLog log;
+    LogCapture log;
     ScriptedStart script;
 };
 
@@ -72,11 +71,11 @@ TEST_F(ContextTest, UsersShareOneContextUntilTheLastRelease)
     EXPECT_EQ(context.refCount(), 0);
 
     const auto lines = log.defaultLines();
-    EXPECT_EQ(UsbLog::count(lines, 3, "Context requested for fist time, creating object."), 1u);
-    EXPECT_EQ(UsbLog::count(lines, 3, "JOX::ContextLibUSB::aquireCtxRef count: 0"), 2u); // entry and exit trace
-    EXPECT_EQ(UsbLog::count(lines, 3, "JOX::ContextLibUSB::aquireCtxRef count: 1"), 2u);
-    EXPECT_EQ(UsbLog::count(lines, 3, "USB context won't be deleted, ref_count: 1"), 1u);
-    EXPECT_EQ(UsbLog::count(lines, 3, "JOX::ContextLibUSB::stop"), 2u);
+    EXPECT_EQ(LogCapture::count(lines, 3, "Context requested for fist time, creating object."), 1u);
+    EXPECT_EQ(LogCapture::count(lines, 3, "JOX::ContextLibUSB::aquireCtxRef count: 0"), 2u); // entry and exit trace
+    EXPECT_EQ(LogCapture::count(lines, 3, "JOX::ContextLibUSB::aquireCtxRef count: 1"), 2u);
+    EXPECT_EQ(LogCapture::count(lines, 3, "USB context won't be deleted, ref_count: 1"), 1u);
+    EXPECT_EQ(LogCapture::count(lines, 3, "JOX::ContextLibUSB::stop"), 2u);
 }
 
 TEST_F(ContextTest, AcquisitionAfterTheLastReleaseStartsAFreshContext)
@@ -105,8 +104,8 @@ TEST_F(ContextTest, FailedStartIsNotCountedAndIsRetriedByTheNextCaller)
     EXPECT_EQ(context.refCount(), 0);
 
     const auto lines = log.defaultLines();
-    EXPECT_EQ(UsbLog::count(lines, 1, "Init Error -11"), 1u);
-    EXPECT_EQ(UsbLog::count(lines, 1, "CTX requested but it is NULL!"), 1u);
+    EXPECT_EQ(LogCapture::count(lines, 1, "Init Error -11"), 1u);
+    EXPECT_EQ(LogCapture::count(lines, 1, "CTX requested but it is NULL!"), 1u);
 
     EXPECT_NE(context.aquireCtx(), nullptr);
     EXPECT_EQ(script.inits, 2);
@@ -121,7 +120,7 @@ TEST_F(ContextTest, ReleaseWithoutAReferenceChangesNothing)
     context.release();
     EXPECT_EQ(context.refCount(), 0);
     EXPECT_EQ(script.exits, 0);
-    EXPECT_EQ(UsbLog::count(log.defaultLines(), 1, "Instance delete try when ref_count = 0!"), 1u);
+    EXPECT_EQ(LogCapture::count(log.defaultLines(), 1, "Instance delete try when ref_count = 0!"), 1u);
 
     // Still usable afterwards.
     ASSERT_NE(context.aquireCtx(), nullptr);
@@ -172,7 +171,7 @@ std::string usbLogPath()
 TEST(UsbDebugLog, OffLeavesStandardErrorAlone)
 {
     writeUsbLogSetting("0");
-    UsbLog log;
+    LogCapture log;
     StandardErrorGuard guard;
     ContextLibUSB context;
     ASSERT_NE(context.aquireCtx(), nullptr);
@@ -185,7 +184,7 @@ TEST(UsbDebugLog, OffLeavesStandardErrorAlone)
 TEST(UsbDebugLog, OnSendsStandardErrorAndLibusbDebugIntoATruncatedFile)
 {
     writeUsbLogSetting("1");
-    UsbLog log;
+    LogCapture log;
     vexo::test::writeDataFile("logs/usb.log", "left from an earlier run\n");
     StandardErrorGuard guard;
     ContextLibUSB context;
@@ -214,13 +213,13 @@ TEST(UsbDebugLog, OnSendsStandardErrorAndLibusbDebugIntoATruncatedFile)
 TEST(UsbDebugLog, UnopenableFileIsLoggedAndStandardErrorStays)
 {
     writeUsbLogSetting("1");
-    UsbLog log;
+    LogCapture log;
     std::filesystem::create_directories(usbLogPath()); // a folder cannot be opened for writing
     StandardErrorGuard guard;
     const int before = ::dup(STDERR_FILENO);
     ContextLibUSB context;
     ASSERT_NE(context.aquireCtx(), nullptr);
-    EXPECT_EQ(UsbLog::count(log.defaultLines(), 1, "Cannot open file."), 1u);
+    EXPECT_EQ(LogCapture::count(log.defaultLines(), 1, "Cannot open file."), 1u);
     // Descriptor 2 still refers to the same open file as before.
     struct stat was {}, is {};
     ASSERT_EQ(::fstat(before, &was), 0);

@@ -1,7 +1,5 @@
 // Discovery and opening of devices through the real libusb, against devices
 // emulated on a umockdev bus.
-#include "usb_log.h"
-
 #include <usb/context_lib_usb.h>
 #include <usb/interface_lib_usb.h>
 #include <usb/interface_lib_usb_factory.h>
@@ -9,6 +7,7 @@
 #include <usb_device/usb_device_model.h>
 #include <usb_device/usb_testbed.h>
 
+#include <test_support/log_capture.h>
 #include <test_support/wait.h>
 
 #include <gtest/gtest.h>
@@ -36,7 +35,7 @@ using JOX::sim::UsbDeviceModel;
 using JOX::sim::UsbInterfaceDescription;
 using JOX::sim::UsbSetupPacket;
 using JOX::sim::UsbTestbed;
-using vexo::test::UsbLog;
+using vexo::test::LogCapture;
 using Interfaces = std::vector<std::unique_ptr<InterfaceLibUSB>>;
 
 constexpr std::uint16_t MakerVid = 0x16D0;
@@ -175,7 +174,7 @@ protected:
         });
     }
 
-    UsbLog log;
+    LogCapture log;
     UsbTestbed bed;
     InterfaceLibUSBFactory factory;
     Interfaces opened;
@@ -280,9 +279,9 @@ TEST_F(UsbDiscoveryTest, NoMatchingDeviceLogsOnlyTheEntryAndExitOfCreate)
     start();
     EXPECT_TRUE(create({}).empty());
     const auto lines = log.discoveryLines();
-    EXPECT_EQ(UsbLog::count(lines, 5, "InterfaceLibUSBFactory::create."), 2u);
-    EXPECT_EQ(UsbLog::count(lines, 5, "InterfaceLibUSBFactory::create. OUT"), 1u);
-    EXPECT_EQ(UsbLog::count(lines, "InterfaceLibUSB::"), 0u);
+    EXPECT_EQ(LogCapture::count(lines, 5, "InterfaceLibUSBFactory::create."), 2u);
+    EXPECT_EQ(LogCapture::count(lines, 5, "InterfaceLibUSBFactory::create. OUT"), 1u);
+    EXPECT_EQ(LogCapture::count(lines, "InterfaceLibUSB::"), 0u);
 }
 
 TEST_F(UsbDiscoveryTest, DevicesWithTheSameIdsAreToldApartByAddress)
@@ -309,10 +308,10 @@ TEST_F(UsbDiscoveryTest, SecondCreateSkipsWhatIsAlreadyOpenSilently)
     start();
     opened = create({"vtCrestor"});
     ASSERT_EQ(opened.size(), 1u);
-    const std::size_t initialisations = UsbLog::count(log.discoveryLines(), 3, "InterfaceLibUSB::initialize()");
+    const std::size_t initialisations = LogCapture::count(log.discoveryLines(), 3, "InterfaceLibUSB::initialize()");
 
     EXPECT_TRUE(create({"vtCrestor"}).empty());
-    EXPECT_EQ(UsbLog::count(log.discoveryLines(), 3, "InterfaceLibUSB::initialize()"), initialisations);
+    EXPECT_EQ(LogCapture::count(log.discoveryLines(), 3, "InterfaceLibUSB::initialize()"), initialisations);
     EXPECT_EQ(device.activity().opens, 1u);
     EXPECT_EQ(context().refCount(), 2);
 }
@@ -356,7 +355,7 @@ TEST_P(ClaimTest, FallsBackToTheNextInterfaceOnce)
 
     const auto lines = log.discoveryLines();
     for (const char* text : c.discoveryErrors)
-        EXPECT_EQ(UsbLog::count(lines, 1, text), 1u) << text;
+        EXPECT_EQ(LogCapture::count(lines, 1, text), 1u) << text;
     if (!c.expectOpened) {
         EXPECT_TRUE(opened.empty());
         const std::size_t stillOpen = c.heldElsewhere ? 1 : 0;
@@ -371,7 +370,7 @@ TEST_P(ClaimTest, FallsBackToTheNextInterfaceOnce)
     EXPECT_EQ(opened[0]->interfaceNumber(), c.expectedInterface);
     EXPECT_EQ(opened[0]->storageKey(), keyOf(MakerVid, MakerPid, c.expectedInterface, 0, 2));
     EXPECT_TRUE(InterfaceLibUSB::contains(opened[0]->storageKey()));
-    EXPECT_EQ(UsbLog::count(log.defaultLines(), 3, "Claimed Interface: " + std::to_string(c.expectedInterface)), 1u);
+    EXPECT_EQ(LogCapture::count(log.defaultLines(), 3, "Claimed Interface: " + std::to_string(c.expectedInterface)), 1u);
 
     // The release at stop is for the interface actually claimed.
     EXPECT_TRUE(opened[0]->stop());
@@ -432,7 +431,7 @@ TEST_P(AltSettingTest, SelectsOnlyANonZeroSetting)
         EXPECT_TRUE(InterfaceLibUSB::contains(keyOf(MakerVid, MakerPid, 0, c.altSetting, 2)));
         return;
     }
-    EXPECT_EQ(UsbLog::count(log.discoveryLines(), 1,
+    EXPECT_EQ(LogCapture::count(log.discoveryLines(), 1,
                             "Cannot change alt settings to: " + std::to_string(c.altSetting) + " , problem: "
                                 + std::to_string(LIBUSB_ERROR_NOT_FOUND)),
               1u);
@@ -478,7 +477,7 @@ TEST_P(ProductNameTest, NameAndParametersAreReadAfterTheClaim)
     opened = create(c.productNames);
 
     if (c.discoveryError[0] != '\0') {
-        EXPECT_EQ(UsbLog::count(log.discoveryLines(), 1, c.discoveryError), 1u) << c.discoveryError;
+        EXPECT_EQ(LogCapture::count(log.discoveryLines(), 1, c.discoveryError), 1u) << c.discoveryError;
     }
     if (!c.expectOpened) {
         EXPECT_TRUE(opened.empty());
@@ -513,11 +512,11 @@ TEST_F(UsbDiscoveryTest, NameCheckLogsEveryStemTried)
     start();
     EXPECT_TRUE(create({"vtCrestor", "vtQuorrel"}).empty());
     const auto lines = log.discoveryLines();
-    EXPECT_EQ(UsbLog::count(lines, 3, "Product name retrieved: vtMeldra."), 1u);
-    EXPECT_EQ(UsbLog::count(lines, 4, "Product name: vtCrestor doesn't match with: vtMeldra."), 1u);
-    EXPECT_EQ(UsbLog::count(lines, 4, "Product name: vtQuorrel doesn't match with: vtMeldra."), 1u);
-    EXPECT_EQ(UsbLog::count(lines, 2, "There is no matching configuration to vtMeldra."), 1u);
-    EXPECT_EQ(UsbLog::count(lines, 1, "Cannot get Product name: -9."), 0u);
+    EXPECT_EQ(LogCapture::count(lines, 3, "Product name retrieved: vtMeldra."), 1u);
+    EXPECT_EQ(LogCapture::count(lines, 4, "Product name: vtCrestor doesn't match with: vtMeldra."), 1u);
+    EXPECT_EQ(LogCapture::count(lines, 4, "Product name: vtQuorrel doesn't match with: vtMeldra."), 1u);
+    EXPECT_EQ(LogCapture::count(lines, 2, "There is no matching configuration to vtMeldra."), 1u);
+    EXPECT_EQ(LogCapture::count(lines, 1, "Cannot get Product name: -9."), 0u);
 }
 
 // --- devices that cannot be used -----------------------------------------------------
@@ -530,8 +529,8 @@ TEST_F(UsbDiscoveryTest, DeviceWithoutConfigurationIsSkipped)
     start();
     EXPECT_TRUE(create({}).empty());
     const auto lines = log.discoveryLines();
-    EXPECT_EQ(UsbLog::count(lines, 1, "Can't get config!"), 1u);
-    EXPECT_EQ(UsbLog::count(lines, 1, "Error during information PRINT!"), 1u);
+    EXPECT_EQ(LogCapture::count(lines, 1, "Can't get config!"), 1u);
+    EXPECT_EQ(LogCapture::count(lines, 1, "Error during information PRINT!"), 1u);
     EXPECT_TRUE(allHandlesClosed(device));
     EXPECT_EQ(context().refCount(), 1);
 }
@@ -543,8 +542,8 @@ TEST_F(UsbDiscoveryTest, DeviceThatCannotBeOpenedIsSkipped)
     start();
     EXPECT_TRUE(create({}).empty());
     const std::string text = "Cannot open device, VID: 5840, PID: 2330 reason: LIBUSB_ERROR_NO_DEVICE";
-    EXPECT_EQ(UsbLog::count(log.defaultLines(), 2, text), 1u);
-    EXPECT_EQ(UsbLog::count(log.discoveryLines(), 2, text), 1u);
+    EXPECT_EQ(LogCapture::count(log.defaultLines(), 2, text), 1u);
+    EXPECT_EQ(LogCapture::count(log.discoveryLines(), 2, text), 1u);
     EXPECT_EQ(context().refCount(), 1);
 }
 
@@ -555,14 +554,14 @@ TEST_F(UsbDiscoveryTest, DeviceInfoIsLogged)
     opened = create({});
     ASSERT_EQ(opened.size(), 1u);
     const auto lines = log.discoveryLines();
-    EXPECT_EQ(UsbLog::count(lines, 2, "Device Opened, VID: 5840 , PID: 2330"), 1u);
-    EXPECT_EQ(UsbLog::count(lines, 3, "VID: 5840, PID: 2330, iProduct: 2"), 1u);
-    EXPECT_EQ(UsbLog::count(lines, 3, "SPEED: LIBUSB_SPEED_FULL, Addr: 2, Port: 2"), 1u);
-    EXPECT_EQ(UsbLog::count(lines, 3, "Number of possible configurations: 1, Device Class: 0"), 1u);
-    EXPECT_EQ(UsbLog::count(lines, 3, "Interfaces: 2"), 1u);
-    EXPECT_EQ(UsbLog::count(lines, 3, "Number of alternate settings: 2"), 2u);
-    EXPECT_EQ(UsbLog::count(lines, 3, "Alt Setting: 1, Interface Number: 1, Number of endpoints: 0"), 1u);
-    EXPECT_EQ(UsbLog::count(lines, 3, "Adding to storage: 5840/2330/0/0/2/"), 1u);
+    EXPECT_EQ(LogCapture::count(lines, 2, "Device Opened, VID: 5840 , PID: 2330"), 1u);
+    EXPECT_EQ(LogCapture::count(lines, 3, "VID: 5840, PID: 2330, iProduct: 2"), 1u);
+    EXPECT_EQ(LogCapture::count(lines, 3, "SPEED: LIBUSB_SPEED_FULL, Addr: 2, Port: 2"), 1u);
+    EXPECT_EQ(LogCapture::count(lines, 3, "Number of possible configurations: 1, Device Class: 0"), 1u);
+    EXPECT_EQ(LogCapture::count(lines, 3, "Interfaces: 2"), 1u);
+    EXPECT_EQ(LogCapture::count(lines, 3, "Number of alternate settings: 2"), 2u);
+    EXPECT_EQ(LogCapture::count(lines, 3, "Alt Setting: 1, Interface Number: 1, Number of endpoints: 0"), 1u);
+    EXPECT_EQ(LogCapture::count(lines, 3, "Adding to storage: 5840/2330/0/0/2/"), 1u);
 }
 
 // --- stop ----------------------------------------------------------------------------------
@@ -584,10 +583,10 @@ TEST_F(UsbDiscoveryTest, StopGivesEverythingBack)
     EXPECT_TRUE(allHandlesClosed(device));
     EXPECT_EQ(device.activity().releases, 1u);
     const auto lines = log.defaultLines();
-    EXPECT_EQ(UsbLog::count(lines, 3, "ADDR: 2, Product name: vtCrestor, VID: 5840, PID: 2330"), 1u);
-    EXPECT_EQ(UsbLog::count(lines, 3, "Released Interface, closing device."), 1u);
-    EXPECT_EQ(UsbLog::count(lines, 3, "Device closed."), 1u);
-    EXPECT_EQ(UsbLog::count(lines, 1, "USB interface: There is no handle to return. Interface not initialized!"), 1u);
+    EXPECT_EQ(LogCapture::count(lines, 3, "ADDR: 2, Product name: vtCrestor, VID: 5840, PID: 2330"), 1u);
+    EXPECT_EQ(LogCapture::count(lines, 3, "Released Interface, closing device."), 1u);
+    EXPECT_EQ(LogCapture::count(lines, 3, "Device closed."), 1u);
+    EXPECT_EQ(LogCapture::count(lines, 1, "USB interface: There is no handle to return. Interface not initialized!"), 1u);
 
     // A second stop has nothing left to give back.
     EXPECT_TRUE(interface.stop());
@@ -629,7 +628,7 @@ TEST_P(FailedReleaseTest, ReportsTheFailureAndStillFreesTheDevice)
         model->releaseError = EIO;
 
     EXPECT_FALSE(interface.stop());
-    EXPECT_EQ(UsbLog::count(log.defaultLines(), 1, std::string("Cannot Release Interface: ") + c.errorName), 1u);
+    EXPECT_EQ(LogCapture::count(log.defaultLines(), 1, std::string("Cannot Release Interface: ") + c.errorName), 1u);
     EXPECT_EQ(interface.getHandle(), nullptr);
     EXPECT_FALSE(InterfaceLibUSB::contains(key));
     EXPECT_EQ(context().refCount(), 1);
@@ -678,7 +677,7 @@ TEST_F(UsbDiscoveryTest, InterfaceDeletedWhileOpenIsStoppedFirst)
     EXPECT_FALSE(InterfaceLibUSB::contains(key));
     EXPECT_EQ(context().refCount(), 1);
     EXPECT_TRUE(allHandlesClosed(device));
-    EXPECT_EQ(UsbLog::count(log.defaultLines(), 1, "deleted while open"), 1u);
+    EXPECT_EQ(LogCapture::count(log.defaultLines(), 1, "deleted while open"), 1u);
 }
 
 TEST_F(UsbDiscoveryTest, HandleOfAFreshInterfaceIsNull)
@@ -686,27 +685,27 @@ TEST_F(UsbDiscoveryTest, HandleOfAFreshInterfaceIsNull)
     InterfaceLibUSB interface;
     EXPECT_EQ(interface.getHandle(), nullptr);
     EXPECT_EQ(interface.parameterA(), 0u);
-    EXPECT_EQ(UsbLog::count(log.defaultLines(), 1, "USB interface: There is no handle to return."), 1u);
+    EXPECT_EQ(LogCapture::count(log.defaultLines(), 1, "USB interface: There is no handle to return."), 1u);
 }
 
 // --- the factory's context ---------------------------------------------------------------
 
 TEST(UsbFactory, WithoutAContextFindsNothing)
 {
-    UsbLog log;
+    LogCapture log;
     ContextLibUSB failing({[](libusb_context**) { return LIBUSB_ERROR_OTHER; }, [](libusb_context*) {}});
     InterfaceLibUSBFactory factory(failing);
     factory.initialize();
     EXPECT_FALSE(factory.hasContext());
     EXPECT_TRUE(factory.create({}).empty());
-    EXPECT_EQ(UsbLog::count(log.defaultLines(), 1, "Main USB context is unavaible, can't create usb connection!"), 1u);
+    EXPECT_EQ(LogCapture::count(log.defaultLines(), 1, "Main USB context is unavaible, can't create usb connection!"), 1u);
     factory.destroy();
     EXPECT_EQ(failing.refCount(), 0);
 }
 
 TEST(UsbFactory, HoldsOneReferenceUntilDestroyOrDestruction)
 {
-    UsbLog log;
+    LogCapture log;
     ContextLibUSB context;
     {
         InterfaceLibUSBFactory destroyed(context);
@@ -716,14 +715,14 @@ TEST(UsbFactory, HoldsOneReferenceUntilDestroyOrDestruction)
         destroyed.destroy();
         EXPECT_EQ(context.refCount(), 0);
     }
-    EXPECT_EQ(UsbLog::count(log.defaultLines(), 1, "Factory is at dtor"), 0u);
+    EXPECT_EQ(LogCapture::count(log.defaultLines(), 1, "Factory is at dtor"), 0u);
     {
         InterfaceLibUSBFactory forgotten(context);
         forgotten.initialize();
         EXPECT_EQ(context.refCount(), 1);
     }
     EXPECT_EQ(context.refCount(), 0);
-    EXPECT_EQ(UsbLog::count(log.defaultLines(), 1, "Factory is at dtor, but destroy hansn't been called!"), 1u);
+    EXPECT_EQ(LogCapture::count(log.defaultLines(), 1, "Factory is at dtor, but destroy hansn't been called!"), 1u);
 }
 
 } // namespace
