@@ -1,5 +1,7 @@
 // Discovery and opening of devices through the real libusb, against devices
 // emulated on a umockdev bus.
+#include "open_device_at.h"
+
 #include <usb/context_lib_usb.h>
 #include <usb/interface_lib_usb.h>
 #include <usb/interface_lib_usb_factory.h>
@@ -152,13 +154,7 @@ protected:
     {
         if (rawContext == nullptr)
             rawContext = context().aquireCtx();
-        libusb_device** list = nullptr;
-        const ssize_t count = libusb_get_device_list(rawContext, &list);
-        libusb_device_handle* handle = nullptr;
-        for (ssize_t i = 0; i < count && handle == nullptr; ++i)
-            if (libusb_get_device_address(list[i]) == address)
-                (void)libusb_open(list[i], &handle);
-        libusb_free_device_list(list, 1);
+        libusb_device_handle* handle = vexo::test::openDeviceAt(rawContext, address);
         if (handle != nullptr)
             rawHandles.push_back(handle);
         return handle;

@@ -1,5 +1,7 @@
 // The emulated USB bus seen through the real libusb: what the tests of USB
 // access (and of the bootloader model) rely on.
+#include "open_device_at.h"
+
 #include <usb_device/usb_device_model.h>
 #include <usb_device/usb_testbed.h>
 
@@ -113,14 +115,7 @@ protected:
     /// Opens the device at `address` on bus 1.
     libusb_device_handle* open(std::uint8_t address)
     {
-        libusb_device** list = nullptr;
-        const ssize_t count = libusb_get_device_list(ctx, &list);
-        libusb_device_handle* handle = nullptr;
-        for (ssize_t i = 0; i < count; ++i) {
-            if (libusb_get_device_address(list[i]) == address && libusb_open(list[i], &handle) == 0)
-                break;
-        }
-        libusb_free_device_list(list, 1);
+        libusb_device_handle* handle = vexo::test::openDeviceAt(ctx, address);
         if (handle != nullptr)
             handles.push_back(handle);
         return handle;
