@@ -3,6 +3,8 @@
 // the same file to binary in the same run. Rates are wall-clock (objcopy works
 // in a child process); the end prints the loader's speed as a multiple of
 // objcopy's.
+#include "image_files.h"
+
 #include <firmware/dfu_buffer_writer.h>
 
 #include <benchmark/benchmark.h>
@@ -12,15 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -37,20 +35,6 @@ struct Files {
 
 Files files;
 
-bool runObjcopy(std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), "objcopy");
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "objcopy", nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 bool prepare()
 {
     const char* tmp = std::getenv("TMPDIR");
@@ -61,12 +45,12 @@ bool prepare()
     const std::string binary = files.folder + "/image.bin";
     files.hex = files.folder + "/image.hex";
     files.binaryOut = files.folder + "/back.bin";
-    std::vector<char> bytes(imageSize);
-    std::mt19937 random(7);
-    for (char& byte : bytes)
-        byte = static_cast<char>(random());
-    std::ofstream(binary, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!runObjcopy({"-I", "binary", "-O", "ihex", binary, files.hex}))
+    try {
+        vexo::test::writeBinaryFile(binary, vexo::test::patternBytes(imageSize, 7));
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!vexo::test::runObjcopy({"-I", "binary", "-O", "ihex", binary, files.hex}))
         return false;
     std::ifstream in(files.hex, std::ios::binary);
     files.hexText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -105,7 +89,7 @@ BENCHMARK(LoadHexText)->Unit(benchmark::kMillisecond)->UseRealTime();
 void ObjcopyHexToBinary(benchmark::State& state)
 {
     for (auto _ : state) {
-        if (!runObjcopy({"-I", "ihex", "-O", "binary", files.hex, files.binaryOut})) {
+        if (!vexo::test::runObjcopy({"-I", "ihex", "-O", "binary", files.hex, files.binaryOut})) {
             state.SkipWithError("objcopy failed");
             break;
         }

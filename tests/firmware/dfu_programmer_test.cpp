@@ -12,15 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <algorithm>
-
-extern char** environ;
 
 namespace {
 
@@ -38,28 +31,12 @@ struct RunResult {
 RunResult runDfuProgrammer(const std::vector<std::string>& arguments, const std::string& folder)
 {
     RunResult result;
-    const std::string outPath = folder + "stdout";
-    const std::string errPath = folder + "stderr";
-    std::vector<std::string> all{"dfu-programmer"};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : all)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "dfu-programmer", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    const vexo::test::ProgramRun run = vexo::test::runProgram("dfu-programmer", arguments, folder);
+    if (!run.started)
         return result;
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        result.exitCode = WEXITSTATUS(status);
-    result.out = vexo::test::readTextFile(outPath);
-    result.err = vexo::test::readTextFile(errPath);
+    result.exitCode = run.exitCode;
+    result.out = vexo::test::readTextFile(folder + "stdout");
+    result.err = vexo::test::readTextFile(folder + "stderr");
     return result;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // Helpers of the firmware tests: the program log as text, a recording
-// progress monitor, a simulated clock, HEX files made by objcopy.
+// progress monitor, a simulated clock, and the image files of image_files.h.
 
 #include <firmware/i_dfu_clock.h>
 #include <firmware/i_progress_monitor.h>
 
 #include <test_support/log_capture.h>
+
+#include "image_files.h"
 
 #include <chrono>
 #include <cstdint>
@@ -77,21 +79,5 @@ private:
     std::chrono::milliseconds advancePerRead_;
     std::vector<std::chrono::milliseconds> sleeps_;
 };
-
-/// Runs objcopy (no shell) on `arguments`; true when it exits with 0.
-bool runObjcopy(const std::vector<std::string>& arguments);
-
-/// Writes bytes to a file; throws on failure.
-void writeBinaryFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
-
-/// Deterministic pseudo-random bytes.
-std::vector<std::uint8_t> patternBytes(std::size_t count, std::uint32_t seed);
-
-/// Intel HEX text of `bytes` placed at `address`: 16 bytes per line, type-4
-/// records at 64 KiB boundaries, LF line ends, the end-of-file line.
-std::string makeHex(const std::vector<std::uint8_t>& bytes, std::uint32_t address);
-
-/// One Intel HEX line with a correct checksum for the given fields.
-std::string hexLine(std::uint8_t type, std::uint16_t address, const std::vector<std::uint8_t>& data);
 
 } // namespace vexo::test
