@@ -20,6 +20,17 @@ void clearIfError(DFUDevice& device, const DFUStatus& status)
 
 } // namespace
 
+std::array<std::uint8_t, 6> DFUProxy::rangeCommand(std::uint8_t command, std::uint8_t kind, std::uint32_t first,
+                                                   std::uint32_t last)
+{
+    return {command,
+            kind,
+            static_cast<std::uint8_t>(first >> 8),
+            static_cast<std::uint8_t>(first),
+            static_cast<std::uint8_t>(last >> 8),
+            static_cast<std::uint8_t>(last)};
+}
+
 bool DFUProxy::commandWithStatus(DFUDevice& device, const std::uint8_t* command, std::size_t length,
                                  const char* downloadFailed, const char* statusFailed)
 {
@@ -157,13 +168,9 @@ int DFUProxy::isPageEmpty(DFUDevice* device, std::uint32_t first, std::uint32_t 
         JOX_LOG(LogLevel::Error, "Address out of range: " << last);
         return -1;
     }
-    const std::uint8_t command[] = {0x03,
-                                    0x01,
-                                    static_cast<std::uint8_t>(first >> 8),
-                                    static_cast<std::uint8_t>(first),
-                                    static_cast<std::uint8_t>(last >> 8),
-                                    static_cast<std::uint8_t>(last)};
-    if (DFUConnector::dfu_download(*device, sizeof command, command, true, 0) != static_cast<int>(sizeof command)) {
+    const auto command = rangeCommand(0x03, 0x01, first, last);
+    if (DFUConnector::dfu_download(*device, command.size(), command.data(), true, 0) !=
+        static_cast<int>(command.size())) {
         JOX_LOG(LogLevel::Error, "DFU OPERATION DOWNLOAD FAILED!");
         return -1;
     }

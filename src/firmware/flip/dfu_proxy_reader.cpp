@@ -32,13 +32,9 @@ bool DFUProxyReader::readBlock(DFUDevice* device)
         return false;
     const std::uint32_t firstAddress = first + image_.addressOffset;
     const std::uint32_t lastAddress = last + image_.addressOffset;
-    const std::uint8_t command[] = {0x03,
-                                    0x00,
-                                    static_cast<std::uint8_t>(firstAddress >> 8),
-                                    static_cast<std::uint8_t>(firstAddress),
-                                    static_cast<std::uint8_t>(lastAddress >> 8),
-                                    static_cast<std::uint8_t>(lastAddress)};
-    if (DFUConnector::dfu_download(*device, sizeof command, command, true, 0) != static_cast<int>(sizeof command)) {
+    const auto command = rangeCommand(0x03, 0x00, firstAddress, lastAddress);
+    if (DFUConnector::dfu_download(*device, command.size(), command.data(), true, 0) !=
+        static_cast<int>(command.size())) {
         JOX_LOG(LogLevel::Warning, "DFU OPERATION DOWNLOAD FAILED!");
         return false;
     }

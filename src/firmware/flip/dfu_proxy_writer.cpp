@@ -21,12 +21,8 @@ void DFUProxyWriter::writeHeader(std::uint8_t* buffer, std::uint32_t firstAddres
 {
     // The memory is chosen by select memory; byte 1 stays 0 on the wire.
     (void)memory;
-    buffer[0] = 0x01;
-    buffer[1] = 0x00;
-    buffer[2] = static_cast<std::uint8_t>(firstAddress >> 8);
-    buffer[3] = static_cast<std::uint8_t>(firstAddress);
-    buffer[4] = static_cast<std::uint8_t>(lastAddress >> 8);
-    buffer[5] = static_cast<std::uint8_t>(lastAddress);
+    const auto header = rangeCommand(0x01, 0x00, firstAddress, lastAddress);
+    std::memcpy(buffer, header.data(), header.size());
 }
 
 void DFUProxyWriter::writeMsgEnd(std::uint8_t* buffer, std::size_t position)

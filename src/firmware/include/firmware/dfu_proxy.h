@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -63,6 +64,12 @@ protected:
     /// Sends a command and checks its status (OK, else CLRSTATUS in dfuERROR).
     bool commandWithStatus(DFUDevice& device, const std::uint8_t* command, std::size_t length,
                            const char* downloadFailed, const char* statusFailed);
+
+    /// A range command: `command` `kind`, then the first and the last address
+    /// (their low 16 bits, big-endian) - program (01 00), read (03 00) and
+    /// blank check (03 01).
+    static std::array<std::uint8_t, 6> rangeCommand(std::uint8_t command, std::uint8_t kind, std::uint32_t first,
+                                                    std::uint32_t last);
 };
 
 } // namespace JOX
