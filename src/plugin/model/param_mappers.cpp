@@ -94,11 +94,6 @@ std::unique_ptr<IParamMapper> SimpleLogParamMapper::clone() const
     return std::make_unique<SimpleLogParamMapper>(*this);
 }
 
-void SimpleLogParamMapperWithOff::getTextFromNormalized(double normalized, std::string& text) const
-{
-    getTextFromPlain(toPlain(normalized, false), text);
-}
-
 void SimpleLogParamMapperWithOff::getTextFromPlain(double plain, std::string& text) const
 {
     offOrTruncated(plain, description_.getMin(), text);
@@ -107,11 +102,6 @@ void SimpleLogParamMapperWithOff::getTextFromPlain(double plain, std::string& te
 std::unique_ptr<IParamMapper> SimpleLogParamMapperWithOff::clone() const
 {
     return std::make_unique<SimpleLogParamMapperWithOff>(*this);
-}
-
-void SimpleLogParamMapperWithMaxOff::getTextFromNormalized(double normalized, std::string& text) const
-{
-    getTextFromPlain(toPlain(normalized, false), text);
 }
 
 void SimpleLogParamMapperWithMaxOff::getTextFromPlain(double plain, std::string& text) const

@@ -22,6 +22,7 @@ public:
     /// the maximum give results above 1.
     double toNormalized(double plain, bool flag) const override;
     bool hasText() const override { return true; }
+    /// The text that `getTextFromPlain` gives for toPlain(normalized).
     void getTextFromNormalized(double normalized, std::string& text) const override;
     void getTextFromPlain(double plain, std::string& text) const override;
     std::unique_ptr<IParamMapper> clone() const override;

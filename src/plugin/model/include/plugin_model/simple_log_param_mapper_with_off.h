@@ -10,7 +10,6 @@ class SimpleLogParamMapperWithOff : public SimpleLogParamMapper {
 public:
     using SimpleLogParamMapper::SimpleLogParamMapper;
 
-    void getTextFromNormalized(double normalized, std::string& text) const override;
     void getTextFromPlain(double plain, std::string& text) const override;
     std::unique_ptr<IParamMapper> clone() const override;
 };
