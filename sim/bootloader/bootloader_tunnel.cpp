@@ -165,6 +165,16 @@ std::vector<BootloaderTunnel::Frame> BootloaderTunnel::frames() const
     return frames_;
 }
 
+std::vector<BootloaderTunnel::Frame> BootloaderTunnel::frames(std::uint8_t type) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<Frame> result;
+    for (const Frame& frame : frames_)
+        if (frame.type == type)
+            result.push_back(frame);
+    return result;
+}
+
 std::vector<std::uint32_t> BootloaderTunnel::startedElements() const
 {
     std::lock_guard<std::mutex> lock(mutex_);

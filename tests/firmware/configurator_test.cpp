@@ -112,15 +112,6 @@ protected:
         configurator.device().clock = clock;
     }
 
-    std::vector<BootloaderTunnel::Frame> framesOfType(std::uint8_t type) const
-    {
-        std::vector<BootloaderTunnel::Frame> result;
-        for (const auto& frame : tunnel->frames())
-            if (frame.type == type)
-                result.push_back(frame);
-        return result;
-    }
-
     vexo::test::FirmwareLog log;
     std::shared_ptr<vexo::test::FakeClock> clock = std::make_shared<vexo::test::FakeClock>();
     FakeConnectionManager manager;
@@ -152,7 +143,7 @@ TEST_P(UpgradeStart, TriesThreeTimesOnlyWithoutReply)
     const StartCase& c = GetParam();
     tunnel->setUpgradeStartReply(c.reply);
     EXPECT_EQ(configurator.sendUpgradeStart(), c.result);
-    const auto frames = framesOfType(17);
+    const auto frames = tunnel->frames(17);
     ASSERT_EQ(frames.size(), c.frames);
     std::set<int> sequences;
     for (const auto& frame : frames) {
@@ -180,7 +171,7 @@ TEST_F(TunnelledConfigurator, UpgradeStartWithoutExecutorGivesUpAtOnce)
 TEST_F(TunnelledConfigurator, StopSendsTheFrameAndPauses)
 {
     configurator.stop();
-    const auto frames = framesOfType(22);
+    const auto frames = tunnel->frames(22);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].timeoutMs, 0u);
     EXPECT_EQ(clock->sleeps(), std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(500)});
@@ -257,7 +248,7 @@ TEST_P(PreloadedErase, ErasesTheImageRoundedUpTo64K)
     EXPECT_TRUE(log.contains(c.logged));
     // The configurator noted the MCU type: its select command waits the short
     // default time-out, the erase and its polls their own.
-    const auto frames = framesOfType(19);
+    const auto frames = tunnel->frames(19);
     EXPECT_EQ(frames.front().timeoutMs, 200u);
     EXPECT_EQ(frames.back().timeoutMs, 500u);
 }
@@ -299,7 +290,7 @@ TEST_F(TunnelledConfigurator, LaunchOfMcuType3GoesThroughTheSender)
     ASSERT_TRUE(configurator.startLaunchProcedure(3));
     EXPECT_EQ(tunnel->startedElements(), std::vector<std::uint32_t>{321});
     EXPECT_TRUE(model->applicationStarted());
-    EXPECT_TRUE(framesOfType(19).empty());
+    EXPECT_TRUE(tunnel->frames(19).empty());
 }
 
 } // namespace

@@ -161,15 +161,6 @@ protected:
         device.mcuType = 1;
     }
 
-    std::vector<BootloaderTunnel::Frame> framesOfType(std::uint8_t type) const
-    {
-        std::vector<BootloaderTunnel::Frame> result;
-        for (const auto& frame : tunnel->frames())
-            if (frame.type == type)
-                result.push_back(frame);
-        return result;
-    }
-
     vexo::test::FirmwareLog log;
     std::shared_ptr<BootloaderModel> model =
         std::make_shared<BootloaderModel>(JOX::sim::BootloaderChip::forMcuType(1));
@@ -189,7 +180,7 @@ TEST_F(DfuTunnel, LongTransferIsSplitIntoNumberedParts)
     data.resize(2500, 0xFF);
     EXPECT_EQ(DFUConnector::dfu_tunel_send(device, 1, 9, data.data(), data.size(), true, 0), 2500);
     EXPECT_EQ(model->flash(0, 2420), firmware);
-    const auto parts = framesOfType(19);
+    const auto parts = tunnel->frames(19);
     ASSERT_EQ(parts.size(), 3u);
     const std::uint16_t sizes[] = {1200, 1200, 100};
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -209,7 +200,7 @@ TEST_F(DfuTunnel, LongTransferIsSplitIntoNumberedParts)
 TEST_F(DfuTunnel, EmptyTransferIsOneEmptyPart)
 {
     EXPECT_EQ(DFUConnector::dfu_tunel_send(device, 4, 0, nullptr, 0, true, 0), 0);
-    const auto parts = framesOfType(19);
+    const auto parts = tunnel->frames(19);
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_EQ(parts[0].dataLength, 0);
     EXPECT_EQ(parts[0].partCount, 1);
@@ -220,8 +211,8 @@ TEST_F(DfuTunnel, WithoutWaitingNothingIsAwaited)
     tunnel->dropReplies(100);
     const std::uint8_t command[] = {4, 3, 0};
     EXPECT_EQ(DFUConnector::dfu_download(device, 3, command, false, 0), 3);
-    ASSERT_EQ(framesOfType(19).size(), 1u);
-    EXPECT_EQ(framesOfType(19)[0].timeoutMs, 0u);
+    ASSERT_EQ(tunnel->frames(19).size(), 1u);
+    EXPECT_EQ(tunnel->frames(19)[0].timeoutMs, 0u);
 }
 
 struct TimeoutCase {
@@ -242,7 +233,7 @@ TEST_P(DfuTunnelTimeout, DefaultDependsOnMcuType)
     DFUStatus status;
     ASSERT_EQ(DFUConnector::dfu_download(device, 4, command, true, c.given), 4);
     ASSERT_EQ(DFUConnector::dfu_get_status(device, status, c.given), 0);
-    for (const auto& frame : framesOfType(19)) {
+    for (const auto& frame : tunnel->frames(19)) {
         EXPECT_EQ(frame.timeoutMs, c.used);
     }
 }
@@ -257,7 +248,7 @@ TEST_F(DfuTunnel, UnansweredPartIsSentSixTimesWithItsSequence)
     tunnel->dropReplies(6);
     const std::uint8_t command[] = {6, 3, 0, 0};
     EXPECT_EQ(DFUConnector::dfu_tunel_send(device, 1, 0, command, 4, true, 0), -1);
-    const auto parts = framesOfType(19);
+    const auto parts = tunnel->frames(19);
     ASSERT_EQ(parts.size(), 6u);
     for (const auto& part : parts) {
         EXPECT_EQ(part.sequence, parts[0].sequence);
@@ -272,7 +263,7 @@ TEST_F(DfuTunnel, FifthRetryStillSucceeds)
     tunnel->dropReplies(5);
     const std::uint8_t command[] = {6, 3, 0, 0};
     EXPECT_EQ(DFUConnector::dfu_tunel_send(device, 1, 0, command, 4, true, 0), 4);
-    EXPECT_EQ(framesOfType(19).size(), 6u);
+    EXPECT_EQ(tunnel->frames(19).size(), 6u);
 }
 
 TEST_F(DfuTunnel, RefusedPartStopsTheTransfer)
@@ -280,7 +271,7 @@ TEST_F(DfuTunnel, RefusedPartStopsTheTransfer)
     tunnel->refuseReplies(1);
     const std::vector<std::uint8_t> data(2500, 0);
     EXPECT_EQ(DFUConnector::dfu_tunel_send(device, 1, 0, data.data(), data.size(), true, 0), -1);
-    EXPECT_EQ(framesOfType(19).size(), 1u);
+    EXPECT_EQ(tunnel->frames(19).size(), 1u);
     EXPECT_TRUE(log.contains("Reply received, FAILURE marked by remote endpoint!"));
 }
 
@@ -312,7 +303,7 @@ TEST_F(DfuTunnel, AnswerInPartsIsCollectedInOrder)
     std::vector<std::uint8_t> buffer(1024);
     EXPECT_EQ(DFUConnector::dfu_upload(device, buffer.size(), buffer.data()), 1024);
     EXPECT_EQ(buffer, flash);
-    const auto partRequests = framesOfType(20);
+    const auto partRequests = tunnel->frames(20);
     ASSERT_EQ(partRequests.size(), 3u);
     for (std::uint8_t k = 0; k < 3; ++k) {
         EXPECT_EQ(partRequests[k].wantedPart, k + 1);
@@ -369,7 +360,7 @@ TEST_F(DfuTunnel, UnansweredInRequestIsRetriedSixTimes)
     tunnel->dropReplies(6);
     std::uint8_t buffer[6];
     EXPECT_EQ(DFUConnector::dfu_tunel_receive(device, 3, 0, buffer, 6, 0), -1);
-    EXPECT_EQ(framesOfType(19).size(), 6u);
+    EXPECT_EQ(tunnel->frames(19).size(), 6u);
     EXPECT_EQ(log.count("Reply not received, re-trying..."), 6u);
     EXPECT_TRUE(log.contains("Reply NOT received, continue...."));
 }
@@ -383,7 +374,7 @@ TEST_F(DfuTunnel, LostFurtherPartFailsAtOnce)
     tunnel->dropPartReplies(1);
     std::vector<std::uint8_t> buffer(64);
     EXPECT_LT(DFUConnector::dfu_upload(device, 64, buffer.data()), 0);
-    const auto partRequests = framesOfType(20);
+    const auto partRequests = tunnel->frames(20);
     ASSERT_EQ(partRequests.size(), 1u);
     EXPECT_EQ(partRequests[0].timeoutMs, 2000u);
     EXPECT_TRUE(log.contains("Reply NOT received, continue...."));

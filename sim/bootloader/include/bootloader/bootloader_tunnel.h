@@ -61,6 +61,8 @@ public:
 
     /// Every frame received, in order.
     std::vector<Frame> frames() const;
+    /// Every frame of `type` received, in order.
+    std::vector<Frame> frames(std::uint8_t type) const;
     /// Element IDs passed to `startApplication`.
     std::vector<std::uint32_t> startedElements() const;
 
