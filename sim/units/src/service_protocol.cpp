@@ -98,11 +98,16 @@ ServiceHeader decodeServiceHeader(std::span<const std::uint8_t, ServiceHeaderSiz
     return h;
 }
 
-bool writeAll(int fd, std::span<const std::uint8_t> bytes)
+namespace {
+
+// Moves every byte with `transfer` (send or recv on the rest), again after a
+// signal; false once the peer is gone or the call fails.
+template <typename Byte, typename Transfer>
+bool transferAll(std::span<Byte> bytes, Transfer transfer)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        const ssize_t n = transfer(bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -112,18 +117,18 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes)
     return true;
 }
 
+} // namespace
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes)
+{
+    return transferAll(bytes, [fd](const std::uint8_t* data, std::size_t size) {
+        return ::send(fd, data, size, MSG_NOSIGNAL);
+    });
+}
+
 bool readExact(int fd, std::span<std::uint8_t> bytes)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::recv(fd, bytes.data() + done, bytes.size() - done, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return transferAll(bytes, [fd](std::uint8_t* data, std::size_t size) { return ::recv(fd, data, size, 0); });
 }
 
 bool readServiceFrame(int fd, ServiceHeader& header, std::vector<std::uint8_t>& payload)
