@@ -43,13 +43,7 @@ bool ChunkReader::readConfigBanks()
                                  "will terminate!.");
         return false;
     }
-    const std::uint32_t templateCount = readU32();
-    checkCount(templateCount, 12, MaxParameters, "Template");
-    std::map<std::uint32_t, double> defaults;
-    for (std::uint32_t i = 0; i < templateCount; ++i) {
-        const std::uint32_t id = readU32();
-        defaults[id] = readF64();
-    }
+    const std::map<std::uint32_t, double> defaults = readValueTable("Template");
     readEndMark(Tag::GroupEnd);
 
     std::set<std::uint32_t> driven;
@@ -69,17 +63,9 @@ bool ChunkReader::readConfigBanks()
         for (std::uint32_t entry = 0; entry < entries; ++entry) {
             std::string name;
             std::string category;
-            readTaggedString(name, Tag::PresetName);
-            readTaggedString(category, Tag::PresetCategory);
-            readEndMark(Tag::EntryEnd);
+            readPresetInfo(name, category);
             const std::uint32_t configuration = readU32();
-            const std::uint32_t valueCount = readU32();
-            checkCount(valueCount, 12, MaxParameters, "Value");
-            std::map<std::uint32_t, double> values;
-            for (std::uint32_t i = 0; i < valueCount; ++i) {
-                const std::uint32_t id = readU32();
-                values[id] = readF64();
-            }
+            const std::map<std::uint32_t, double> values = readValueTable("Value");
             if (configuration > 2) {
                 JOX_LOG(LogLevel::Info,
                         "CONFIG ID not supported, operation will continue, but won't produce any action.");

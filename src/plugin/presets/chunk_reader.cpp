@@ -110,6 +110,25 @@ void ChunkReader::checkCount(std::uint64_t count, std::uint64_t entryBytes, std:
         throw ChunkError(std::string(what) + " count " + std::to_string(count) + " does not fit the chunk!");
 }
 
+std::map<std::uint32_t, double> ChunkReader::readValueTable(const char* what)
+{
+    const std::uint32_t count = readU32();
+    checkCount(count, 12, MaxParameters, what);
+    std::map<std::uint32_t, double> values;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t id = readU32();
+        values[id] = readF64();
+    }
+    return values;
+}
+
+void ChunkReader::readPresetInfo(std::string& name, std::string& category)
+{
+    readTaggedString(name, Tag::PresetName);
+    readTaggedString(category, Tag::PresetCategory);
+    readEndMark(Tag::EntryEnd);
+}
+
 const DefaultParameterConfig* ChunkReader::describe(std::uint32_t id)
 {
     auto found = descriptions_.find(id);
@@ -405,9 +424,7 @@ bool ChunkReader::loadPresetSection()
         for (std::uint32_t c = 0; c < chunkConfigCount_; ++c) {
             std::string name;
             std::string category;
-            readTaggedString(name, Tag::PresetName);
-            readTaggedString(category, Tag::PresetCategory);
-            readEndMark(Tag::EntryEnd);
+            readPresetInfo(name, category);
             if (c < usedConfigCount_)
                 container_.setCurrentPresetInfo(static_cast<std::uint8_t>(c), std::move(name), std::move(category));
         }

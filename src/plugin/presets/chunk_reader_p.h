@@ -61,6 +61,11 @@ private:
     /// Refuses a count above `maximum` or one whose entries of at least
     /// `entryBytes` bytes cannot fit the bytes left.
     void checkCount(std::uint64_t count, std::uint64_t entryBytes, std::uint32_t maximum, const char* what) const;
+    /// Reads a count and that many (parameter id, value) pairs; a repeated id
+    /// keeps its last value. `what` names the table in the count check.
+    std::map<std::uint32_t, double> readValueTable(const char* what);
+    /// Reads a preset's name and category and the entry's end mark.
+    void readPresetInfo(std::string& name, std::string& category);
     /// The container's description of `id`, looked up once per chunk.
     const DefaultParameterConfig* describe(std::uint32_t id);
 

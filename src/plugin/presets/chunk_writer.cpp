@@ -149,6 +149,14 @@ private:
         }
     }
 
+    /// A preset's name and category and the entry's end mark.
+    void writePresetInfo(const std::string& name, const std::string& category)
+    {
+        out_.tagged(name, Tag::PresetName);
+        out_.tagged(category, Tag::PresetCategory);
+        out_.tagged({}, Tag::EntryEnd);
+    }
+
     void writePresetSection()
     {
         out_.u32(sizeWord(presetSectionSize(container_)));
@@ -156,9 +164,7 @@ private:
             std::string name;
             std::string category;
             container_.getCurrentPresetInfo(c, name, category);
-            out_.tagged(name, Tag::PresetName);
-            out_.tagged(category, Tag::PresetCategory);
-            out_.tagged({}, Tag::EntryEnd);
+            writePresetInfo(name, category);
         }
     }
 
@@ -199,9 +205,7 @@ private:
                     std::string category;
                     container_.getPresetInfo(static_cast<std::uint8_t>(bank), static_cast<std::uint8_t>(configuration),
                                              name, category);
-                    out_.tagged(name, Tag::PresetName);
-                    out_.tagged(category, Tag::PresetCategory);
-                    out_.tagged({}, Tag::EntryEnd);
+                    writePresetInfo(name, category);
                     out_.u32(configuration);
                     out_.u32(static_cast<std::uint32_t>(values.size()));
                     for (const auto& [id, value] : values) {
