@@ -4,13 +4,16 @@
 
 #include <firmware/i_dfu_clock.h>
 #include <firmware/i_progress_monitor.h>
+#include <firmware/progress_monitor_publication.h>
 
 #include <test_support/log_capture.h>
+#include <test_support/temp_data_folder.h>
 
 #include "image_files.h"
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -78,6 +81,18 @@ private:
     std::chrono::steady_clock::time_point now_;
     std::chrono::milliseconds advancePerRead_;
     std::vector<std::chrono::milliseconds> sleeps_;
+};
+
+/// What the fixtures of whole upgrades run with: the program log, a folder
+/// for image files, a recording progress monitor published to the library and
+/// a simulated clock for the device. A fixture derives from it, so these are
+/// made before its own members and outlive them.
+struct UpgradeEnvironment {
+    FirmwareLog log;
+    TempFolder folder;
+    RecordingMonitor monitor;
+    JOX::ProgressMonitorPublication published{&monitor};
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
 };
 
 } // namespace vexo::test

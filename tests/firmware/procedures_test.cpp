@@ -49,7 +49,7 @@ private:
     Hook hook_;
 };
 
-class Procedures : public ::testing::Test {
+class Procedures : public ::testing::Test, public vexo::test::UpgradeEnvironment {
 protected:
     explicit Procedures(int mcuType = 1)
         : model(std::make_shared<BootloaderModel>(JOX::sim::BootloaderChip::forMcuType(mcuType))),
@@ -87,11 +87,6 @@ protected:
         return n;
     }
 
-    vexo::test::FirmwareLog log;
-    vexo::test::TempFolder folder;
-    vexo::test::RecordingMonitor monitor;
-    JOX::ProgressMonitorPublication published{&monitor};
-    std::shared_ptr<vexo::test::FakeClock> clock = std::make_shared<vexo::test::FakeClock>();
     std::shared_ptr<BootloaderModel> model;
     DFUConfigurator configurator;
     int files = 0;

@@ -83,7 +83,7 @@ private:
     std::uint32_t id_;
 };
 
-class RuntimeUpgrade {
+class RuntimeUpgrade : public vexo::test::UpgradeEnvironment {
 protected:
     void start(Road road)
     {
@@ -214,11 +214,6 @@ protected:
         return bytes;
     }
 
-    vexo::test::FirmwareLog log;
-    vexo::test::TempFolder folder;
-    vexo::test::RecordingMonitor monitor;
-    JOX::ProgressMonitorPublication published{&monitor};
-    std::shared_ptr<vexo::test::FakeClock> clock = std::make_shared<vexo::test::FakeClock>();
     JOX::sim::ServiceProcess service;
     JOX::IConnectionManagerExt* runtime = nullptr;
     std::unique_ptr<JOX::RuntimeDFUConnectionManager> manager;

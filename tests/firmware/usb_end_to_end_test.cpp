@@ -29,7 +29,7 @@ using JOX::sim::BootloaderModel;
 
 constexpr const char* productName = "_bootloader_atxmega256a3u";
 
-class UsbBootloader : public ::testing::Test {
+class UsbBootloader : public ::testing::Test, public vexo::test::UpgradeEnvironment {
 protected:
     void SetUp() override
     {
@@ -69,11 +69,6 @@ protected:
         return op;
     }
 
-    vexo::test::FirmwareLog log;
-    vexo::test::TempFolder folder;
-    vexo::test::RecordingMonitor monitor;
-    JOX::ProgressMonitorPublication published{&monitor};
-    std::shared_ptr<vexo::test::FakeClock> clock = std::make_shared<vexo::test::FakeClock>();
     std::unique_ptr<JOX::sim::UsbTestbed> testbed;
     JOX::sim::BootloaderIdentity identity;
     std::shared_ptr<BootloaderModel> model;
