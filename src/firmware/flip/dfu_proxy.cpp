@@ -31,6 +31,19 @@ std::array<std::uint8_t, 6> DFUProxy::rangeCommand(std::uint8_t command, std::ui
             static_cast<std::uint8_t>(last)};
 }
 
+bool DFUProxy::checkMemoryArguments(const DFUDevice* device, std::uint8_t memory)
+{
+    if (device == nullptr) {
+        JOX_LOG(LogLevel::Error, "WRONG ARGUMENTS!");
+        return false;
+    }
+    if (memory >= 2) {
+        JOX_LOG(LogLevel::Error, "WRONG Mem type: " << static_cast<char>(memory));
+        return false;
+    }
+    return true;
+}
+
 bool DFUProxy::commandWithStatus(DFUDevice& device, const std::uint8_t* command, std::size_t length,
                                  const char* downloadFailed, const char* statusFailed)
 {
@@ -83,14 +96,8 @@ bool DFUProxy::selectMemoryPage(DFUDevice* device, std::uint16_t page)
 
 bool DFUProxy::erase(DFUDevice* device, std::uint8_t memory, std::uint32_t size)
 {
-    if (device == nullptr) {
-        JOX_LOG(LogLevel::Error, "WRONG ARGUMENTS!");
+    if (!checkMemoryArguments(device, memory))
         return false;
-    }
-    if (memory >= 2) {
-        JOX_LOG(LogLevel::Error, "WRONG Mem type: " << static_cast<char>(memory));
-        return false;
-    }
     JOX_LOG(LogLevel::Info, "Selecting memory type before erase");
     if (!selectMemoryType(device, memory)) {
         JOX_LOG(LogLevel::Error, "Error during memory select");

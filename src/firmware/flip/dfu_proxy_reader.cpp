@@ -66,14 +66,8 @@ bool DFUProxyReader::readBlock(DFUDevice* device)
 
 bool DFUProxyReader::read(DFUDevice* device, std::uint8_t memory)
 {
-    if (device == nullptr) {
-        JOX_LOG(LogLevel::Error, "WRONG ARGUMENTS!");
+    if (!checkMemoryArguments(device, memory))
         return false;
-    }
-    if (memory >= 2) {
-        JOX_LOG(LogLevel::Error, "WRONG Mem type: " << static_cast<char>(memory));
-        return false;
-    }
     if (!selectMemoryType(device, memory)) {
         JOX_LOG(LogLevel::Error, "Error during memory select");
         return false;

@@ -65,6 +65,10 @@ protected:
     bool commandWithStatus(DFUDevice& device, const std::uint8_t* command, std::size_t length,
                            const char* downloadFailed, const char* statusFailed);
 
+    /// Refuses a null device ("WRONG ARGUMENTS!") or a memory other than
+    /// FLASH and EEPROM ("WRONG Mem type"), logged as errors.
+    static bool checkMemoryArguments(const DFUDevice* device, std::uint8_t memory);
+
     /// A range command: `command` `kind`, then the first and the last address
     /// (their low 16 bits, big-endian) - program (01 00), read (03 00) and
     /// blank check (03 01).
