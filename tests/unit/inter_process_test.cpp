@@ -236,7 +236,10 @@ TEST_F(InterProcess, ReconnectsAfterThePeerClosed)
     connect();
     peer.closeClient();
     ASSERT_TRUE(waitUntil([&] { return !client.isConnected(); }));
-    EXPECT_TRUE(log.has(1, "Exception: Connection lost (reset by pear) _disconnecting: connection_lost: "));
+    // The receiving thread may still be writing its line when the state flips.
+    EXPECT_TRUE(waitUntil([&] {
+        return log.has(1, "Exception: Connection lost (reset by pear) _disconnecting: connection_lost: ");
+    }));
     EXPECT_FALSE(client.checkConnection(false));
     EXPECT_FALSE(client.sendCommand(6)) << "a send without connection is dropped";
 
