@@ -1,6 +1,7 @@
 #include <core/file/deployment_config.h>
 
 #include "file/xml_document_p.h"
+#include "number_text_p.h"
 
 #include <core/file/path_manager.h>
 #include <core/logger/log.h>
@@ -21,17 +22,6 @@ struct ParseFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Reads the leading digits (after blanks and sign) of a value; throws when
-// there are none or the value does not fit `max`.
-unsigned long readNumber(const char* text, unsigned long max)
-{
-    std::size_t used = 0;
-    const long long value = std::stoll(text, &used, 10);
-    if (value < 0 || static_cast<unsigned long long>(value) > max)
-        throw std::out_of_range("value out of range: " + std::string(text));
-    return static_cast<unsigned long>(value);
-}
-
 std::uint16_t readField(const char* text, bool hardwareVersion)
 {
     if (std::string_view(text) == "*") {
@@ -42,7 +32,7 @@ std::uint16_t readField(const char* text, bool hardwareVersion)
         return VersionInfo::anyField;
     }
     try {
-        return static_cast<std::uint16_t>(readNumber(text, 0xFFFF));
+        return detail::leadingUint16(text);
     } catch (const std::exception& e) {
         JOX_LOG(LogLevel::Error, "Exception: " << e.what());
         throw ParseFailure(e.what());
@@ -72,7 +62,7 @@ std::uint16_t requiredNumber(Node* node, const char* attribute)
     if (value == nullptr)
         throw ParseFailure(std::string("Attribute ") + attribute + " is missing!");
     try {
-        return static_cast<std::uint16_t>(readNumber(value, 0xFFFF));
+        return detail::leadingUint16(value);
     } catch (const std::exception& e) {
         throw ParseFailure(e.what());
     }
@@ -170,7 +160,7 @@ bool DeploymentConfig::parseFile(const std::string& path)
         }
         std::uint16_t vendorId = 0;
         try {
-            vendorId = static_cast<std::uint16_t>(readNumber(idText, 0xFFFF));
+            vendorId = detail::leadingUint16(idText);
         } catch (const std::exception& e) {
             throw ParseFailure(e.what());
         }
@@ -194,7 +184,7 @@ bool DeploymentConfig::parseFile(const std::string& path)
                 }
                 VersionInfo hostVersion;
                 try {
-                    hostVersion.major = static_cast<std::uint16_t>(readNumber(major, 0xFFFF));
+                    hostVersion.major = detail::leadingUint16(major);
                 } catch (const std::exception& e) {
                     throw ParseFailure(e.what());
                 }
