@@ -1,5 +1,7 @@
 #include <core/jox_config_manager.h>
 
+#include "number_text_p.h"
+
 #include <core/connection/connection_entry.h>
 #include <core/file/deployment_config.h>
 #include <core/file/file_helpers.h>
@@ -70,26 +72,15 @@ std::string firmwareFolder()
     return PathManager::getInstance()->getPath("hw/");
 }
 
-// Leading digits after blanks and sign; throws std::invalid_argument when
-// there are none and std::out_of_range when the value leaves 16 bits.
-std::uint16_t versionFieldOf(const std::string& text)
-{
-    std::size_t used = 0;
-    const long value = std::stol(text, &used, 10);
-    if (value < 0 || value > 0xFFFF)
-        throw std::out_of_range("version field out of range: " + text);
-    return static_cast<std::uint16_t>(value);
-}
-
 // Converts major, minor and build texts (build first, as the search does),
 // logging why a conversion failed.
 bool convertVersion(const std::string& major, const std::string& minor, const std::string& build,
                     VersionInfo& version)
 {
     try {
-        version.build = versionFieldOf(build);
-        version.major = versionFieldOf(major);
-        version.minor = versionFieldOf(minor);
+        version.build = detail::leadingUint16(build);
+        version.major = detail::leadingUint16(major);
+        version.minor = detail::leadingUint16(minor);
         return true;
     } catch (const std::invalid_argument& e) {
         JOX_LOG(LogLevel::Error, "Exception: Conversion can't be performed: " << e.what());
@@ -97,6 +88,33 @@ bool convertVersion(const std::string& major, const std::string& minor, const st
         JOX_LOG(LogLevel::Error, "Exception: " << e.what());
     }
     return false;
+}
+
+// Reads "major-minor-build" followed by `terminator` from `rest` (the part of
+// a firmware file name after its stem), logging why a name does not fit.
+// `name` is the whole name, for the log.
+bool parseVersionParts(const std::string& rest, const std::string& terminator, const std::string& name,
+                       VersionInfo& version)
+{
+    const auto firstDash = rest.find('-');
+    if (firstDash == std::string::npos) {
+        JOX_LOG(LogLevel::Error, "No version in file name: " << name);
+        return false;
+    }
+    const std::string afterMajor = rest.substr(firstDash + 1);
+    const auto secondDash = afterMajor.find('-');
+    if (secondDash == std::string::npos) {
+        JOX_LOG(LogLevel::Error, "No BUILD VERSION! Ignoring entry.");
+        return false;
+    }
+    const std::string afterMinor = afterMajor.substr(secondDash + 1);
+    const auto end = afterMinor.find(terminator);
+    if (end == std::string::npos) {
+        JOX_LOG(LogLevel::Error, "Something went wrong during search! No extension found.");
+        return false;
+    }
+    return convertVersion(rest.substr(0, firstDash), afterMajor.substr(0, secondDash), afterMinor.substr(0, end),
+                          version);
 }
 
 std::string versionFileName(const std::string& stem, const VersionInfo& v, const std::string& extension)
@@ -228,27 +246,8 @@ bool JOXConfigManager::findLatestFirmwareFile(const std::string& stem, const std
             JOX_LOG(LogLevel::Info, "Wrong file name: " << entry);
             continue;
         }
-        const std::string rest = entry.substr(at + prefix.size());
-        const auto firstDash = rest.find('-');
-        if (firstDash == std::string::npos) {
-            JOX_LOG(LogLevel::Error, "No version in file name: " << entry);
-            continue;
-        }
-        const std::string afterMajor = rest.substr(firstDash + 1);
-        const auto secondDash = afterMajor.find('-');
-        if (secondDash == std::string::npos) {
-            JOX_LOG(LogLevel::Error, "No BUILD VERSION! Ignoring entry.");
-            continue;
-        }
-        const std::string afterMinor = afterMajor.substr(secondDash + 1);
-        const auto extensionAt = afterMinor.find("." + extension);
-        if (extensionAt == std::string::npos) {
-            JOX_LOG(LogLevel::Error, "Something went wrong during search! No extension found.");
-            continue;
-        }
         VersionInfo candidate;
-        if (!convertVersion(rest.substr(0, firstDash), afterMajor.substr(0, secondDash),
-                            afterMinor.substr(0, extensionAt), candidate))
+        if (!parseVersionParts(entry.substr(at + prefix.size()), "." + extension, entry, candidate))
             continue;
         if (candidate > best)
             best = candidate;
@@ -314,26 +313,8 @@ bool JOXConfigManager::parseFirmwareFileName(const std::string& fileName, Versio
         JOX_LOG(LogLevel::Info, "Wrong file name: " << fileName);
         return false;
     }
-    const std::string rest = fileName.substr(marker + 2);
-    const auto firstDash = rest.find('-');
-    if (firstDash == std::string::npos) {
-        JOX_LOG(LogLevel::Error, "No version in file name: " << fileName);
-        return false;
-    }
-    const std::string afterMajor = rest.substr(firstDash + 1);
-    const auto secondDash = afterMajor.find('-');
-    if (secondDash == std::string::npos) {
-        JOX_LOG(LogLevel::Error, "No BUILD VERSION! Ignoring entry.");
-        return false;
-    }
-    const std::string afterMinor = afterMajor.substr(secondDash + 1);
-    const auto dot = afterMinor.find('.');
-    if (dot == std::string::npos) {
-        JOX_LOG(LogLevel::Error, "Something went wrong during search! No extension found.");
-        return false;
-    }
     VersionInfo parsed;
-    if (!convertVersion(rest.substr(0, firstDash), afterMajor.substr(0, secondDash), afterMinor.substr(0, dot), parsed))
+    if (!parseVersionParts(fileName.substr(marker + 2), ".", fileName, parsed))
         return false;
     version = parsed;
     return true;
