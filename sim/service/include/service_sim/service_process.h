@@ -1,5 +1,7 @@
 #pragma once
 
+#include <os/child_process.h>
+
 #include <chrono>
 #include <string>
 #include <sys/types.h>
@@ -23,17 +25,20 @@ public:
     /// it cannot be started or ends or is not ready in time (it is stopped).
     [[nodiscard]] bool start(const std::string& program, const std::vector<std::string>& arguments,
                              std::chrono::milliseconds deadline = std::chrono::seconds(20));
-    /// SIGTERM, then waits for the process; returns its exit status (-1 when
-    /// none ran or it did not end normally).
+    /// SIGTERM, then waits for the process (SIGKILL when it has not ended
+    /// after a few seconds); returns its exit status (-1 when none ran or it
+    /// did not end normally).
     int stop();
     /// True while the child has not ended.
     bool running();
+    /// The running child's process id; -1 when none runs.
     pid_t pid() const { return pid_; }
 
     /// The program next to the test programs (VEXO_TEST_BIN_DIR).
     static std::string defaultProgram();
 
 private:
+    vexo::os::ChildProcess child_;
     pid_t pid_ = -1;
 };
 
