@@ -60,7 +60,8 @@ int ServiceProcess::stop()
     if (pid_ <= 0)
         return -1;
     pid_ = -1;
-    const auto status = child_.terminate();
+    // Generous: a sanitizer build checks for leaks on the way out.
+    const auto status = child_.terminate(std::chrono::seconds(20));
     return status && status->exited ? status->code : -1;
 }
 

@@ -26,7 +26,7 @@ public:
     [[nodiscard]] bool start(const std::string& program, const std::vector<std::string>& arguments,
                              std::chrono::milliseconds deadline = std::chrono::seconds(20));
     /// SIGTERM, then waits for the process (SIGKILL when it has not ended
-    /// after a few seconds); returns its exit status (-1 when none ran or it
+    /// after 20 seconds); returns its exit status (-1 when none ran or it
     /// did not end normally).
     int stop();
     /// True while the child has not ended.
