@@ -1,7 +1,7 @@
 #include "runtime_p.h"
 #include "units_p.h"
 
-#include <hwconfig/hw_config_reply.h>
+#include <unit/hw_config_reply.h>
 #include <sim_units/unit_protocol.h>
 #include <unit/config_ext_set_request.h>
 #include <unit/default_send_msg.h>

@@ -22,4 +22,15 @@ inline constexpr std::uint8_t HwConfigQuery16 = 61;            ///< header-only 
 inline constexpr std::uint8_t FactoryParamChange = 76;         ///< `ParamChangeMsg` of a factory page
 } // namespace MessageType
 
+/// Reply message types that units send and the connection manager decodes
+/// (<unit/reply_decoder.h>). Units answer hardware-configuration queries (48,
+/// 61) with frames of type 49 or 60, wrapped per channel, decoded into
+/// `HWConfigReply`; a type not named here arrives as `RawReply`.
+namespace ReplyType {
+inline constexpr std::uint8_t TunnelPart = 21;         ///< `TunnelReply`
+inline constexpr std::uint8_t ConfigExtSetResult = 24; ///< `ConfigExtSetReply`
+inline constexpr std::uint8_t ConfigExtValue = 27;     ///< `ConfigExtValueReply`
+inline constexpr std::uint8_t Generic = 67;            ///< `GenericReply`
+} // namespace ReplyType
+
 } // namespace JOX

@@ -1,5 +1,6 @@
 #pragma once
-// Opening an emulated device through plain libusb, beside the code under test.
+// Opening an emulated device through plain libusb, beside the code under test
+// (header only: the test programs that include it link libusb).
 
 #include <libusb.h>
 

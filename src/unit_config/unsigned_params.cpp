@@ -1,4 +1,4 @@
-#include <hwconfig/unsigned_params.h>
+#include <unit_config/unsigned_params.h>
 
 namespace JOX {
 

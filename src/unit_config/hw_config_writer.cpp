@@ -1,7 +1,7 @@
-#include <hwconfig/hw_config_writer.h>
+#include <unit_config/hw_config_writer.h>
 
-#include <hwconfig/reply_handler_sync.h>
-#include <hwconfig/unsigned_params.h>
+#include <unit_config/reply_handler_sync.h>
+#include <unit_config/unsigned_params.h>
 #include <runtime/iconnection_manager.h>
 
 #include <core/file/path_manager.h>

@@ -1,6 +1,6 @@
 // The stored hardware configuration, checked end to end against units
 // simulated behind the runtime.
-#include <hwconfig/hw_config_writer.h>
+#include <unit_config/hw_config_writer.h>
 #include <runtime/iconnection_manager.h>
 #include <runtime/simulation_control.h>
 #include <runtime/vexo_context_ext.h>

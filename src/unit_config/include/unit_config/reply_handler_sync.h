@@ -1,6 +1,6 @@
 #pragma once
 
-#include <hwconfig/ireply_listener.h>
+#include <unit/ireply_listener.h>
 
 #include <atomic>
 #include <chrono>

@@ -1,22 +1,15 @@
 #pragma once
+// The replies that the connection manager builds from unit frames
+// (`decodeReply`, <unit/reply_decoder.h>) besides `HWConfigReply`: one class
+// per reply type of <unit/message_type.h>, and `RawReply` for any other.
 
-#include <hwconfig/default_reply_message.h>
+#include <unit/default_reply_message.h>
+#include <unit/message_type.h>
 
 #include <cstdint>
 #include <vector>
 
 namespace JOX {
-
-/// Reply message types that units send and the runtime decodes into the
-/// classes below. Units answer hardware-configuration queries (48, 61) with
-/// frames of type 49 or 60, wrapped per channel, decoded into
-/// `HWConfigReply`; anything else arrives as `RawReply`.
-namespace ReplyType {
-inline constexpr std::uint8_t Generic = 67;          ///< `GenericReply`
-inline constexpr std::uint8_t ConfigExtSetResult = 24; ///< `ConfigExtSetReply`
-inline constexpr std::uint8_t ConfigExtValue = 27;   ///< `ConfigExtValueReply`
-inline constexpr std::uint8_t TunnelPart = 21;       ///< `TunnelReply`
-} // namespace ReplyType
 
 /// The unit's acknowledgement of a request: a value/flag byte (1: carried
 /// out), a detail code and the type of the request it answers.

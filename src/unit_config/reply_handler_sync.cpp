@@ -1,4 +1,4 @@
-#include <hwconfig/reply_handler_sync.h>
+#include <unit_config/reply_handler_sync.h>
 
 #include <core/logger/log.h>
 

@@ -1,4 +1,4 @@
-#include <hwconfig/hw_config_reply.h>
+#include <unit/hw_config_reply.h>
 
 #include <limits>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <hwconfig/ireply_message.h>
+#include <unit/ireply_message.h>
 
 #include <memory>
 

@@ -1,23 +1,19 @@
-#include "reply_decoder_p.h"
+#include <unit/reply_decoder.h>
 
-#include <hwconfig/hw_config_reply.h>
-#include <runtime/runtime_replies.h>
-#include <sim_units/unit_protocol.h>
+#include <unit/hw_config_reply.h>
 #include <unit/message_type.h>
 #include <unit/param_list_view.h>
+#include <unit/reply_messages.h>
 #include <unit/unit_frame_parser.h>
 
-namespace JOX::detail {
-namespace {
+#include "message/le_bytes_p.h"
 
-static_assert(ReplyType::Generic == sim::UnitReply::Generic);
-static_assert(ReplyType::ConfigExtSetResult == sim::UnitReply::ConfigExtSetResult);
-static_assert(ReplyType::ConfigExtValue == sim::UnitReply::ConfigExtValue);
-static_assert(ReplyType::TunnelPart == sim::UnitReply::TunnelPart);
+namespace JOX {
+namespace {
 
 std::uint16_t u16At(std::span<const std::uint8_t> bytes, std::size_t at)
 {
-    return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+    return detail::readU16(bytes.data() + at);
 }
 
 std::shared_ptr<DefaultReplyMessage> decodeBody(const UnitFrame& frame)
@@ -92,4 +88,4 @@ std::shared_ptr<IReplyMessage> decodeReply(std::span<const std::uint8_t> bytes)
     return reply;
 }
 
-} // namespace JOX::detail
+} // namespace JOX

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <core/connection/connection_entry.h>
-#include <hwconfig/hw_config_reply.h>
+#include <unit/hw_config_reply.h>
 
 #include <cstdint>
 #include <functional>

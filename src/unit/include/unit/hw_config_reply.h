@@ -1,7 +1,7 @@
 #pragma once
 
-#include <hwconfig/default_reply_message.h>
-#include <hwconfig/ihw_config_reply.h>
+#include <unit/default_reply_message.h>
+#include <unit/ihw_config_reply.h>
 
 #include <utility>
 #include <vector>
