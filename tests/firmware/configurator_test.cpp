@@ -3,9 +3,9 @@
 // pre-loaded image.
 #include "firmware_test_support.h"
 
-#include <bootloader/bootloader_control_transfer.h>
-#include <bootloader/bootloader_model.h>
-#include <bootloader/bootloader_tunnel.h>
+#include <sim_bootloader/bootloader_control_transfer.h>
+#include <sim_bootloader/bootloader_model.h>
+#include <sim_bootloader/bootloader_tunnel.h>
 #include <firmware/dfu_buffer_writer.h>
 #include <firmware/dfu_configurator.h>
 #include <firmware/dfu_operation.h>

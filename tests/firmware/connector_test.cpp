@@ -2,9 +2,9 @@
 // through the unit's link (parts, retries, answers in parts).
 #include "firmware_test_support.h"
 
-#include <bootloader/bootloader_control_transfer.h>
-#include <bootloader/bootloader_model.h>
-#include <bootloader/bootloader_tunnel.h>
+#include <sim_bootloader/bootloader_control_transfer.h>
+#include <sim_bootloader/bootloader_model.h>
+#include <sim_bootloader/bootloader_tunnel.h>
 #include <firmware/dfu_connector.h>
 #include <firmware/dfu_device.h>
 #include <firmware/i_dfu_control_transfer.h>

@@ -3,8 +3,8 @@
 // against the bootloader model on the USB road.
 #include "firmware_test_support.h"
 
-#include <bootloader/bootloader_control_transfer.h>
-#include <bootloader/bootloader_model.h>
+#include <sim_bootloader/bootloader_control_transfer.h>
+#include <sim_bootloader/bootloader_model.h>
 #include <firmware/dfu_crc32.h>
 #include <firmware/dfu_device.h>
 #include <firmware/dfu_proxy.h>

@@ -2,9 +2,9 @@
 // sectors with their header, alignment and suffix.
 #include "firmware_test_support.h"
 
-#include <bootloader/bootloader_control_transfer.h>
-#include <bootloader/bootloader_model.h>
-#include <bootloader/bootloader_tunnel.h>
+#include <sim_bootloader/bootloader_control_transfer.h>
+#include <sim_bootloader/bootloader_model.h>
+#include <sim_bootloader/bootloader_tunnel.h>
 #include <firmware/dfu_buffer_reader.h>
 #include <firmware/dfu_buffer_writer.h>
 #include <firmware/dfu_device.h>

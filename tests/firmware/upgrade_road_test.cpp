@@ -2,9 +2,9 @@
 // bootloader model and for the MCU types that validate by read-back.
 #include "firmware_test_support.h"
 
-#include <bootloader/bootloader_control_transfer.h>
-#include <bootloader/bootloader_model.h>
-#include <bootloader/bootloader_tunnel.h>
+#include <sim_bootloader/bootloader_control_transfer.h>
+#include <sim_bootloader/bootloader_model.h>
+#include <sim_bootloader/bootloader_tunnel.h>
 #include <firmware/buffer_holder.h>
 #include <firmware/dfu_buffer_writer.h>
 #include <firmware/dfu_configurator.h>

@@ -6,7 +6,7 @@
 #include <runtime/iconnection_manager.h>
 #include <runtime/simulation_control.h>
 #include <runtime/vexo_context_ext.h>
-#include <service_sim/service_process.h>
+#include <sim_service/service_process.h>
 #include <test_support/free_port.h>
 #include <test_support/temp_data_folder.h>
 #include <test_support/wait.h>

@@ -1,7 +1,7 @@
 // The emulated USB bus seen through the real libusb: what the tests of USB
 // access (and of the bootloader model) rely on.
-#include <usb_device/usb_device_model.h>
-#include <usb_device/usb_testbed.h>
+#include <sim_usb_device/usb_device_model.h>
+#include <sim_usb_device/usb_testbed.h>
 
 #include <test_support/open_device_at.h>
 #include <test_support/wait.h>

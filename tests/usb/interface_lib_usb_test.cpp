@@ -4,8 +4,8 @@
 #include <usb/interface_lib_usb.h>
 #include <usb/interface_lib_usb_factory.h>
 
-#include <usb_device/usb_device_model.h>
-#include <usb_device/usb_testbed.h>
+#include <sim_usb_device/usb_device_model.h>
+#include <sim_usb_device/usb_testbed.h>
 
 #include <test_support/log_capture.h>
 #include <test_support/open_device_at.h>
