@@ -2,14 +2,14 @@
 // of a tunnelled unit, refreshing its executor, the erase size of a
 // pre-loaded image.
 #include "firmware_test_support.h"
+#include "bootloader_control_transfer.h"
+#include "bootloader_tunnel.h"
 
-#include <sim_bootloader/bootloader_control_transfer.h>
-#include <sim_bootloader/bootloader_model.h>
-#include <sim_bootloader/bootloader_tunnel.h>
 #include <firmware/dfu_buffer_writer.h>
 #include <firmware/dfu_configurator.h>
 #include <firmware/dfu_operation.h>
 #include <firmware/i_dfu_connection_manager.h>
+#include <sim_bootloader/bootloader_model.h>
 
 #include <test_support/temp_data_folder.h>
 

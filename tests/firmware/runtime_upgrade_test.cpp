@@ -15,7 +15,7 @@
 #include <firmware/dfu_connector.h>
 #include <firmware/dfu_operation.h>
 #include <firmware/dfu_proxy_reader.h>
-#include <firmware/dfu_status.h>
+#include <dfu_protocol/dfu_status.h>
 #include <firmware/progress_monitor_publication.h>
 #include <firmware/runtime_dfu_connection_manager.h>
 #include <runtime/iconnection_manager_ext.h>

@@ -1,8 +1,8 @@
 #include <sim_bootloader/application_stamp.h>
 #include <sim_bootloader/bootloader_model.h>
 
-#include <firmware/dfu_crc32.h>
-#include <firmware/dfu_status.h>
+#include <dfu_protocol/dfu_crc32.h>
+#include <dfu_protocol/dfu_status.h>
 
 #include "sparse_memory_p.h"
 

@@ -1,7 +1,7 @@
 #include <sim_bootloader/bootloader_model.h>
 #include <sim_bootloader/bootloader_tunnel_endpoint.h>
 
-#include <firmware/dfu_status.h>
+#include <dfu_protocol/dfu_status.h>
 
 #include <unit/unit_frame_parser.h>
 
@@ -11,6 +11,7 @@ namespace JOX::sim {
 
 namespace {
 
+// The model's own reading of a type-19 payload (see the class comment).
 constexpr std::size_t requestHeaderSize = 12;
 
 std::uint16_t le16(std::span<const std::uint8_t> bytes, std::size_t at)

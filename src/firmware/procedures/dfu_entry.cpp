@@ -1,6 +1,6 @@
 #include <firmware/dfu_buffer_reader.h>
 #include <firmware/dfu_buffer_writer.h>
-#include <firmware/dfu_crc32.h>
+#include <dfu_protocol/dfu_crc32.h>
 #include <firmware/dfu_entry.h>
 #include <firmware/dfu_operation.h>
 #include <firmware/dfu_proxy_reader.h>

@@ -21,10 +21,17 @@ class BootloaderModel;
 /// the parts of an OUT transfer, hands each whole request to the bootloader
 /// model and cuts an IN answer into parts.
 ///
-/// The one implementation behind every road that tunnels: the in-process
-/// `BootloaderTunnel` and the simulated units of the runtime and the
-/// simulated service. Which reply frame (or call result) carries an `Answer`
+/// The one implementation behind every road that tunnels: the simulated
+/// units of the runtime and the simulated service, and the firmware tests'
+/// in-process tunnel. Which reply frame (or call result) carries an `Answer`
 /// is the caller's business.
+///
+/// The frame types, the part size and the field layout below are written
+/// here again on purpose instead of being taken from the host's side
+/// (<dfu_protocol/dfu_tunnel_frames.h>, <unit/message_type.h>): the model
+/// reads the frames on its own, so that a fault in the host's layout makes
+/// the model's tests fail instead of agreeing with itself. The model's tests
+/// check that both readings agree.
 ///
 /// Not thread-safe: the owner serialises calls (the tunnel and the unit each
 /// hold their own lock around it). The model is shared and locks itself.

@@ -1,4 +1,7 @@
 #pragma once
+// The bootloader model behind the firmware library's tunnel interfaces. It
+// lives with the firmware tests, the one place that joins the library and the
+// model: the model itself knows nothing of the library.
 
 #include <sim_bootloader/bootloader_tunnel_endpoint.h>
 

@@ -1,4 +1,5 @@
-#include <sim_bootloader/bootloader_control_transfer.h>
+#include "bootloader_control_transfer.h"
+
 #include <sim_bootloader/bootloader_model.h>
 
 #include <cstring>

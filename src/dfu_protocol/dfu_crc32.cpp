@@ -1,4 +1,4 @@
-#include <firmware/dfu_crc32.h>
+#include <dfu_protocol/dfu_crc32.h>
 
 namespace JOX {
 

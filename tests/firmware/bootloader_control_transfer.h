@@ -1,4 +1,7 @@
 #pragma once
+// The bootloader model behind the firmware library's USB interface. It lives
+// with the firmware tests, the one place that joins the library and the
+// model: the model itself knows nothing of the library.
 
 #include <firmware/i_dfu_control_transfer.h>
 

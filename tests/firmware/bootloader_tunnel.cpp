@@ -1,7 +1,8 @@
-#include <sim_bootloader/bootloader_model.h>
-#include <sim_bootloader/bootloader_tunnel.h>
+#include "bootloader_tunnel.h"
 
-#include <firmware/dfu_status.h>
+#include <sim_bootloader/bootloader_model.h>
+
+#include <dfu_protocol/dfu_status.h>
 
 #include <unit/imessage.h>
 #include <unit/unit_frame_parser.h>
