@@ -3,7 +3,7 @@
 // with the firmware tests, the one place that joins the library and the
 // model: the model itself knows nothing of the library.
 
-#include <firmware/i_dfu_control_transfer.h>
+#include <firmware/idfu_control_transfer.h>
 
 #include <memory>
 

@@ -6,8 +6,8 @@
 #include <sim_bootloader/bootloader_tunnel_endpoint.h>
 
 #include <firmware/dfu_tunnel_reply.h>
-#include <firmware/i_dfu_element.h>
-#include <firmware/i_dfu_sender.h>
+#include <firmware/idfu_element.h>
+#include <firmware/idfu_sender.h>
 
 #include <cstddef>
 #include <cstdint>

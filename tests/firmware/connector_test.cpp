@@ -6,7 +6,7 @@
 
 #include <firmware/dfu_connector.h>
 #include <firmware/dfu_device.h>
-#include <firmware/i_dfu_control_transfer.h>
+#include <firmware/idfu_control_transfer.h>
 #include <sim_bootloader/bootloader_model.h>
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // progress monitor, a simulated clock, and the image files of
 // <test_support/image_files.h>.
 
-#include <firmware/i_dfu_clock.h>
-#include <firmware/i_progress_monitor.h>
+#include <firmware/idfu_clock.h>
+#include <firmware/iprogress_monitor.h>
 #include <firmware/progress_monitor_publication.h>
 
 #include <test_support/image_files.h>

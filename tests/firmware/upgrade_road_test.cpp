@@ -8,7 +8,7 @@
 #include <firmware/dfu_buffer_writer.h>
 #include <firmware/dfu_configurator.h>
 #include <firmware/dfu_operation.h>
-#include <firmware/i_dfu_connection_manager.h>
+#include <firmware/idfu_connection_manager.h>
 #include <firmware/progress_monitor_publication.h>
 #include <sim_bootloader/bootloader_model.h>
 

@@ -1,10 +1,10 @@
 #include <firmware/dfu_buffer_writer.h>
 #include <firmware/dfu_configurator.h>
 #include <firmware/dfu_operation.h>
-#include <firmware/i_dfu_connection_manager.h>
-#include <firmware/i_dfu_control_transfer.h>
-#include <firmware/i_dfu_element.h>
-#include <firmware/i_dfu_sender.h>
+#include <firmware/idfu_connection_manager.h>
+#include <firmware/idfu_control_transfer.h>
+#include <firmware/idfu_element.h>
+#include <firmware/idfu_sender.h>
 
 #include "log_p.h"
 #include "transport/tunnel_frames_p.h"

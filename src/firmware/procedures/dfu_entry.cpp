@@ -6,7 +6,7 @@
 #include <firmware/dfu_proxy_reader.h>
 #include <firmware/dfu_proxy_writer.h>
 #include <firmware/dfu_validation_history.h>
-#include <firmware/i_dfu_sender.h>
+#include <firmware/idfu_sender.h>
 
 #include "log_p.h"
 #include "progress/monitor_log_p.h"

@@ -1,8 +1,8 @@
 #include <firmware/dfu_connector.h>
 #include <firmware/dfu_device.h>
-#include <firmware/i_dfu_control_transfer.h>
-#include <firmware/i_dfu_element.h>
-#include <firmware/i_dfu_sender.h>
+#include <firmware/idfu_control_transfer.h>
+#include <firmware/idfu_element.h>
+#include <firmware/idfu_sender.h>
 
 #include "log_p.h"
 #include "transport/tunnel_frames_p.h"
