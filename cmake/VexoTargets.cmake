@@ -31,32 +31,95 @@ function(_vexo_common_target_settings target)
   target_compile_features(${target} PUBLIC cxx_std_20)
 endfunction()
 
-# vexo_add_library(<name> [SHARED|STATIC] [TOOLKIT_NEUTRAL]
+# vexo_add_library(<name> [SHARED|STATIC] [TOOLKIT_NEUTRAL] [API]
+#                  MAY_LINK [<library>...]
 #                  SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
 # Creates vexo_<name> with alias vexo::<name>; its include/ folder is public.
-# TOOLKIT_NEUTRAL libraries must never reach a window toolkit (checked at the
-# end of configuration by vexo_check_layering).
+#
+# MAY_LINK is the library's declared place in the dependency direction: the
+# names (without vexo_) of our libraries it may link, as its charter says.
+# Every library declares it (an empty list is "none"). A link to one of our
+# libraries outside the list, made here or later by target_link_libraries,
+# fails the configure step (vexo_check_layering); so does a cycle among the
+# declarations. Names of libraries that are not built in this tree (another
+# part adds them, or an option leaves them out) may be listed.
+#
+# TOOLKIT_NEUTRAL libraries must never reach a window toolkit, directly or
+# through another library (also checked by vexo_check_layering).
+#
+# API also creates vexo_<name>_api (alias vexo::<name>_api): an interface
+# target with the library's include folder and public dependencies alone, for
+# libraries that use the library's interfaces on objects handed to them and
+# never link its code. It counts as the library <name> in the checks.
 function(vexo_add_library name)
-  cmake_parse_arguments(ARG "SHARED;STATIC;TOOLKIT_NEUTRAL" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED;STATIC;TOOLKIT_NEUTRAL;API" "" "MAY_LINK;SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  set(target vexo_${name})
+  if(NOT DEFINED ARG_MAY_LINK AND NOT "MAY_LINK" IN_LIST ARG_KEYWORDS_MISSING_VALUES)
+    message(FATAL_ERROR "vexo_add_library(${name}) in ${CMAKE_CURRENT_SOURCE_DIR}: declare the libraries "
+                        "${target} may link with MAY_LINK (MAY_LINK alone: none of ours)")
+  endif()
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "vexo_add_library(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
   set(kind STATIC)
   if(ARG_SHARED)
     set(kind SHARED)
   endif()
-  set(target vexo_${name})
   add_library(${target} ${kind} ${ARG_SOURCES})
   add_library(vexo::${name} ALIAS ${target})
   _vexo_common_target_settings(${target})
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  set(public_deps ${ARG_PUBLIC_DEPS})
+  if(ARG_API)
+    set(api vexo_${name}_api)
+    add_library(${api} INTERFACE)
+    add_library(vexo::${name}_api ALIAS ${api})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
+      target_include_directories(${api} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    endif()
+    target_link_libraries(${api} INTERFACE ${ARG_PUBLIC_DEPS})
+    _vexo_register_library(${api} ${name} "${ARG_MAY_LINK}")
+    set(public_deps ${api})
+  elseif(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   endif()
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  target_link_libraries(${target} PUBLIC ${public_deps} PRIVATE ${ARG_PRIVATE_DEPS})
   if(ARG_SHARED)
     set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   endif()
+  _vexo_register_library(${target} ${name} "${ARG_MAY_LINK}")
   if(ARG_TOOLKIT_NEUTRAL)
     set_property(GLOBAL APPEND PROPERTY VEXO_TOOLKIT_NEUTRAL_TARGETS ${target})
   endif()
+endfunction()
+
+# Marks `target` as (a face of) our library `name` that may link `allowed`,
+# and holds the folder to the rule: one folder = one library = one include
+# prefix (include/<name>/ and nothing else in include/).
+function(_vexo_register_library target name allowed)
+  set(folder ${CMAKE_CURRENT_SOURCE_DIR})
+  file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${folder})
+  get_property(holder GLOBAL PROPERTY VEXO_LIBRARY_IN_${folder})
+  if(holder AND NOT holder STREQUAL name)
+    message(FATAL_ERROR "Layering: ${shown} already holds the library ${holder}; ${name} needs a folder of its own")
+  endif()
+  set_property(GLOBAL PROPERTY VEXO_LIBRARY_IN_${folder} ${name})
+  if(EXISTS ${folder}/include)
+    file(GLOB prefixes RELATIVE ${folder}/include ${folder}/include/*)
+    if(NOT prefixes STREQUAL name OR NOT IS_DIRECTORY ${folder}/include/${name})
+      message(FATAL_ERROR "Layering: the include folder of ${name} (${shown}/include) must hold exactly one "
+                          "folder, ${name}/, so that its headers read <${name}/...>; it holds: ${prefixes}")
+    endif()
+  endif()
+  get_property(count GLOBAL PROPERTY VEXO_LIBRARY_COUNT)
+  if(NOT count)
+    set(count 0)
+  endif()
+  math(EXPR count "${count} + 1")
+  set_property(GLOBAL PROPERTY VEXO_LIBRARY_COUNT ${count})
+  set_target_properties(${target} PROPERTIES VEXO_LIBRARY ${name} VEXO_MAY_LINK "${allowed}" VEXO_FOLDER ${folder}
+                                             VEXO_ORDER ${count})
+  set_property(GLOBAL APPEND PROPERTY VEXO_LIBRARY_TARGETS ${target})
 endfunction()
 
 # vexo_add_executable(<name> SOURCES ... [DEPS ...]): a program of the system.
@@ -185,23 +248,9 @@ function(vexo_add_subfolders)
   endforeach()
 endfunction()
 
-# Toolkit-neutral libraries must not link a window toolkit, directly or
-# through another library.
-function(_vexo_collect_links target out)
-  set(seen ${${out}})
-  if(NOT TARGET ${target})
-    list(APPEND seen ${target})
-    set(${out} ${seen} PARENT_SCOPE)
-    return()
-  endif()
-  get_target_property(aliased ${target} ALIASED_TARGET)
-  if(aliased)
-    set(target ${aliased})
-  endif()
-  if(${target} IN_LIST seen)
-    return()
-  endif()
-  list(APPEND seen ${target})
+# The direct links of `target` (private and public), aliases resolved;
+# generator expressions other than $<LINK_ONLY:...> are passed over.
+function(_vexo_direct_links target out)
   get_target_property(type ${target} TYPE)
   set(links "")
   if(NOT type STREQUAL "INTERFACE_LIBRARY")
@@ -214,23 +263,131 @@ function(_vexo_collect_links target out)
   if(il)
     list(APPEND links ${il})
   endif()
+  set(result "")
   foreach(dep IN LISTS links)
-    if(dep MATCHES "^\\$<")
+    if(dep MATCHES "^\\$<LINK_ONLY:([^>]+)>$")
+      set(dep ${CMAKE_MATCH_1})
+    elseif(dep MATCHES "^\\$<")
       continue()
     endif()
-    _vexo_collect_links(${dep} seen)
+    if(TARGET ${dep})
+      get_target_property(aliased ${dep} ALIASED_TARGET)
+      if(aliased)
+        set(dep ${aliased})
+      endif()
+    endif()
+    list(APPEND result ${dep})
   endforeach()
+  list(REMOVE_DUPLICATES result)
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Everything `target` reaches through its links, directly or through other
+# libraries, added to the list variable `out` (toolkit-neutral libraries must
+# reach no window toolkit).
+function(_vexo_collect_links target out)
+  set(seen ${${out}})
+  if(${target} IN_LIST seen)
+    return()
+  endif()
+  list(APPEND seen ${target})
+  if(TARGET ${target})
+    _vexo_direct_links(${target} deps)
+    foreach(dep IN LISTS deps)
+      _vexo_collect_links(${dep} seen)
+    endforeach()
+  endif()
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
+# Depth-first walk of the declared MAY_LINK graph from `name`; fails on a
+# cycle. `path` is the chain of names that led here.
+function(_vexo_walk_declared name path)
+  if(name IN_LIST path)
+    list(APPEND path ${name})
+    list(JOIN path " -> " chain)
+    message(FATAL_ERROR "Layering: the libraries' MAY_LINK declarations form a cycle: ${chain}")
+  endif()
+  get_property(done GLOBAL PROPERTY VEXO_LAYERING_DONE)
+  if(name IN_LIST done)
+    return()
+  endif()
+  list(APPEND path ${name})
+  get_property(allowed GLOBAL PROPERTY VEXO_DECLARED_${name})
+  foreach(next IN LISTS allowed)
+    get_property(known GLOBAL PROPERTY VEXO_DECLARED_${next} SET)
+    if(known)
+      _vexo_walk_declared(${next} "${path}")
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY VEXO_LAYERING_DONE ${name})
+endfunction()
+
+# Called once at the end of the configuration: every library's links to our
+# libraries stay within its MAY_LINK declaration and go to libraries added
+# before it (the folders are listed lowest layer first), the declarations form
+# no cycle, and toolkit-neutral libraries reach no window toolkit.
 function(vexo_check_layering)
+  get_property(libraries GLOBAL PROPERTY VEXO_LIBRARY_TARGETS)
+  foreach(t IN LISTS libraries)
+    get_target_property(name ${t} VEXO_LIBRARY)
+    get_target_property(allowed ${t} VEXO_MAY_LINK)
+    if(NOT allowed)
+      set(allowed "")
+    endif()
+    set_property(GLOBAL PROPERTY VEXO_DECLARED_${name} ${allowed})
+  endforeach()
+  foreach(t IN LISTS libraries)
+    get_target_property(name ${t} VEXO_LIBRARY)
+    get_target_property(allowed ${t} VEXO_MAY_LINK)
+    if(NOT allowed)
+      set(allowed "")
+    endif()
+    get_target_property(folder ${t} VEXO_FOLDER)
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${folder})
+    _vexo_direct_links(${t} deps)
+    foreach(dep IN LISTS deps)
+      if(NOT TARGET ${dep})
+        continue()
+      endif()
+      get_target_property(dep_name ${dep} VEXO_LIBRARY)
+      if(NOT dep_name OR dep_name STREQUAL name)
+        continue()
+      endif()
+      if(dep_name IN_LIST allowed)
+        get_target_property(order ${t} VEXO_ORDER)
+        get_target_property(dep_order ${dep} VEXO_ORDER)
+        if(dep_order GREATER order)
+          get_target_property(dep_folder ${dep} VEXO_FOLDER)
+          file(RELATIVE_PATH dep_folder ${CMAKE_SOURCE_DIR} ${dep_folder})
+          message(FATAL_ERROR "Layering: ${t} links ${dep}, which is added after it: list ${dep_folder} "
+                              "before ${folder} in the root CMakeLists.txt (lowest layer first)")
+        endif()
+        continue()
+      endif()
+      if(allowed)
+        list(JOIN allowed " " allowed_text)
+      else()
+        set(allowed_text "none of ours")
+      endif()
+      message(FATAL_ERROR "Layering: ${t} links ${dep}, but ${name} may link only: ${allowed_text}. "
+                          "Drop the link, or, if the dependency direction allows it, add ${dep_name} to "
+                          "MAY_LINK in ${folder}/CMakeLists.txt.")
+    endforeach()
+  endforeach()
+  set_property(GLOBAL PROPERTY VEXO_LAYERING_DONE "")
+  foreach(t IN LISTS libraries)
+    get_target_property(name ${t} VEXO_LIBRARY)
+    _vexo_walk_declared(${name} "")
+  endforeach()
+
   get_property(neutral GLOBAL PROPERTY VEXO_TOOLKIT_NEUTRAL_TARGETS)
   foreach(t IN LISTS neutral)
     set(all "")
     _vexo_collect_links(${t} all)
     foreach(dep IN LISTS all)
       if(dep MATCHES "wx|vexo_slint|slint_standin|gtk")
-        message(FATAL_ERROR "${t} is toolkit-neutral but links ${dep}")
+        message(FATAL_ERROR "Layering: ${t} is toolkit-neutral but links ${dep}")
       endif()
     endforeach()
   endforeach()

@@ -1,15 +1,15 @@
 #pragma once
 // Helpers of the firmware tests: the program log as text, a recording
-// progress monitor, a simulated clock, and the image files of image_files.h.
+// progress monitor, a simulated clock, and the image files of
+// <test_support/image_files.h>.
 
-#include <firmware/i_dfu_clock.h>
-#include <firmware/i_progress_monitor.h>
+#include <firmware/idfu_clock.h>
+#include <firmware/iprogress_monitor.h>
 #include <firmware/progress_monitor_publication.h>
 
+#include <test_support/image_files.h>
 #include <test_support/log_capture.h>
 #include <test_support/temp_data_folder.h>
-
-#include "image_files.h"
 
 #include <chrono>
 #include <cstdint>

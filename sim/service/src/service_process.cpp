@@ -1,4 +1,4 @@
-#include <service_sim/service_process.h>
+#include <sim_service/service_process.h>
 
 #include <core/file/file_helpers.h>
 #include <unit/inter_process_helper.h>

@@ -1,4 +1,4 @@
-#include <service_sim/sim_service.h>
+#include <sim_service/sim_service.h>
 
 #include <sim_units/service_protocol.h>
 #include <sim_units/sim_unit_host.h>

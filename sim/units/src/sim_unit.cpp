@@ -1,7 +1,7 @@
 #include <sim_units/sim_unit.h>
 
-#include <bootloader/bootloader_model.h>
-#include <bootloader/bootloader_tunnel_endpoint.h>
+#include <sim_bootloader/bootloader_model.h>
+#include <sim_bootloader/bootloader_tunnel_endpoint.h>
 #include <sim_units/unit_protocol.h>
 #include <unit/config_ext_view.h>
 #include <unit/message_type.h>
