@@ -80,6 +80,41 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"EmptyText", "", "Error reading line 1", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct OutsideCase {
+    const char* name;
+    friend void PrintTo(const OutsideCase& c, std::ostream* out) { *out << c.name; }
+    std::string text;
+    std::uint32_t base;
+    std::size_t refused; ///< bytes of the record outside the image
+};
+
+class HexLoadOutside : public ::testing::TestWithParam<OutsideCase> {};
+
+// Every byte that does not fit is named in the log, not just the first.
+TEST_P(HexLoadOutside, LogsEveryRefusedByteOfTheRecord)
+{
+    const OutsideCase& c = GetParam();
+    vexo::test::FirmwareLog log;
+    const std::string addressMessage =
+        "There is some problem with address, most probably program reaches regions which it isn't allowed to";
+    const std::size_t errorsBefore = log.count("Address ERROR!");
+    const std::size_t messagesBefore = log.count(addressMessage);
+    DFUBufferWriter image;
+    ASSERT_TRUE(image.init(0x100, 32));
+    EXPECT_FALSE(image.loadHexText(c.text, c.base, false));
+    EXPECT_TRUE(log.contains("Exception: ADDRESS OUT OF IMAGE in line 1")) << log.text();
+    EXPECT_EQ(log.count("Address ERROR!") - errorsBefore, c.refused) << log.text();
+    EXPECT_EQ(log.count(addressMessage) - messagesBefore, c.refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, HexLoadOutside,
+    ::testing::Values(OutsideCase{"PastTheEnd", hexLine(0, 0xFE, {1, 2, 3, 4}) + "\n" + eof, 0, 2},
+                      OutsideCase{"BelowTheBase", hexLine(0, 0x0C, {1, 2, 3, 4, 5, 6}) + "\n" + eof, 0x10, 4},
+                      OutsideCase{"WholeRecordOutside",
+                                  hexLine(0, 0x200, std::vector<std::uint8_t>(16, 0x77)) + "\n" + eof, 0, 16}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct AddressCase {
     const char* name;
     friend void PrintTo(const AddressCase& c, std::ostream* out) { *out << c.name; }

@@ -240,16 +240,19 @@ private:
     void storeData()
     {
         std::uint32_t address = loadOffset_ + record_.address;
+        bool refused = false;
         for (unsigned i = 0; i < record_.length; ++i, ++address) {
             if (!image_.putByte(record_.data[i], baseAddress_, address)) {
                 JOX_LOG(LogLevel::Error, "There is some problem with address, most probably program reaches "
                                          "regions which it isn't allowed to");
-                // A byte that cannot be placed would be silently missing
-                // from the unit: the file does not fit this image.
-                fail("ADDRESS OUT OF IMAGE in line " + std::to_string(line_));
-                return;
+                refused = true;
             }
         }
+        // A byte that cannot be placed would be silently missing from the
+        // unit: the file does not fit this image. Every refused byte of the
+        // record is in the log before the load ends.
+        if (refused)
+            fail("ADDRESS OUT OF IMAGE in line " + std::to_string(line_));
     }
 
     void setOffset(std::uint32_t offset)

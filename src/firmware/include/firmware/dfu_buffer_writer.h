@@ -40,7 +40,8 @@ public:
     /// well-formed record ending in a line feed (CR LF accepted), with a
     /// correct checksum, and the file must end with an end-of-file record.
     /// A data byte outside [baseAddress, baseAddress + size − 1] fails the
-    /// load. The file is read as it is on disk while loading: a file that is
+    /// load once every refused byte of its record is logged ("Address
+    /// ERROR!" and the address message for each). The file is read as it is on disk while loading: a file that is
     /// cut meanwhile fails ("Error reading line " + n), one that still reads
     /// but changed size or modification time fails with "FILE CHANGED WHILE
     /// READING: " + path. Failures are logged ("Exception: " + reason at ERROR) and, with
