@@ -32,6 +32,7 @@ struct BootloaderModel::State {
     bool startArmed = false;
     bool started = false;
     int eraseBusyPolls = 3;
+    bool exactErase = false;
     int busyLeft = 0;
     int busyTotal = 0;
     int dropRequests = 0;
@@ -218,21 +219,23 @@ BootloaderReply BootloaderModel::download(std::span<const std::uint8_t> data, st
                (data.size() == 3 || data.size() == 7)) {
         std::uint32_t first = 0;
         std::uint32_t last = memory.size() - 1;
+        bool any = true;
         if (s.memory == memoryFlash) {
             first = chip_.applicationFirst;
             last = chip_.applicationLast;
             if (data.size() == 7) {
                 const std::uint32_t size = data[3] | (std::uint32_t{data[4]} << 8) | (std::uint32_t{data[5]} << 16) |
                                            (std::uint32_t{data[6]} << 24);
-                // Flash erases whole pages.
-                const std::uint64_t pages = (std::uint64_t{size} + chip_.flashPageSize - 1) / chip_.flashPageSize;
-                const std::uint64_t end = first + pages * chip_.flashPageSize;
-                last = static_cast<std::uint32_t>(std::min<std::uint64_t>(last, end == first ? first : end - 1));
-                if (size == 0)
-                    last = first - 1;
+                // Flash erases whole pages, unless the unit takes the size
+                // literally.
+                const std::uint64_t unit = s.exactErase ? 1 : chip_.flashPageSize;
+                const std::uint64_t end = first + (std::uint64_t{size} + unit - 1) / unit * unit;
+                any = size > 0;
+                if (any)
+                    last = static_cast<std::uint32_t>(std::min<std::uint64_t>(last, end - 1));
             }
         }
-        if (last >= first)
+        if (any && last >= first)
             memory.erase(first, last);
         ++s.erases;
         s.busyTotal = s.eraseBusyPolls;
@@ -431,6 +434,12 @@ void BootloaderModel::setEraseBusyPolls(int polls)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     state_->eraseBusyPolls = std::max(0, polls);
+}
+
+void BootloaderModel::setExactErase(bool on)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_->exactErase = on;
 }
 
 void BootloaderModel::dropRequests(int count)

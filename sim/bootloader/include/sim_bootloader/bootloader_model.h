@@ -19,8 +19,9 @@ namespace JOX::sim {
 /// A unit's DFU bootloader: FLASH and EEPROM memories (the EEPROM holding the
 /// unit's identity record), the DFU state machine of the class requests
 /// (DNLOAD, UPLOAD, GETSTATUS, CLRSTATUS, GETSTATE, ABORT) and the bootloader
-/// commands carried by DNLOAD: select memory and page, erase (with size)
-/// that stays busy for a number of status polls, read, blank check, program,
+/// commands carried by DNLOAD: select memory and page, erase (of the
+/// application region, or of a size rounded up to whole pages unless exact
+/// erases are asked for) that stays busy for a number of status polls, read, blank check, program,
 /// start application and the CRC32 command. Programming only clears bits, as
 /// flash does, so a missing erase shows. Faults can be injected.
 ///
@@ -81,6 +82,10 @@ public:
     // Fault injection.
     /// Status polls that report the erase running (default 3).
     void setEraseBusyPolls(int polls);
+    /// An erase with a size clears exactly that many bytes from the start of
+    /// the application region, as a bootloader that takes the size
+    /// literally would; by default it clears whole FLASH pages.
+    void setExactErase(bool on);
     /// The next `count` requests of any kind get no answer.
     void dropRequests(int count);
     /// The next `times` read-backs covering `index` return `value` there.
