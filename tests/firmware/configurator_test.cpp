@@ -267,7 +267,7 @@ TEST_F(TunnelledConfigurator, OtherTypesEraseTheApplicationRegion)
     std::ofstream(path) << vexo::test::makeHex(Bytes(16, 0x42), 0);
     ASSERT_TRUE(configurator.eraseFlash(1, path));
     EXPECT_EQ(configurator.flashBuffer(), nullptr);
-    EXPECT_EQ(model->commands().back(), (Bytes{0x04, 0x00, 0xFF, 0xFF, 0xFF, 0x03, 0x00}));
+    EXPECT_EQ(model->commands().back(), (Bytes{0x04, 0x00, 0xFF, 0x00, 0x00, 0x04, 0x00}));
 }
 
 TEST_F(TunnelledConfigurator, PreparingForOtherTypesDropsTheImage)

@@ -12,6 +12,7 @@
 #include "progress/monitor_log_p.h"
 #include "progress/progress_p.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -55,8 +56,15 @@ bool DFUEntry::execute(const DFUOperation& operation)
 
 bool DFUEntry::erase(const DFUOperation& operation)
 {
+    // The application region's last byte is part of it: a unit that erases
+    // exactly the size it is given must not keep an older firmware's byte
+    // there.
+    const std::uint64_t regionSize = operation.programLast >= operation.programFirst
+                                         ? std::uint64_t{operation.programLast} - operation.programFirst + 1
+                                         : 0;
     const std::uint32_t size =
-        operation.eraseSize != 0 ? operation.eraseSize : operation.programLast - operation.programFirst;
+        operation.eraseSize != 0 ? operation.eraseSize
+                                 : static_cast<std::uint32_t>(std::min<std::uint64_t>(regionSize, 0xFFFFFFFFu));
     JOX_LOG(LogLevel::Debug, "ERASE: " << size);
     detail::withMonitor([](IProgressMonitor& m) { m.setPartialRange(100); });
     DFUProxy proxy;

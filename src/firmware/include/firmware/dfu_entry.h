@@ -40,7 +40,8 @@ public:
     /// an unknown one.
     bool execute(const DFUOperation& operation);
 
-    /// Erases eraseSize bytes of memoryId (programLast − programFirst when 0).
+    /// Erases eraseSize bytes of memoryId; when 0, the whole application
+    /// region (programLast − programFirst + 1 bytes).
     bool erase(const DFUOperation& operation);
 
     /// Programs the FLASH (from preparsedImage or filePath) or the EEPROM
