@@ -46,8 +46,12 @@ public:
 
     /// Asks every connected unit for its configuration, stores new units,
     /// keeps the old values of changed ones under previous/, and reports each
-    /// step. Chassis units are passed over silently, units in their
-    /// bootloader with a report line.
+    /// step once it is done ("... could not be stored." when the write
+    /// failed). Chassis units are passed over silently, units in their
+    /// bootloader with a report line. A store that is damaged (a file that
+    /// does not parse, or has another root) is first replaced atomically by
+    /// an empty one, the damaged file copied beside it as
+    /// hwconfig.xml.damaged-<yyyymmdd-hhmmss>, with a report line.
     void checkForChanges();
 
     /// "<unit name>-<element ID>", reduced to a valid XML element name.
@@ -63,15 +67,21 @@ public:
     /// Every channel of the unit in both widths; empty when nothing answered.
     std::shared_ptr<HWConfig> readUnitConfig(const ConnectionEntry& unit);
     /// Writes the record under current/ (or previous/ with a time stamp).
-    void storeConfig(const std::string& unitKey, const HWConfig& record, bool current, std::uint16_t hwType);
+    /// False when the store is not open or the file was not written; a record
+    /// without values writes nothing and counts as stored.
+    [[nodiscard]] bool storeConfig(const std::string& unitKey, const HWConfig& record, bool current,
+                                   std::uint16_t hwType);
 
 private:
     void report(const std::string& text);
+    /// Reads the store afresh, replacing it first when it is damaged.
+    void refreshStore();
     std::string getValue(const std::string& path);
     int getInt(const std::string& path);
     std::vector<std::shared_ptr<HWConfigReply>> parseStoredConfig(const std::string& unitKey, bool high);
 
     std::string root_ = "/jox-config/";
+    std::string storePath_;
     IConnectionManager* manager_;
     Report report_;
     std::uint32_t replyTimeoutMs_;
