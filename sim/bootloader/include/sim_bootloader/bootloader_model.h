@@ -100,6 +100,21 @@ public:
 private:
     struct State;
     BootloaderReply download(std::span<const std::uint8_t> data, std::uint16_t block);
+    // The bootloader commands a DNLOAD carries, one step each; a form that no
+    // step takes stalls.
+    BootloaderReply runCommand(std::span<const std::uint8_t> data);
+    BootloaderReply selectCommand(std::span<const std::uint8_t> data);
+    BootloaderReply eraseCommand(std::span<const std::uint8_t> data);
+    BootloaderReply crcCommand(std::span<const std::uint8_t> data);
+    BootloaderReply readCommand(std::span<const std::uint8_t> data);
+    BootloaderReply blankCheckCommand(std::span<const std::uint8_t> data);
+    BootloaderReply programCommand(std::span<const std::uint8_t> data);
+    BootloaderReply stall();
+    /// Memory index of a 16-bit command address in the selected memory and
+    /// page; false outside the memory.
+    bool toIndex(std::uint16_t low, std::uint32_t& out) const;
+    /// The address range of a read, blank check or program command.
+    bool commandRange(std::span<const std::uint8_t> data, std::uint32_t& first, std::uint32_t& last) const;
     BootloaderReply upload(std::uint16_t length);
     BootloaderReply status();
     void fail(std::uint8_t status);
