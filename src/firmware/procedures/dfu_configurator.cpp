@@ -9,6 +9,7 @@
 #include "log_p.h"
 #include "transport/tunnel_frames_p.h"
 
+#include <core/jox_config_manager.h>
 #include <unit/default_send_msg.h>
 #include <unit/message_type.h>
 
@@ -46,8 +47,8 @@ bool DFUConfigurator::getMemoryMap(std::uint32_t mcuType, DFUOperation& out)
 {
     out = DFUOperation{};
     switch (mcuType) {
-    case 1: // atxmega256a3u
-        out.mcuType = 1;
+    case McuType::AtXmega256A3U:
+        out.mcuType = McuType::AtXmega256A3U;
         out.flashLast = 0x41FFF;
         out.programFirst = 0;
         out.programLast = 0x3FFFF;
@@ -58,8 +59,8 @@ bool DFUConfigurator::getMemoryMap(std::uint32_t mcuType, DFUOperation& out)
         out.eepromPageSize = 32;
         out.addressOffset = 0;
         return true;
-    case 2: // atsam3x8c
-        out.mcuType = 2;
+    case McuType::AtSam3X8C:
+        out.mcuType = McuType::AtSam3X8C;
         out.flashLast = 0xFFFFF;
         out.programFirst = 0xC0000;
         out.programLast = 0xFFFFF;
@@ -70,8 +71,8 @@ bool DFUConfigurator::getMemoryMap(std::uint32_t mcuType, DFUOperation& out)
         out.eepromPageSize = 512;
         out.addressOffset = 0;
         return true;
-    case 3: // stm32h7s7l8h6h
-        out.mcuType = 3;
+    case McuType::Stm32H7S7L8H6H:
+        out.mcuType = McuType::Stm32H7S7L8H6H;
         out.flashLast = 0x8000000;
         out.programFirst = 0;
         out.programLast = 0x8000000;
@@ -90,7 +91,7 @@ bool DFUConfigurator::getMemoryMap(std::uint32_t mcuType, DFUOperation& out)
 void DFUConfigurator::prepareFlashBuffer(std::uint32_t mcuType, const std::string& firmwarePath)
 {
     flashBuffer_.reset();
-    if (mcuType != 3 || firmwarePath.empty())
+    if (mcuType != McuType::Stm32H7S7L8H6H || firmwarePath.empty())
         return;
     DFUOperation map;
     getMemoryMap(mcuType, map);
@@ -109,7 +110,7 @@ bool DFUConfigurator::eraseFlash(std::uint32_t mcuType, const std::string& firmw
     operation.command = DFUCommand::Erase;
     operation.memoryId = 0;
     operation.eraseSize = 0;
-    if (!flashBuffer_ && mcuType == 3 && !firmwarePath.empty())
+    if (!flashBuffer_ && mcuType == McuType::Stm32H7S7L8H6H && !firmwarePath.empty())
         prepareFlashBuffer(mcuType, firmwarePath);
     if (flashBuffer_) {
         // The loaded extent, rounded up to whole 64 KiB blocks.
