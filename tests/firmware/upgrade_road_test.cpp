@@ -55,7 +55,7 @@ protected:
     DFUOperation operation(std::int32_t command) const
     {
         DFUOperation op;
-        DFUConfigurator::getMemoryMap(static_cast<std::uint32_t>(GetParam().mcuType), op);
+        EXPECT_TRUE(DFUConfigurator::getMemoryMap(static_cast<std::uint32_t>(GetParam().mcuType), op));
         op.command = command;
         return op;
     }

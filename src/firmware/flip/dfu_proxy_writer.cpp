@@ -91,13 +91,14 @@ bool DFUProxyWriter::writeSector(DFUDevice* device)
             return true;
         }
         JOX_LOG(LogLevel::Error, "Write ERROR: " << static_cast<char>(status.bStatus));
+        // Best effort: the failed write is reported either way.
         if (status.bState == DFUState::Error)
-            DFUConnector::dfu_clear_status(*device);
+            (void)DFUConnector::dfu_clear_status(*device);
         return false;
     }
     if (result == DFUError::Pipe) {
         detail::monitorLog("Can't write _ WRITE PROTECTION IS ON.");
-        DFUConnector::dfu_clear_status(*device);
+        (void)DFUConnector::dfu_clear_status(*device);
         return false;
     }
     JOX_LOG(LogLevel::Error, "DFU OPERATION DOWNLOAD FAILED!");

@@ -91,10 +91,9 @@ bool DFUConfigurator::getMemoryMap(std::uint32_t mcuType, DFUOperation& out)
 void DFUConfigurator::prepareFlashBuffer(std::uint32_t mcuType, const std::string& firmwarePath)
 {
     flashBuffer_.reset();
-    if (mcuType != McuType::Stm32H7S7L8H6H || firmwarePath.empty())
-        return;
     DFUOperation map;
-    getMemoryMap(mcuType, map);
+    if (mcuType != McuType::Stm32H7S7L8H6H || firmwarePath.empty() || !getMemoryMap(mcuType, map))
+        return;
     auto image = std::make_unique<DFUBufferWriter>();
     if (!image->init(map.flashLast + 1, map.flashPageSize))
         return;
@@ -106,7 +105,11 @@ void DFUConfigurator::prepareFlashBuffer(std::uint32_t mcuType, const std::strin
 bool DFUConfigurator::eraseFlash(std::uint32_t mcuType, const std::string& firmwarePath)
 {
     DFUOperation operation;
-    getMemoryMap(mcuType, operation);
+    if (!getMemoryMap(mcuType, operation)) {
+        // An erase without the map would clear a region that is not known.
+        JOX_LOG(LogLevel::Error, "No memory map for MCU type " << mcuType << ": nothing erased.");
+        return false;
+    }
     operation.command = DFUCommand::Erase;
     operation.memoryId = 0;
     operation.eraseSize = 0;
@@ -125,8 +128,10 @@ bool DFUConfigurator::eraseFlash(std::uint32_t mcuType, const std::string& firmw
 bool DFUConfigurator::startLaunchProcedure(std::uint32_t mcuType)
 {
     JOX_TRACE_SCOPE("JOX::DFUConfigurator::startLaunchProcedure", LogLevel::Info);
+    // Starting needs no memory map: a type without one is started by the
+    // bootloader's own command.
     DFUOperation operation;
-    getMemoryMap(mcuType, operation);
+    (void)getMemoryMap(mcuType, operation);
     operation.command = DFUCommand::Launch;
     return run(operation);
 }
@@ -182,7 +187,10 @@ void DFUConfigurator::stop()
     if (!message)
         return;
     JOX_LOG(LogLevel::Info, "Sending message with SEQ: " << static_cast<int>(sequence));
-    device_.sender->send(*message);
+    // Nothing waits for the unit's answer, but a frame that did not go out
+    // leaves the unit in its upgrade: say so.
+    if (!device_.sender->send(*message))
+        JOX_LOG(LogLevel::Warning, "Upgrade stop for element " << device_.elementId << " could not be sent.");
     device_.clock->sleepFor(device_.timings.stopPause);
 }
 

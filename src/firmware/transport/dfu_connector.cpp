@@ -175,7 +175,10 @@ int DFUConnector::dfu_tunel_send(DFUDevice& device, std::uint8_t request, std::u
             return -1;
 
         if (!waitReply) {
-            device.sender->send(*message);
+            if (!device.sender->send(*message)) {
+                JOX_LOG(LogLevel::Error, "Part " << index + 1 << " of " << parts << " could not be sent.");
+                return -1;
+            }
             continue;
         }
         const std::uint32_t timeout = tunnelTimeout(device, timeoutMs);

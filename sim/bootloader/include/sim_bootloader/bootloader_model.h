@@ -39,8 +39,9 @@ public:
 
     /// One DFU class request. `dataOut` is the OUT data stage; `length` the
     /// wLength of an IN request (the reply holds at most that many bytes).
-    BootloaderReply controlTransfer(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
-                                    std::uint16_t index, std::span<const std::uint8_t> dataOut, std::uint16_t length);
+    [[nodiscard]] BootloaderReply controlTransfer(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
+                                                  std::uint16_t index, std::span<const std::uint8_t> dataOut,
+                                                  std::uint16_t length);
 
     /// The unit was asked (over its link) to start its application.
     void startApplication();
@@ -54,7 +55,7 @@ public:
     /// The version the application in FLASH carries in its stamp
     /// (`ApplicationStamp`, at the start of the application region); empty
     /// when it carries none.
-    std::optional<VersionInfo> applicationVersion() const;
+    [[nodiscard]] std::optional<VersionInfo> applicationVersion() const;
 
     const BootloaderChip& chip() const { return chip_; }
 
@@ -99,24 +100,25 @@ public:
 
 private:
     struct State;
-    BootloaderReply download(std::span<const std::uint8_t> data, std::uint16_t block);
+    [[nodiscard]] BootloaderReply download(std::span<const std::uint8_t> data, std::uint16_t block);
     // The bootloader commands a DNLOAD carries, one step each; a form that no
     // step takes stalls.
-    BootloaderReply runCommand(std::span<const std::uint8_t> data);
-    BootloaderReply selectCommand(std::span<const std::uint8_t> data);
-    BootloaderReply eraseCommand(std::span<const std::uint8_t> data);
-    BootloaderReply crcCommand(std::span<const std::uint8_t> data);
-    BootloaderReply readCommand(std::span<const std::uint8_t> data);
-    BootloaderReply blankCheckCommand(std::span<const std::uint8_t> data);
-    BootloaderReply programCommand(std::span<const std::uint8_t> data);
-    BootloaderReply stall();
+    [[nodiscard]] BootloaderReply runCommand(std::span<const std::uint8_t> data);
+    [[nodiscard]] BootloaderReply selectCommand(std::span<const std::uint8_t> data);
+    [[nodiscard]] BootloaderReply eraseCommand(std::span<const std::uint8_t> data);
+    [[nodiscard]] BootloaderReply crcCommand(std::span<const std::uint8_t> data);
+    [[nodiscard]] BootloaderReply readCommand(std::span<const std::uint8_t> data);
+    [[nodiscard]] BootloaderReply blankCheckCommand(std::span<const std::uint8_t> data);
+    [[nodiscard]] BootloaderReply programCommand(std::span<const std::uint8_t> data);
+    [[nodiscard]] BootloaderReply stall();
     /// Memory index of a 16-bit command address in the selected memory and
     /// page; false outside the memory.
-    bool toIndex(std::uint16_t low, std::uint32_t& out) const;
+    [[nodiscard]] bool toIndex(std::uint16_t low, std::uint32_t& out) const;
     /// The address range of a read, blank check or program command.
-    bool commandRange(std::span<const std::uint8_t> data, std::uint32_t& first, std::uint32_t& last) const;
-    BootloaderReply upload(std::uint16_t length);
-    BootloaderReply status();
+    [[nodiscard]] bool commandRange(std::span<const std::uint8_t> data, std::uint32_t& first,
+                                    std::uint32_t& last) const;
+    [[nodiscard]] BootloaderReply upload(std::uint16_t length);
+    [[nodiscard]] BootloaderReply status();
     void fail(std::uint8_t status);
 
     const BootloaderChip chip_;

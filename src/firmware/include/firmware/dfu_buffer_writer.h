@@ -75,7 +75,7 @@ public:
 
     /// The first and last cell holding data, searched afresh; false when
     /// there is none.
-    bool findDataRange(std::uint32_t& first, std::uint32_t& last) const;
+    [[nodiscard]] bool findDataRange(std::uint32_t& first, std::uint32_t& last) const;
 
 private:
     struct Cells;

@@ -63,9 +63,10 @@ public:
     std::map<std::string, std::shared_ptr<HWConfig>> loadStoredConfigs();
     /// Queries one channel; empty when there is no proxy, no answer in time,
     /// an answer of another kind or an empty list.
-    std::shared_ptr<HWConfigReply> requestHWConfig(std::uint8_t channel, std::uint32_t elementId, bool wide);
+    [[nodiscard]] std::shared_ptr<HWConfigReply> requestHWConfig(std::uint8_t channel, std::uint32_t elementId,
+                                                                 bool wide);
     /// Every channel of the unit in both widths; empty when nothing answered.
-    std::shared_ptr<HWConfig> readUnitConfig(const ConnectionEntry& unit);
+    [[nodiscard]] std::shared_ptr<HWConfig> readUnitConfig(const ConnectionEntry& unit);
     /// Writes the record under current/ (or previous/ with a time stamp).
     /// False when the store is not open or the file was not written; a record
     /// without values writes nothing and counts as stored.
