@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" default vexo_manager vexo_service_sim
+"$root/scripts/build.sh" default VexoManager vexo_service_sim
 bin="$root/build/default/bin"
 
 service_pid=""
@@ -32,5 +32,5 @@ if ! "$bin/vexo_service_sim" --probe; then
 fi
 
 status=0
-"$bin/vexo_manager" "$@" || status=$?
+"$bin/VexoManager" "$@" || status=$?
 exit "$status"
