@@ -24,6 +24,7 @@ endif()
 
 # libcurl (OpenSSL back end) for the update check and the installer download.
 pkg_check_modules(LIBCURL IMPORTED_TARGET libcurl)
+find_package(OpenSSL)
 
 # wxWidgets 3.2 (GTK 3). CMake 3.25 has no wx target: one INTERFACE target
 # carries what FindwxWidgets reports. Only the window libraries link it.
