@@ -17,6 +17,8 @@ class UnexpectedDialogHook : public wxModalDialogHook {
 protected:
     int Enter(wxDialog* dialog) override
     {
+        if (vexoActiveTestingHooks() > 0)
+            return wxID_NONE;
         ADD_FAILURE() << "Unexpected modal dialog: " << dialog->GetTitle().utf8_string() << " ("
                       << dialog->GetClassInfo()->GetClassName() << ")";
         return wxID_CANCEL;

@@ -132,6 +132,26 @@ unsigned long findTopLevelByTitlePrefix(const std::string& prefix)
     return 0;
 }
 
+long windowProcessId(unsigned long xid)
+{
+    Display* dpy = display();
+    if (dpy == nullptr || xid == 0)
+        return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(dpy, xid, XInternAtom(dpy, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr) {
+        if (count == 1)
+            pid = *reinterpret_cast<const long*>(data);
+        XFree(data);
+    }
+    return pid;
+}
+
 bool restoreAndRaise(unsigned long xid)
 {
     Display* dpy = display();

@@ -24,6 +24,9 @@ std::string themeVariant(unsigned long xid);
 /// none. UI thread.
 unsigned long findTopLevelByTitlePrefix(const std::string& prefix);
 
+/// The "_NET_WM_PID" of an X11 window; 0 when unset.
+long windowProcessId(unsigned long xid);
+
 /// Maps (restores) and raises the window and asks for the focus.
 bool restoreAndRaise(unsigned long xid);
 

@@ -8,6 +8,14 @@
 #include <wx/modalhook.h>
 
 class VexoTestingModalHook;
+
+/// How many wxTEST_DIALOG expectations are active; while one is, the
+/// process-wide hook leaves dialogs to it.
+inline int& vexoActiveTestingHooks()
+{
+    static int active = 0;
+    return active;
+}
 #define wxTEST_DIALOG_HOOK_CLASS VexoTestingModalHook
 #include <wx/testing.h>
 
@@ -18,7 +26,12 @@ class VexoTestingModalHook;
 /// cancelling a dialog it did not expect (the stock hook waits forever).
 class VexoTestingModalHook : public wxTestingModalHook {
 public:
-    using wxTestingModalHook::wxTestingModalHook;
+    VexoTestingModalHook(const char* file, int line, const char* func)
+        : wxTestingModalHook(file, line, func)
+    {
+        ++vexoActiveTestingHooks();
+    }
+    ~VexoTestingModalHook() override { --vexoActiveTestingHooks(); }
 
 protected:
     int Enter(wxDialog* dialog) override
@@ -27,6 +40,26 @@ protected:
         return answer == wxID_NONE ? wxID_CANCEL : answer;
     }
     void ReportFailure(const wxString& message) override { ADD_FAILURE() << message.utf8_string(); }
+};
+
+/// Expects a modal dialog of class T (any dialog of the program): runs
+/// `act` on it (before its modal loop) and answers `answer`.
+template <class T>
+class ExpectDialog : public wxExpectModalBase<T, ExpectDialog<T>> {
+public:
+    explicit ExpectDialog(int answer, std::function<void(T*)> act = {}) : answer_(answer), act_(std::move(act)) {}
+
+protected:
+    int OnInvoked(T* dialog) const override
+    {
+        if (act_)
+            act_(dialog);
+        return answer_;
+    }
+
+private:
+    int answer_;
+    std::function<void(T*)> act_;
 };
 
 namespace vexo::test {
