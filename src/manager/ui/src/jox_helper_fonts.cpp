@@ -5,6 +5,9 @@
 #include <core/file/file_helpers.h>
 #include <core/file/path_manager.h>
 
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -76,13 +79,33 @@ bool loadPrivateFont(const std::string& fileName)
     return true;
 }
 
+namespace {
+
+// A GTK font reports the family it was asked for even when another is
+// substituted, so the face must also measure differently from a face that
+// surely does not exist (which gets the substitute).
+bool faceIsUsable(const wxString& face)
+{
+    const wxFont font(wxFontInfo(10.0).FaceName(face));
+    if (!font.IsOk() || !font.GetFaceName().IsSameAs(face, false))
+        return false;
+    wxBitmap bitmap(8, 8);
+    wxMemoryDC dc(bitmap);
+    static const wxString probe = "AaWwIiMm0123 glyphs";
+    dc.SetFont(wxFontInfo(40.0).FaceName("Vexo Missing Face Probe"));
+    const wxSize substitute = dc.GetTextExtent(probe);
+    dc.SetFont(wxFontInfo(40.0).FaceName(face));
+    return dc.GetTextExtent(probe) != substitute;
+}
+
+} // namespace
+
 wxString faceOrFallback(const wxString& face)
 {
     static std::map<wxString, bool> usable;
     auto it = usable.find(face);
     if (it == usable.end()) {
-        const wxFont font(wxFontInfo(10.0).FaceName(face));
-        it = usable.emplace(face, font.IsOk() && font.GetFaceName().IsSameAs(face, false)).first;
+        it = usable.emplace(face, faceIsUsable(face)).first;
     }
     return it->second ? face : FACE_NOTO_SANS;
 }
@@ -102,11 +125,9 @@ namespace JOX {
 
 wxString preferredFaceName()
 {
-    static const wxString face = [] {
-        const wxFont font(wxFontInfo(10.0).FaceName(JOXHelper::FACE_MANROPE));
-        return font.IsOk() && font.GetFaceName() == JOXHelper::FACE_MANROPE ? JOXHelper::FACE_MANROPE
-                                                                             : JOXHelper::FACE_NOTO_SANS;
-    }();
+    static const wxString face = JOXHelper::faceOrFallback(JOXHelper::FACE_MANROPE) == JOXHelper::FACE_MANROPE
+                                     ? JOXHelper::FACE_MANROPE
+                                     : JOXHelper::FACE_NOTO_SANS;
     return face;
 }
 
