@@ -239,3 +239,50 @@ TEST_F(FrameTest, ManagerInItsOwnWindowRaisesTheRunningHostOrStartsIt)
 }
 
 } // namespace
+
+namespace {
+
+using namespace JOX;
+using vexo::test::FrameTest;
+
+TEST_F(FrameTest, ControllerHooksDriveTheConfigurationAndTheWindow)
+{
+    makeFrame();
+    command(Ids::ControllerPage);
+    DefaultControllerApp* app = frame_->controllerApp();
+    SlintControllerHost* window = frame_->controllerHost();
+    HUIConfigController* config = frame_->controllerConfig();
+
+    app->onModeSelected(7);
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return window->mode == 7; }));
+    EXPECT_EQ(config->mode, 1); // the configuration keeps its clamped value
+    app->onAddMapping();
+    app->onAddMapping();
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return config->getMappingEntries().size() == 2; }));
+    EXPECT_EQ(window->mode, 1); // the full refresh shows the stored mode
+    app->onToggleMappingEnabled(0);
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return !config->getMappingEntries()[0].enabled; }));
+    app->onRemoveMapping(1);
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return config->getMappingEntries().size() == 1; }));
+
+    // A learn ends on the learn thread; the window leaves learn mode on the UI thread.
+    app->onLearnDawToggleKey();
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return window->learnActive; }));
+    EXPECT_EQ(window->learnPrompt, "TOGGLE DAW");
+    config->finishLearning("NOTE 60");
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return !window->learnActive; }));
+    EXPECT_EQ(config->getDawToggleKeyText(), "NOTE 60");
+    app->onLearnTrimToggleKey();
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return window->learnActive; }));
+    app->onCancelMidiLearn();
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return !window->learnActive; }));
+    EXPECT_EQ(config->getTrimToggleKeyText(), "");
+
+    // BACK saves twice: the hook, then command 6050.
+    const int saved = config->saveCount;
+    app->onBack();
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return frame_->pageState() == 0; }));
+    EXPECT_EQ(config->saveCount, saved + 2);
+}
+
+} // namespace
