@@ -872,14 +872,19 @@ void JOXSA::onStarterAlertAction(const std::string& kind, const std::string& act
     }
 }
 
-void JOXSA::runFirmwareUpgradeTool()
+void JOXSA::prepareToolRun(int pageState)
 {
     oneShotRun = true;
-    pageState_ = 3;
+    pageState_ = pageState;
     startPageContainer_->Show();
     Layout();
     Refresh();
     Update();
+}
+
+void JOXSA::runFirmwareUpgradeTool()
+{
+    prepareToolRun(3);
     {
         JOXSAUpgrade dialog(this, adminMode_, 0, wxDefaultSize);
         dialog.SetDoubleBuffered(true);
@@ -891,12 +896,7 @@ void JOXSA::runFirmwareUpgradeTool()
 
 void JOXSA::runSoftwareUpgradeTool()
 {
-    oneShotRun = true;
-    pageState_ = 8;
-    startPageContainer_->Show();
-    Layout();
-    Refresh();
-    Update();
+    prepareToolRun(8);
     {
         JOXSASWUpgrade dialog(this);
         dialog.prepare();

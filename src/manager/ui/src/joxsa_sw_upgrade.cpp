@@ -33,7 +33,7 @@ JOXSASWUpgrade::JOXSASWUpgrade(wxWindow* parent)
 JOXSASWUpgrade::~JOXSASWUpgrade()
 {
     downloadAbortFlag().store(true);
-    joinWorker();
+    JOX::joinWorker(worker_);
 }
 
 JOXCustomMenuNavigationButton* JOXSASWUpgrade::button(int id) const
@@ -92,20 +92,9 @@ void JOXSASWUpgrade::onProgress(int percent)
     wxPostEvent(this, event);
 }
 
-void JOXSASWUpgrade::joinWorker()
-{
-    if (!worker_.joinable())
-        return;
-    if (worker_.get_id() == std::this_thread::get_id()) {
-        JOX_LOG(LogLevel::Error, "Exception: a worker cannot join itself");
-        return;
-    }
-    worker_.join();
-}
-
 void JOXSASWUpgrade::onStart(wxCommandEvent&)
 {
-    joinWorker();
+    JOX::joinWorker(worker_);
     logView()->Clear();
     log("Downloading the latest Lorvenix software. The installer is saved when the download finishes.");
     mainGauge()->SetValue(0);
@@ -154,33 +143,19 @@ void JOXSASWUpgrade::onMonitorEvent(wxCommandEvent& event)
         applyProgressEvent(event);
         return;
     }
-    switch (event.GetInt()) {
-    case 0:
-        finished_ = true;
-        installerPath_ = event.GetString().utf8_string();
-        showInstaller();
-        start_->Enable(false);
+    const int outcome = event.GetInt();
+    if (outcome >= 0 && outcome <= 3) {
+        if (outcome == 0) {
+            finished_ = true;
+            installerPath_ = event.GetString().utf8_string();
+            showInstaller();
+        }
+        // Failed or cancelled runs may start again; done and up-to-date ones not.
+        start_->Enable(outcome == 1 || outcome == 2);
         cancel_->Enable(false);
         cancel_->Hide();
         quit_->Show();
         quit_->Enable(true);
-        break;
-    case 1:
-    case 2:
-        start_->Enable(true);
-        cancel_->Enable(false);
-        cancel_->Hide();
-        quit_->Show();
-        quit_->Enable(true);
-        break;
-    case 3:
-        start_->Enable(false);
-        cancel_->Enable(false);
-        cancel_->Hide();
-        quit_->Show();
-        quit_->Enable(true);
-        break;
-    default: break;
     }
     Layout();
 }

@@ -42,7 +42,7 @@ JOXSAUpgrade::~JOXSAUpgrade()
     int count = openDialogCount.load();
     while (count > 0 && !openDialogCount.compare_exchange_weak(count, count - 1)) {
     }
-    joinWorker();
+    JOX::joinWorker(worker_);
     hwConfigWriter_.reset();
 }
 
@@ -129,17 +129,6 @@ void JOXSAUpgrade::showStartText()
     }
 }
 
-void JOXSAUpgrade::joinWorker()
-{
-    if (!worker_.joinable())
-        return;
-    if (worker_.get_id() == std::this_thread::get_id()) {
-        JOX_LOG(LogLevel::Error, "Exception: a worker cannot join itself");
-        return;
-    }
-    worker_.join();
-}
-
 void JOXSAUpgrade::beginRun()
 {
     ongoing_ = true;
@@ -153,7 +142,7 @@ void JOXSAUpgrade::beginRun()
 
 void JOXSAUpgrade::onStart(wxCommandEvent&)
 {
-    joinWorker();
+    JOX::joinWorker(worker_);
     beginRun();
     iterations_ = 1;
     worker_ = std::thread([this] { runUpgrade(); });
@@ -161,7 +150,7 @@ void JOXSAUpgrade::onStart(wxCommandEvent&)
 
 void JOXSAUpgrade::onStartRepeated(wxCommandEvent&)
 {
-    joinWorker();
+    JOX::joinWorker(worker_);
     wxTextEntryDialog entry(nullptr, "Please enter number of iterations.", "ITERATIONS", "",
                             wxOK | wxCANCEL | wxCENTRE);
     if (entry.ShowModal() == wxID_CANCEL) {

@@ -16,6 +16,17 @@ wxDEFINE_EVENT(wxEVT_JOX_PROGRESS, wxCommandEvent);
 
 namespace JOX {
 
+void joinWorker(std::thread& worker)
+{
+    if (!worker.joinable())
+        return;
+    if (worker.get_id() == std::this_thread::get_id()) {
+        JOX_LOG(LogLevel::Error, "Exception: a worker cannot join itself");
+        return;
+    }
+    worker.join();
+}
+
 void ProgressMonitor::post(int id, const std::string& text, int value)
 {
     if (destination_ == nullptr)

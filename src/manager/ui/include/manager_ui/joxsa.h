@@ -125,6 +125,7 @@ private:
     void commandSupport();
     void raiseOrStartHost();
     void processCommand(int id, int value = 0);
+    void prepareToolRun(int pageState);
 
     FrameEnvironment env_;
     int startMode_;

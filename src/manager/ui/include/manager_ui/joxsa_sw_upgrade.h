@@ -45,7 +45,6 @@ private:
     void onMonitorEvent(wxCommandEvent& event);
     void runUpdate(UpdateCheckOptions options);
     void showInstaller();
-    void joinWorker();
 
     wxWindow* parent_;
     std::thread worker_;

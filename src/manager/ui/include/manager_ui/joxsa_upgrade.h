@@ -57,7 +57,6 @@ private:
     void beginRun();
     void runUpgrade();
     void waitForUnit();
-    void joinWorker();
     void endModal();
 
     wxWindow* parent_;

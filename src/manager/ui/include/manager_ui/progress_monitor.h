@@ -6,6 +6,7 @@
 
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class wxBoxSizer;
@@ -84,5 +85,9 @@ private:
     JOXCustomCheckBox* validationBox_ = nullptr;
     wxEvtHandler* destination_ = nullptr;
 };
+
+/// Joins a dialog's worker when it is joinable; a join from the worker
+/// itself is refused and logged ("Exception: ..."). UI thread.
+void joinWorker(std::thread& worker);
 
 } // namespace JOX
