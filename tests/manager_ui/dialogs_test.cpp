@@ -24,12 +24,14 @@
 #include <test_support_wx/wx_testing.h>
 
 #include <wx/app.h>
+#include <wx/filedlg.h>
 #include <wx/gauge.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -402,3 +404,4 @@ TEST(Palette, FixedValues)
 }
 
 } // namespace
+
