@@ -23,7 +23,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 namespace JOX {
@@ -88,29 +87,14 @@ bool parseCounterName(std::string_view fileName, std::string_view prefix, std::u
     return true;
 }
 
-// Whether the kernel takes RWF_APPEND (Linux 4.16 and later).
-std::atomic<bool> appendFlagWorks{true};
-
 // Writes the whole record with one call on a descriptor opened for
-// appending. A regular file takes it whole or fails; an interrupted call has
-// written nothing and is repeated. The positional call with RWF_APPEND appends
-// exactly as write(2) does, but skips the file-position lock that write(2)
-// takes whenever threads share the descriptor, so concurrent writers queue
-// only once, on the file itself.
+// appending: the kernel appends it whole, after any other writer's record.
+// A regular file takes it whole or fails; an interrupted call has written
+// nothing and is repeated.
 bool writeRecord(int fd, const char* data, std::size_t size)
 {
     for (;;) {
-        ssize_t written = -1;
-        if (appendFlagWorks.load(std::memory_order_relaxed)) {
-            iovec part{const_cast<char*>(data), size};
-            written = ::pwritev2(fd, &part, 1, 0, RWF_APPEND);
-            if (written < 0 && (errno == EOPNOTSUPP || errno == ENOSYS)) {
-                appendFlagWorks.store(false, std::memory_order_relaxed);
-                continue;
-            }
-        } else {
-            written = ::write(fd, data, size);
-        }
+        const ssize_t written = ::write(fd, data, size);
         if (written >= 0)
             return static_cast<std::size_t>(written) == size;
         if (errno != EINTR)
