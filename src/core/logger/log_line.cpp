@@ -128,7 +128,8 @@ LogText::LogText() : stream_(nullptr)
         stream_ = &reused->stream;
         return;
     }
-    stream_ = &own_.emplace();
+    own_ = std::make_unique<LogTextStream>();
+    stream_ = own_.get();
 }
 
 LogText::~LogText()

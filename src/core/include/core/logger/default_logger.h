@@ -20,7 +20,7 @@ class BoostLogger;
 /// integer comparisons.
 class DefaultLogger {
 public:
-    /// `type` is the channel number that the back end tags records with.
+    /// `type` is the channel number.
     explicit DefaultLogger(int type = 0, int level = 3);
     virtual ~DefaultLogger();
 
@@ -28,8 +28,9 @@ public:
     DefaultLogger& operator=(const DefaultLogger&) = delete;
 
     /// Composes the line and hands it to the back end when the level is
-    /// enabled. `file` is the caller's full source path. A line of up to
-    /// about 400 characters is composed on the stack, without allocating.
+    /// enabled. `file` is the caller's full source path. A line whose text
+    /// has up to about 400 characters is composed on the stack, without
+    /// allocating; the back end writes it before the call returns.
     virtual void log(int level, const int& line, std::string_view file, std::string_view text);
 
     /// False while not opened. Normal mode: configured level >= level.

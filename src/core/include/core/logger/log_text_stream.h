@@ -3,7 +3,7 @@
 // JOX_LOG macros in <core/logger/log.h>).
 
 #include <cstddef>
-#include <optional>
+#include <memory>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -17,7 +17,7 @@ namespace detail {
 /// string, so only long texts allocate.
 class LogTextBuffer : public std::streambuf {
 public:
-    static constexpr std::size_t InlineCapacity = 256;
+    static constexpr std::size_t InlineCapacity = 512;
 
     LogTextBuffer() { setp(inline_, inline_ + InlineCapacity); }
     LogTextBuffer(const LogTextBuffer&) = delete;
@@ -91,11 +91,11 @@ public:
 };
 
 /// The stream of one log call. Setting up a stream (its locale facets) costs
-/// more than formatting a short line, so each thread reuses one stream; a log
-/// call made while that stream is busy (a streamed value whose output
-/// operator logs itself), or while the thread ends, gets a stream of its own.
-/// The reused stream keeps the global locale in force when the thread first
-/// logged. Not copyable; lives within one log call.
+/// more than formatting a short line, so each thread reuses one stream and
+/// its buffer. A log call made while that stream is busy (a streamed value
+/// whose output operator logs itself), or while the thread ends, gets a new
+/// stream on the heap. The reused stream keeps the global locale in force
+/// when the thread first logged. Lives within one log call.
 class LogText {
 public:
     LogText();
@@ -109,7 +109,7 @@ public:
 
 private:
     LogTextStream* stream_;
-    std::optional<LogTextStream> own_;
+    std::unique_ptr<LogTextStream> own_;
 };
 
 } // namespace JOX
