@@ -73,6 +73,8 @@ std::string_view sourceFileName(std::string_view path)
 {
     // Two backward scans instead of a set search, which probes every
     // character separately: this runs for each line.
+    if (path.empty())
+        return path;
     std::size_t start = 0;
     if (const void* slash = ::memrchr(path.data(), '/', path.size()))
         start = static_cast<std::size_t>(static_cast<const char*>(slash) - path.data()) + 1;
