@@ -24,8 +24,9 @@ struct LogTime;
 ///
 /// `write` and `writeLine` are thread-safe and never throw. Writers share the
 /// open file without waiting on each other (the kernel orders their
-/// records); only opening and rotating a file make them wait. They allocate
-/// only for a `write` of more than 1 KiB.
+/// records); only opening and rotating a file make them wait. A record
+/// allocates nothing unless it starts a new file or is a `write` of more
+/// than 1 KiB.
 class BoostLogger : public ILogger {
 public:
     explicit BoostLogger(int type);
