@@ -1,6 +1,7 @@
 #include "reply_decoder_p.h"
 
 #include <hwconfig/hw_config_reply.h>
+#include <hwconfig/minor_upgrade_read_reply.h>
 #include <runtime/runtime_replies.h>
 #include <sim_units/unit_protocol.h>
 #include <unit/message_type.h>
@@ -80,6 +81,9 @@ std::shared_ptr<DefaultReplyMessage> decodeBody(const UnitFrame& frame)
 
 std::shared_ptr<IReplyMessage> decodeReply(std::span<const std::uint8_t> bytes)
 {
+    // Type-52 frames do not count their two marker bytes in the length field.
+    if (bytes.size() > 1 && bytes[1] == MessageType::MinorUpgradeFrame)
+        return JOXMinorUpgradeReadReply::decode(bytes);
     UnitFrame frame;
     if (UnitFrameParser::parseExact(bytes, frame) != FrameStatus::Ok)
         return nullptr;
