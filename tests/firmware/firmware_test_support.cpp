@@ -89,6 +89,13 @@ std::size_t RecordingMonitor::count(const std::string& call) const
     return static_cast<std::size_t>(std::count(calls_.begin(), calls_.end(), call));
 }
 
+void RecordingMonitor::clear()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls_.clear();
+    results_.clear();
+}
+
 std::string RecordingMonitor::printed() const
 {
     std::lock_guard<std::mutex> lock(mutex_);

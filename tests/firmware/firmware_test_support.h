@@ -56,6 +56,8 @@ public:
     std::size_t count(const std::string& call) const;
     /// The concatenated texts of `print`.
     std::string printed() const;
+    /// Forgets the calls and results so far.
+    void clear();
 
 private:
     void record(std::string call);

@@ -85,8 +85,9 @@ void SimUnit::handleMinorUpgradeLocked(std::span<const std::uint8_t> bytes, cons
     const std::span<const std::uint8_t> body = bytes.subspan(MessageFrame::HeaderSize + 2);
     if (markerA == readMarkerA && markerB == readMarkerB && body.size() == 2 * readWords) {
         const std::uint16_t chunkIndex = wordAt(body, 1);
-        // The answer's 16-bit length also counts its five block bytes.
-        const std::uint16_t size = std::min<std::uint16_t>(wordAt(body, 2), 0xFFFF - 5);
+        // The answer's 16-bit length also counts its five block bytes (and
+        // the bytes a scripted longer answer adds).
+        const std::uint16_t size = std::min<std::uint16_t>(wordAt(body, 2), 0xFFFF - 5 - 0xFF);
         if (auto answer = minorReadAnswer(seq, chunkIndex, size))
             response.replies.push_back({std::move(*answer), 0});
         return;
@@ -153,6 +154,9 @@ std::optional<std::vector<std::uint8_t>> SimUnit::minorReadAnswer(std::uint8_t s
             break;
         case MinorReadFault::Kind::Short:
             data.resize(data.size() - std::min<std::size_t>(data.size(), it->value));
+            break;
+        case MinorReadFault::Kind::Long:
+            data.resize(data.size() + it->value, 0xA5);
             break;
         case MinorReadFault::Kind::NoBlock:
             countMismatch = true;

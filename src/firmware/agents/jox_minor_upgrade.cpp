@@ -30,6 +30,15 @@ const char* const noConfirmation =
     "There is no confirmation for upgrade msg - upgrade will be terminated! - all re-tries FAILED.";
 const char* const noBuffer = "Something went wrong during getting minor upgrade buffer!";
 
+/// The unit answered, but refused the message (a unit in its bootloader
+/// refuses every minor-upgrade frame): the chunk did not arrive.
+void requireAccepted(const std::shared_ptr<IReplyMessage>& reply)
+{
+    if (reply->getResult() != 1)
+        throw std::runtime_error("The unit refused the upgrade message (cause " +
+                                 std::to_string(reply->getResultDetail()) + ").");
+}
+
 std::uint32_t chunksOf(std::uint32_t length, std::uint32_t chunkSize)
 {
     return length / chunkSize + (length % chunkSize != 0 ? 1 : 0);
@@ -173,7 +182,7 @@ bool JOXMinorUpgrade::sendFlashProgram(const std::shared_ptr<IUnitProxy>& proxy,
             auto message = required(buildMinorDataMessage(elementId, nextSequence(), chunks,
                                                           static_cast<std::uint16_t>(k), image + first, size));
             JOX_LOG(LogLevel::Debug, "Sending minor upgrade message(size: " << (31 + size) << "), iteration: " << k);
-            sendMSG(proxy, *message);
+            requireAccepted(sendMSG(proxy, *message));
             withMonitor([](IProgressMonitor& monitor) { monitor.stepPartial(); });
         }
         monitorLog("Flash program sent.");
@@ -193,7 +202,7 @@ bool JOXMinorUpgrade::sendInitMessage(const std::shared_ptr<IUnitProxy>& proxy, 
         required(buildMinorInitMessage(elementId, nextSequence(), pages, version.major, version.minor, version.build));
     JOX_LOG(LogLevel::Debug,
             "Sending minor upgrade init message(size: " << InitFrameSize << "), pages: " << pages);
-    sendMSG(proxy, *message);
+    requireAccepted(sendMSG(proxy, *message));
     return true;
 }
 

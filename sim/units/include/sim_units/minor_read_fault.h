@@ -12,6 +12,7 @@ struct MinorReadFault {
         WrongByte, ///< the byte at `byteIndex` reads as `value`
         NotValid,  ///< the answer's valid flag is 0
         Short,     ///< the answer holds `value` bytes fewer than asked for (none at least)
+        Long,      ///< the answer holds `value` bytes (0xA5) more than asked for
         NoBlock,   ///< the answer's count does not match its bytes
         NoReply,   ///< the request is not answered
     };

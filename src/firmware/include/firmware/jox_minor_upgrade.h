@@ -57,12 +57,13 @@ public:
     bool upgrade(std::string path, std::uint16_t vendorId, std::uint32_t elementId, bool unused, bool validate);
 
     /// The init message and every data chunk; false when one message was
-    /// never confirmed (the next attempt starts again with the init message).
+    /// never confirmed, or refused by the unit (the next attempt starts
+    /// again with the init message).
     bool sendFlashProgram(const std::shared_ptr<IUnitProxy>& proxy, std::uint32_t elementId, const std::uint8_t* image,
                           std::uint32_t length, const std::string& path);
 
     /// Sends the init message; its missing confirmation leaves as an
-    /// exception of `sendMSG`. The version comes from the file name
+    /// exception of `sendMSG`, a refusal as std::runtime_error. The version comes from the file name
     /// ("_v" major-minor-build), 0.0.0 when it holds none.
     bool sendInitMessage(const std::shared_ptr<IUnitProxy>& proxy, std::uint32_t elementId, const std::string& path,
                          std::uint16_t pages);
