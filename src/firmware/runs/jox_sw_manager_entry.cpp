@@ -103,10 +103,12 @@ bool JOXSWManagerEntry::guarded(std::uint32_t elementId, Operation&& operation)
         return operation();
     } catch (const std::exception& e) {
         JOX_LOG(LogLevel::Error, "Exception: " << e.what());
+        detail::withMonitor([&](IProgressMonitor& monitor) { monitor.log(std::string("Exception: ") + e.what()); });
         if (elementId != anyUnit)
             UpgradeResultRegistry::getInstance().addResult(elementId, false, std::string("Exception: ") + e.what());
     } catch (...) {
         JOX_LOG(LogLevel::Error, "Unexpected exception!");
+        detail::withMonitor([](IProgressMonitor& monitor) { monitor.log("Unexpected exception!"); });
         if (elementId != anyUnit)
             UpgradeResultRegistry::getInstance().addResult(elementId, false, "Unexpected exception!");
     }

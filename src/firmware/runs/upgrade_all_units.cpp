@@ -107,9 +107,13 @@ bool JOXSWManagerEntry::upgradeAll(bool forced)
                 registry.removeResult(id);
                 filter.push_back(id);
             } else {
-                // No third pass: the unit ends this operation as a failure.
+                // No third pass: the unit ends this operation as a failure,
+                // with the reason of its own failure when it has one.
                 monitorLog("Module: " + std::to_string(id) + " still has an incompatible version.");
-                registry.addResult(id, false, "Firmware version still incompatible after the second pass.");
+                const auto booked = registry.bookedAfter(operationStart);
+                const auto own = booked.find(id);
+                if (own == booked.end() || own->second)
+                    registry.addResult(id, false, "Firmware version still incompatible after the second pass.");
             }
         }
     }
