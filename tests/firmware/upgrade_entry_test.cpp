@@ -126,6 +126,20 @@ protected:
     }
 };
 
+TEST_F(UpgradeInProcess, AUnitWithoutEepromIdentityIsWrittenWithoutReadingIt)
+{
+    // An IO module of the frame: its bootloader is reached only through the
+    // pool, and it keeps no identity to read.
+    startUnits(Road::Direct, "restart-delay-ms 100\nunit id=4601 type=21 firmware=18.5.100\n", 1);
+    firmware("_vordaio_usb_v19-0-5973.hex", 3, 6);
+    EXPECT_TRUE(entry().upgradeElement(4601, false));
+    EXPECT_TRUE(units.waitForVersion(4601, "19.0.5973"));
+    EXPECT_EQ(results(), "Element: 4601 Result: SUCCESS\n");
+    EXPECT_EQ(monitor.count("setMainRange(4)"), 1u);
+    EXPECT_EQ(monitor.count("setPartialText(EEPROM read)"), 0u);
+    EXPECT_EQ(monitor.count("setMainText(UPGRADE ID: 4601)"), 1u);
+}
+
 TEST_F(UpgradeInProcess, AnExceptionIsAFailureAndTheMarkerStillGoes)
 {
     startUnits(Road::Direct, "unit id=4101 type=13 firmware=18.5.100\n", 1);

@@ -191,6 +191,18 @@ bool DFUAgent::upgrade(std::uint16_t vendorId, IConnectionManager* manager, std:
     printAndLog(" Connected.\n");
 
     bool result = true;
+    // One unit's flash procedure, then the pause before the next unit.
+    auto flashUnit = [&](DFUConfigurator& configurator, bool erase) {
+        prepare(configurator);
+        std::uint32_t id = anyUnit;
+        if (flashElement(configurator, firmwarePath, vendorId, hwType, hwVersion, &id, forced, erase)) {
+            if (upgradedIds != nullptr)
+                upgradedIds->push_back(id);
+        } else {
+            result = false;
+        }
+        timings_.clock->sleepFor(timings_.afterUnitPause);
+    };
     if (!usbUnits.empty())
         monitorLog("Starting upgrade for USB devices.");
     for (auto& usb : usbUnits) {
@@ -199,18 +211,8 @@ bool DFUAgent::upgrade(std::uint16_t vendorId, IConnectionManager* manager, std:
             JOX_LOG(LogLevel::Warning, "This is old bootloader, erase won't be performed.");
             erase = false;
         }
-        {
-            DFUConfigurator configurator(usb->transfer(), usb->interfaceNumber());
-            prepare(configurator);
-            std::uint32_t id = anyUnit;
-            if (flashElement(configurator, firmwarePath, vendorId, hwType, hwVersion, &id, forced, erase)) {
-                if (upgradedIds != nullptr)
-                    upgradedIds->push_back(id);
-            } else {
-                result = false;
-            }
-            timings_.clock->sleepFor(timings_.afterUnitPause);
-        }
+        DFUConfigurator configurator(usb->transfer(), usb->interfaceNumber());
+        flashUnit(configurator, erase);
     }
 
     std::vector<std::uint32_t> queue;
@@ -232,15 +234,7 @@ bool DFUAgent::upgrade(std::uint16_t vendorId, IConnectionManager* manager, std:
             continue;
         }
         DFUConfigurator configurator(&dfuManager, std::make_shared<RuntimeDFUElement>(std::move(element)), id);
-        prepare(configurator);
-        std::uint32_t outId = anyUnit;
-        if (flashElement(configurator, firmwarePath, vendorId, hwType, hwVersion, &outId, forced, true)) {
-            if (upgradedIds != nullptr)
-                upgradedIds->push_back(outId);
-        } else {
-            result = false;
-        }
-        timings_.clock->sleepFor(timings_.afterUnitPause);
+        flashUnit(configurator, true);
     }
     release(usbUnits);
     return result;

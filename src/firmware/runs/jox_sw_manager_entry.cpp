@@ -25,12 +25,6 @@ namespace {
 using detail::monitorLog;
 
 constexpr std::uint32_t anyUnit = 65530;
-constexpr std::uint16_t anyHardwareVersion = 0xFFFF;
-
-void logAndShow(const std::string& text)
-{
-    monitorLog(text);
-}
 
 } // namespace
 
@@ -122,23 +116,30 @@ bool JOXSWManagerEntry::findFirmwareFiles(std::uint16_t vendorId, std::uint16_t 
     const bool found =
         JOXConfigManager::getFirmwareFiles(vendorId, hwType, hwVersion, firmwarePath, conditionalPath, report);
     for (const std::string& line : report)
-        logAndShow(line);
+        monitorLog(line);
     return found;
+}
+
+std::shared_ptr<ConnectionEntry> JOXSWManagerEntry::connectedUnit(std::uint32_t elementId)
+{
+    std::shared_ptr<IUnitProxy> proxy;
+    std::shared_ptr<ConnectionEntry> description;
+    if (connectionManager_ != nullptr && connectionManager_->getProxy(proxy, elementId) && proxy)
+        description = proxy->getConnectionEntry();
+    if (!description) {
+        JOX_LOG(LogLevel::Error, "No element connected, id: " << elementId);
+        detail::withMonitor([](IProgressMonitor& monitor) { monitor.addResult("No element connected with that ID."); });
+    }
+    return description;
 }
 
 bool JOXSWManagerEntry::upgradeElement(std::uint32_t elementId, bool forced)
 {
     JOXUpgradeMarker marker;
     return guarded(elementId, [&] {
-        std::shared_ptr<IUnitProxy> proxy;
-        std::shared_ptr<ConnectionEntry> description;
-        if (connectionManager_ != nullptr && connectionManager_->getProxy(proxy, elementId) && proxy)
-            description = proxy->getConnectionEntry();
-        if (!description) {
-            JOX_LOG(LogLevel::Error, "No element connected, id: " << elementId);
-            detail::withMonitor([](IProgressMonitor& monitor) { monitor.addResult("No element connected with that ID."); });
+        const std::shared_ptr<ConnectionEntry> description = connectedUnit(elementId);
+        if (!description)
             return false;
-        }
         std::string firmwarePath;
         std::string conditionalPath;
         if (!findFirmwareFiles(description->getVendorId(), description->getHWType(), description->getHWVersion(),
@@ -157,15 +158,9 @@ bool JOXSWManagerEntry::upgradeElementWithFile(std::uint32_t elementId, std::str
 {
     JOXUpgradeMarker marker;
     return guarded(elementId, [&] {
-        std::shared_ptr<IUnitProxy> proxy;
-        std::shared_ptr<ConnectionEntry> description;
-        if (connectionManager_ != nullptr && connectionManager_->getProxy(proxy, elementId) && proxy)
-            description = proxy->getConnectionEntry();
-        if (!description) {
-            JOX_LOG(LogLevel::Error, "No element connected, id: " << elementId);
-            detail::withMonitor([](IProgressMonitor& monitor) { monitor.addResult("No element connected with that ID."); });
+        const std::shared_ptr<ConnectionEntry> description = connectedUnit(elementId);
+        if (!description)
             return false;
-        }
         if (conditional)
             return upgradeConditional(description->getVendorId(), elementId, file, validation);
         return upgradeUnit(description->getVendorId(), elementId, description->getHWType(),
@@ -249,8 +244,8 @@ bool JOXSWManagerEntry::upgradeHardwareType(std::uint16_t vendorId, std::uint16_
         VersionInfo fileVersion;
         if (!JOXConfigManager::parseFirmwareFileName(fileNameOf(firmwarePath), fileVersion))
             fileVersion = VersionInfo{};
-        logAndShow("");
-        logAndShow("Searching for elements IN BOOT state for type: " + typeText + " (" + description + ").");
+        monitorLog("");
+        monitorLog("Searching for elements IN BOOT state for type: " + typeText + " (" + description + ").");
 
         const std::uint64_t beforeBootloaderPass = registry.lastBooking();
         std::vector<std::uint32_t> written;
@@ -262,27 +257,27 @@ bool JOXSWManagerEntry::upgradeHardwareType(std::uint16_t vendorId, std::uint16_
         }
         const bool bootloaderUnits = !registry.bookedAfter(beforeBootloaderPass).empty();
         if (!bootloaderUnits)
-            logAndShow("There are no elements in bootloader state for upgrade.");
+            monitorLog("There are no elements in bootloader state for upgrade.");
 
         if (!conditionalPath.empty())
             for (const std::uint32_t id : written)
                 if (!upgradeWrittenUnit(vendorId, id, conditionalPath))
                     result = false;
 
-        logAndShow("");
+        monitorLog("");
         JOX_LOG(LogLevel::Info, "CHECKING ELEMENTS WITH JOX interface active.");
         std::shared_ptr<ConnectionEntry[]> units;
         std::uint16_t count = 0;
         if (connectionManager_ != nullptr)
             connectionManager_->getConnectedUnits(units, vendorId, hwType, hwVersion, count);
         if (count == 0 || !units) {
-            logAndShow("There are no elements of type " + typeText +
+            monitorLog("There are no elements of type " + typeText +
                        " connected with Active JOX Protocol. This HW upgrade will terminate.");
             if (!bootloaderUnits)
-                logAndShow("Please plug-in all devices and run this installer again...");
+                monitorLog("Please plug-in all devices and run this installer again...");
             return result;
         }
-        logAndShow("JOXSWManager: Found " + std::to_string(count) + " element(s) total of type " + typeText + " (" +
+        monitorLog("JOXSWManager: Found " + std::to_string(count) + " element(s) total of type " + typeText + " (" +
                    description + "). Connected through Vexo.");
         for (std::uint16_t i = 0; i < count; ++i) {
             const ConnectionEntry& unit = units[i];
@@ -299,20 +294,20 @@ bool JOXSWManagerEntry::upgradeHardwareType(std::uint16_t vendorId, std::uint16_
                     continue;
                 }
                 if (!forced && unit.getVersion().matchesWithWildcards(fileVersion)) {
-                    logAndShow("Available FIRMWARE version is already installed. Use \"Forced\" flag to overwrite.");
+                    monitorLog("Available FIRMWARE version is already installed. Use \"Forced\" flag to overwrite.");
                     registry.addResult(id, true, "Firmware up to date");
                     continue;
                 }
                 if (!upgradeUnit(vendorId, id, hwType, hwVersion, firmwarePath, conditionalPath, forced))
                     result = false;
             } catch (const std::exception& e) {
-                logAndShow(e.what());
+                monitorLog(e.what());
                 registry.addResult(id, false, e.what());
                 result = false;
             }
         }
     } catch (const std::exception& e) {
-        logAndShow(e.what());
+        monitorLog(e.what());
         unbookedFailure_ = true;
         return false;
     }

@@ -10,7 +10,9 @@ namespace JOX {
 /// Reply message types that units send and the runtime decodes into the
 /// classes below. Units answer hardware-configuration queries (48, 61) with
 /// frames of type 49 or 60, wrapped per channel, decoded into
-/// `HWConfigReply`; anything else arrives as `RawReply`.
+/// `HWConfigReply`; read requests of the network minor upgrade (type 52)
+/// with type-52 frames decoded into `JOXMinorUpgradeReadReply` (see there
+/// for their layout); anything else arrives as `RawReply`.
 namespace ReplyType {
 inline constexpr std::uint8_t Generic = 67;          ///< `GenericReply`
 inline constexpr std::uint8_t ConfigExtSetResult = 24; ///< `ConfigExtSetReply`

@@ -10,6 +10,7 @@
 
 namespace JOX {
 
+class ConnectionEntry;
 class DFUAgent;
 class IConnectionManagerExt;
 class IProgressMonitor;
@@ -82,6 +83,9 @@ public:
     DFUAgent& dfuAgent() { return *dfuAgent_; }
 
 private:
+    /// The unit's description through its proxy; empty, reported as "No
+    /// element connected", when the unit is not connected.
+    std::shared_ptr<ConnectionEntry> connectedUnit(std::uint32_t elementId);
     bool upgradeAll(bool forced);
     bool upgradeHardwareType(std::uint16_t vendorId, std::uint16_t hwType, std::uint16_t hwVersion,
                              const std::string& firmwarePath, const std::string& conditionalPath, bool forced,
