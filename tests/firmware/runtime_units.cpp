@@ -151,8 +151,6 @@ void FaultyManager::getConnectedUnits(std::shared_ptr<JOX::ConnectionEntry[]>& u
 void FaultyManager::getIncompatibleUnits(std::shared_ptr<JOX::ConnectionEntry[]>& units, std::uint16_t& count,
                                          std::uint16_t vendorId)
 {
-    if (throwOnUnitQueries)
-        throw std::runtime_error("unit query failed");
     inner_->getIncompatibleUnits(units, count, vendorId);
 }
 

@@ -62,7 +62,7 @@ public:
 
     /// The next `count` proxy lookups find nothing.
     std::atomic<int> missingProxies{0};
-    /// Queries of the connected units throw std::runtime_error.
+    /// Queries of the connected units of a kind throw std::runtime_error.
     std::atomic<bool> throwOnUnitQueries{false};
     /// Proxy lookups throw std::runtime_error.
     std::atomic<bool> throwOnProxyLookups{false};

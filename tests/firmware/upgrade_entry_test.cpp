@@ -149,13 +149,19 @@ TEST_F(UpgradeInProcess, AnExceptionIsAFailureAndTheMarkerStillGoes)
     EXPECT_FALSE(watchingTheMarker([&] { return entry().upgradeElementWithFile(4101, "x.hex", true, false, false); }));
     EXPECT_EQ(results(), "Element: 4101 Result: FAILED , reason: Exception: proxy lookup failed\n");
     EXPECT_TRUE(log.contains("Exception: proxy lookup failed"));
+}
 
-    // No unit to book: the operation fails all the same, although nothing
-    // was written.
-    manager->throwOnProxyLookups = false;
+TEST_F(UpgradeInProcess, AFailedSearchWithoutUnitToBookIsAFailure)
+{
+    // The unit runs the expected firmware: nothing is booked, and nothing
+    // is written, but a type's search failed.
+    startUnits(Road::Direct, "unit id=4102 type=13 firmware=19.0.5973\n", 1);
+    firmware("_plix_v19-0-5973.hex", 1, 1);
     manager->throwOnUnitQueries = true;
     EXPECT_FALSE(watchingTheMarker([&] { return entry().upgradeAllUnits(false); }));
-    EXPECT_TRUE(log.contains("unit query failed"));
+    EXPECT_EQ(monitor.count("log(unit query failed)"), 1u);
+    EXPECT_EQ(results(), "");
+    EXPECT_TRUE(log.contains("1st iteration of Upgrade done correctly."));
 }
 
 TEST_F(UpgradeInProcess, EveryRefusedOrMissingUnitIsBooked)
