@@ -88,8 +88,7 @@ IProgressMonitor* JOXSWManagerEntry::getProgressMonitor()
     return ProgressMonitorSlot::published();
 }
 
-template <class Operation>
-bool JOXSWManagerEntry::guarded(std::uint32_t elementId, Operation&& operation)
+bool JOXSWManagerEntry::guarded(std::uint32_t elementId, const std::function<bool()>& operation)
 {
     // An exception must not end the worker thread (and the program): it is
     // the unit's failure.

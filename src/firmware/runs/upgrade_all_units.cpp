@@ -21,6 +21,7 @@ namespace {
 using detail::monitorLog;
 using detail::printAndLog;
 
+constexpr std::uint32_t noUnit = 65530;
 constexpr std::uint16_t anyHardwareVersion = 0xFFFF;
 constexpr std::uint16_t anyVendor = 0xFFFE;
 constexpr int passes = 2;
@@ -30,15 +31,8 @@ constexpr int passes = 2;
 bool JOXSWManagerEntry::upgradeAllUnits(bool forced)
 {
     JOXUpgradeMarker marker;
-    try {
-        return upgradeAll(forced);
-    } catch (const std::exception& e) {
-        JOX_LOG(LogLevel::Error, "Exception: " << e.what());
-        monitorLog(std::string("Exception: ") + e.what());
-    } catch (...) {
-        JOX_LOG(LogLevel::Error, "Unexpected exception!");
-    }
-    return false;
+    // An exception here has no unit to book: the operation fails.
+    return guarded(noUnit, [&] { return upgradeAll(forced); });
 }
 
 bool JOXSWManagerEntry::upgradeAll(bool forced)

@@ -4,6 +4,7 @@
 #include <firmware/upgrade_timings.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,8 +97,9 @@ private:
                             bool validation);
     /// Connects to a unit just written and runs its conditional upgrade.
     bool upgradeWrittenUnit(std::uint16_t vendorId, std::uint32_t elementId, const std::string& conditionalPath);
-    template <class Operation>
-    bool guarded(std::uint32_t elementId, Operation&& operation);
+    /// Runs an operation; an exception is logged, shown and booked for the
+    /// unit (none for 65530), and answered with false.
+    bool guarded(std::uint32_t elementId, const std::function<bool()>& operation);
     static bool findFirmwareFiles(std::uint16_t vendorId, std::uint16_t hwType, std::uint16_t hwVersion,
                                   std::string& firmwarePath, std::string& conditionalPath);
 
