@@ -3,6 +3,7 @@
 // always-linked parameters) and the two engine steps. Private to the linker.
 
 #include <plugin_model/link_target.h>
+#include <plugin_model/param_linker_emb_wrapper.h>
 
 #include <array>
 #include <cstdint>
@@ -17,7 +18,7 @@ using ComputeLinkedValuesFn = std::function<bool(std::uint8_t local, LinkTarget*
 using GetLinkKindFn = std::function<bool(std::uint8_t local, std::uint32_t& kind)>;
 using MapLinkModeFn = std::function<std::uint8_t(std::uint16_t value)>;
 
-inline constexpr std::uint8_t NoParam = 255;
+inline constexpr std::uint8_t NoParam = ParamLinkerEmbWrapper::NoParam;
 inline constexpr std::uint8_t StereoMode = 3;
 inline constexpr std::size_t AlwaysLinkedSlots = 5;
 inline constexpr std::size_t MaxTargets = 255;

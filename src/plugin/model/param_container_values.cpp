@@ -16,14 +16,6 @@ namespace JOX {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-namespace {
-
-// Values of the pairing parameters that mean "not paired".
-constexpr double NoConnectionId = 65530.0;
-constexpr double NoVirtualId = 250.0;
-
-} // namespace
-
 double ParamContainer::valueOf(std::uint32_t bank, std::uint32_t configuration, std::uint32_t id) const
 {
     if (bank >= bankCount_ || configuration >= ConfigsPerBank)
@@ -100,7 +92,7 @@ void ParamContainer::storeValue(std::uint32_t bank, std::uint32_t configuration,
         // set: such a write comes from a preset load and would drop the pairing.
         const bool connection = id == ParamIds::ConnectionId || id == ParamIds::ConnectionIdStereo;
         if (connection || id == ParamIds::ConnectionVirtualId) {
-            const double none = connection ? NoConnectionId : NoVirtualId;
+            const double none = connection ? ParamIds::NoConnection : ParamIds::NoVirtualChannel;
             const double current = normalizedToPlain(*d, getParameterValue(id), false, false);
             const double requested = normalizedToPlain(*d, value, false, false);
             if (connection)

@@ -8,6 +8,7 @@
 #include <plugin_model/iparam_container.h>
 #include <plugin_model/inotify_manager.h>
 #include <plugin_model/param_conversions.h>
+#include <plugin_model/param_ids.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,6 @@ namespace JOX {
 
 namespace {
 
-constexpr std::uint32_t ChannelSelectNotificationId = 1023;
-constexpr std::uint32_t UnitModeId = 121;
 constexpr std::uint32_t AbsoluteKind = 3;
 
 std::uint16_t toUnit(double normalized, double remoteMin, double remoteMax)
@@ -47,7 +46,7 @@ ParamLinkerEmbWrapper::ParamLinkerEmbWrapper(std::int32_t channelStride, std::ui
                                              std::uint8_t groupParam, std::uint8_t groupCount,
                                              std::uint16_t paramCount, ComputeLinkedValues computeLinkedValues,
                                              GetLinkKind getLinkKind)
-    : channelStride_(channelStride > 0 ? channelStride : 2000)
+    : channelStride_(channelStride > 0 ? channelStride : static_cast<std::int32_t>(ParamIds::ChannelStride))
     , engine_(std::make_unique<detail::LinkEngine>())
     , linkModeParam_(linkModeParam)
     , quadParam_(quadParam)
@@ -366,7 +365,7 @@ bool ParamLinkerEmbWrapper::applyUnitValue(std::uint32_t id, double value, const
 bool ParamLinkerEmbWrapper::applyUnitModeParam(std::uint32_t id, double value, const IParamContainer& container,
                                                std::map<std::uint32_t, double>& changes)
 {
-    if (id != UnitModeId)
+    if (id != ParamIds::UnitMode)
         return false;
     ParameterTraits traits;
     if (!container.getParameterTraits(id, traits))
@@ -639,7 +638,7 @@ void ParamLinkerEmbWrapper::notifySelection(INotifyManager* notifyManager)
     if (notifyManager != nullptr) {
         for (const auto& [channel, isSelected] : selected_) {
             ChannelSelectNotif notification(isSelected, static_cast<std::int32_t>(channel));
-            notifyManager->notify(ChannelSelectNotificationId, &notification);
+            notifyManager->notify(ParamIds::ChannelSelect, &notification);
             if (!isSelected)
                 continue;
             const bool hiddenOdd = channel % 2 == 1 && channel - 1 < channelCount_ &&
