@@ -3,6 +3,7 @@
 
 #include <plugin_model/iparam_mapper.h>
 #include <plugin_model/param_container.h>
+#include <plugin_model/param_container_factory.h>
 #include <plugin_model/simple_log_param_mapper.h>
 
 #include <gtest/gtest.h>
@@ -274,9 +275,9 @@ TEST_P(ConfigBankSetting, IsClampedToOneToForty)
     if (k.setting != nullptr) {
         ASSERT_TRUE(reader->setValue(ConfigKeys::CoreConfigBanks, k.setting, ConfigSource::User));
     }
-    const ParamContainer c;
+    const ParamContainer c(ParamContainerFactory::configuredBankCount());
     EXPECT_EQ(c.getBankCount(), k.banks);
-    ParamContainer writable;
+    ParamContainer writable(ParamContainerFactory::configuredBankCount());
     writable.setBankValue(static_cast<std::uint8_t>(k.banks - 1), 0, 5, 0.5); // no crash at the last bank
     EXPECT_EQ(writable.getBankCount(), k.banks);
 }

@@ -85,7 +85,7 @@ class PairingParameters : public ::testing::TestWithParam<PairingCase> {};
 TEST_P(PairingParameters, NoneValueNeverReplacesARealOne)
 {
     const auto& k = GetParam();
-    ConnectionParamContainer c(true, false, true, 1);
+    ConnectionParamContainer c({.virtualChannel = true, .meters = true}, 1);
     ASSERT_TRUE(c.setPlainValue(k.id, k.start));
     ASSERT_NEAR(c.getPlainValue(k.id), k.start, 0.5);
     DefaultParameterConfig d;

@@ -3,12 +3,12 @@
 #include <plugin_model/default_parameter_config.h>
 #include <plugin_model/iparam_config.h>
 #include <plugin_model/param_change_bean.h>
+#include <plugin_model/param_container_lock.h>
 #include <plugin_model/parameter_traits.h>
 
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,9 +42,10 @@ class IParamContainer : public IParamConfig {
 public:
     ~IParamContainer() override = default;
 
-    /// Locks the container for a sequence of calls on this thread; every
-    /// operation also takes this lock on its own.
-    [[nodiscard]] virtual std::unique_lock<std::recursive_mutex> lockState() const = 0;
+    /// Locks the container for a sequence of calls on this thread until the
+    /// returned guard ends; every operation also takes this lock on its own
+    /// (the lock is recursive). Blocks while another thread holds it.
+    [[nodiscard]] virtual ParamContainerLock lockState() const = 0;
 
     // Descriptions and registration -----------------------------------------
 
@@ -271,6 +272,19 @@ public:
     virtual void setIncludedInBankRecall(std::uint32_t id, bool included) = 0;
     virtual bool isIncludedInBankRecall(std::uint32_t id) const = 0;
     virtual std::vector<std::uint32_t> getExcludedFromBankRecall() const = 0;
+
+protected:
+    /// For implementations of `lockState`: the guard of a lock that
+    /// `container` has just taken; the guard calls `unlockState` once.
+    static ParamContainerLock adoptStateLock(const IParamContainer& container) noexcept
+    {
+        return ParamContainerLock(container);
+    }
+
+private:
+    friend class ParamContainerLock;
+    /// Releases the lock that `lockState` took; called by the guard only.
+    virtual void unlockState() const noexcept = 0;
 };
 
 } // namespace JOX
