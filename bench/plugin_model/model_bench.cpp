@@ -42,10 +42,9 @@ std::unique_ptr<ParamContainer> sixteenChannelContainer()
 
 std::unique_ptr<ParamLinkerEmbWrapper> linkerFor(const ParamContainer& container)
 {
-    auto absolute = [](std::uint8_t, LinkTarget* targets, std::uint8_t count, std::uint16_t value, std::uint32_t,
-                       std::uint16_t, std::uint16_t, bool) {
-        for (std::uint8_t i = 0; i < count; ++i)
-            targets[i].value = value;
+    auto absolute = [](const LinkedValuesRequest& request) {
+        for (std::uint8_t i = 0; i < request.count; ++i)
+            request.targets[i].value = request.value;
         return true;
     };
     auto kind = [](std::uint8_t local, std::uint32_t& k) {
@@ -82,7 +81,7 @@ void linkedChange(benchmark::State& state, bool wholeUnitGroup)
     for (auto _ : state) {
         value = value >= 1.0 ? 0.0 : value + 1.0 / 255.0;
         changes.clear();
-        if (linker->processChange(edited, value, *container, changes, nullptr, handled, false)) {
+        if (linker->processChange({.id = edited, .value = value}, *container, changes, nullptr, handled)) {
             for (const auto& [id, v] : changes)
                 container->setParameterValue(id, v);
         } else {

@@ -166,18 +166,22 @@ void ParamLinkerEmbWrapper::setAlwaysLinkedUnchecked(std::uint8_t local, bool ad
 
 // Changes ----------------------------------------------------------------------
 
-bool ParamLinkerEmbWrapper::processChange(std::uint32_t id, double value, const IParamContainer& container,
+bool ParamLinkerEmbWrapper::processChange(const ParamChangeRequest& request, const IParamContainer& container,
                                           std::map<std::uint32_t, double>& changes, INotifyManager* notifyManager,
-                                          bool& handledBySelection, bool force)
+                                          bool& handledBySelection)
 {
-    return processChangeEx(id, value, container, changes, notifyManager, handledBySelection, true, force);
+    return processChangeEx(request, GroupLinks::Follow, container, changes, notifyManager, handledBySelection);
 }
 
-bool ParamLinkerEmbWrapper::processChangeEx(std::uint32_t id, double value, const IParamContainer& container,
+bool ParamLinkerEmbWrapper::processChangeEx(const ParamChangeRequest& request, GroupLinks groups,
+                                            const IParamContainer& container,
                                             std::map<std::uint32_t, double>& changes, INotifyManager* notifyManager,
-                                            bool& handledBySelection, bool allowGroup, bool force)
+                                            bool& handledBySelection)
 {
     auto& e = *engine_;
+    const std::uint32_t id = request.id;
+    const double value = request.value;
+    const bool force = request.force;
     const std::uint32_t channel = container.getChannel(id);
     std::uint8_t local = 0;
     splitId(id, local);
@@ -210,12 +214,11 @@ bool ParamLinkerEmbWrapper::processChangeEx(std::uint32_t id, double value, cons
 
     bool result = false;
     bool linkChanged = false;
-    std::array<LinkTarget, detail::MaxTargets> targets;
-    std::size_t count = 0;
-    std::uint32_t mode = 1;
-    bool groupUsed = false;
+    detail::TargetSet linked;
+    auto& targets = linked.targets;
+    const std::size_t& count = linked.count;
     if (detail::applyParam(e, local, channel, v, linkChanged) &&
-        detail::collectTargets(e, local, channel, allowGroup, targets, count, mode, groupUsed)) {
+        detail::collectTargets(e, local, channel, groups, linked)) {
         for (std::size_t i = 0; i < count; ++i)
             targets[i].value =
                 toUnit(container.getParameterValue(container.channelBaseId(targets[i].channel) + local), remoteMin,
@@ -226,13 +229,25 @@ bool ParamLinkerEmbWrapper::processChangeEx(std::uint32_t id, double value, cons
             // The hidden odd channel of a stereo pair: the caller applies the
             // edit alone rather than dropping it.
             result = false;
-        } else if (groupUsed && e.computeLinkedValues) {
-            result = e.computeLinkedValues(local, targets.data(), static_cast<std::uint8_t>(count), v, mode, rmin,
-                                           rmax, true);
+        } else if (linked.groupUsed && e.computeLinkedValues) {
+            result = e.computeLinkedValues({.local = local,
+                                            .targets = targets.data(),
+                                            .count = static_cast<std::uint8_t>(count),
+                                            .value = v,
+                                            .mode = linked.mode,
+                                            .remoteMin = rmin,
+                                            .remoteMax = rmax,
+                                            .group = true});
         } else if (count == 4) {
             result = resolveQuad(local, targets.data(), v, rmin, rmax);
         } else if (e.computeLinkedValues) {
-            result = e.computeLinkedValues(local, targets.data(), 2, v, mode, rmin, rmax, false);
+            result = e.computeLinkedValues({.local = local,
+                                            .targets = targets.data(),
+                                            .count = 2,
+                                            .value = v,
+                                            .mode = linked.mode,
+                                            .remoteMin = rmin,
+                                            .remoteMax = rmax});
         }
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint32_t targetId = container.channelBaseId(targets[i].channel) + local;
@@ -271,8 +286,8 @@ bool ParamLinkerEmbWrapper::processChangeEx(std::uint32_t id, double value, cons
                     otherLocal == quadParam_)
                     continue;
                 bool ignored = false;
-                processChangeEx(otherId, container.getParameterValue(otherId), container, changes, notifyManager,
-                                ignored, false, force);
+                processChangeEx({.id = otherId, .value = container.getParameterValue(otherId), .force = force},
+                                GroupLinks::Skip, container, changes, notifyManager, ignored);
             }
             if (!changes.empty())
                 result = true;
@@ -305,7 +320,13 @@ bool ParamLinkerEmbWrapper::resolveQuad(std::uint8_t local, LinkTarget* targets,
         for (int k = 1; k < 4; ++k) {
             LinkTarget pair[2] = {kept[0], kept[k]};
             const std::uint32_t mode = targets[k].channel == partner ? 1 : 2;
-            if (!e.computeLinkedValues(local, pair, 2, requested, mode, remoteMin, remoteMax, false)) {
+            if (!e.computeLinkedValues({.local = local,
+                                        .targets = pair,
+                                        .count = 2,
+                                        .value = requested,
+                                        .mode = mode,
+                                        .remoteMin = remoteMin,
+                                        .remoteMax = remoteMax})) {
                 std::copy(kept, kept + 4, targets);
                 return false;
             }
@@ -398,7 +419,7 @@ bool ParamLinkerEmbWrapper::checkParam(std::uint32_t id, double value, const IPa
         return true;
     std::map<std::uint32_t, double> changes;
     bool handled = false;
-    if (processChangeEx(id, value, container, changes, nullptr, handled, true, false)) {
+    if (processChangeEx({.id = id, .value = value}, GroupLinks::Follow, container, changes, nullptr, handled)) {
         const auto own = changes.find(id);
         if (own != changes.end() && own->second != value) {
             corrected = own->second;
@@ -489,14 +510,11 @@ bool ParamLinkerEmbWrapper::getLinkedParams(std::uint32_t id, std::vector<std::u
         ids.push_back(static_cast<std::uint32_t>(partner));
         return true;
     }
-    std::array<LinkTarget, detail::MaxTargets> targets;
-    std::size_t count = 0;
-    std::uint32_t mode = 1;
-    bool groupUsed = false;
-    if (!detail::collectTargets(*engine_, local, channel, true, targets, count, mode, groupUsed))
+    detail::TargetSet linked;
+    if (!detail::collectTargets(*engine_, local, channel, GroupLinks::Follow, linked))
         return false;
-    for (std::size_t i = 0; i < count; ++i)
-        ids.push_back(targets[i].channel * stride + local);
+    for (std::size_t i = 0; i < linked.count; ++i)
+        ids.push_back(linked.targets[i].channel * stride + local);
     return true;
 }
 
