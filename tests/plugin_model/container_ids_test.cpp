@@ -113,7 +113,7 @@ TEST(ContainerRegistration, ChannelCopiesAreNamedAndOwnTheirMappers)
     EXPECT_NE(first.getParamMapper(), gain.getParamMapper());
     // Descriptions handed out share the stored description's mapper.
     DefaultParameterConfig again;
-    c.getParameterConfig(5, again);
+    ASSERT_TRUE(c.getParameterConfig(5, again));
     EXPECT_EQ(again.getParamMapper(), first.getParamMapper());
 }
 
@@ -137,12 +137,12 @@ TEST(ContainerRegistration, RepeatedRegistrationKeepsTheFirst)
     c.setParameterValue(5, 0.6);
     EXPECT_TRUE(c.setParameterConfig(5, percentParam(5, "Second", 90)));
     DefaultParameterConfig out;
-    c.getParameterConfig(5, out);
+    ASSERT_TRUE(c.getParameterConfig(5, out));
     EXPECT_EQ(out.getName(), "First");
     EXPECT_DOUBLE_EQ(c.getParameterValue(5), 0.6);
     ASSERT_TRUE(c.setParameterConfig(150, percentParam(150, "Extended", 10)));
     EXPECT_TRUE(c.setParameterConfig(150, percentParam(150, "Again", 90)));
-    c.getParameterConfig(150, out);
+    ASSERT_TRUE(c.getParameterConfig(150, out));
     EXPECT_EQ(out.getName(), "Extended");
 }
 
@@ -151,7 +151,7 @@ TEST(ContainerRegistration, DefaultIsSnappedToWhatTheNormalizedValueShows)
     ParamContainer c(1);
     ASSERT_TRUE(c.setParameterConfig(3, percentParam(3, "P", 33.4)));
     DefaultParameterConfig out;
-    c.getParameterConfig(3, out);
+    ASSERT_TRUE(c.getParameterConfig(3, out));
     EXPECT_DOUBLE_EQ(out.getDefault(), 33);
     EXPECT_DOUBLE_EQ(c.getParameterValue(3), 0.334);
     EXPECT_DOUBLE_EQ(c.getPlainValue(3), 33);
@@ -168,13 +168,13 @@ TEST(ContainerChannels, ChannelCountRenamesOnce)
     c.setChannelCount(2);
     c.setChannelCount(2);
     DefaultParameterConfig out;
-    c.getParameterConfig(5, out);
+    ASSERT_TRUE(c.getParameterConfig(5, out));
     EXPECT_EQ(out.getName(), "Gain CH1");
-    c.getParameterConfig(2005, out);
+    ASSERT_TRUE(c.getParameterConfig(2005, out));
     EXPECT_EQ(out.getName(), "Gain CH2");
-    c.getParameterConfig(6, out);
+    ASSERT_TRUE(c.getParameterConfig(6, out));
     EXPECT_EQ(out.getName(), "Link MASTER");
-    c.getParameterConfig(2006, out);
+    ASSERT_TRUE(c.getParameterConfig(2006, out));
     EXPECT_EQ(out.getName(), "Link CH2 MASTER");
 }
 

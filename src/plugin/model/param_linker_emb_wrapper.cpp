@@ -285,9 +285,11 @@ bool ParamLinkerEmbWrapper::processChangeEx(const ParamChangeRequest& request, G
                 if (!container.getParameterTraits(otherId, other) || other.local || otherLocal == linkModeParam_ ||
                     otherLocal == quadParam_)
                     continue;
+                // Only what lands in `changes` counts: the pair as a whole
+                // decides the result below.
                 bool ignored = false;
-                processChangeEx({.id = otherId, .value = container.getParameterValue(otherId), .force = force},
-                                GroupLinks::Skip, container, changes, notifyManager, ignored);
+                (void)processChangeEx({.id = otherId, .value = container.getParameterValue(otherId), .force = force},
+                                      GroupLinks::Skip, container, changes, notifyManager, ignored);
             }
             if (!changes.empty())
                 result = true;
@@ -396,12 +398,14 @@ bool ParamLinkerEmbWrapper::applyUnitModeParam(std::uint32_t id, double value, c
     JOX_LOG(LogLevel::Info, "Unit mode changed : " << value);
     if (lockOnUnitMode_)
         engine_->disabled = mode == lockUnitMode_ ? 1 : 0;
+    // A full list of always-linked parameters refuses changes; the unit mode
+    // is followed all the same.
     if (mode == 0 || mode == 1) {
         for (const std::uint32_t local : modeLinkedParams_)
-            setAlwaysLinked(static_cast<std::uint8_t>(local), false);
+            (void)setAlwaysLinked(static_cast<std::uint8_t>(local), false);
     } else if (mode == 2) {
         for (const std::uint32_t local : modeLinkedParams_) {
-            setAlwaysLinked(static_cast<std::uint8_t>(local), true);
+            (void)setAlwaysLinked(static_cast<std::uint8_t>(local), true);
             const double channel0Value = container.getParameterValue(local);
             for (std::uint32_t c = 0; c < container.getChannelCount(); ++c)
                 changes[container.channelBaseId(c) + local] = channel0Value;

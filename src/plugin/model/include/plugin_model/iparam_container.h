@@ -51,18 +51,18 @@ public:
 
     /// Copy of the stored description of exactly this id; false (output
     /// untouched) when not registered.
-    virtual bool getParameterConfig(std::uint32_t id, DefaultParameterConfig& description) const = 0;
+    [[nodiscard]] virtual bool getParameterConfig(std::uint32_t id, DefaultParameterConfig& description) const = 0;
     /// The ranges and link flags of exactly this id without copying its
     /// description; false when not registered. Allocation-free.
-    virtual bool getParameterTraits(std::uint32_t id, ParameterTraits& traits) const = 0;
+    [[nodiscard]] virtual bool getParameterTraits(std::uint32_t id, ParameterTraits& traits) const = 0;
     /// The channel-0 description of a channel id's local number, and its
     /// channel; false when the id does not resolve or is not registered.
-    virtual bool getChannelParameterConfig(std::uint32_t id, DefaultParameterConfig& description,
+    [[nodiscard]] virtual bool getChannelParameterConfig(std::uint32_t id, DefaultParameterConfig& description,
                                            std::int32_t& channel) const = 0;
     /// Registers a local parameter (0..98; with a copy per parameter channel)
     /// or an extended one. False for 255, for ids of 2000 or more and once
     /// registration is closed; true otherwise, also when already registered.
-    virtual bool setParameterConfig(std::uint32_t id, DefaultParameterConfig description) = 0;
+    [[nodiscard]] virtual bool setParameterConfig(std::uint32_t id, DefaultParameterConfig description) = 0;
     /// Descriptions of `getParameterIds`, extended ones last.
     virtual std::vector<DefaultParameterConfig> getParameterConfigs() const = 0;
     /// Registered ids in registration order (grouped by sort order), without
@@ -78,7 +78,7 @@ public:
     virtual std::vector<std::uint32_t> getPresetParameterIds() const = 0;
     /// Sets the stored description's default plain value; false when not
     /// registered.
-    virtual bool setDefaultValue(std::uint32_t id, double plain) = 0;
+    [[nodiscard]] virtual bool setDefaultValue(std::uint32_t id, double plain) = 0;
     /// Regroups the registration order by sort order and opens (true) or
     /// closes (false) registration.
     virtual void sortParameters(bool open) = 0;
@@ -117,7 +117,7 @@ public:
     virtual void setParameterValue(std::uint32_t id, double value) = 0;
     /// Stores the normalized form of a plain value (linear, no mapper); true
     /// when the id is registered.
-    virtual bool setPlainValue(std::uint32_t id, double plain) = 0;
+    [[nodiscard]] virtual bool setPlainValue(std::uint32_t id, double plain) = 0;
     /// Records the last value sent to the unit; ignored for extended ids.
     virtual void setUnitValue(std::uint32_t id, std::uint16_t value) = 0;
     /// Writes a value into every bank and configuration (a no-op for
@@ -198,7 +198,7 @@ public:
     virtual std::uint32_t getChannelCount() const = 0;
     /// Splits a channel id; false for extended ids, ids beyond the channels in
     /// use and local numbers of 99 or more.
-    virtual bool resolveId(std::uint32_t id, std::uint32_t& local, std::int32_t& channel) const = 0;
+    [[nodiscard]] virtual bool resolveId(std::uint32_t id, std::uint32_t& local, std::int32_t& channel) const = 0;
     /// The channel of an id; 255 when it does not resolve.
     virtual std::uint8_t getChannel(std::uint32_t id) const = 0;
     /// Resolves and is registered.
@@ -249,7 +249,7 @@ public:
     virtual std::map<std::int32_t, std::uint32_t> getMapperModes() const = 0;
     /// Sets the mode of the mapper a parameter drives; false when it drives
     /// none or does not resolve.
-    virtual bool updateMapperFromParam(std::uint32_t id, double value, bool toPlain) = 0;
+    [[nodiscard]] virtual bool updateMapperFromParam(std::uint32_t id, double value, bool toPlain) = 0;
 
     // Presets, names, bank recall ----------------------------------------------
 

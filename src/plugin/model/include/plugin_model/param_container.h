@@ -89,17 +89,17 @@ public:
     bool isCommandParameter(std::uint32_t id) const override;
 
     // Descriptions and registration
-    bool getParameterConfig(std::uint32_t id, DefaultParameterConfig& description) const override;
-    bool getParameterTraits(std::uint32_t id, ParameterTraits& traits) const override;
-    bool getChannelParameterConfig(std::uint32_t id, DefaultParameterConfig& description,
+    [[nodiscard]] bool getParameterConfig(std::uint32_t id, DefaultParameterConfig& description) const override;
+    [[nodiscard]] bool getParameterTraits(std::uint32_t id, ParameterTraits& traits) const override;
+    [[nodiscard]] bool getChannelParameterConfig(std::uint32_t id, DefaultParameterConfig& description,
                                    std::int32_t& channel) const override;
-    bool setParameterConfig(std::uint32_t id, DefaultParameterConfig description) override;
+    [[nodiscard]] bool setParameterConfig(std::uint32_t id, DefaultParameterConfig description) override;
     std::vector<DefaultParameterConfig> getParameterConfigs() const override;
     std::vector<std::uint32_t> getParameterIds() const override;
     std::vector<std::uint32_t> getChannelParameterIds(std::uint32_t channel) const override;
     std::vector<std::uint32_t> getAllChannelParameterIds() const override;
     std::vector<std::uint32_t> getPresetParameterIds() const override;
-    bool setDefaultValue(std::uint32_t id, double plain) override;
+    [[nodiscard]] bool setDefaultValue(std::uint32_t id, double plain) override;
     void sortParameters(bool open) override;
     void setParameterChannels(std::uint32_t count) override;
     std::vector<std::uint32_t> getNonIgnoredIds() const override;
@@ -116,7 +116,7 @@ public:
     void setConfigValue(std::uint8_t configuration, std::uint32_t id, double value) override;
     void setBankValue(std::uint8_t bank, std::uint8_t configuration, std::uint32_t id, double value) override;
     void setParameterValue(std::uint32_t id, double value) override;
-    bool setPlainValue(std::uint32_t id, double plain) override;
+    [[nodiscard]] bool setPlainValue(std::uint32_t id, double plain) override;
     void setUnitValue(std::uint32_t id, std::uint16_t value) override;
     void setValueInAllBanks(std::uint32_t id, double value) override;
     void spreadConfigIndependentValues() override;
@@ -162,7 +162,7 @@ public:
     std::uint32_t channelBaseId(std::uint32_t channel) const override;
     void setChannelCount(std::uint32_t count) override;
     std::uint32_t getChannelCount() const override;
-    bool resolveId(std::uint32_t id, std::uint32_t& local, std::int32_t& channel) const override;
+    [[nodiscard]] bool resolveId(std::uint32_t id, std::uint32_t& local, std::int32_t& channel) const override;
     std::uint8_t getChannel(std::uint32_t id) const override;
     bool isKnownChannelParam(std::uint32_t id, std::int32_t& channel) const override;
     bool isChannelParameter(std::uint32_t id) const override;
@@ -189,7 +189,7 @@ public:
                         std::uint32_t& secondHigh) const override;
     void setMapperMode(std::int32_t channel, std::int32_t mapperId, std::uint32_t value) override;
     std::map<std::int32_t, std::uint32_t> getMapperModes() const override;
-    bool updateMapperFromParam(std::uint32_t id, double value, bool toPlain) override;
+    [[nodiscard]] bool updateMapperFromParam(std::uint32_t id, double value, bool toPlain) override;
 
     // Presets, names, bank recall
     void setPresetInfo(std::uint8_t bank, std::uint8_t configuration, std::string name,

@@ -65,16 +65,16 @@ public:
     void disable() override;
     void onChannelOptionChanged(bool state, int channel) override;
     bool isAvailable() const override { return true; }
-    bool getLinkedParam(std::uint32_t id, std::int32_t& partnerId) override;
+    [[nodiscard]] bool getLinkedParam(std::uint32_t id, std::int32_t& partnerId) override;
     /// Under selection linking: the ids of the other selected channels.
     bool getLinkedParams(std::uint32_t id, std::vector<std::uint32_t>& ids) override;
     /// `processChangeEx` following group links.
-    bool processChange(const ParamChangeRequest& request, const IParamContainer& container,
+    [[nodiscard]] bool processChange(const ParamChangeRequest& request, const IParamContainer& container,
                        std::map<std::uint32_t, double>& changes, INotifyManager* notifyManager,
                        bool& handledBySelection) override;
     bool applyUnitValue(std::uint32_t id, double value, const IParamContainer& container) override;
-    bool checkParam(std::uint32_t id, double value, const IParamContainer& container, double& corrected) override;
-    bool getRelativeRange(std::uint32_t id, const IParamContainer& container, double& lower, double& upper,
+    [[nodiscard]] bool checkParam(std::uint32_t id, double value, const IParamContainer& container, double& corrected) override;
+    [[nodiscard]] bool getRelativeRange(std::uint32_t id, const IParamContainer& container, double& lower, double& upper,
                           bool normalizedOnly) override;
     bool isLinkedTo(std::uint32_t id, std::uint32_t otherId) override;
     bool hasLinkedParam(std::uint32_t id) override;
@@ -93,12 +93,12 @@ public:
     /// Parameters that unit mode 2 makes always-linked.
     void setModeLinkedParams(std::vector<std::uint32_t> locals);
     /// `processChange` with a choice about group links.
-    bool processChangeEx(const ParamChangeRequest& request, GroupLinks groups, const IParamContainer& container,
+    [[nodiscard]] bool processChangeEx(const ParamChangeRequest& request, GroupLinks groups, const IParamContainer& container,
                          std::map<std::uint32_t, double>& changes, INotifyManager* notifyManager,
                          bool& handledBySelection);
     /// Adds or removes an always-linked parameter (at most five). Refused
     /// (false) once five are listed, for removal as well.
-    bool setAlwaysLinked(std::uint8_t local, bool add);
+    [[nodiscard]] bool setAlwaysLinked(std::uint8_t local, bool add);
     /// Applies an edit to every selected channel; true with empty `changes`
     /// for the echo of the selection's own write.
     bool applyToSelection(std::uint32_t id, double value, const IParamContainer& container,
