@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -17,20 +18,18 @@ using namespace JOX;
 constexpr std::uint8_t Channels = 16;
 constexpr std::uint32_t LocalParams = 20;
 
-/// A 16-channel product: 20 parameters per channel, unit range 0..255 but
-/// for the link-mode (13, 0..3) and group (15, 0..8) parameters; 4 and 5
-/// are 16-bit.
+/// A 16-channel product as the unit link sees it: 20 parameters per channel
+/// with unit range 0..255, the fifth and sixth of them 16-bit.
 std::unique_ptr<ParamContainer> sixteenChannelContainer()
 {
     auto container = std::make_unique<ParamContainer>(1);
     container->setParameterChannels(Channels);
     for (std::uint32_t local = 0; local < LocalParams; ++local) {
-        const double max = local == 15 ? 8 : local == 13 ? 3 : 255;
-        DefaultParameterConfig d(0, "Param " + std::to_string(local), "", true, static_cast<std::int32_t>(local), 0, max,
-                                 0, 1, 0, 0, max, 0, 1, true);
+        auto d = DefaultParameterConfig(0, "P" + std::to_string(local), "", true, static_cast<std::int32_t>(local), 0,
+                                        255, 0, 1, 0, 0, 255, 0, 1, true);
         if (local == 4 || local == 5)
             d.setWideValue();
-        (void)container->setParameterConfig(local, d);
+        (void)container->setParameterConfig(local, std::move(d));
     }
     container->sortParameters(false);
     container->setChannelCount(Channels);

@@ -58,7 +58,7 @@ public:
     /// The channel-0 description of a channel id's local number, and its
     /// channel; false when the id does not resolve or is not registered.
     [[nodiscard]] virtual bool getChannelParameterConfig(std::uint32_t id, DefaultParameterConfig& description,
-                                           std::int32_t& channel) const = 0;
+                                                         std::int32_t& channel) const = 0;
     /// Registers a local parameter (0..98; with a copy per parameter channel)
     /// or an extended one. False for 255, for ids of 2000 or more and once
     /// registration is closed; true otherwise, also when already registered.

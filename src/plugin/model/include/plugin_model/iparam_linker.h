@@ -46,19 +46,19 @@ public:
     /// corrected). False: the caller applies the requested change alone.
     /// `handledBySelection` tells that the channel selection decided.
     [[nodiscard]] virtual bool processChange(const ParamChangeRequest& request, const IParamContainer& container,
-                               std::map<std::uint32_t, double>& changes, INotifyManager* notifyManager,
-                               bool& handledBySelection) = 0;
+                                             std::map<std::uint32_t, double>& changes, INotifyManager* notifyManager,
+                                             bool& handledBySelection) = 0;
     /// Follows a value from the unit or the host in the link state (link
     /// mode, quad and group parameters); true for other parameters.
     virtual bool applyUnitValue(std::uint32_t id, double value, const IParamContainer& container) = 0;
     /// Whether a value can be applied as requested; false with the value the
     /// links allow in `corrected`. Updates the link state like a change.
     [[nodiscard]] virtual bool checkParam(std::uint32_t id, double value, const IParamContainer& container,
-                            double& corrected) = 0;
+                                          double& corrected) = 0;
     /// The range a parameter can move in while its partner keeps its offset
     /// (normalized, or plain unless `normalizedOnly`).
-    [[nodiscard]] virtual bool getRelativeRange(std::uint32_t id, const IParamContainer& container, double& lower, double& upper,
-                                  bool normalizedOnly) = 0;
+    [[nodiscard]] virtual bool getRelativeRange(std::uint32_t id, const IParamContainer& container, double& lower,
+                                                double& upper, bool normalizedOnly) = 0;
     virtual bool isLinkedTo(std::uint32_t id, std::uint32_t otherId) = 0;
     virtual bool hasLinkedParam(std::uint32_t id) = 0;
     /// Start (1) or end (0) of an edit gesture on the parameter's channel.

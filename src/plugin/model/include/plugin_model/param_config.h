@@ -44,9 +44,11 @@ public:
     /// Steps toward the newest event and copies the event now current out;
     /// false when there is nothing to redo. Name and category are written
     /// only when the event carries preset information.
-    [[nodiscard]] bool redoEvent(std::map<int, double>& values, bool& hasPresetInfo, std::string& name, std::string& category);
+    [[nodiscard]] bool redoEvent(std::map<int, double>& values, bool& hasPresetInfo, std::string& name,
+                                 std::string& category);
     /// Steps toward the oldest event; as `redoEvent`.
-    [[nodiscard]] bool undoEvent(std::map<int, double>& values, bool& hasPresetInfo, std::string& name, std::string& category);
+    [[nodiscard]] bool undoEvent(std::map<int, double>& values, bool& hasPresetInfo, std::string& name,
+                                 std::string& category);
     std::size_t eventCount() const;
 
     /// Number of events undone (the index of the event that describes the

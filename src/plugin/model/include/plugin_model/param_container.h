@@ -52,7 +52,8 @@ public:
     /// Entries of `getGuiDefaults`: the built-in values of 134, 135, 136,
     /// 137, 143, 144, 145, 146, 133, 138, 141, 139, 142, in that order.
     static constexpr std::size_t GuiDefaultCount = EditorPreferences::Count;
-    static constexpr const std::array<std::uint32_t, GuiDefaultCount>& guiParameterIds = EditorPreferences::parameterIds;
+    static constexpr const std::array<std::uint32_t, GuiDefaultCount>& guiParameterIds =
+        EditorPreferences::parameterIds;
 
     /// Uses `bankCount` config banks (see `boundedBankCount`).
     explicit ParamContainer(std::uint32_t bankCount);
@@ -92,7 +93,7 @@ public:
     [[nodiscard]] bool getParameterConfig(std::uint32_t id, DefaultParameterConfig& description) const override;
     [[nodiscard]] bool getParameterTraits(std::uint32_t id, ParameterTraits& traits) const override;
     [[nodiscard]] bool getChannelParameterConfig(std::uint32_t id, DefaultParameterConfig& description,
-                                   std::int32_t& channel) const override;
+                                                 std::int32_t& channel) const override;
     [[nodiscard]] bool setParameterConfig(std::uint32_t id, DefaultParameterConfig description) override;
     std::vector<DefaultParameterConfig> getParameterConfigs() const override;
     std::vector<std::uint32_t> getParameterIds() const override;

@@ -70,12 +70,13 @@ public:
     bool getLinkedParams(std::uint32_t id, std::vector<std::uint32_t>& ids) override;
     /// `processChangeEx` following group links.
     [[nodiscard]] bool processChange(const ParamChangeRequest& request, const IParamContainer& container,
-                       std::map<std::uint32_t, double>& changes, INotifyManager* notifyManager,
-                       bool& handledBySelection) override;
+                                     std::map<std::uint32_t, double>& changes, INotifyManager* notifyManager,
+                                     bool& handledBySelection) override;
     bool applyUnitValue(std::uint32_t id, double value, const IParamContainer& container) override;
-    [[nodiscard]] bool checkParam(std::uint32_t id, double value, const IParamContainer& container, double& corrected) override;
-    [[nodiscard]] bool getRelativeRange(std::uint32_t id, const IParamContainer& container, double& lower, double& upper,
-                          bool normalizedOnly) override;
+    [[nodiscard]] bool checkParam(std::uint32_t id, double value, const IParamContainer& container,
+                                  double& corrected) override;
+    [[nodiscard]] bool getRelativeRange(std::uint32_t id, const IParamContainer& container, double& lower,
+                                        double& upper, bool normalizedOnly) override;
     bool isLinkedTo(std::uint32_t id, std::uint32_t otherId) override;
     bool hasLinkedParam(std::uint32_t id) override;
     void setLinkerActive(std::uint32_t id, std::uint8_t state, const IParamContainer& container, bool force) override;
@@ -93,9 +94,9 @@ public:
     /// Parameters that unit mode 2 makes always-linked.
     void setModeLinkedParams(std::vector<std::uint32_t> locals);
     /// `processChange` with a choice about group links.
-    [[nodiscard]] bool processChangeEx(const ParamChangeRequest& request, GroupLinks groups, const IParamContainer& container,
-                         std::map<std::uint32_t, double>& changes, INotifyManager* notifyManager,
-                         bool& handledBySelection);
+    [[nodiscard]] bool processChangeEx(const ParamChangeRequest& request, GroupLinks groups,
+                                       const IParamContainer& container, std::map<std::uint32_t, double>& changes,
+                                       INotifyManager* notifyManager, bool& handledBySelection);
     /// Adds or removes an always-linked parameter (at most five). Refused
     /// (false) once five are listed, for removal as well.
     [[nodiscard]] bool setAlwaysLinked(std::uint8_t local, bool add);

@@ -23,10 +23,10 @@ public:
     std::uint8_t getSetupCount() const override;
     std::uint8_t getByteParamCount() const override;
     [[nodiscard]] bool getByteParam(std::uint8_t setup, std::uint8_t index, std::uint8_t& paramId,
-                      std::uint8_t& value) const override;
+                                    std::uint8_t& value) const override;
     std::uint8_t getWordParamCount() const override;
     [[nodiscard]] bool getWordParam(std::uint8_t setup, std::uint8_t index, std::uint8_t& paramId,
-                      std::uint16_t& value) const override;
+                                    std::uint16_t& value) const override;
     /// Always false.
     bool reservedQuery() const override { return false; }
     /// 0 whenever the 8-bit table is empty.

@@ -18,7 +18,8 @@ public:
     void set(std::uint8_t bank, std::uint8_t configuration, std::string name, std::string category);
     /// False (outputs untouched) for a configuration above 2 or a bank of 40
     /// or more.
-    [[nodiscard]] bool get(std::uint8_t bank, std::uint8_t configuration, std::string& name, std::string& category) const;
+    [[nodiscard]] bool get(std::uint8_t bank, std::uint8_t configuration, std::string& name,
+                           std::string& category) const;
 
 private:
     static bool inRange(std::uint8_t bank, std::uint8_t configuration)
