@@ -114,7 +114,8 @@ void ParamContainer::storeValue(std::uint32_t bank, std::uint32_t configuration,
                           detail::truncToUint32(normalizedToPlain(*d, value, false, false)));
         }
     }
-    if (isConstant(static_cast<std::uint8_t>(configuration), id))
+    // Checked inline first: a product without constant parameters pays nothing here.
+    if (values_.hasConstants() && isConstant(static_cast<std::uint8_t>(configuration), id))
         return;
     values_.setChannelValue(channel, bank, configuration, local, value);
 }
@@ -176,6 +177,8 @@ void ParamContainer::setConstantParameter(std::uint8_t configuration, std::uint3
 
 bool ParamContainer::isConstant(std::uint8_t configuration, std::uint32_t id) const
 {
+    if (!values_.hasConstants())
+        return false;
     const std::uint32_t key = isExtendedParameter(id) ? id : id % ParamIds::ChannelStride;
     if (!values_.isConstant(configuration, key))
         return false;

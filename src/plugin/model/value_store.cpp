@@ -69,8 +69,6 @@ void ValueStore::addConstant(std::uint8_t configuration, std::uint32_t key, doub
 
 bool ValueStore::isConstant(std::uint8_t configuration, std::uint32_t key) const
 {
-    if (constants_.empty())
-        return false;
     const auto constants = constants_.find(configuration);
     return constants != constants_.end() && constants->second.count(key) != 0;
 }

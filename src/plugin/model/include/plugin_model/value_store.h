@@ -108,6 +108,9 @@ public:
 
     /// Fixes `key` (a local number or an extended id) in a configuration.
     void addConstant(std::uint8_t configuration, std::uint32_t key, double plain);
+    /// Whether any constant parameter was fixed (checked first on every
+    /// write, which almost never finds one).
+    bool hasConstants() const { return !constants_.empty(); }
     bool isConstant(std::uint8_t configuration, std::uint32_t key) const;
 
 private:
