@@ -52,6 +52,16 @@ protected:
         configurator->device().clock = std::make_shared<vexo::test::FakeClock>();
     }
 
+    /// The program step of the DFU agent for an image file.
+    DFUOperation programOf(const std::string& hex) const
+    {
+        DFUOperation program = operation(JOX::DFUCommand::Program);
+        program.wholeRange = true;
+        program.filePath = hex;
+        program.preparsedImage = configurator->flashBuffer();
+        return program;
+    }
+
     DFUOperation operation(std::int32_t command) const
     {
         DFUOperation op;
@@ -90,10 +100,7 @@ TEST_P(UpgradeRoad, ProgramsAFullImageAndReadsItBack)
     EXPECT_EQ(record[6] | record[7] << 8, 777);
 
     ASSERT_TRUE(configurator->eraseFlash(static_cast<std::uint32_t>(GetParam().mcuType), hex));
-    DFUOperation program = operation(JOX::DFUCommand::Program);
-    program.wholeRange = true;
-    program.filePath = hex;
-    program.preparsedImage = configurator->flashBuffer();
+    DFUOperation program = programOf(hex);
     ASSERT_TRUE(configurator->run(program));
     EXPECT_EQ(model->flash(map.programFirst, size), firmware);
 
@@ -141,10 +148,7 @@ TEST_P(UpgradeRoad, ExactEraseLeavesNoOldByteAtTheEndOfTheRegion)
         ASSERT_TRUE(configurator->sendUpgradeStart());
         ASSERT_TRUE(configurator->eraseFlash(mcuType, hex));
         EXPECT_EQ(model->flashByte(map.programLast), 0xFF);
-        DFUOperation program = operation(JOX::DFUCommand::Program);
-        program.wholeRange = true;
-        program.filePath = hex;
-        program.preparsedImage = configurator->flashBuffer();
+        DFUOperation program = programOf(hex);
         ASSERT_TRUE(configurator->run(program));
         EXPECT_EQ(model->flash(map.programFirst, size), firmware);
         ASSERT_TRUE(configurator->startLaunchProcedure(mcuType));

@@ -228,13 +228,16 @@ bool BootloaderModel::toIndex(std::uint16_t low, std::uint32_t& out) const
     return true;
 }
 
-bool BootloaderModel::commandRange(std::span<const std::uint8_t> data, std::uint32_t& first, std::uint32_t& last) const
+bool BootloaderModel::commandRange(std::span<const std::uint8_t> data, std::uint32_t& first, std::uint32_t& last)
 {
-    if (data.size() < 6)
-        return false;
-    const auto low = static_cast<std::uint16_t>((data[2] << 8) | data[3]);
-    const auto high = static_cast<std::uint16_t>((data[4] << 8) | data[5]);
-    return low <= high && toIndex(low, first) && toIndex(high, last);
+    if (data.size() >= 6) {
+        const auto low = static_cast<std::uint16_t>((data[2] << 8) | data[3]);
+        const auto high = static_cast<std::uint16_t>((data[4] << 8) | data[5]);
+        if (low <= high && toIndex(low, first) && toIndex(high, last))
+            return true;
+    }
+    fail(DFUStatusCode::ErrAddress);
+    return false;
 }
 
 BootloaderReply BootloaderModel::selectCommand(std::span<const std::uint8_t> data)
@@ -311,10 +314,8 @@ BootloaderReply BootloaderModel::readCommand(std::span<const std::uint8_t> data)
     State& s = *state_;
     std::uint32_t first = 0;
     std::uint32_t last = 0;
-    if (!commandRange(data, first, last)) {
-        fail(DFUStatusCode::ErrAddress);
+    if (!commandRange(data, first, last))
         return {};
-    }
     const detail::SparseMemory& memory = s.selected();
     s.pending.reserve(last - first + 1);
     for (std::uint64_t i = first; i <= last; ++i) {
@@ -337,10 +338,8 @@ BootloaderReply BootloaderModel::blankCheckCommand(std::span<const std::uint8_t>
     State& s = *state_;
     std::uint32_t first = 0;
     std::uint32_t last = 0;
-    if (!commandRange(data, first, last)) {
-        fail(DFUStatusCode::ErrAddress);
+    if (!commandRange(data, first, last))
         return {};
-    }
     const detail::SparseMemory& memory = s.selected();
     for (std::uint64_t i = first; i <= last; ++i) {
         if (memory.get(static_cast<std::uint32_t>(i)) != 0xFF) {
@@ -360,9 +359,10 @@ BootloaderReply BootloaderModel::programCommand(std::span<const std::uint8_t> da
     State& s = *state_;
     std::uint32_t first = 0;
     std::uint32_t last = 0;
-    const std::size_t count =
-        static_cast<std::size_t>(((data[4] << 8) | data[5]) - ((data[2] << 8) | data[3]) + 1);
-    if (!commandRange(data, first, last) || data.size() < programHeader + count + programSuffix) {
+    if (!commandRange(data, first, last))
+        return {};
+    const std::size_t count = std::size_t{last} - first + 1;
+    if (data.size() < programHeader + count + programSuffix) {
         fail(DFUStatusCode::ErrAddress);
         return {};
     }

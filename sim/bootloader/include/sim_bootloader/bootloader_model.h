@@ -114,9 +114,10 @@ private:
     /// Memory index of a 16-bit command address in the selected memory and
     /// page; false outside the memory.
     [[nodiscard]] bool toIndex(std::uint16_t low, std::uint32_t& out) const;
-    /// The address range of a read, blank check or program command.
-    [[nodiscard]] bool commandRange(std::span<const std::uint8_t> data, std::uint32_t& first,
-                                    std::uint32_t& last) const;
+    /// The address range of a read, blank check or program command (all at
+    /// least 6 bytes long); false, with the address error set, outside the
+    /// selected memory.
+    [[nodiscard]] bool commandRange(std::span<const std::uint8_t> data, std::uint32_t& first, std::uint32_t& last);
     [[nodiscard]] BootloaderReply upload(std::uint16_t length);
     [[nodiscard]] BootloaderReply status();
     void fail(std::uint8_t status);
