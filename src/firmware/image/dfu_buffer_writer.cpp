@@ -18,8 +18,24 @@
 namespace JOX {
 
 // Cells are stored complemented: a zeroed block is an image of empty cells.
+// Every cell outside [writtenFirst, writtenLast] has never been written and is
+// still empty, so searches for data stay within it: the largest maps are
+// hundreds of megabytes around a firmware of a few.
 struct DFUBufferWriter::Cells {
     detail::ZeroedBlock<std::uint16_t> block;
+    std::uint64_t writtenFirst = 1;
+    std::uint64_t writtenLast = 0;
+
+    void written(std::uint64_t index)
+    {
+        if (writtenFirst > writtenLast) {
+            writtenFirst = index;
+            writtenLast = index;
+        } else {
+            writtenFirst = std::min(writtenFirst, index);
+            writtenLast = std::max(writtenLast, index);
+        }
+    }
 };
 
 namespace {
@@ -290,6 +306,8 @@ bool DFUBufferWriter::init(std::uint32_t count, std::uint64_t pageSize)
     addressOffset = 0;
     cursorStart = 0;
     cursorEnd = 0;
+    cells_->writtenFirst = 1;
+    cells_->writtenLast = 0;
     if (!cells_->block.allocate(count))
         return false;
     size_ = count;
@@ -306,20 +324,23 @@ std::uint16_t DFUBufferWriter::cell(std::uint64_t index) const
 
 void DFUBufferWriter::setCell(std::uint64_t index, std::uint16_t value)
 {
-    if (index < size_)
+    if (index < size_) {
         cells_->block.data()[index] = static_cast<std::uint16_t>(~value);
+        cells_->written(index);
+    }
 }
 
 bool DFUBufferWriter::findDataRange(std::uint32_t& first, std::uint32_t& last) const
 {
     const std::uint16_t* cells = cells_->block.data();
-    std::uint64_t index = 0;
-    while (index < size_ && cells[index] == 0)
+    const std::uint64_t end = cells_->writtenLast + 1;
+    std::uint64_t index = cells_->writtenFirst;
+    while (index < end && cells[index] == 0)
         ++index;
-    if (index == size_)
+    if (index >= end)
         return false;
     first = static_cast<std::uint32_t>(index);
-    std::uint64_t top = size_ - 1;
+    std::uint64_t top = cells_->writtenLast;
     while (cells[top] == 0)
         --top;
     last = static_cast<std::uint32_t>(top);
@@ -336,6 +357,7 @@ bool DFUBufferWriter::putByte(std::uint8_t value, std::uint32_t baseAddress, std
     }
     const std::uint32_t index = address - baseAddress;
     cells_->block.data()[index] = static_cast<std::uint16_t>(~std::uint16_t{value});
+    cells_->written(index);
     if (index < dataFirst)
         dataFirst = index;
     if (index > dataLast)

@@ -73,8 +73,8 @@ public:
     void setCell(std::uint64_t index, std::uint16_t value);
     bool hasData(std::uint64_t index) const { return cell(index) <= 0xFF; }
 
-    /// The first and last cell holding data, searched afresh; false when
-    /// there is none.
+    /// The first and last cell holding data, searched afresh (among the
+    /// cells ever written since `init`); false when there is none.
     [[nodiscard]] bool findDataRange(std::uint32_t& first, std::uint32_t& last) const;
 
 private:
