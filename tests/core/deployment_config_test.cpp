@@ -1,4 +1,5 @@
 #include <core/file/deployment_config.h>
+#include <core/file/xml_limits.h>
 
 #include <test_support/temp_data_folder.h>
 
@@ -199,6 +200,20 @@ TEST_F(Deployment, MalformedOrMisnamedFilesFail)
         EXPECT_FALSE(config_.parseFile(folder_.path() + name + ".xml")) << name;
     }
     EXPECT_FALSE(config_.parseFile(folder_.path() + "missing.xml"));
+}
+
+TEST_F(Deployment, DeeplyNestedFilesAreRefused)
+{
+    for (int depth : {JOX::xmlMaxDepth, 60000}) {
+        std::string deep;
+        for (int i = 0; i < depth; ++i)
+            deep += "<x>";
+        for (int i = 0; i < depth; ++i)
+            deep += "</x>";
+        file("deep.xml", vendor(2, "<units><unit hw-type=\"3\" name=\"Deep\"/></units>" + deep));
+        EXPECT_FALSE(config_.parseFile(folder_.path() + "deep.xml")) << depth;
+        EXPECT_TRUE(config_.unitNames().empty()) << depth;
+    }
 }
 
 TEST(DeploymentFolder, MissingFolderLeavesTablesEmpty)

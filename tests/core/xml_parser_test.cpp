@@ -1,4 +1,5 @@
 #include <core/file/parser_rapidxml.h>
+#include <core/file/xml_limits.h>
 #include <core/file/xml_parser.h>
 
 #include <test_support/temp_data_folder.h>
@@ -165,6 +166,85 @@ TEST_F(XmlFile, CacheAnswersWithoutTheDiskUntilAskedToRead)
     EXPECT_EQ(value, "2");
     EXPECT_TRUE(xml.setValue("/jox-config/b", "3"));
     EXPECT_EQ(xml.getAll().at("/jox-config/b"), "3");
+}
+
+} // namespace
+
+namespace {
+
+constexpr int depthLimit = JOX::xmlMaxDepth;
+
+// A document whose elements nest `depth` deep: the root, then "a" elements,
+// the innermost holding the text "1".
+std::string nested(int depth, const std::string& root = "jox-config")
+{
+    std::string text = "<" + root + ">";
+    for (int i = 1; i < depth; ++i)
+        text += "<a>";
+    text += "1";
+    for (int i = 1; i < depth; ++i)
+        text += "</a>";
+    return text + "</" + root + ">";
+}
+
+std::string nestedKey(int depth)
+{
+    std::string key = "/jox-config";
+    for (int i = 1; i < depth; ++i)
+        key += "/a";
+    return key;
+}
+
+struct DepthCase {
+    const char* name;
+    int depth;
+    bool accepted;
+};
+
+class DeepDocument : public XmlFile, public ::testing::WithParamInterface<DepthCase> {};
+
+TEST_P(DeepDocument, IsReadUpToTheLimitAndRefusedBeyondItUntouched)
+{
+    const DepthCase& c = GetParam();
+    write(nested(c.depth));
+    const std::string before = readTextFile(path_);
+    std::map<std::string, std::string> all;
+    std::string value;
+    EXPECT_EQ(parser().readAll(all), c.accepted);
+    EXPECT_EQ(parser_.getValue(nestedKey(c.depth), value), c.accepted);
+    if (c.accepted) {
+        EXPECT_EQ(all.at(nestedKey(c.depth)), "1");
+        EXPECT_EQ(value, "1");
+        return;
+    }
+    EXPECT_TRUE(all.empty());
+    EXPECT_FALSE(parser_.setValue("/jox-config/b", "2"));
+    EXPECT_FALSE(parser_.setValueIfMissing("/jox-config/b", "2"));
+    EXPECT_FALSE(parser_.setValues({{"/jox-config/b", "2"}}));
+    EXPECT_FALSE(parser_.removeNode("/jox-config/a"));
+    EXPECT_TRUE(readTextFile(path_) == before) << "the file was rewritten";
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, DeepDocument,
+                         ::testing::Values(DepthCase{"AtTheLimit", depthLimit, true},
+                                           DepthCase{"OneLevelTooDeep", depthLimit + 1, false},
+                                           DepthCase{"ThreeThousand", 3000, false},
+                                           DepthCase{"SixtyThousand", 60000, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The writer indents one tab per level: a key deeper than the reader accepts
+// is never written, so no file grows by the square of its depth.
+TEST_F(XmlFile, KeysDeeperThanTheLimitAreNeverWritten)
+{
+    write("<jox-config><a>1</a></jox-config>");
+    const std::string before = readTextFile(path_);
+    EXPECT_FALSE(parser().setValue(nestedKey(depthLimit + 1), "2"));
+    EXPECT_FALSE(parser_.setValues({{"/jox-config/b", "1"}, {nestedKey(depthLimit + 1), "2"}}));
+    EXPECT_EQ(readTextFile(path_), before);
+    EXPECT_TRUE(parser_.setValue(nestedKey(depthLimit), "2"));
+    std::string value;
+    EXPECT_TRUE(parser_.getValue(nestedKey(depthLimit), value));
+    EXPECT_EQ(value, "2");
 }
 
 } // namespace

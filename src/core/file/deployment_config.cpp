@@ -128,7 +128,9 @@ bool DeploymentConfig::parseFile(const std::string& path)
     bool result = true;
     try {
         detail::XmlDocument doc;
-        doc.parseFile(path);
+        std::string error;
+        if (!doc.parseFile(path, error))
+            throw ParseFailure(error);
         Node* root = detail::firstElement(&doc.document);
         if (root == nullptr)
             return result;

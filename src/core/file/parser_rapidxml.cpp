@@ -3,6 +3,7 @@
 #include "file/xml_document_p.h"
 
 #include <core/file/file_helpers.h>
+#include <core/file/xml_limits.h>
 #include <core/logger/log.h>
 
 #include <cstring>
@@ -25,7 +26,10 @@ std::string skeleton()
     declaration->append_attribute(d.allocate_attribute("encoding", "UTF-8"));
     d.append_node(declaration);
     d.append_node(d.allocate_node(rapidxml::node_element, ParserRapidXML::rootName));
-    return doc.print();
+    std::string text;
+    if (!doc.print(text))
+        return {};
+    return text;
 }
 
 // Saves the document; a file that exists but may not be written is refused.
@@ -35,7 +39,12 @@ bool save(const std::string& path, const detail::XmlDocument& doc)
         JOX_LOG(LogLevel::Error, "Can't open FILE!");
         return false;
     }
-    if (!writeFileAtomically(path, doc.print())) {
+    std::string text;
+    if (!doc.print(text)) {
+        JOX_LOG(LogLevel::Error, "Not saved: " << path << " would nest deeper than " << xmlMaxDepth << " levels");
+        return false;
+    }
+    if (!writeFileAtomically(path, text)) {
         JOX_LOG(LogLevel::Error, "Can't open FILE!");
         return false;
     }
@@ -157,7 +166,9 @@ bool ParserRapidXML::readAll(std::map<std::string, std::string>& out)
 {
     try {
         detail::XmlDocument doc;
-        doc.parseFile(filePath_);
+        std::string error;
+        if (!doc.parseFile(filePath_, error))
+            throw std::runtime_error(error);
         if (Node* root = detail::firstElement(&doc.document)) {
             if (Node* first = root->first_node())
                 collectLeaves(first, "/" + elementPathPart(root), out);
@@ -175,7 +186,9 @@ bool ParserRapidXML::getValue(const std::string& key, std::string& value)
 {
     try {
         detail::XmlDocument doc;
-        doc.parseFile(filePath_);
+        std::string error;
+        if (!doc.parseFile(filePath_, error))
+            throw std::runtime_error(error);
         if (Node* node = findElement(doc, key)) {
             value.assign(node->value(), node->value_size());
             return true;
@@ -190,7 +203,9 @@ bool ParserRapidXML::write(const std::string& key, const std::string& value, boo
 {
     try {
         detail::XmlDocument doc;
-        doc.parseFile(filePath_);
+        std::string error;
+        if (!doc.parseFile(filePath_, error))
+            throw std::runtime_error(error);
         bool created = false;
         Node* node = walkCreating(doc, key, created);
         if (node == nullptr || (!created && !overwrite))
@@ -217,7 +232,9 @@ bool ParserRapidXML::setValues(const std::vector<std::pair<std::string, std::str
 {
     try {
         detail::XmlDocument doc;
-        doc.parseFile(filePath_);
+        std::string error;
+        if (!doc.parseFile(filePath_, error))
+            throw std::runtime_error(error);
         bool result = false;
         for (const auto& [key, value] : pairs) {
             bool created = false;
@@ -240,7 +257,9 @@ bool ParserRapidXML::removeNode(const std::string& key)
 {
     try {
         detail::XmlDocument doc;
-        doc.parseFile(filePath_);
+        std::string error;
+        if (!doc.parseFile(filePath_, error))
+            throw std::runtime_error(error);
         Node* node = findElement(doc, key);
         if (node == nullptr || node->parent() == nullptr)
             return false;
