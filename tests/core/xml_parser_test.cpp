@@ -2,6 +2,9 @@
 #include <core/file/xml_limits.h>
 #include <core/file/xml_parser.h>
 
+#include <os/file_lock.h>
+#include <os/iclock.h>
+
 #include <test_support/temp_data_folder.h>
 
 #include <gtest/gtest.h>
@@ -150,6 +153,38 @@ TEST_F(XmlFile, MissingFolderMakesEveryOperationFail)
     EXPECT_FALSE(parser().setValue("/jox-config/a", "1"));
     EXPECT_FALSE(parser_.getValue("/jox-config/a", value));
     EXPECT_FALSE(std::filesystem::exists(path_));
+}
+
+// Time passes only while someone waits on it.
+class JumpingClock final : public vexo::os::IClock {
+public:
+    std::chrono::steady_clock::time_point now() override { return now_; }
+    void sleepFor(std::chrono::milliseconds duration) override { now_ += duration; }
+
+private:
+    std::chrono::steady_clock::time_point now_{};
+};
+
+TEST_F(XmlFile, ChangesWaitForAnotherWritersLockThenFailWithoutSaving)
+{
+    write("<jox-config><a>1</a></jox-config>");
+    const std::string before = readTextFile(path_);
+    JumpingClock clock;
+    JOX::ParserRapidXML parser(clock);
+    parser.load(path_);
+    auto otherWriter = vexo::os::FileLock::acquire(vexo::os::lockPathBeside(path_));
+    ASSERT_TRUE(otherWriter.held()) << otherWriter.error();
+    const auto start = clock.now();
+    EXPECT_FALSE(parser.setValue("/jox-config/a", "2"));
+    EXPECT_GE(clock.now() - start, std::chrono::seconds(10)) << "waited for the other writer first";
+    EXPECT_FALSE(parser.setValues({{"/jox-config/b", "2"}}));
+    EXPECT_FALSE(parser.removeNode("/jox-config/a"));
+    EXPECT_EQ(readTextFile(path_), before);
+    std::string value;
+    EXPECT_TRUE(parser.getValue("/jox-config/a", value)) << "reading needs no lock";
+
+    otherWriter.release();
+    EXPECT_TRUE(parser.setValue("/jox-config/a", "2"));
 }
 
 TEST_F(XmlFile, CacheAnswersWithoutTheDiskUntilAskedToRead)

@@ -2,17 +2,34 @@
 
 #include <core/file/iparser.h>
 
+#include <functional>
 #include <string>
 
+namespace vexo::os {
+class IClock;
+}
+
 namespace JOX {
+
+namespace detail {
+struct XmlDocument;
+}
 
 /// `IParser` over one XML file: every operation reads and parses the whole
 /// file, every change saves it whole (atomically: a temporary file in the same
 /// folder, then a rename, so a reader never sees a half-written file).
+///
+/// Every change (and the creation of the skeleton) is one read-modify-write
+/// under an exclusive lock on the file's lock file (its path + ".lock"), so
+/// that programs sharing the file never lose each other's changes. A change
+/// waits at most 10 s for the lock, then fails.
 /// Never throws; failures are logged and reported by the result.
 class ParserRapidXML : public IParser {
 public:
-    ParserRapidXML() = default;
+    ParserRapidXML();
+    /// Waits for the lock of another writer on `lockClock` (which must outlive
+    /// the parser).
+    explicit ParserRapidXML(vexo::os::IClock& lockClock);
 
     /// Stores the path and makes sure the file exists: a missing or empty file
     /// gets the skeleton (declaration and empty root "jox-config"). A file that
@@ -31,8 +48,13 @@ public:
     static constexpr const char* rootName = "jox-config";
 
 private:
+    bool read(detail::XmlDocument& doc);
+    /// Under the lock: reads the file, applies `modify` and saves when it
+    /// returns true.
+    bool change(const std::function<bool(detail::XmlDocument&)>& modify);
     bool write(const std::string& key, const std::string& value, bool overwrite);
 
+    vexo::os::IClock* lockClock_;
     bool loaded_ = false;
     std::string filePath_;
 };
