@@ -216,6 +216,30 @@ TEST_F(Deployment, DeeplyNestedFilesAreRefused)
     }
 }
 
+// A link to a folder is never entered: a link back up would read the same
+// files over and over, and a link elsewhere (up to "/") would walk whatever it
+// names. Links to files are files.
+TEST_F(Deployment, LinkedFoldersAreNotEntered)
+{
+    vexo::test::TempFolder outside;
+    const std::string body = "<units><unit hw-type=\"1\" name=\"N\"/></units>";
+    file("b.xml", vendor(4, body));
+    file("sub/a.xml", vendor(5, body));
+    std::ofstream(outside.path() + "c.xml") << vendor(6, body);
+    fs::create_directory_symlink("..", folder_.path() + "sub/loop");
+    fs::create_directory_symlink(outside.path(), folder_.path() + "sub/away");
+    fs::create_directory_symlink("/", folder_.path() + "sub/root");
+    fs::create_symlink(outside.path() + "c.xml", folder_.path() + "sub/linked.xml");
+
+    const std::string base = folder_.path();
+    EXPECT_EQ(JOX::listFilesRecursive(base, false, "xml"),
+              (std::vector<std::string>{base + "b.xml", base + "sub/a.xml", base + "sub/linked.xml"}));
+    EXPECT_EQ(JOX::listFilesRecursive(base, true, ""),
+              (std::vector<std::string>{base + "b.xml", base + "sub", base + "sub/a.xml", base + "sub/linked.xml"}));
+    config_.loadIfNeeded();
+    EXPECT_EQ(config_.unitNames().size(), 3u);
+}
+
 TEST(DeploymentFolder, MissingFolderLeavesTablesEmpty)
 {
     JOX::DeploymentConfig config("/nonexistent/deploy/config/");

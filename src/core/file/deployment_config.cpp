@@ -304,6 +304,10 @@ std::vector<std::string> listFilesRecursive(const std::string& folder, bool with
         for (const auto& entry : entries) {
             std::error_code typeError;
             const bool isDir = entry.is_directory(typeError);
+            // A linked folder is never entered (nor listed): a link up the
+            // tree would loop, and a link elsewhere would walk what it names.
+            if (isDir && entry.is_symlink(typeError))
+                continue;
             if (isDir) {
                 if (withDirectories)
                     result.push_back(entry.path().string());

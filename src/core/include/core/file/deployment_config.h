@@ -78,7 +78,9 @@ private:
 
 /// Every entry below `folder`, recursively, as full paths sorted by name
 /// within each folder. Directories only with `withDirectories`; a non-empty
-/// `extension` (without '.') keeps exactly matching files. Errors end the walk.
+/// `extension` (without '.') keeps exactly matching files. Symbolic links to
+/// folders are neither entered nor listed, so the walk stays inside the tree
+/// (links to files are listed as files). Errors end the walk.
 std::vector<std::string> listFilesRecursive(const std::string& folder, bool withDirectories,
                                             const std::string& extension);
 
