@@ -144,6 +144,13 @@ bool ConfigReader::removeKey(const std::string& key, int source)
     return removed;
 }
 
+void ConfigReader::reportFileProblems()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [source, file] : sources_)
+        file.parser->parser().reportProblems();
+}
+
 std::string ConfigReader::getDefaultValue(const std::string& key)
 {
     for (const auto& info : ConfigKeys::allKeys())

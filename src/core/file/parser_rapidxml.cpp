@@ -209,10 +209,41 @@ void ParserRapidXML::load(const std::string& path)
 bool ParserRapidXML::read(detail::XmlDocument& doc)
 {
     std::string error;
-    if (doc.parseFile(filePath_, error))
-        return true;
-    JOX_LOG(LogLevel::Error, "Rapid XML parsing failed: " << error);
-    return false;
+    if (!doc.parseFile(filePath_, error)) {
+        noteProblem("XML file " + filePath_ + " not used: " + error + " (the file is left as it is)");
+        return false;
+    }
+    // A document of another kind parses, but none of its keys is ever found
+    // and no change is made to it.
+    if (Node* root = detail::firstElement(&doc.document); root == nullptr)
+        noteProblem("XML file " + filePath_ + " not used: no root element (the file is left as it is)");
+    else if (std::strcmp(root->name(), rootName) != 0)
+        noteProblem("XML file " + filePath_ + " not used: root element <" + root->name() + ">, not <" + rootName +
+                    "> (the file is left as it is)");
+    else
+        problem_.clear();
+    return true;
+}
+
+void ParserRapidXML::noteProblem(std::string problem)
+{
+    if (problem != problem_) {
+        problem_ = std::move(problem);
+        problemLogged_ = false;
+    }
+    reportProblems();
+}
+
+void ParserRapidXML::reportProblems()
+{
+    if (problem_.empty() || problemLogged_)
+        return;
+    // Files are read before the program's log is open; such a report waits
+    // for the next read or call.
+    if (!LoggerJOX::getInstance()->isEnabled(LogLevel::Error))
+        return;
+    JOX_LOG(LogLevel::Error, problem_);
+    problemLogged_ = true;
 }
 
 bool ParserRapidXML::change(const std::function<bool(detail::XmlDocument&)>& modify)

@@ -44,6 +44,11 @@ public:
     /// and the file saved.
     bool removeKey(const std::string& key, int source);
 
+    /// Logs what is wrong with each configuration file (damaged, another
+    /// kind of document, unreadable), once per start: the files are read
+    /// before the log is open, so startCoreServices calls this once it is.
+    void reportFileProblems();
+
     /// The built-in default of a known key; the empty text otherwise.
     static std::string getDefaultValue(const std::string& key);
 

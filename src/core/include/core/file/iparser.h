@@ -26,6 +26,10 @@ public:
     virtual bool setValueIfMissing(const std::string& key, const std::string& value) = 0;
     /// Removes the element with everything below it and saves.
     virtual bool removeNode(const std::string& key) = 0;
+    /// Logs what is wrong with the file (unreadable, malformed, another kind
+    /// of document), once while it stays so; a fault found before the log
+    /// was open is logged now.
+    virtual void reportProblems() = 0;
 };
 
 } // namespace JOX

@@ -23,7 +23,10 @@ struct XmlDocument;
 /// under an exclusive lock on the file's lock file (its path + ".lock"), so
 /// that programs sharing the file never lose each other's changes. A change
 /// waits at most 10 s for the lock, then fails.
-/// Never throws; failures are logged and reported by the result.
+/// Never throws; failures are reported by the result. What is wrong with the
+/// file itself (unreadable, malformed, nested too deep, no root element or
+/// another root than "jox-config") is logged once, naming the file, until
+/// the file is sound again.
 class ParserRapidXML : public IParser {
 public:
     ParserRapidXML();
@@ -42,13 +45,17 @@ public:
     bool setValues(const std::vector<std::pair<std::string, std::string>>& pairs) override;
     bool setValueIfMissing(const std::string& key, const std::string& value) override;
     bool removeNode(const std::string& key) override;
+    void reportProblems() override;
 
     const std::string& getFilePath() const { return filePath_; }
 
     static constexpr const char* rootName = "jox-config";
 
 private:
+    /// Reads and parses the file, noting what is wrong with it. False when
+    /// there is no document.
     bool read(detail::XmlDocument& doc);
+    void noteProblem(std::string problem);
     /// Under the lock: reads the file, applies `modify` and saves when it
     /// returns true.
     bool change(const std::function<bool(detail::XmlDocument&)>& modify);
@@ -57,6 +64,8 @@ private:
     vexo::os::IClock* lockClock_;
     bool loaded_ = false;
     std::string filePath_;
+    std::string problem_; ///< what is wrong with the file at the last read
+    bool problemLogged_ = false;
 };
 
 } // namespace JOX
