@@ -67,6 +67,8 @@ public:
     }
 
 private:
+    bool readFile(const std::string& path);
+
     std::string folder_;
     std::mutex mutex_;
     bool loaded_ = false;
