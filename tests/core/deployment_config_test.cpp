@@ -1,6 +1,7 @@
 #include <core/file/deployment_config.h>
 #include <core/file/xml_limits.h>
 
+#include <test_support/log_capture.h>
 #include <test_support/temp_data_folder.h>
 
 #include <gtest/gtest.h>
@@ -219,6 +220,36 @@ TEST_F(Deployment, DeeplyNestedFilesAreRefused)
 // A link to a folder is never entered: a link back up would read the same
 // files over and over, and a link elsewhere (up to "/") would walk whatever it
 // names. Links to files are files.
+TEST_F(Deployment, ADroppedFileIsNamedWithWhatWasWrong)
+{
+    vexo::test::LogCapture log;
+    std::string deep;
+    for (int i = 0; i < JOX::xmlMaxDepth; ++i)
+        deep += "<x>";
+    for (int i = 0; i < JOX::xmlMaxDepth; ++i)
+        deep += "</x>";
+    const std::pair<const char*, std::string> cases[] = {
+        {"deep.xml", vendor(2, deep)},
+        {"damaged.xml", "<vexo-vendor-config><vendor"},
+        {"host.xml", vendor(2, "<versions><vexo-host major=\"1\"/></versions>")},
+    };
+    for (const auto& [name, text] : cases) {
+        file(name, text);
+        EXPECT_FALSE(config_.parseFile(folder_.path() + name));
+    }
+    const auto lines = log.defaultLines();
+    const std::pair<const char*, const char*> reports[] = {
+        {"deep.xml", "nested deeper than 256 levels"},
+        {"damaged.xml", "expected > at byte 27"},
+        {"host.xml", "vexo-host parsing failed"},
+    };
+    for (const auto& [name, what] : reports) {
+        const long at = vexo::test::LogCapture::lineOf(lines, folder_.path() + name + ": ");
+        ASSERT_GE(at, 0) << name;
+        EXPECT_NE(lines[static_cast<std::size_t>(at)].find(what), std::string::npos) << lines[static_cast<std::size_t>(at)];
+    }
+}
+
 TEST_F(Deployment, LinkedFoldersAreNotEntered)
 {
     vexo::test::TempFolder outside;

@@ -18,10 +18,11 @@ namespace {
 using Node = rapidxml::xml_node<>;
 using HostTable = std::map<VersionInfo, std::vector<FirmwareEntry>>;
 
-// Logs why a whole file is dropped; false for the caller to return.
-bool fileFailed(const std::string& why)
+// Logs why a whole file is dropped, naming it; false for the caller to
+// return.
+bool fileFailed(const std::string& path, const std::string& why)
 {
-    JOX_LOG(LogLevel::Error, "Rapid XML parsing failed: " << why);
+    JOX_LOG(LogLevel::Error, "Deployment file " << path << ": " << why << " (file not used)");
     return false;
 }
 
@@ -178,21 +179,22 @@ bool readFirmwareEntry(Node* unit, const std::string& vendorName, const PathMana
 
 // The <vexo-host> elements of <versions> (which has at least one element)
 // into `hosts`: a host version seen before keeps its entries. False when the
-// whole file is dropped (logged).
-bool readHosts(Node* versions, const std::string& vendorName, const PathManager& paths, HostTable& hosts)
+// whole file at `path` is dropped (logged).
+bool readHosts(const std::string& path, Node* versions, const std::string& vendorName, const PathManager& paths,
+               HostTable& hosts)
 {
     for (Node* host = detail::firstElement(versions); host != nullptr; host = detail::nextElement(host)) {
         if (!isTag("vexo-host", host))
-            return fileFailed("Parsing error.");
+            return fileFailed(path, "Parsing error.");
         VersionInfo hostVersion;
         std::string why;
         if (!readHostVersion(host, hostVersion, why))
-            return fileFailed(why);
+            return fileFailed(path, why);
         Node* unit = detail::firstElement(host);
         if (unit == nullptr)
             return endOfXml();
         if (!isTag("unit", unit))
-            return fileFailed("Parsing error.");
+            return fileFailed(path, "Parsing error.");
         std::vector<FirmwareEntry> entries;
         for (; unit != nullptr; unit = detail::nextElement(unit)) {
             FirmwareEntry entry;
@@ -294,7 +296,7 @@ bool DeploymentConfig::parseFile(const std::string& path)
     try {
         return readFile(path);
     } catch (const std::exception& e) {
-        return fileFailed(e.what());
+        return fileFailed(path, e.what());
     }
 }
 
@@ -303,19 +305,19 @@ bool DeploymentConfig::readFile(const std::string& path)
     detail::XmlDocument doc;
     std::string why;
     if (!doc.parseFile(path, why))
-        return fileFailed(why);
+        return fileFailed(path, why);
     Node* root = detail::firstElement(&doc.document);
     if (root == nullptr)
         return true;
     if (!isTag("vexo-vendor-config", root))
-        return fileFailed("Parsing error.");
+        return fileFailed(path, "Parsing error.");
     checkFormatVersion(root);
 
     Node* vendor = detail::firstElement(root);
     if (vendor == nullptr)
         return endOfXml();
     if (!isTag("vendor", vendor))
-        return fileFailed("Parsing error.");
+        return fileFailed(path, "Parsing error.");
     const char* idText = detail::attributeValue(vendor, "id");
     const char* nameText = detail::attributeValue(vendor, "name");
     if (idText == nullptr || nameText == nullptr) {
@@ -324,7 +326,7 @@ bool DeploymentConfig::readFile(const std::string& path)
     }
     std::uint16_t vendorId = 0;
     if (!readNumber(idText, vendorId, why))
-        return fileFailed(why);
+        return fileFailed(path, why);
     const std::string vendorName = nameText;
     const PathManager& paths = *PathManager::getInstance();
 
@@ -333,7 +335,7 @@ bool DeploymentConfig::readFile(const std::string& path)
             return endOfXml();
         // The vendor's rules change only when the whole list was read.
         HostTable hosts = versions_[vendorId];
-        if (!readHosts(versions, vendorName, paths, hosts))
+        if (!readHosts(path, versions, vendorName, paths, hosts))
             return false;
         versions_[vendorId] = std::move(hosts);
     }
