@@ -173,14 +173,15 @@ TEST(ConfigReader, UnreadableFileIsNeverOverwritten)
     std::ofstream(mainFile) << original;
     ::chmod(mainFile.c_str(), 0600);
 
+    // True when the write was reported as saved.
     auto attempt = [&] {
         JOX::PathManager paths(folder.path());
         JOX::ConfigReader reader(paths);
-        reader.setValue(JOX::ConfigKeys::LogsLevel, "1", JOX::ConfigSource::Main);
+        return reader.setValue(JOX::ConfigKeys::LogsLevel, "1", JOX::ConfigSource::Main);
     };
     if (::geteuid() != 0) {
         ::chmod(mainFile.c_str(), 0000);
-        attempt();
+        EXPECT_FALSE(attempt());
         ::chmod(mainFile.c_str(), 0600);
     } else {
         // Root opens anything: run the attempt as an unprivileged user in a
@@ -192,8 +193,7 @@ TEST(ConfigReader, UnreadableFileIsNeverOverwritten)
         if (child == 0) {
             if (::setgid(65534) != 0 || ::setuid(65534) != 0)
                 ::_exit(3);
-            attempt();
-            ::_exit(0);
+            ::_exit(attempt() ? 4 : 0);
         }
         int status = 0;
         ::waitpid(child, &status, 0);

@@ -109,7 +109,7 @@ TEST_F(XmlFile, SetValuesWritesAllPairsInOneSave)
     parser();
     EXPECT_TRUE(parser_.setValues({{"/jox-config/a", "1"}, {"jox-config/b/c", "2"}}));
     std::map<std::string, std::string> all;
-    parser_.readAll(all);
+    EXPECT_TRUE(parser_.readAll(all));
     EXPECT_EQ(all["/jox-config/a"], "1");
     EXPECT_EQ(all["/jox-config/b/c"], "2");
     const std::string before = readTextFile(path_);
@@ -123,7 +123,7 @@ TEST_F(XmlFile, RemoveNodeRemovesTheSubtree)
     EXPECT_TRUE(parser().removeNode("/jox-config/logs"));
     EXPECT_FALSE(parser_.removeNode("/jox-config/logs"));
     std::map<std::string, std::string> all;
-    parser_.readAll(all);
+    EXPECT_TRUE(parser_.readAll(all));
     EXPECT_EQ(all, (std::map<std::string, std::string>{{"/jox-config/keep", "1"}}));
 }
 

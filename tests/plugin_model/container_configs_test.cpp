@@ -43,7 +43,7 @@ protected:
 
     void TearDown() override
     {
-        ConfigReader::getInstance()->removeKey(ConfigKeys::CoreConfigBanks, ConfigSource::User);
+        (void)ConfigReader::getInstance()->removeKey(ConfigKeys::CoreConfigBanks, ConfigSource::User);
     }
 
     std::unique_ptr<ConfigParamContainer> container;

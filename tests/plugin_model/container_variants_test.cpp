@@ -159,7 +159,7 @@ TEST(ConfigParamContainer, RegistersTheConfigurationAndCommandParameters)
 {
     ASSERT_TRUE(ConfigReader::getInstance()->setValue(ConfigKeys::CoreConfigBanks, "4", ConfigSource::User));
     const ConfigParamContainer c(false, false, false, 3, {{0, {1306, 740, 1306, 740, 1.0}}}, 16);
-    ConfigReader::getInstance()->removeKey(ConfigKeys::CoreConfigBanks, ConfigSource::User);
+    EXPECT_TRUE(ConfigReader::getInstance()->removeKey(ConfigKeys::CoreConfigBanks, ConfigSource::User));
     const ConnectionParamContainer base(false, false, false, 1);
     EXPECT_EQ(c.getParameterIds().size() - base.getParameterIds().size(), 29u);
     DefaultParameterConfig d;

@@ -112,8 +112,7 @@ std::string ConfigReader::getValue(const std::string& key, bool readDocument, in
             return value;
         return getDefaultValue(key);
     case ConfigSource::Gui:
-        lookup(ConfigSource::Gui, path, readDocument, value);
-        return value;
+        return lookup(ConfigSource::Gui, path, readDocument, value) ? value : std::string();
     default:
         return {};
     }

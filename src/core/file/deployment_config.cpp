@@ -246,8 +246,9 @@ void DeploymentConfig::loadIfNeeded()
     if (loaded_)
         return;
     const auto files = listFilesRecursive(folder_, false, "xml");
+    // A file that is not used is logged with its reason; the others count.
     for (const auto& file : files)
-        parseFile(file);
+        (void)parseFile(file);
     if (files.empty())
         JOX_LOG(LogLevel::Info, "There are no custom deployment configuration.");
     loaded_ = true;

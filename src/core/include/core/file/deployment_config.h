@@ -46,12 +46,12 @@ public:
 
     /// The first matching rule (host versions ascending, entries in file
     /// order). `conditional` selects the conditional version and path.
-    bool findFirmware(std::uint16_t vendorId, std::uint16_t hwType, std::uint16_t hwVersion,
+    [[nodiscard]] bool findFirmware(std::uint16_t vendorId, std::uint16_t hwType, std::uint16_t hwVersion,
                       const VersionInfo& hostVersion, bool conditional, FirmwareInfo& info);
 
     /// Reads one deployment file into the tables. False when the file (or a
     /// whole part of it) failed; see the log for why.
-    bool parseFile(const std::string& path);
+    [[nodiscard]] bool parseFile(const std::string& path);
 
     /// Name, description and microcontroller texts per vendor and type.
     /// Valid after `loadIfNeeded`.
@@ -59,7 +59,7 @@ public:
     const UnitTexts& unitDescriptions() const { return unitDescriptions_; }
     const UnitTexts& unitDevices() const { return unitDevices_; }
     /// Looks a text up; false when absent.
-    static bool lookup(const UnitTexts& table, std::uint16_t vendorId, std::uint16_t hwType, std::string& text);
+    [[nodiscard]] static bool lookup(const UnitTexts& table, std::uint16_t vendorId, std::uint16_t hwType, std::string& text);
 
     const std::map<std::uint16_t, std::map<VersionInfo, std::vector<FirmwareEntry>>>& versions() const
     {
@@ -67,7 +67,7 @@ public:
     }
 
 private:
-    bool readFile(const std::string& path);
+    [[nodiscard]] bool readFile(const std::string& path);
 
     std::string folder_;
     std::mutex mutex_;

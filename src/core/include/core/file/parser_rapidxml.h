@@ -39,12 +39,12 @@ public:
     /// exists with content but cannot be opened is left untouched.
     void load(const std::string& path);
 
-    bool readAll(std::map<std::string, std::string>& out) override;
-    bool getValue(const std::string& key, std::string& value) override;
-    bool setValue(const std::string& key, const std::string& value) override;
-    bool setValues(const std::vector<std::pair<std::string, std::string>>& pairs) override;
-    bool setValueIfMissing(const std::string& key, const std::string& value) override;
-    bool removeNode(const std::string& key) override;
+    [[nodiscard]] bool readAll(std::map<std::string, std::string>& out) override;
+    [[nodiscard]] bool getValue(const std::string& key, std::string& value) override;
+    [[nodiscard]] bool setValue(const std::string& key, const std::string& value) override;
+    [[nodiscard]] bool setValues(const std::vector<std::pair<std::string, std::string>>& pairs) override;
+    [[nodiscard]] bool setValueIfMissing(const std::string& key, const std::string& value) override;
+    [[nodiscard]] bool removeNode(const std::string& key) override;
     void reportProblems() override;
 
     const std::string& getFilePath() const { return filePath_; }
@@ -54,12 +54,12 @@ public:
 private:
     /// Reads and parses the file, noting what is wrong with it. False when
     /// there is no document.
-    bool read(detail::XmlDocument& doc);
+    [[nodiscard]] bool read(detail::XmlDocument& doc);
     void noteProblem(std::string problem);
     /// Under the lock: reads the file, applies `modify` and saves when it
     /// returns true.
-    bool change(const std::function<bool(detail::XmlDocument&)>& modify);
-    bool write(const std::string& key, const std::string& value, bool overwrite);
+    [[nodiscard]] bool change(const std::function<bool(detail::XmlDocument&)>& modify);
+    [[nodiscard]] bool write(const std::string& key, const std::string& value, bool overwrite);
 
     vexo::os::IClock* lockClock_;
     bool loaded_ = false;
