@@ -82,8 +82,10 @@ void ConfigReader::seedUserFile()
     IParser& userFile = user->second.parser->parser();
     for (const auto& [key, value] : pairs) {
         for (const auto& info : ConfigKeys::allKeys()) {
+            // False when the user already has the key, or when the file
+            // cannot take it (logged by the parser); seeding goes on.
             if (info.seeded && key.find(info.key) != std::string::npos)
-                userFile.setValueIfMissing(key, value);
+                (void)userFile.setValueIfMissing(key, value);
         }
     }
     user->second.parser->reload();
