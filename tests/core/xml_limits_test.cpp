@@ -30,7 +30,9 @@ std::optional<int> readerDepth(const std::string& text)
 {
     std::vector<char> buffer(text.begin(), text.end());
     buffer.push_back('\0');
-    rapidxml::xml_document<> document;
+    // One document for all calls: it holds a large memory pool.
+    static rapidxml::xml_document<> document;
+    document.clear();
     try {
         document.parse<0>(buffer.data());
     } catch (const rapidxml::parse_error&) {
