@@ -7,6 +7,7 @@
 #include <core/file/file_helpers.h>
 #include <core/file/parser_rapidxml.h>
 #include <core/file/path_manager.h>
+#include <os/file_lock.h>
 #include <core/file/xml_parser.h>
 #include <core/file/iparser.h>
 #include <core/jox_config_manager.h>
@@ -15,6 +16,7 @@
 #include <unit/default_send_msg.h>
 #include <unit/message_type.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -127,25 +129,41 @@ void HWConfigWriter::refreshStore()
 {
     if (!store_)
         return;
-    if (isDamagedStore(storePath_, root_)) {
-        // The damaged file stays until its copy is made; the sound one then
-        // takes its place in one rename, so no reader sees a missing file.
-        const std::string copy = damagedCopyPath(storePath_);
-        std::error_code error;
-        if (!std::filesystem::copy_file(storePath_, copy, std::filesystem::copy_options::none, error)) {
-            JOX_LOG(LogLevel::Error, "HW configuration file " << storePath_ << " is damaged and cannot be copied to "
-                                                             << copy << ": " << error.message());
-        } else if (!writeFileAtomically(storePath_, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<jox-config/>\n")) {
-            JOX_LOG(LogLevel::Error, "HW configuration file " << storePath_ << " is damaged and cannot be replaced.");
-        } else {
-            JOX_LOG(LogLevel::Warning, "HW configuration file " << storePath_ << " was damaged: replaced, the damaged "
-                                                                << "one kept as " << copy);
-            report("Damaged HW configuration file replaced, the damaged one kept as: " +
-                   std::filesystem::path(copy).filename().string());
-        }
-    }
+    if (isDamagedStore(storePath_, root_))
+        replaceDamagedStore();
     store_->reload();
     cache_ = store_->getAll();
+}
+
+void HWConfigWriter::replaceDamagedStore()
+{
+    // Under the lock every writer of the store takes for a change, and only
+    // when the file is still damaged there: a program that rewrote it
+    // meanwhile keeps what it wrote.
+    const auto lock =
+        vexo::os::FileLock::acquireWithin(vexo::os::lockPathBeside(storePath_), std::chrono::milliseconds(10000));
+    if (!lock.held()) {
+        JOX_LOG(LogLevel::Error, "HW configuration file " << storePath_ << " is damaged and cannot be replaced: "
+                                                         << (lock.error().empty() ? "it stayed locked" : lock.error()));
+        return;
+    }
+    if (!isDamagedStore(storePath_, root_))
+        return;
+    // The damaged file stays until its copy is made; the sound one then
+    // takes its place in one rename, so no reader sees a missing file.
+    const std::string copy = damagedCopyPath(storePath_);
+    std::error_code error;
+    if (!std::filesystem::copy_file(storePath_, copy, std::filesystem::copy_options::none, error)) {
+        JOX_LOG(LogLevel::Error, "HW configuration file " << storePath_ << " is damaged and cannot be copied to "
+                                                         << copy << ": " << error.message());
+    } else if (!writeFileAtomically(storePath_, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<jox-config/>\n")) {
+        JOX_LOG(LogLevel::Error, "HW configuration file " << storePath_ << " is damaged and cannot be replaced.");
+    } else {
+        JOX_LOG(LogLevel::Warning, "HW configuration file " << storePath_ << " was damaged: replaced, the damaged "
+                                                            << "one kept as " << copy);
+        report("Damaged HW configuration file replaced, the damaged one kept as: " +
+               std::filesystem::path(copy).filename().string());
+    }
 }
 
 HWConfigWriter::~HWConfigWriter() = default;

@@ -7,12 +7,15 @@
 #include <test_support/temp_data_folder.h>
 #include <unit/hw_config.h>
 
+#include <core/file/file_helpers.h>
 #include <core/file/path_manager.h>
+#include <os/file_lock.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -236,5 +239,29 @@ INSTANTIATE_TEST_SUITE_P(
                     StoreCase{"OtherRoot", "<other><current>1</current></other>", true, true},
                     StoreCase{"FolderInItsPlace", nullptr, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Another program that holds the store's lock while it repairs the file: the
+// check waits for it and keeps what it wrote instead of replacing it.
+TEST_F(HWConfigWriterTest, StoreRepairedByAnotherProgramMeanwhileIsKept)
+{
+    namespace fs = std::filesystem;
+    const fs::path path = PathManager::getInstance()->getPath("config/hwconfig.xml");
+    vexo::test::writeDataFile("config/hwconfig.xml", "<jox-config><current><_tolvi-1234><low>");
+    start("unit id=1234 type=3\n");
+    auto lock = vexo::os::FileLock::acquire(vexo::os::lockPathBeside(path.string()));
+    ASSERT_TRUE(lock.held()) << lock.error();
+    std::vector<std::string> lines;
+    std::thread checking([&] { lines = check(); });
+    ASSERT_TRUE(writeFileAtomically(path.string(), "<jox-config><kept>1</kept></jox-config>"));
+    lock.release();
+    checking.join();
+
+    for (const auto& entry : fs::directory_iterator(path.parent_path()))
+        EXPECT_NE(entry.path().filename().string().rfind("hwconfig.xml.damaged-", 0), 0u) << entry.path();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Adding HW configuration for: _tolvi-1234"), lines.end());
+    const std::string file = stored();
+    EXPECT_NE(file.find("<kept>1</kept>"), std::string::npos) << file;
+    EXPECT_NE(file.find("<_tolvi-1234>"), std::string::npos) << file;
+}
 
 } // namespace

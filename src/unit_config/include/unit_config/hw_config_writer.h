@@ -77,6 +77,9 @@ private:
     void report(const std::string& text);
     /// Reads the store afresh, replacing it first when it is damaged.
     void refreshStore();
+    /// Copies a damaged store aside and puts an empty one in its place, under
+    /// the store's lock and only if it is still damaged there.
+    void replaceDamagedStore();
     std::string getValue(const std::string& path);
     int getInt(const std::string& path);
     std::vector<std::shared_ptr<HWConfigReply>> parseStoredConfig(const std::string& unitKey, bool high);
