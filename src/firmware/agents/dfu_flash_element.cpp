@@ -176,7 +176,7 @@ bool DFUAgent::flashElement(DFUConfigurator& configurator, std::string firmwareP
                     throw Refusal("ERROR: HW_VERSION is not SET! Use --init before --upgrade! Terminating...");
                 const std::string mcuText = "MCU Type detected: " + std::to_string(identity.mcuType) +
                                             ", memory mapping: " + std::to_string(identity.memoryMapping);
-                if (identity.mcuType != 255)
+                if (identity.mcuType != HWIdentityRecord::UnsetMcuType)
                     monitorLog(mcuText);
                 else
                     JOX_LOG(LogLevel::Info, mcuText);
