@@ -391,14 +391,29 @@ bool ParamContainer::setDefaultValue(std::uint32_t id, double plain)
 
 std::vector<std::uint32_t> ParamContainer::getParameterIds() const
 {
-    Lock lock(mutex_);
     std::vector<std::uint32_t> ids;
+    getParameterIds(ids);
+    return ids;
+}
+
+void ParamContainer::getParameterIds(std::vector<std::uint32_t>& ids) const
+{
+    Lock lock(mutex_);
+    ids.clear();
     ids.reserve(parameterOrder_.size());
     const std::uint32_t limit = channelBaseId(channelCount_);
     for (const std::uint32_t id : parameterOrder_)
         if (isExtendedParameter(id) || id < limit)
             ids.push_back(id);
-    return ids;
+}
+
+void ParamContainer::getParameterConfigRefs(std::vector<ParameterConfigRef>& refs) const
+{
+    Lock lock(mutex_);
+    refs.clear();
+    refs.reserve(parameters_.size());
+    for (const auto& [id, d] : parameters_)
+        refs.push_back({id, &d});
 }
 
 std::vector<DefaultParameterConfig> ParamContainer::getParameterConfigs() const
@@ -631,9 +646,19 @@ void ParamContainer::getCurrentPresetInfo(std::uint8_t configuration, std::strin
 
 std::string ParamContainer::getChannelName(std::uint32_t channel) const
 {
+    std::string name;
+    getChannelName(channel, name);
+    return name;
+}
+
+void ParamContainer::getChannelName(std::uint32_t channel, std::string& name) const
+{
     Lock lock(mutex_);
     const auto found = channelNames_.find(channel);
-    return found == channelNames_.end() ? std::string() : found->second;
+    if (found == channelNames_.end())
+        name.clear();
+    else
+        name = found->second;
 }
 
 void ParamContainer::setChannelName(std::uint32_t channel, std::string name)

@@ -56,6 +56,29 @@ double ParamContainer::getBankValue(std::uint8_t bank, std::uint8_t configuratio
     return valueOf(bank, configuration, id);
 }
 
+void ParamContainer::getBankValues(std::uint8_t bank, std::uint8_t configuration, std::span<const std::uint32_t> ids,
+                                   std::span<double> values) const
+{
+    Lock lock(mutex_);
+    const std::size_t count = std::min(ids.size(), values.size());
+    if (bank >= bankCount_ || configuration >= ConfigsPerBank) {
+        std::fill_n(values.begin(), count, 0.0);
+        return;
+    }
+    // The channel ids in use resolve as `valueOf` resolves them, without its
+    // checks; every other id takes its way. The value index is linear in
+    // channel and local number.
+    const std::size_t first = valueIndex(0, bank, configuration, 0);
+    const std::size_t channelStep = valueIndex(1, bank, configuration, 0) - first;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t id = ids[i];
+        const std::uint32_t channel = id / ParamIds::ChannelStride;
+        const std::uint32_t local = id - channel * ParamIds::ChannelStride;
+        values[i] = channel < channelCount_ && local < LocalCount ? values_[first + channel * channelStep + local]
+                                                                  : valueOf(bank, configuration, id);
+    }
+}
+
 double ParamContainer::getConfigValue(std::uint8_t configuration, std::uint32_t id) const
 {
     Lock lock(mutex_);
@@ -81,6 +104,15 @@ void ParamContainer::setBankValue(std::uint8_t bank, std::uint8_t configuration,
 {
     Lock lock(mutex_);
     storeValue(bank, configuration, id, value);
+}
+
+void ParamContainer::setBankValues(std::uint8_t bank, std::uint8_t configuration, std::span<const std::uint32_t> ids,
+                                   std::span<const double> values)
+{
+    Lock lock(mutex_);
+    const std::size_t count = std::min(ids.size(), values.size());
+    for (std::size_t i = 0; i < count; ++i)
+        storeValue(bank, configuration, ids[i], values[i]);
 }
 
 void ParamContainer::storeValue(std::uint32_t bank, std::uint32_t configuration, std::uint32_t id, double value)

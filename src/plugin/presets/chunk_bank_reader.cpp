@@ -43,10 +43,10 @@ bool ChunkReader::readConfigBanks()
                                  "will terminate!.");
         return false;
     }
-    const std::map<std::uint32_t, double> defaults = readValueTable("Template");
+    readValueTable("Template", scratch_.defaults);
     readEndMark(Tag::GroupEnd);
 
-    std::set<std::uint32_t> driven;
+    scratch_.driven.clear();
     const std::uint32_t bankCount = container_.getBankCount();
     for (std::uint32_t record = 0; record < bankRecords; ++record) {
         const std::uint32_t bank = readU32();
@@ -65,7 +65,7 @@ bool ChunkReader::readConfigBanks()
             std::string category;
             readPresetInfo(name, category);
             const std::uint32_t configuration = readU32();
-            const std::map<std::uint32_t, double> values = readValueTable("Value");
+            readValueTable("Value", scratch_.values);
             if (configuration > 2) {
                 JOX_LOG(LogLevel::Info,
                         "CONFIG ID not supported, operation will continue, but won't produce any action.");
@@ -75,14 +75,17 @@ bool ChunkReader::readConfigBanks()
                 continue;
             const auto b = static_cast<std::uint8_t>(bank);
             const auto c = static_cast<std::uint8_t>(configuration);
-            if (!values.empty())
+            if (!scratch_.values.empty())
                 JOX_LOG(LogLevel::Trace, "CONFIG_ID : " << entry << ", configs: " << entries);
-            applyBankEntry(b, c, defaults, values, driven);
+            applyBankEntry(b, c);
             container_.setPresetInfo(b, c, std::move(name), std::move(category));
         }
         readEndMark(Tag::GroupEnd);
     }
     JOX_LOG(LogLevel::Info, "Refreshing Mappers to its original state (config & bank settings.");
+    auto& driven = scratch_.driven;
+    std::sort(driven.begin(), driven.end());
+    driven.erase(std::unique(driven.begin(), driven.end()), driven.end());
     for (const std::uint32_t id : driven)
         container_.setParameterValue(id, container_.getParameterValue(id));
     readEndMark(Tag::EntryEnd);
@@ -102,14 +105,19 @@ std::optional<double> ChunkReader::convertBankValue(const DefaultParameterConfig
     return std::clamp(normalized, 0.0, 1.0);
 }
 
-void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration,
-                                 const std::map<std::uint32_t, double>& defaults,
-                                 const std::map<std::uint32_t, double>& values, std::set<std::uint32_t>& driven)
+void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
 {
+    const std::vector<ValueEntry>& values = scratch_.values;
     if (values.empty())
         return;
-    for (const auto& [id, value] : defaults) {
-        if (values.count(id) != 0)
+    auto& driven = scratch_.driven;
+    // Both tables are in id order: the template's values that the entry
+    // lacks are found by walking them side by side.
+    auto next = values.begin();
+    for (const auto& [id, value] : scratch_.defaults) {
+        while (next != values.end() && next->id < id)
+            ++next;
+        if (next != values.end() && next->id == id)
             continue;
         const DefaultParameterConfig* d = describe(id);
         if (d == nullptr)
@@ -117,28 +125,44 @@ void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration,
         const auto normalized = convertBankValue(*d, value);
         if (!normalized)
             continue;
-        container_.setBankValue(bank, configuration, id, *normalized);
-        if (container_.updateMapperFromParam(id, *normalized, true))
-            driven.insert(id);
-        JOX_LOG(LogLevel::Trace, "(Config bank) Setting default param: " << id << ", value: " << value
-                                                                         << ", normalized: " << *normalized);
+        store(bank, configuration, id, *normalized);
+        // Only a parameter that drives a mapper changes anything there.
+        if (d->hasTriggeredMapper()) {
+            flushStores();
+            if (container_.updateMapperFromParam(id, *normalized, true))
+                driven.push_back(id);
+        }
+        if (traceBankValues_) {
+            flushStores();
+            JOX_LOG(LogLevel::Trace, "(Config bank) Setting default param: " << id << ", value: " << value
+                                                                             << ", normalized: " << *normalized);
+        }
     }
-    for (const auto& [id, value] : values)
-        if (std::isfinite(value) && container_.updateMapperFromParam(id, value, false))
-            driven.insert(id);
+    flushStores();
+    for (const auto& [id, value] : values) {
+        const DefaultParameterConfig* d = describe(id);
+        if (d != nullptr && d->hasTriggeredMapper() && std::isfinite(value) &&
+            container_.updateMapperFromParam(id, value, false))
+            driven.push_back(id);
+    }
     for (const auto& [id, value] : values) {
         const DefaultParameterConfig* d = describe(id);
         if (d == nullptr)
             continue;
         const auto normalized = convertBankValue(*d, value);
         if (!normalized) {
+            flushStores();
             JOX_LOG(LogLevel::Warning, "(Config bank) Value of parameter " << id << " is not a number, ignored.");
             continue;
         }
-        container_.setBankValue(bank, configuration, id, *normalized);
-        JOX_LOG(LogLevel::Trace, "(Config bank) Setting saved Param: " << id << ", value: " << value
-                                                                       << ", Normalized: " << *normalized);
+        store(bank, configuration, id, *normalized);
+        if (traceBankValues_) {
+            flushStores();
+            JOX_LOG(LogLevel::Trace, "(Config bank) Setting saved Param: " << id << ", value: " << value
+                                                                           << ", Normalized: " << *normalized);
+        }
     }
+    flushStores();
 }
 
 } // namespace JOX::detail

@@ -3,23 +3,96 @@
 // walk and the block bodies.
 
 #include "chunk_codec_p.h"
+#include "chunk_trace_p.h"
+#include "parameter_index_p.h"
 
 #include <core/logger/log.h>
-#include <core/logger/scope_logger.h>
-#include <plugin_model/default_parameter_config.h>
 
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <set>
+#include <span>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 namespace JOX {
+class DefaultParameterConfig;
 class IParamContainer;
-}
+} // namespace JOX
 
 namespace JOX::detail {
+
+/// The bytes of one load: taken straight from memory when the transport
+/// holds the whole chunk there, else asked of the transport field by field.
+/// Either way a read takes all its bytes or none.
+class ChunkInput {
+public:
+    /// Reads through `source`.
+    explicit ChunkInput(ChunkSource& source) : source_(source) {}
+    /// Reads `memory`; `source` only answers nothing.
+    ChunkInput(ChunkSource& source, std::span<const std::uint8_t> memory)
+        : source_(source), memory_(memory), inMemory_(true)
+    {
+    }
+
+    bool read(std::uint8_t* buffer, std::size_t count)
+    {
+        if (!inMemory_)
+            return source_.read(buffer, count);
+        if (count > memory_.size() - position_)
+            return false;
+        if (count != 0)
+            std::memcpy(buffer, memory_.data() + position_, count);
+        position_ += count;
+        return true;
+    }
+    bool readU32(std::uint32_t& value)
+    {
+        if (inMemory_ && memory_.size() - position_ >= 4) {
+            value = decodeU32(memory_.data() + position_);
+            position_ += 4;
+            return true;
+        }
+        std::uint8_t bytes[4];
+        if (!read(bytes, sizeof bytes))
+            return false;
+        value = decodeU32(bytes);
+        return true;
+    }
+    bool readF64(double& value)
+    {
+        if (inMemory_ && memory_.size() - position_ >= 8) {
+            value = decodeF64(memory_.data() + position_);
+            position_ += 8;
+            return true;
+        }
+        std::uint8_t bytes[8];
+        if (!read(bytes, sizeof bytes))
+            return false;
+        value = decodeF64(bytes);
+        return true;
+    }
+    /// Bytes left, when known.
+    std::optional<std::uint64_t> left() const
+    {
+        if (inMemory_)
+            return memory_.size() - position_;
+        return source_.left();
+    }
+    /// Bytes taken from memory so far.
+    std::size_t consumed() const { return position_; }
+
+private:
+    ChunkSource& source_;
+    std::span<const std::uint8_t> memory_;
+    std::size_t position_ = 0;
+    bool inMemory_ = false;
+};
+
+/// A (parameter id, value) pair of a value table.
+struct ValueEntry {
+    std::uint32_t id = 0;
+    double value = 0;
+};
 
 class ChunkReader {
 public:
@@ -29,9 +102,21 @@ public:
         Failed,   ///< damaged; values applied so far stay applied
     };
 
-    /// Both are lent for the reader's lifetime; the caller holds the
+    /// What a reader keeps between loads, so that its tables keep their
+    /// capacity.
+    struct Scratch {
+        ParameterIndex index;
+        std::vector<std::uint32_t> ids;
+        std::vector<ValueEntry> defaults;
+        std::vector<ValueEntry> values;
+        std::vector<std::uint32_t> driven;
+        std::vector<std::uint32_t> pendingIds;
+        std::vector<double> pendingValues;
+    };
+
+    /// All three are lent for the reader's lifetime; the caller holds the
     /// container's lock.
-    ChunkReader(ChunkSource& source, IParamContainer& container);
+    ChunkReader(ChunkInput& input, IParamContainer& container, Scratch& scratch);
 
     /// Re-includes every parameter excluded from bank recall, then reads the
     /// chunk by its version and sets default channel names when it named none.
@@ -42,10 +127,8 @@ public:
 private:
     enum class MainSection { Read, NoPreset, Damaged };
 
-    // Fields. The try forms report failure by result; the others throw a
-    // ChunkError, which the block reader that asked catches.
-    bool tryReadU32(std::uint32_t& value);
-    bool tryReadF64(double& value);
+    // Fields. These throw a ChunkError, which the block reader that asked
+    // catches.
     std::uint32_t readU32();
     double readF64();
     void readTaggedString(std::string& text, std::uint32_t expectedTag);
@@ -61,13 +144,21 @@ private:
     /// Refuses a count above `maximum` or one whose entries of at least
     /// `entryBytes` bytes cannot fit the bytes left.
     void checkCount(std::uint64_t count, std::uint64_t entryBytes, std::uint32_t maximum, const char* what) const;
-    /// Reads a count and that many (parameter id, value) pairs; a repeated id
-    /// keeps its last value. `what` names the table in the count check.
-    std::map<std::uint32_t, double> readValueTable(const char* what);
+    /// Reads a count and that many (parameter id, value) pairs into `table`,
+    /// in id order; a repeated id keeps its last value. `what` names the
+    /// table in the count check.
+    void readValueTable(const char* what, std::vector<ValueEntry>& table);
     /// Reads a preset's name and category and the entry's end mark.
     void readPresetInfo(std::string& name, std::string& category);
-    /// The container's description of `id`, looked up once per chunk.
-    const DefaultParameterConfig* describe(std::uint32_t id);
+    /// The container's description of `id`, or null.
+    const DefaultParameterConfig* describe(std::uint32_t id) const { return scratch_.index.find(id); }
+
+    // Values go to the container in runs of one bank and configuration.
+    // Anything else the reader does with the container, and every line it
+    // logs, comes after `flushStores`, so that all happens in the order a
+    // value-by-value load gives.
+    void store(std::uint8_t bank, std::uint8_t configuration, std::uint32_t id, double value);
+    void flushStores();
 
     MainSection readMainSection();
     void applyMainEntry(std::uint32_t configuration, std::uint32_t id, double value);
@@ -80,15 +171,13 @@ private:
     bool loadConfigBanks();
     bool readConfigBanks();
     std::optional<double> convertBankValue(const DefaultParameterConfig& d, double value) const;
-    void applyBankEntry(std::uint8_t bank, std::uint8_t configuration,
-                        const std::map<std::uint32_t, double>& defaults,
-                        const std::map<std::uint32_t, double>& values, std::set<std::uint32_t>& driven);
+    void applyBankEntry(std::uint8_t bank, std::uint8_t configuration);
     bool loadConfigBankRecall();
     void setDefaultChannelNames();
 
-    ChunkSource& source_;
+    ChunkInput& input_;
     IParamContainer& container_;
-    std::unordered_map<std::uint32_t, std::optional<DefaultParameterConfig>> descriptions_;
+    Scratch& scratch_;
 
     std::uint32_t version_ = 2;
     std::uint32_t chunkConfigCount_ = 0;
@@ -98,6 +187,10 @@ private:
     bool useMapperConversion_ = false;
     bool version6Chunk_ = false;
     bool channelsRead_ = false;
+    bool traceEntries_ = false;
+    bool traceBankValues_ = false;
+    std::uint8_t pendingBank_ = 0;
+    std::uint8_t pendingConfiguration_ = 0;
     std::string versionText_;
     std::uint32_t blockSize_ = 0;
     // Tag words and text bytes read in the current block; 64-bit so that a
@@ -108,11 +201,12 @@ private:
 template <class Body>
 bool ChunkReader::readBlock(const char* scopeText, const char* failureText, Body body)
 {
-    ScopeLogger scope(__FILE__, __LINE__, scopeText, LogLevel::Info);
+    ScopeTrace scope(__FILE__, __LINE__, scopeText, LogLevel::Info);
     try {
         beginBlock();
         return body();
     } catch (const std::exception& e) {
+        flushStores();
         JOX_LOG(LogLevel::Error, failureText << e.what());
         return false;
     }

@@ -52,4 +52,14 @@ std::optional<std::uint64_t> MemoryPresetManager::bytesLeft() const
     return readData_.size() - position_;
 }
 
+std::optional<std::span<const std::uint8_t>> MemoryPresetManager::unreadBytes() const
+{
+    return readData_.subspan(position_);
+}
+
+void MemoryPresetManager::skipReadBytes(std::size_t count)
+{
+    position_ += std::min(count, readData_.size() - position_);
+}
+
 } // namespace JOX

@@ -32,5 +32,7 @@ std::uint16_t localToRemote(double plain, const DefaultParameterConfig& descript
 /// zero, low 16 bits; not clamped. NaN gives 0; values beyond the int32
 /// range saturate before the low 16 bits are taken.
 std::uint16_t normalizedToRemote(double normalized, const DefaultParameterConfig& description);
+/// As above with the description's remote range given.
+std::uint16_t normalizedToRemote(double normalized, double remoteMin, double remoteMax);
 
 } // namespace JOX

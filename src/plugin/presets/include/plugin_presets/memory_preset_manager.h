@@ -41,6 +41,8 @@ protected:
     bool readBytes(std::uint8_t* buffer, std::size_t count) override;
     bool writeBytes(const std::uint8_t* buffer, std::size_t count) override;
     std::optional<std::uint64_t> bytesLeft() const override;
+    std::optional<std::span<const std::uint8_t>> unreadBytes() const override;
+    void skipReadBytes(std::size_t count) override;
 
 private:
     std::size_t maxSize_;
