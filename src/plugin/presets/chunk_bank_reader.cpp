@@ -94,12 +94,40 @@ bool ChunkReader::readConfigBanks()
     return true;
 }
 
-std::optional<double> ChunkReader::convertBankValue(const DefaultParameterConfig& d, double value) const
+const ChunkReader::BankTarget& ChunkReader::bankTarget(std::vector<BankTarget>& targets, std::size_t position,
+                                                       std::uint32_t id)
+{
+    BankTarget& target = targets[position];
+    if (target.known && target.id == id)
+        return target;
+    target = BankTarget{};
+    target.id = id;
+    target.known = true;
+    const DefaultParameterConfig* d = describe(id);
+    target.description = d;
+    if (d != nullptr) {
+        target.triggers = d->hasTriggeredMapper();
+        target.mapper = d->getParamMapper() != nullptr;
+        target.raw = d->isRawValue();
+        target.min = d->getMin();
+        target.max = d->getMax();
+        target.precision = d->getPrecision();
+    }
+    return target;
+}
+
+std::optional<double> ChunkReader::convertBankValue(const BankTarget& target, double value) const
 {
     if (!std::isfinite(value))
         return std::nullopt;
-    const double normalized =
-        version6Chunk_ && d.isRawValue() ? value : plainToNormalized(d, value, useMapperConversion_);
+    // Without a mapper the description's conversion is the linear one, done
+    // here from its numbers taken once.
+    double normalized = value;
+    if (!(version6Chunk_ && target.raw))
+        normalized = useMapperConversion_ && target.mapper
+                         ? plainToNormalized(*target.description, value, true)
+                         : plainToNormalized(target.min, target.max, target.precision,
+                                             clampToRange(value, target.min, target.max));
     if (!std::isfinite(normalized))
         return std::nullopt;
     return std::clamp(normalized, 0.0, 1.0);
@@ -111,23 +139,28 @@ void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
     if (values.empty())
         return;
     auto& driven = scratch_.driven;
+    if (scratch_.defaultTargets.size() < scratch_.defaults.size())
+        scratch_.defaultTargets.resize(scratch_.defaults.size());
+    if (scratch_.valueTargets.size() < values.size())
+        scratch_.valueTargets.resize(values.size());
     // Both tables are in id order: the template's values that the entry
     // lacks are found by walking them side by side.
     auto next = values.begin();
-    for (const auto& [id, value] : scratch_.defaults) {
+    for (std::size_t i = 0; i < scratch_.defaults.size(); ++i) {
+        const auto& [id, value] = scratch_.defaults[i];
         while (next != values.end() && next->id < id)
             ++next;
         if (next != values.end() && next->id == id)
             continue;
-        const DefaultParameterConfig* d = describe(id);
-        if (d == nullptr)
+        const BankTarget& target = bankTarget(scratch_.defaultTargets, i, id);
+        if (target.description == nullptr)
             continue;
-        const auto normalized = convertBankValue(*d, value);
+        const auto normalized = convertBankValue(target, value);
         if (!normalized)
             continue;
         store(bank, configuration, id, *normalized);
         // Only a parameter that drives a mapper changes anything there.
-        if (d->hasTriggeredMapper()) {
+        if (target.triggers) {
             flushStores();
             if (container_.updateMapperFromParam(id, *normalized, true))
                 driven.push_back(id);
@@ -139,17 +172,18 @@ void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
         }
     }
     flushStores();
-    for (const auto& [id, value] : values) {
-        const DefaultParameterConfig* d = describe(id);
-        if (d != nullptr && d->hasTriggeredMapper() && std::isfinite(value) &&
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto& [id, value] = values[i];
+        if (bankTarget(scratch_.valueTargets, i, id).triggers && std::isfinite(value) &&
             container_.updateMapperFromParam(id, value, false))
             driven.push_back(id);
     }
-    for (const auto& [id, value] : values) {
-        const DefaultParameterConfig* d = describe(id);
-        if (d == nullptr)
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto& [id, value] = values[i];
+        const BankTarget& target = bankTarget(scratch_.valueTargets, i, id);
+        if (target.description == nullptr)
             continue;
-        const auto normalized = convertBankValue(*d, value);
+        const auto normalized = convertBankValue(target, value);
         if (!normalized) {
             flushStores();
             JOX_LOG(LogLevel::Warning, "(Config bank) Value of parameter " << id << " is not a number, ignored.");

@@ -39,15 +39,19 @@ bool isValidBlockHeader(const std::array<std::uint32_t, ChunkFormat::BlockHeader
 
 inline std::uint32_t decodeU32(const std::uint8_t* bytes)
 {
-    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
-           std::uint32_t{bytes[3]};
+    std::uint32_t value = 0;
+    std::memcpy(&value, bytes, sizeof value);
+    if constexpr (std::endian::native == std::endian::little)
+        value = __builtin_bswap32(value);
+    return value;
 }
 
 inline double decodeF64(const std::uint8_t* bytes)
 {
     std::uint64_t bits = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        bits = (bits << 8) | bytes[i];
+    std::memcpy(&bits, bytes, sizeof bits);
+    if constexpr (std::endian::native == std::endian::little)
+        bits = __builtin_bswap64(bits);
     return std::bit_cast<double>(bits);
 }
 

@@ -101,11 +101,18 @@ void ChunkReader::readValueTable(const char* what, std::vector<ValueEntry>& tabl
     if (input_.left())
         table.reserve(count);
     bool ordered = true;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t id = readU32();
-        const double value = readF64();
+    const auto add = [&](std::uint32_t id, double value) {
         ordered = ordered && (table.empty() || table.back().id < id);
         table.push_back({id, value});
+    };
+    if (const std::uint8_t* bytes = input_.borrow(std::size_t{count} * ValueEntrySize)) {
+        for (std::uint32_t i = 0; i < count; ++i, bytes += ValueEntrySize)
+            add(decodeU32(bytes), decodeF64(bytes + 4));
+    } else {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint32_t id = readU32();
+            add(id, readF64());
+        }
     }
     if (ordered)
         return;
@@ -152,6 +159,8 @@ ChunkReader::Outcome ChunkReader::read()
     scratch_.index.build(container_);
     scratch_.pendingIds.clear();
     scratch_.pendingValues.clear();
+    scratch_.defaultTargets.clear();
+    scratch_.valueTargets.clear();
     traceEntries_ = logEnabled(LogLevel::Debug);
     traceBankValues_ = logEnabled(LogLevel::Trace);
     for (const auto& [id, d] : scratch_.index.all())
@@ -257,22 +266,29 @@ ChunkReader::MainSection ChunkReader::readMainSection()
     const std::uint32_t usedParameters = std::min(parameters, containerParameters);
 
     secondChannelEntries_ = 0;
+    scratch_.mainTargets.assign(usedParameters, MainTarget{});
     for (std::uint32_t c = 0; c < configurations; ++c) {
         flushStores();
         if (c < usedConfigCount_)
             JOX_LOG(LogLevel::Debug, "Loading preset - config: " << c);
+        // In memory the table is known to fit (checked above); a stream is
+        // read entry by entry.
+        const std::uint8_t* table = input_.borrow(std::size_t{parameters} * ValueEntrySize);
         for (std::uint32_t i = 0; i < parameters; ++i) {
             std::uint32_t id = 0;
             double value = 0;
-            // A damaged table stops at its first failed read.
-            if (!input_.readU32(id) || !input_.readF64(value)) {
+            if (table != nullptr) {
+                id = decodeU32(table + std::size_t{i} * ValueEntrySize);
+                value = decodeF64(table + std::size_t{i} * ValueEntrySize + 4);
+            } else if (!input_.readU32(id) || !input_.readF64(value)) {
+                // A damaged table stops at its first failed read.
                 flushStores();
                 JOX_LOG(LogLevel::Error, "Reading preset values failed at configuration " << c << ", entry " << i
                                                                                           << "!");
                 return MainSection::Damaged;
             }
             if (c < usedConfigCount_ && i < usedParameters)
-                applyMainEntry(c, id, value);
+                applyMainEntry(c, i, id, value);
         }
     }
     flushStores();
@@ -292,7 +308,31 @@ ChunkReader::MainSection ChunkReader::readMainSection()
     return MainSection::Read;
 }
 
-void ChunkReader::applyMainEntry(std::uint32_t configuration, std::uint32_t id, double value)
+const ChunkReader::MainTarget& ChunkReader::mainTarget(std::size_t position, std::uint32_t id)
+{
+    MainTarget& target = scratch_.mainTargets[position];
+    if (target.known && target.id == id)
+        return target;
+    target = MainTarget{};
+    target.id = id;
+    target.known = true;
+    const DefaultParameterConfig* d = id == ParamIds::PluginId ? nullptr : describe(id);
+    target.description = d;
+    if (d == nullptr)
+        target.rule = MainRule::Skip;
+    else if (d->getIgnoreOnPresetChange())
+        target.rule = MainRule::Ignored;
+    else if (!d->getPersistent())
+        target.rule = d->getDefaultOnPresetChange() ? MainRule::SetDefault : MainRule::NotPersistent;
+    else
+        target.rule = MainRule::Value;
+    if (target.rule == MainRule::SetDefault)
+        target.defaultValue = plainToNormalized(*d, d->getDefault(), false);
+    target.solitary = d != nullptr && d->isSolitary() && id >= ParamIds::ChannelStride;
+    return target;
+}
+
+void ChunkReader::applyMainEntry(std::uint32_t configuration, std::size_t position, std::uint32_t id, double value)
 {
     if (traceEntries_) {
         flushStores();
@@ -300,27 +340,23 @@ void ChunkReader::applyMainEntry(std::uint32_t configuration, std::uint32_t id, 
     }
     if (configuration == activeConfig_ && id >= ParamIds::ChannelStride)
         ++secondChannelEntries_;
-    const DefaultParameterConfig* d = id == ParamIds::PluginId ? nullptr : describe(id);
-    if (d == nullptr)
-        return;
-    if (d->getIgnoreOnPresetChange()) {
-        if (traceEntries_) {
-            flushStores();
-            JOX_LOG(LogLevel::Debug, "Parameter is ignored. (getIgnoreOnPresetChange)");
-        }
-        return;
-    }
+    const MainTarget& target = mainTarget(position, id);
     const auto c = static_cast<std::uint8_t>(configuration);
-    if (!d->getPersistent()) {
-        if (traceEntries_)
-            flushStores();
-        if (d->getDefaultOnPresetChange()) {
-            JOX_LOG(LogLevel::Debug, "Setting default value.");
-            store(0, c, id, plainToNormalized(*d, d->getDefault(), false));
-        } else {
-            JOX_LOG(LogLevel::Debug, "Parameter is ignored. (getPersistent)");
-        }
+    switch (target.rule) {
+    case MainRule::Skip:
         return;
+    case MainRule::Ignored:
+        JOX_LOG(LogLevel::Debug, "Parameter is ignored. (getIgnoreOnPresetChange)");
+        return;
+    case MainRule::SetDefault:
+        JOX_LOG(LogLevel::Debug, "Setting default value.");
+        store(0, c, id, target.defaultValue);
+        return;
+    case MainRule::NotPersistent:
+        JOX_LOG(LogLevel::Debug, "Parameter is ignored. (getPersistent)");
+        return;
+    case MainRule::Value:
+        break;
     }
     if (!std::isfinite(value)) {
         flushStores();
@@ -332,7 +368,8 @@ void ChunkReader::applyMainEntry(std::uint32_t configuration, std::uint32_t id, 
         JOX_LOG(LogLevel::Warning, "Stored value of parameter " << id << " outside 0..1 clamped: " << value);
         value = std::clamp(value, 0.0, 1.0);
     }
-    if (d->isSolitary() && id >= ParamIds::ChannelStride) {
+    const DefaultParameterConfig* d = target.description;
+    if (target.solitary) {
         flushStores();
         std::uint32_t local = 0;
         std::int32_t channel = 0;

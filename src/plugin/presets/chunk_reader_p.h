@@ -71,6 +71,16 @@ public:
         value = decodeF64(bytes);
         return true;
     }
+    /// `count` bytes in place, taken, when the chunk is in memory and has
+    /// them; else null and nothing is taken.
+    const std::uint8_t* borrow(std::size_t count)
+    {
+        if (!inMemory_ || count > memory_.size() - position_)
+            return nullptr;
+        const std::uint8_t* bytes = memory_.data() + position_;
+        position_ += count;
+        return bytes;
+    }
     /// Bytes left, when known.
     std::optional<std::uint64_t> left() const
     {
@@ -102,13 +112,51 @@ public:
         Failed,   ///< damaged; values applied so far stay applied
     };
 
+    /// How the main section applies the entries of one parameter.
+    enum class MainRule : std::uint8_t {
+        Skip,            ///< unknown, or the plug-in id
+        Ignored,         ///< ignored on preset change
+        SetDefault,      ///< not persistent, set to its default
+        NotPersistent,   ///< not persistent, left alone
+        Value,           ///< persistent: the value, checked
+    };
+
+    /// A parameter of an entry as the main section needs it; the tables of
+    /// every configuration usually list the same ids in the same order, so
+    /// it is worked out once per position.
+    struct MainTarget {
+        std::uint32_t id = 0;
+        bool known = false;
+        MainRule rule = MainRule::Skip;
+        const DefaultParameterConfig* description = nullptr;
+        double defaultValue = 0; ///< normalized, for SetDefault
+        bool solitary = false;   ///< a solitary parameter's copy on a later channel
+    };
+
+    /// A parameter of a block 4 table with what converting its plain values
+    /// needs, worked out once per position for the same reason.
+    struct BankTarget {
+        std::uint32_t id = 0;
+        bool known = false;
+        const DefaultParameterConfig* description = nullptr;
+        bool triggers = false; ///< drives a mapper
+        bool mapper = false;
+        bool raw = false;
+        double min = 0;
+        double max = 0;
+        int precision = 0;
+    };
+
     /// What a reader keeps between loads, so that its tables keep their
     /// capacity.
     struct Scratch {
         ParameterIndex index;
         std::vector<std::uint32_t> ids;
+        std::vector<MainTarget> mainTargets;
         std::vector<ValueEntry> defaults;
         std::vector<ValueEntry> values;
+        std::vector<BankTarget> defaultTargets;
+        std::vector<BankTarget> valueTargets;
         std::vector<std::uint32_t> driven;
         std::vector<std::uint32_t> pendingIds;
         std::vector<double> pendingValues;
@@ -152,6 +200,11 @@ private:
     void readPresetInfo(std::string& name, std::string& category);
     /// The container's description of `id`, or null.
     const DefaultParameterConfig* describe(std::uint32_t id) const { return scratch_.index.find(id); }
+    /// The target of `id` at `position` of `targets`, worked out when the
+    /// position held another id.
+    const MainTarget& mainTarget(std::size_t position, std::uint32_t id);
+    /// (`targets` holds `position`.)
+    const BankTarget& bankTarget(std::vector<BankTarget>& targets, std::size_t position, std::uint32_t id);
 
     // Values go to the container in runs of one bank and configuration.
     // Anything else the reader does with the container, and every line it
@@ -161,7 +214,7 @@ private:
     void flushStores();
 
     MainSection readMainSection();
-    void applyMainEntry(std::uint32_t configuration, std::uint32_t id, double value);
+    void applyMainEntry(std::uint32_t configuration, std::size_t position, std::uint32_t id, double value);
     bool walkBlocks();
     bool readBlockHeader(std::uint32_t& id);
     void jumpThroughBlock();
@@ -170,7 +223,7 @@ private:
     bool loadSystemVersion();
     bool loadConfigBanks();
     bool readConfigBanks();
-    std::optional<double> convertBankValue(const DefaultParameterConfig& d, double value) const;
+    std::optional<double> convertBankValue(const BankTarget& target, double value) const;
     void applyBankEntry(std::uint8_t bank, std::uint8_t configuration);
     bool loadConfigBankRecall();
     void setDefaultChannelNames();

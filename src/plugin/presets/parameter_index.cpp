@@ -29,20 +29,23 @@ std::uint32_t ParameterIndex::slotOf(std::uint32_t id)
 void ParameterIndex::build(const IParamContainer& container)
 {
     container.getParameterConfigRefs(refs_);
-    positions_.assign(SlotCount, 0);
+    if (slots_.empty() || ++build_ == 0) {
+        slots_.assign(SlotCount, Slot{});
+        build_ = 1;
+    }
     for (std::size_t i = 0; i < refs_.size(); ++i) {
         const std::uint32_t slot = slotOf(refs_[i].id);
         if (slot != NoSlot)
-            positions_[slot] = static_cast<std::uint32_t>(i + 1);
+            slots_[slot] = {build_, static_cast<std::uint32_t>(i)};
     }
 }
 
 const DefaultParameterConfig* ParameterIndex::find(std::uint32_t id) const
 {
     const std::uint32_t slot = slotOf(id);
-    if (slot != NoSlot) {
-        const std::uint32_t position = positions_[slot];
-        return position == 0 ? nullptr : refs_[position - 1].description;
+    if (slot != NoSlot && slot < slots_.size()) {
+        const Slot& s = slots_[slot];
+        return s.build == build_ ? refs_[s.position].description : nullptr;
     }
     const auto found = std::lower_bound(refs_.begin(), refs_.end(), id,
                                         [](const ParameterConfigRef& ref, std::uint32_t key) { return ref.id < key; });

@@ -27,9 +27,16 @@ private:
     static constexpr std::uint32_t NoSlot = 0xFFFFFFFFu;
     static std::uint32_t slotOf(std::uint32_t id);
 
+    /// A slot holds a position in `refs_` when its build is the current one,
+    /// so that a build need not clear the table.
+    struct Slot {
+        std::uint32_t build = 0;
+        std::uint32_t position = 0;
+    };
+
     std::vector<ParameterConfigRef> refs_;
-    /// Position in `refs_` + 1 by slot; 0 when the slot's id is not registered.
-    std::vector<std::uint32_t> positions_;
+    std::vector<Slot> slots_;
+    std::uint32_t build_ = 0;
 };
 
 } // namespace JOX::detail
