@@ -42,6 +42,22 @@ std::uint32_t clampChannels(std::uint32_t count)
     return std::clamp<std::uint32_t>(count, 1, ParamContainer::MaxChannels);
 }
 
+constexpr std::size_t ParameterSlotCount =
+    ParamIds::ChannelStride + std::size_t{ParamIds::MaxChannels - 1} * ParamIds::LocalCount;
+
+/// The slot of an id in the description index; ParameterSlotCount for ids the
+/// id scheme does not give.
+std::size_t parameterSlot(std::uint32_t id)
+{
+    if (id < ParamIds::ChannelStride)
+        return id;
+    const std::uint32_t channel = id / ParamIds::ChannelStride;
+    const std::uint32_t local = id - channel * ParamIds::ChannelStride;
+    if (channel >= ParamIds::MaxChannels || local >= ParamIds::LocalCount)
+        return ParameterSlotCount;
+    return ParamIds::ChannelStride + std::size_t{channel - 1} * ParamIds::LocalCount + local;
+}
+
 } // namespace
 
 ParamContainer::ParamContainer()
@@ -68,9 +84,11 @@ ParamContainer::ParamContainer(const ParamContainer& other)
 {
     Lock lock(other.mutex_);
     parameters_ = other.parameters_;
-    for (auto& [id, description] : parameters_)
+    for (auto& [id, description] : parameters_) {
         if (const auto mapper = description.getParamMapper())
             description.setParamMapper(std::shared_ptr<IParamMapper>(mapper->clone()));
+        indexParameter(id, description);
+    }
     parameterOrder_ = other.parameterOrder_;
     values_ = other.values_;
     previousValues_ = other.previousValues_;
@@ -211,14 +229,30 @@ std::int32_t ParamContainer::getParamKind(std::uint32_t id) const
 
 const DefaultParameterConfig* ParamContainer::find(std::uint32_t id) const
 {
+    const std::size_t slot = parameterSlot(id);
+    if (slot < parameterSlots_.size())
+        return parameterSlots_[slot];
     const auto found = parameters_.find(id);
     return found == parameters_.end() ? nullptr : &found->second;
 }
 
 DefaultParameterConfig* ParamContainer::find(std::uint32_t id)
 {
+    const std::size_t slot = parameterSlot(id);
+    if (slot < parameterSlots_.size())
+        return parameterSlots_[slot];
     const auto found = parameters_.find(id);
     return found == parameters_.end() ? nullptr : &found->second;
+}
+
+void ParamContainer::indexParameter(std::uint32_t id, DefaultParameterConfig& description)
+{
+    const std::size_t slot = parameterSlot(id);
+    if (slot == ParameterSlotCount)
+        return;
+    if (parameterSlots_.empty())
+        parameterSlots_.assign(ParameterSlotCount, nullptr);
+    parameterSlots_[slot] = &description;
 }
 
 std::size_t ParamContainer::valueIndex(std::uint32_t channel, std::uint32_t bank, std::uint32_t configuration,
@@ -250,7 +284,7 @@ bool ParamContainer::setParameterConfig(std::uint32_t id, DefaultParameterConfig
             return true;
         const double normalized = plainToNormalized(description, description.getDefault(), false);
         const bool global = description.isGlobal();
-        parameters_.emplace(id, std::move(description));
+        indexParameter(id, parameters_.emplace(id, std::move(description)).first->second);
         parameterOrder_.push_back(id);
         if (global) {
             extendedValues_[0][0].emplace(id, normalized);
@@ -280,7 +314,7 @@ bool ParamContainer::setParameterConfig(std::uint32_t id, DefaultParameterConfig
         }
         const double normalized = plainToNormalized(copy, copy.getDefault(), true);
         copy.setDefault(normalizedToPlain(copy, normalized, true, false));
-        parameters_.emplace(copyId, std::move(copy));
+        indexParameter(copyId, parameters_.emplace(copyId, std::move(copy)).first->second);
         parameterOrder_.push_back(copyId);
         for (std::uint32_t b = 0; b < bankCount_; ++b)
             for (std::uint32_t k = 0; k < ConfigsPerBank; ++k)

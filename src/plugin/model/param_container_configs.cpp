@@ -81,7 +81,7 @@ std::vector<std::uint32_t> ParamContainer::setConfiguration(std::uint8_t bank, s
     std::vector<std::uint32_t> changed;
     const std::uint8_t currentConfiguration = bankConfig_[currentBank_];
     for (const std::uint32_t id : getParameterIds()) {
-        const DefaultParameterConfig& d = parameters_.at(id);
+        const DefaultParameterConfig& d = *find(id); // every listed id is registered
         if (d.isGlobal()) {
             if (!isExtendedParameter(id))
                 setValueInAllBanks(id, getConfigValue(currentConfiguration, id));

@@ -113,22 +113,29 @@ void ParamContainer::setBankValues(std::uint8_t bank, std::uint8_t configuration
     if (bank >= bankCount_ || configuration >= ConfigsPerBank)
         return;
     const std::size_t count = std::min(ids.size(), values.size());
-    // Away from the configuration in use and without constant parameters, a
-    // value in 0..1 of a channel id in use is stored as `storeValue` stores
-    // it, without its checks; everything else takes its way.
-    const bool direct = !(bank == currentBank_ && configuration == bankConfig_[currentBank_]) &&
-                        constantParameters_.empty();
+    // Without constant parameters, a value in 0..1 of a channel id in use
+    // that drives no mapper in the configuration in use is stored as
+    // `storeValue` stores it, without its checks; everything else takes its
+    // way.
+    const bool inUse = bank == currentBank_ && configuration == bankConfig_[currentBank_];
+    const bool direct = constantParameters_.empty();
     const std::size_t first = valueIndex(0, bank, configuration, 0);
     const std::size_t channelStep = valueIndex(1, bank, configuration, 0) - first;
+    const std::uint32_t channels = channelCount_;
+    double* const stored = values_.data();
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t id = ids[i];
         const double value = values[i];
         const std::uint32_t channel = id / ParamIds::ChannelStride;
         const std::uint32_t local = id - channel * ParamIds::ChannelStride;
-        if (direct && channel < channelCount_ && local < LocalCount && value >= 0.0 && value <= 1.0)
-            values_[first + channel * channelStep + local] = value;
-        else
-            storeValue(bank, configuration, id, value);
+        if (direct && channel < channels && local < LocalCount && value >= 0.0 && value <= 1.0) {
+            const DefaultParameterConfig* d = inUse ? find(id) : nullptr;
+            if (d == nullptr || !d->hasTriggeredMapper()) {
+                stored[first + channel * channelStep + local] = value;
+                continue;
+            }
+        }
+        storeValue(bank, configuration, id, value);
     }
 }
 

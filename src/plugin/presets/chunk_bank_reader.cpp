@@ -98,11 +98,11 @@ const ChunkReader::BankTarget& ChunkReader::bankTarget(std::vector<BankTarget>& 
                                                        std::uint32_t id)
 {
     BankTarget& target = targets[position];
-    if (target.known && target.id == id)
+    if (target.load == scratch_.load && target.id == id)
         return target;
     target = BankTarget{};
     target.id = id;
-    target.known = true;
+    target.load = scratch_.load;
     const DefaultParameterConfig* d = describe(id);
     target.description = d;
     if (d != nullptr) {
@@ -172,15 +172,18 @@ void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
         }
     }
     flushStores();
-    for (std::size_t i = 0; i < values.size(); ++i) {
+    bool triggers = false;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        triggers = bankTarget(scratch_.valueTargets, i, values[i].id).triggers || triggers;
+    for (std::size_t i = 0; triggers && i < values.size(); ++i) {
         const auto& [id, value] = values[i];
-        if (bankTarget(scratch_.valueTargets, i, id).triggers && std::isfinite(value) &&
+        if (scratch_.valueTargets[i].triggers && std::isfinite(value) &&
             container_.updateMapperFromParam(id, value, false))
             driven.push_back(id);
     }
     for (std::size_t i = 0; i < values.size(); ++i) {
         const auto& [id, value] = values[i];
-        const BankTarget& target = bankTarget(scratch_.valueTargets, i, id);
+        const BankTarget& target = scratch_.valueTargets[i];
         if (target.description == nullptr)
             continue;
         const auto normalized = convertBankValue(target, value);

@@ -96,22 +96,21 @@ void ChunkReader::readValueTable(const char* what, std::vector<ValueEntry>& tabl
     const std::uint32_t count = readU32();
     checkCount(count, 12, MaxParameters, what);
     table.clear();
-    // Without a known end the count may still be a lie: the table then grows
-    // only as far as the data goes.
-    if (input_.left())
-        table.reserve(count);
     bool ordered = true;
-    const auto add = [&](std::uint32_t id, double value) {
-        ordered = ordered && (table.empty() || table.back().id < id);
-        table.push_back({id, value});
-    };
     if (const std::uint8_t* bytes = input_.borrow(std::size_t{count} * ValueEntrySize)) {
-        for (std::uint32_t i = 0; i < count; ++i, bytes += ValueEntrySize)
-            add(decodeU32(bytes), decodeF64(bytes + 4));
+        table.resize(count);
+        for (std::uint32_t i = 0; i < count; ++i, bytes += ValueEntrySize) {
+            table[i] = {decodeU32(bytes), decodeF64(bytes + 4)};
+            ordered = ordered && (i == 0 || table[i - 1].id < table[i].id);
+        }
     } else {
+        // Without a known end the count may still be a lie: the table grows
+        // only as far as the data goes.
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::uint32_t id = readU32();
-            add(id, readF64());
+            const double value = readF64();
+            ordered = ordered && (table.empty() || table.back().id < id);
+            table.push_back({id, value});
         }
     }
     if (ordered)
@@ -133,23 +132,13 @@ void ChunkReader::readPresetInfo(std::string& name, std::string& category)
     readEndMark(Tag::EntryEnd);
 }
 
-void ChunkReader::store(std::uint8_t bank, std::uint8_t configuration, std::uint32_t id, double value)
-{
-    if (!scratch_.pendingIds.empty() && (bank != pendingBank_ || configuration != pendingConfiguration_))
-        flushStores();
-    pendingBank_ = bank;
-    pendingConfiguration_ = configuration;
-    scratch_.pendingIds.push_back(id);
-    scratch_.pendingValues.push_back(value);
-}
-
 void ChunkReader::flushStores()
 {
-    if (scratch_.pendingIds.empty())
+    PendingStores& pending = scratch_.pending;
+    if (pending.empty())
         return;
-    container_.setBankValues(pendingBank_, pendingConfiguration_, scratch_.pendingIds, scratch_.pendingValues);
-    scratch_.pendingIds.clear();
-    scratch_.pendingValues.clear();
+    container_.setBankValues(pending.bank(), pending.configuration(), pending.ids(), pending.values());
+    pending.clear();
 }
 
 // The whole load -------------------------------------------------------------------
@@ -157,10 +146,13 @@ void ChunkReader::flushStores()
 ChunkReader::Outcome ChunkReader::read()
 {
     scratch_.index.build(container_);
-    scratch_.pendingIds.clear();
-    scratch_.pendingValues.clear();
-    scratch_.defaultTargets.clear();
-    scratch_.valueTargets.clear();
+    scratch_.pending.clear();
+    if (++scratch_.load == 0) {
+        scratch_.mainTargets.clear();
+        scratch_.defaultTargets.clear();
+        scratch_.valueTargets.clear();
+        scratch_.load = 1;
+    }
     traceEntries_ = logEnabled(LogLevel::Debug);
     traceBankValues_ = logEnabled(LogLevel::Trace);
     for (const auto& [id, d] : scratch_.index.all())
@@ -266,9 +258,11 @@ ChunkReader::MainSection ChunkReader::readMainSection()
     const std::uint32_t usedParameters = std::min(parameters, containerParameters);
 
     secondChannelEntries_ = 0;
-    scratch_.mainTargets.assign(usedParameters, MainTarget{});
+    if (scratch_.mainTargets.size() < usedParameters)
+        scratch_.mainTargets.resize(usedParameters);
     for (std::uint32_t c = 0; c < configurations; ++c) {
         flushStores();
+        const auto configuration = static_cast<std::uint8_t>(c);
         if (c < usedConfigCount_)
             JOX_LOG(LogLevel::Debug, "Loading preset - config: " << c);
         // In memory the table is known to fit (checked above); a stream is
@@ -287,8 +281,18 @@ ChunkReader::MainSection ChunkReader::readMainSection()
                                                                                           << "!");
                 return MainSection::Damaged;
             }
-            if (c < usedConfigCount_ && i < usedParameters)
-                applyMainEntry(c, i, id, value);
+            if (c >= usedConfigCount_ || i >= usedParameters)
+                continue;
+            // The common entry, as `applyMainEntry` takes it, without a call.
+            const MainTarget& target = scratch_.mainTargets[i];
+            if (target.storesValue && target.id == id && target.load == scratch_.load && !traceEntries_ &&
+                value >= 0.0 && value <= 1.0) {
+                if (c == activeConfig_ && id >= ParamIds::ChannelStride)
+                    ++secondChannelEntries_;
+                scratch_.pending.add(0, configuration, id, value);
+                continue;
+            }
+            applyMainEntry(c, i, id, value);
         }
     }
     flushStores();
@@ -311,11 +315,11 @@ ChunkReader::MainSection ChunkReader::readMainSection()
 const ChunkReader::MainTarget& ChunkReader::mainTarget(std::size_t position, std::uint32_t id)
 {
     MainTarget& target = scratch_.mainTargets[position];
-    if (target.known && target.id == id)
+    if (target.load == scratch_.load && target.id == id)
         return target;
     target = MainTarget{};
     target.id = id;
-    target.known = true;
+    target.load = scratch_.load;
     const DefaultParameterConfig* d = id == ParamIds::PluginId ? nullptr : describe(id);
     target.description = d;
     if (d == nullptr)
@@ -329,6 +333,8 @@ const ChunkReader::MainTarget& ChunkReader::mainTarget(std::size_t position, std
     if (target.rule == MainRule::SetDefault)
         target.defaultValue = plainToNormalized(*d, d->getDefault(), false);
     target.solitary = d != nullptr && d->isSolitary() && id >= ParamIds::ChannelStride;
+    target.storesValue = target.rule == MainRule::Value && !target.solitary &&
+                         !(id == ParamIds::ConnectionVirtualId && version_ < 4);
     return target;
 }
 

@@ -98,6 +98,41 @@ private:
     bool inMemory_ = false;
 };
 
+/// Values on their way to the container in one run of one bank and
+/// configuration. Keeps its capacity when emptied.
+class PendingStores {
+public:
+    bool empty() const { return count_ == 0; }
+    std::uint8_t bank() const { return bank_; }
+    std::uint8_t configuration() const { return configuration_; }
+    /// Whether a value of this bank and configuration may join the run.
+    bool takes(std::uint8_t bank, std::uint8_t configuration) const
+    {
+        return count_ == 0 || (bank == bank_ && configuration == configuration_);
+    }
+    void add(std::uint8_t bank, std::uint8_t configuration, std::uint32_t id, double value)
+    {
+        if (count_ == ids_.size()) {
+            ids_.resize(count_ < 64 ? 64 : 2 * count_);
+            values_.resize(ids_.size());
+        }
+        bank_ = bank;
+        configuration_ = configuration;
+        ids_[count_] = id;
+        values_[count_++] = value;
+    }
+    std::span<const std::uint32_t> ids() const { return {ids_.data(), count_}; }
+    std::span<const double> values() const { return {values_.data(), count_}; }
+    void clear() { count_ = 0; }
+
+private:
+    std::vector<std::uint32_t> ids_;
+    std::vector<double> values_;
+    std::size_t count_ = 0;
+    std::uint8_t bank_ = 0;
+    std::uint8_t configuration_ = 0;
+};
+
 /// A (parameter id, value) pair of a value table.
 struct ValueEntry {
     std::uint32_t id = 0;
@@ -126,18 +161,20 @@ public:
     /// it is worked out once per position.
     struct MainTarget {
         std::uint32_t id = 0;
-        bool known = false;
+        std::uint32_t load = 0; ///< the load that worked it out (0: none)
         MainRule rule = MainRule::Skip;
         const DefaultParameterConfig* description = nullptr;
         double defaultValue = 0; ///< normalized, for SetDefault
         bool solitary = false;   ///< a solitary parameter's copy on a later channel
+        /// A value in 0..1 is stored as it is: no rule but the range applies.
+        bool storesValue = false;
     };
 
     /// A parameter of a block 4 table with what converting its plain values
     /// needs, worked out once per position for the same reason.
     struct BankTarget {
         std::uint32_t id = 0;
-        bool known = false;
+        std::uint32_t load = 0; ///< the load that worked it out (0: none)
         const DefaultParameterConfig* description = nullptr;
         bool triggers = false; ///< drives a mapper
         bool mapper = false;
@@ -150,6 +187,8 @@ public:
     /// What a reader keeps between loads, so that its tables keep their
     /// capacity.
     struct Scratch {
+        /// Counts loads, so that targets of earlier ones need no clearing.
+        std::uint32_t load = 0;
         ParameterIndex index;
         std::vector<std::uint32_t> ids;
         std::vector<MainTarget> mainTargets;
@@ -158,8 +197,7 @@ public:
         std::vector<BankTarget> defaultTargets;
         std::vector<BankTarget> valueTargets;
         std::vector<std::uint32_t> driven;
-        std::vector<std::uint32_t> pendingIds;
-        std::vector<double> pendingValues;
+        PendingStores pending;
     };
 
     /// All three are lent for the reader's lifetime; the caller holds the
@@ -242,14 +280,19 @@ private:
     bool channelsRead_ = false;
     bool traceEntries_ = false;
     bool traceBankValues_ = false;
-    std::uint8_t pendingBank_ = 0;
-    std::uint8_t pendingConfiguration_ = 0;
     std::string versionText_;
     std::uint32_t blockSize_ = 0;
     // Tag words and text bytes read in the current block; 64-bit so that a
     // huge length cannot wrap past the block's size word.
     std::uint64_t blockPosition_ = 0;
 };
+
+inline void ChunkReader::store(std::uint8_t bank, std::uint8_t configuration, std::uint32_t id, double value)
+{
+    if (!scratch_.pending.takes(bank, configuration))
+        flushStores();
+    scratch_.pending.add(bank, configuration, id, value);
+}
 
 template <class Body>
 bool ChunkReader::readBlock(const char* scopeText, const char* failureText, Body body)

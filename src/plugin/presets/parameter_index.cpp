@@ -1,30 +1,8 @@
 #include "parameter_index_p.h"
 
-#include <plugin_model/param_ids.h>
-
 #include <algorithm>
 
 namespace JOX::detail {
-
-namespace {
-
-// Ids below one channel stride (channel 0 and the extended ones), then the
-// local numbers of channels 1 and up.
-constexpr std::uint32_t SlotCount =
-    ParamIds::ChannelStride + (ParamIds::MaxChannels - 1) * ParamIds::LocalCount;
-
-} // namespace
-
-std::uint32_t ParameterIndex::slotOf(std::uint32_t id)
-{
-    if (id < ParamIds::ChannelStride)
-        return id;
-    const std::uint32_t channel = id / ParamIds::ChannelStride;
-    const std::uint32_t local = id - channel * ParamIds::ChannelStride;
-    if (channel >= ParamIds::MaxChannels || local >= ParamIds::LocalCount)
-        return NoSlot;
-    return ParamIds::ChannelStride + (channel - 1) * ParamIds::LocalCount + local;
-}
 
 void ParameterIndex::build(const IParamContainer& container)
 {
@@ -40,13 +18,8 @@ void ParameterIndex::build(const IParamContainer& container)
     }
 }
 
-const DefaultParameterConfig* ParameterIndex::find(std::uint32_t id) const
+const DefaultParameterConfig* ParameterIndex::search(std::uint32_t id) const
 {
-    const std::uint32_t slot = slotOf(id);
-    if (slot != NoSlot && slot < slots_.size()) {
-        const Slot& s = slots_[slot];
-        return s.build == build_ ? refs_[s.position].description : nullptr;
-    }
     const auto found = std::lower_bound(refs_.begin(), refs_.end(), id,
                                         [](const ParameterConfigRef& ref, std::uint32_t key) { return ref.id < key; });
     return found != refs_.end() && found->id == id ? found->description : nullptr;

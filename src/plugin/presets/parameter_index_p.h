@@ -3,6 +3,7 @@
 // of lookups at once.
 
 #include <plugin_model/iparam_container.h>
+#include <plugin_model/param_ids.h>
 
 #include <cstdint>
 #include <span>
@@ -19,13 +20,35 @@ class ParameterIndex {
 public:
     void build(const IParamContainer& container);
     /// The stored description of exactly `id`, or null when not registered.
-    const DefaultParameterConfig* find(std::uint32_t id) const;
+    const DefaultParameterConfig* find(std::uint32_t id) const
+    {
+        const std::uint32_t slot = slotOf(id);
+        if (slot != NoSlot && slot < slots_.size()) {
+            const Slot& s = slots_[slot];
+            return s.build == build_ ? refs_[s.position].description : nullptr;
+        }
+        return search(id);
+    }
     /// Every registered id in id order.
     std::span<const ParameterConfigRef> all() const { return refs_; }
 
 private:
     static constexpr std::uint32_t NoSlot = 0xFFFFFFFFu;
-    static std::uint32_t slotOf(std::uint32_t id);
+    /// Ids below one channel stride (channel 0 and the extended ones), then
+    /// the local numbers of channels 1 and up.
+    static constexpr std::uint32_t SlotCount =
+        ParamIds::ChannelStride + (ParamIds::MaxChannels - 1) * ParamIds::LocalCount;
+    static std::uint32_t slotOf(std::uint32_t id)
+    {
+        if (id < ParamIds::ChannelStride)
+            return id;
+        const std::uint32_t channel = id / ParamIds::ChannelStride;
+        const std::uint32_t local = id - channel * ParamIds::ChannelStride;
+        if (channel >= ParamIds::MaxChannels || local >= ParamIds::LocalCount)
+            return NoSlot;
+        return ParamIds::ChannelStride + (channel - 1) * ParamIds::LocalCount + local;
+    }
+    const DefaultParameterConfig* search(std::uint32_t id) const;
 
     /// A slot holds a position in `refs_` when its build is the current one,
     /// so that a build need not clear the table.

@@ -202,6 +202,8 @@ private:
     void storeValue(std::uint32_t bank, std::uint32_t configuration, std::uint32_t id, double value);
     const DefaultParameterConfig* find(std::uint32_t id) const;
     DefaultParameterConfig* find(std::uint32_t id);
+    /// Makes `find` reach a stored description without a tree walk.
+    void indexParameter(std::uint32_t id, DefaultParameterConfig& description);
     /// Calls `f` with the ids of `getChannelParameterIds(channel)` in id order:
     /// only the channel's id range is walked. Callers hold the lock.
     template <class F>
@@ -235,6 +237,10 @@ private:
     static IParamContainer* prototypeContainer();
 
     std::map<std::uint32_t, DefaultParameterConfig> parameters_;
+    /// The descriptions of `parameters_` by slot: channel-0 and extended ids
+    /// are their own slot, the copies on channels 1..15 follow. Null for a
+    /// slot whose id is not registered; empty before the first registration.
+    std::vector<DefaultParameterConfig*> parameterSlots_;
     std::vector<std::uint32_t> parameterOrder_;
     std::vector<double> values_;
     std::array<double, MaxChannels * LocalCount> previousValues_{};
