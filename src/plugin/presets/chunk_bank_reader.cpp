@@ -172,18 +172,15 @@ void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
         }
     }
     flushStores();
-    bool triggers = false;
-    for (std::size_t i = 0; i < values.size(); ++i)
-        triggers = bankTarget(scratch_.valueTargets, i, values[i].id).triggers || triggers;
-    for (std::size_t i = 0; triggers && i < values.size(); ++i) {
+    for (std::size_t i = 0; scratch_.index.anyTriggersMapper() && i < values.size(); ++i) {
         const auto& [id, value] = values[i];
-        if (scratch_.valueTargets[i].triggers && std::isfinite(value) &&
+        if (bankTarget(scratch_.valueTargets, i, id).triggers && std::isfinite(value) &&
             container_.updateMapperFromParam(id, value, false))
             driven.push_back(id);
     }
     for (std::size_t i = 0; i < values.size(); ++i) {
         const auto& [id, value] = values[i];
-        const BankTarget& target = scratch_.valueTargets[i];
+        const BankTarget& target = bankTarget(scratch_.valueTargets, i, id);
         if (target.description == nullptr)
             continue;
         const auto normalized = convertBankValue(target, value);

@@ -11,7 +11,9 @@ void ParameterIndex::build(const IParamContainer& container)
         slots_.assign(SlotCount, Slot{});
         build_ = 1;
     }
+    anyTriggersMapper_ = false;
     for (std::size_t i = 0; i < refs_.size(); ++i) {
+        anyTriggersMapper_ = anyTriggersMapper_ || refs_[i].description->hasTriggeredMapper();
         const std::uint32_t slot = slotOf(refs_[i].id);
         if (slot != NoSlot)
             slots_[slot] = {build_, static_cast<std::uint32_t>(i)};

@@ -31,6 +31,8 @@ public:
     }
     /// Every registered id in id order.
     std::span<const ParameterConfigRef> all() const { return refs_; }
+    /// Whether some registered parameter drives a mapper.
+    bool anyTriggersMapper() const { return anyTriggersMapper_; }
 
 private:
     static constexpr std::uint32_t NoSlot = 0xFFFFFFFFu;
@@ -60,6 +62,7 @@ private:
     std::vector<ParameterConfigRef> refs_;
     std::vector<Slot> slots_;
     std::uint32_t build_ = 0;
+    bool anyTriggersMapper_ = false;
 };
 
 } // namespace JOX::detail
