@@ -247,6 +247,7 @@ DefaultParameterConfig* ParamContainer::find(std::uint32_t id)
 
 void ParamContainer::indexParameter(std::uint32_t id, DefaultParameterConfig& description)
 {
+    anyTriggeredMapper_ = anyTriggeredMapper_ || description.hasTriggeredMapper();
     const std::size_t slot = parameterSlot(id);
     if (slot == ParameterSlotCount)
         return;

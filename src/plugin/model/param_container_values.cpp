@@ -117,25 +117,34 @@ void ParamContainer::setBankValues(std::uint8_t bank, std::uint8_t configuration
     // that drives no mapper in the configuration in use is stored as
     // `storeValue` stores it, without its checks; everything else takes its
     // way.
-    const bool inUse = bank == currentBank_ && configuration == bankConfig_[currentBank_];
-    const bool direct = constantParameters_.empty();
+    const bool drivesMappers =
+        anyTriggeredMapper_ && bank == currentBank_ && configuration == bankConfig_[currentBank_];
     const std::size_t first = valueIndex(0, bank, configuration, 0);
     const std::size_t channelStep = valueIndex(1, bank, configuration, 0) - first;
-    const std::uint32_t channels = channelCount_;
-    double* const stored = values_.data();
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t id = ids[i];
-        const double value = values[i];
-        const std::uint32_t channel = id / ParamIds::ChannelStride;
-        const std::uint32_t local = id - channel * ParamIds::ChannelStride;
-        if (direct && channel < channels && local < LocalCount && value >= 0.0 && value <= 1.0) {
-            const DefaultParameterConfig* d = inUse ? find(id) : nullptr;
-            if (d == nullptr || !d->hasTriggeredMapper()) {
-                stored[first + channel * channelStep + local] = value;
-                continue;
+    std::size_t i = 0;
+    while (i < count) {
+        if (constantParameters_.empty()) {
+            double* const stored = values_.data() + first;
+            const std::uint32_t channels = channelCount_;
+            for (; i < count; ++i) {
+                const std::uint32_t id = ids[i];
+                const double value = values[i];
+                const std::uint32_t channel = id / ParamIds::ChannelStride;
+                const std::uint32_t local = id - channel * ParamIds::ChannelStride;
+                if (channel >= channels || local >= LocalCount || !(value >= 0.0 && value <= 1.0))
+                    break;
+                if (drivesMappers) {
+                    const DefaultParameterConfig* d = find(id);
+                    if (d != nullptr && d->hasTriggeredMapper())
+                        break;
+                }
+                stored[channel * channelStep + local] = value;
             }
         }
-        storeValue(bank, configuration, id, value);
+        if (i < count) {
+            storeValue(bank, configuration, ids[i], values[i]);
+            ++i;
+        }
     }
 }
 

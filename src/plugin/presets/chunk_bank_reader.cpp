@@ -94,12 +94,8 @@ bool ChunkReader::readConfigBanks()
     return true;
 }
 
-const ChunkReader::BankTarget& ChunkReader::bankTarget(std::vector<BankTarget>& targets, std::size_t position,
-                                                       std::uint32_t id)
+const ChunkReader::BankTarget& ChunkReader::workOutBankTarget(BankTarget& target, std::uint32_t id)
 {
-    BankTarget& target = targets[position];
-    if (target.load == scratch_.load && target.id == id)
-        return target;
     target = BankTarget{};
     target.id = id;
     target.load = scratch_.load;

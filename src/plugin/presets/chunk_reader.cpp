@@ -284,9 +284,8 @@ ChunkReader::MainSection ChunkReader::readMainSection()
             if (c >= usedConfigCount_ || i >= usedParameters)
                 continue;
             // The common entry, as `applyMainEntry` takes it, without a call.
-            const MainTarget& target = scratch_.mainTargets[i];
-            if (target.storesValue && target.id == id && target.load == scratch_.load && !traceEntries_ &&
-                value >= 0.0 && value <= 1.0) {
+            const MainTarget& target = mainTarget(i, id);
+            if (target.storesValue && !traceEntries_ && value >= 0.0 && value <= 1.0) {
                 if (c == activeConfig_ && id >= ParamIds::ChannelStride)
                     ++secondChannelEntries_;
                 scratch_.pending.add(0, configuration, id, value);
@@ -312,11 +311,9 @@ ChunkReader::MainSection ChunkReader::readMainSection()
     return MainSection::Read;
 }
 
-const ChunkReader::MainTarget& ChunkReader::mainTarget(std::size_t position, std::uint32_t id)
+const ChunkReader::MainTarget& ChunkReader::workOutMainTarget(std::size_t position, std::uint32_t id)
 {
     MainTarget& target = scratch_.mainTargets[position];
-    if (target.load == scratch_.load && target.id == id)
-        return target;
     target = MainTarget{};
     target.id = id;
     target.load = scratch_.load;

@@ -240,9 +240,19 @@ private:
     const DefaultParameterConfig* describe(std::uint32_t id) const { return scratch_.index.find(id); }
     /// The target of `id` at `position` of `targets`, worked out when the
     /// position held another id.
-    const MainTarget& mainTarget(std::size_t position, std::uint32_t id);
+    const MainTarget& mainTarget(std::size_t position, std::uint32_t id)
+    {
+        const MainTarget& target = scratch_.mainTargets[position];
+        return target.load == scratch_.load && target.id == id ? target : workOutMainTarget(position, id);
+    }
+    const MainTarget& workOutMainTarget(std::size_t position, std::uint32_t id);
     /// (`targets` holds `position`.)
-    const BankTarget& bankTarget(std::vector<BankTarget>& targets, std::size_t position, std::uint32_t id);
+    const BankTarget& bankTarget(std::vector<BankTarget>& targets, std::size_t position, std::uint32_t id)
+    {
+        const BankTarget& target = targets[position];
+        return target.load == scratch_.load && target.id == id ? target : workOutBankTarget(targets[position], id);
+    }
+    const BankTarget& workOutBankTarget(BankTarget& target, std::uint32_t id);
 
     // Values go to the container in runs of one bank and configuration.
     // Anything else the reader does with the container, and every line it

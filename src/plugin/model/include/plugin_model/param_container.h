@@ -241,6 +241,8 @@ private:
     /// are their own slot, the copies on channels 1..15 follow. Null for a
     /// slot whose id is not registered; empty before the first registration.
     std::vector<DefaultParameterConfig*> parameterSlots_;
+    /// Some registered parameter drives a mapper.
+    bool anyTriggeredMapper_ = false;
     std::vector<std::uint32_t> parameterOrder_;
     std::vector<double> values_;
     std::array<double, MaxChannels * LocalCount> previousValues_{};
