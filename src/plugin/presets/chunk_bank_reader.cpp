@@ -2,7 +2,6 @@
 #include "chunk_reader_p.h"
 
 #include <core/logger/log.h>
-#include <core/logger/scope_logger.h>
 #include <plugin_model/iparam_container.h>
 #include <plugin_model/param_conversions.h>
 

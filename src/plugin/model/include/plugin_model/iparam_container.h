@@ -44,7 +44,8 @@ struct ParameterConfigRef {
 /// is atomic by itself; the lock is held only for memory work, never across
 /// file I/O or a listener call. A sequence of calls that must not interleave
 /// with other writers (previous value, write, record undo) holds `lockState`
-/// around the sequence. Descriptions are handed out as copies; their mappers
+/// around the sequence. Descriptions are handed out as copies (or lent, to a
+/// caller holding `lockState`, by `getParameterConfigRefs`); their mappers
 /// are shared, so mapper conversions must be free of state.
 class IParamContainer : public IParamConfig {
 public:

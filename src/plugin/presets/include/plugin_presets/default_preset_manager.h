@@ -32,8 +32,9 @@ struct ChunkScratch;
 /// normalized values outside 0..1 are clamped.
 ///
 /// Allocation: the manager keeps what it gathers for a chunk between calls;
-/// once it has saved a chunk, saving one of the same shape allocates nothing
-/// but what the transport's `writeBytes` does.
+/// once it has saved a chunk, saving one of the same shape (and asking its
+/// size) allocates nothing beyond what the transport's `writeBytes` and the
+/// log lines of the enabled levels do.
 ///
 /// Threading: holds no lock of its own; calls on one manager must not
 /// overlap. The container is locked for the duration of a save and of the

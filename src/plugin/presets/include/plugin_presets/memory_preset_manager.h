@@ -25,6 +25,8 @@ public:
 
     /// Saves `container` into `chunk` (replacing its content). False as
     /// `savePreset`; `chunk` then holds what was written before the failure.
+    /// Vector and manager keep their capacity: saving again into a `chunk`
+    /// that has the room allocates nothing.
     [[nodiscard]] bool saveTo(IParamContainer* container, std::vector<std::uint8_t>& chunk);
     /// Loads `container` from `chunk`, which must stay alive during the call.
     [[nodiscard]] bool loadFrom(IParamContainer* container, std::span<const std::uint8_t> chunk);
