@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <new>
 
-// g++ cannot see that these replacements pair malloc with free.
+// g++ cannot see that these replacements pair malloc with free. Every form
+// that takes its memory from malloc is replaced, so that no memory from one
+// allocator reaches the other (aligned forms stay as they are, in pairs).
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 namespace {
@@ -28,6 +30,23 @@ void* operator new(std::size_t size)
 void* operator new[](std::size_t size)
 {
     return allocate(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    ++allocations;
+    return std::malloc(size != 0 ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, tag);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
 }
 void operator delete(void* p) noexcept
 {
