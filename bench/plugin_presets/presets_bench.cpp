@@ -10,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -44,29 +43,6 @@ std::unique_ptr<ParamContainer> sixteenChannelUnit(std::uint32_t banks)
     return container;
 }
 
-/// A host's fixed chunk buffer, sized once.
-class FixedBufferPresetManager : public DefaultPresetManager {
-public:
-    explicit FixedBufferPresetManager(std::size_t capacity) : buffer_(capacity) {}
-    void rewind() { size_ = 0; }
-    std::size_t size() const { return size_; }
-
-protected:
-    bool readBytes(std::uint8_t*, std::size_t) override { return false; }
-    bool writeBytes(const std::uint8_t* bytes, std::size_t count) override
-    {
-        if (count > buffer_.size() - size_)
-            return false;
-        std::memcpy(buffer_.data() + size_, bytes, count);
-        size_ += count;
-        return true;
-    }
-
-private:
-    std::vector<std::uint8_t> buffer_;
-    std::size_t size_ = 0;
-};
-
 void BM_SaveChunk(benchmark::State& state)
 {
     const auto container = sixteenChannelUnit(static_cast<std::uint32_t>(state.range(0)));
@@ -88,17 +64,18 @@ void BM_SaveChunk(benchmark::State& state)
 void BM_SaveChunkFixedBuffer(benchmark::State& state)
 {
     const auto container = sixteenChannelUnit(static_cast<std::uint32_t>(state.range(0)));
-    FixedBufferPresetManager manager(std::size_t{1} << 20);
+    // A manager bounded like a host's fixed chunk buffer, holding the bytes.
+    MemoryPresetManager manager(std::size_t{1} << 20);
     if (!manager.savePreset(container.get()))
         state.SkipWithError("save failed");
     const std::size_t before = vexo::bench::allocationCount();
     for (auto _ : state) {
-        manager.rewind();
+        manager.clear();
         if (!manager.savePreset(container.get()))
             state.SkipWithError("save failed");
     }
     vexo::bench::reportAllocations(state, before);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * manager.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * manager.written().size()));
 }
 
 void BM_LoadChunk(benchmark::State& state)

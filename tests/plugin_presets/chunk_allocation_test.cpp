@@ -8,38 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 
 namespace {
 
 using namespace JOX;
 using namespace vexo::test;
-
-/// A transport like a host's fixed chunk buffer: the bytes go into memory
-/// sized once, up front.
-class FixedBufferPresetManager : public DefaultPresetManager {
-public:
-    explicit FixedBufferPresetManager(std::size_t capacity) : buffer_(capacity) {}
-    /// Empties the buffer for the next save.
-    void rewind() { size_ = 0; }
-    std::vector<std::uint8_t> bytes() const { return {buffer_.begin(), buffer_.begin() + std::ptrdiff_t(size_)}; }
-
-protected:
-    bool readBytes(std::uint8_t*, std::size_t) override { return false; }
-    bool writeBytes(const std::uint8_t* bytes, std::size_t count) override
-    {
-        if (count > buffer_.size() - size_)
-            return false;
-        std::memcpy(buffer_.data() + size_, bytes, count);
-        size_ += count;
-        return true;
-    }
-
-private:
-    std::vector<std::uint8_t> buffer_;
-    std::size_t size_ = 0;
-};
 
 /// Sixteen channels and four banks, every value away from its default, texts
 /// longer than a string keeps without the heap, a mapper and an exclusion:
@@ -68,22 +42,23 @@ protected:
     {
         if (GetParam() == Transport::ReusedVector)
             return memory.saveTo(container.get(), chunk);
-        fixed.rewind();
+        fixed.clear();
         return fixed.savePreset(container.get());
     }
     std::vector<std::uint8_t> saved() const
     {
-        return GetParam() == Transport::ReusedVector ? chunk : fixed.bytes();
+        return GetParam() == Transport::ReusedVector ? chunk : fixed.written();
     }
     DefaultPresetManager& manager()
     {
-        return GetParam() == Transport::ReusedVector ? static_cast<DefaultPresetManager&>(memory) : fixed;
+        return GetParam() == Transport::ReusedVector ? memory : fixed;
     }
 
     std::unique_ptr<ParamContainer> container = busyContainer();
     MemoryPresetManager memory;
     std::vector<std::uint8_t> chunk;
-    FixedBufferPresetManager fixed{std::size_t{1} << 20};
+    /// Bounded like a host's fixed chunk buffer, which holds the bytes.
+    MemoryPresetManager fixed{std::size_t{1} << 20};
 };
 
 TEST_P(WarmedSave, AllocatesNothing)

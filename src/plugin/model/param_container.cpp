@@ -42,22 +42,6 @@ std::uint32_t clampChannels(std::uint32_t count)
     return std::clamp<std::uint32_t>(count, 1, ParamContainer::MaxChannels);
 }
 
-constexpr std::size_t ParameterSlotCount =
-    ParamIds::ChannelStride + std::size_t{ParamIds::MaxChannels - 1} * ParamIds::LocalCount;
-
-/// The slot of an id in the description index; ParameterSlotCount for ids the
-/// id scheme does not give.
-std::size_t parameterSlot(std::uint32_t id)
-{
-    if (id < ParamIds::ChannelStride)
-        return id;
-    const std::uint32_t channel = id / ParamIds::ChannelStride;
-    const std::uint32_t local = id - channel * ParamIds::ChannelStride;
-    if (channel >= ParamIds::MaxChannels || local >= ParamIds::LocalCount)
-        return ParameterSlotCount;
-    return ParamIds::ChannelStride + std::size_t{channel - 1} * ParamIds::LocalCount + local;
-}
-
 } // namespace
 
 ParamContainer::ParamContainer()
@@ -229,7 +213,7 @@ std::int32_t ParamContainer::getParamKind(std::uint32_t id) const
 
 const DefaultParameterConfig* ParamContainer::find(std::uint32_t id) const
 {
-    const std::size_t slot = parameterSlot(id);
+    const std::uint32_t slot = ParamIds::slotOf(id);
     if (slot < parameterSlots_.size())
         return parameterSlots_[slot];
     const auto found = parameters_.find(id);
@@ -238,7 +222,7 @@ const DefaultParameterConfig* ParamContainer::find(std::uint32_t id) const
 
 DefaultParameterConfig* ParamContainer::find(std::uint32_t id)
 {
-    const std::size_t slot = parameterSlot(id);
+    const std::uint32_t slot = ParamIds::slotOf(id);
     if (slot < parameterSlots_.size())
         return parameterSlots_[slot];
     const auto found = parameters_.find(id);
@@ -248,11 +232,11 @@ DefaultParameterConfig* ParamContainer::find(std::uint32_t id)
 void ParamContainer::indexParameter(std::uint32_t id, DefaultParameterConfig& description)
 {
     anyTriggeredMapper_ = anyTriggeredMapper_ || description.hasTriggeredMapper();
-    const std::size_t slot = parameterSlot(id);
-    if (slot == ParameterSlotCount)
+    const std::uint32_t slot = ParamIds::slotOf(id);
+    if (slot == ParamIds::SlotCount)
         return;
     if (parameterSlots_.empty())
-        parameterSlots_.assign(ParameterSlotCount, nullptr);
+        parameterSlots_.assign(ParamIds::SlotCount, nullptr);
     parameterSlots_[slot] = &description;
 }
 
@@ -395,14 +379,7 @@ bool ParamContainer::getParameterTraits(std::uint32_t id, ParameterTraits& trait
     const auto* d = find(id);
     if (d == nullptr)
         return false;
-    traits.min = d->getMin();
-    traits.max = d->getMax();
-    traits.remoteMin = d->getRemoteMin();
-    traits.remoteMax = d->getRemoteMax();
-    traits.precision = d->getPrecision();
-    traits.solitary = d->isSolitary();
-    traits.local = d->isLocal();
-    traits.global = d->isGlobal();
+    traits = parameterTraits(*d);
     return true;
 }
 

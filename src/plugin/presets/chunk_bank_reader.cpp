@@ -104,9 +104,7 @@ const ChunkReader::BankTarget& ChunkReader::workOutBankTarget(BankTarget& target
         target.triggers = d->hasTriggeredMapper();
         target.mapper = d->getParamMapper() != nullptr;
         target.raw = d->isRawValue();
-        target.min = d->getMin();
-        target.max = d->getMax();
-        target.precision = d->getPrecision();
+        target.traits = parameterTraits(*d);
     }
     return target;
 }
@@ -121,8 +119,8 @@ std::optional<double> ChunkReader::convertBankValue(const BankTarget& target, do
     if (!(version6Chunk_ && target.raw))
         normalized = useMapperConversion_ && target.mapper
                          ? plainToNormalized(*target.description, value, true)
-                         : plainToNormalized(target.min, target.max, target.precision,
-                                             clampToRange(value, target.min, target.max));
+                         : plainToNormalized(target.traits.min, target.traits.max, target.traits.precision,
+                                             clampToRange(value, target.traits.min, target.traits.max));
     if (!std::isfinite(normalized))
         return std::nullopt;
     return std::clamp(normalized, 0.0, 1.0);

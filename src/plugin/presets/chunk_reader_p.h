@@ -45,32 +45,8 @@ public:
         position_ += count;
         return true;
     }
-    bool readU32(std::uint32_t& value)
-    {
-        if (inMemory_ && memory_.size() - position_ >= 4) {
-            value = decodeU32(memory_.data() + position_);
-            position_ += 4;
-            return true;
-        }
-        std::uint8_t bytes[4];
-        if (!read(bytes, sizeof bytes))
-            return false;
-        value = decodeU32(bytes);
-        return true;
-    }
-    bool readF64(double& value)
-    {
-        if (inMemory_ && memory_.size() - position_ >= 8) {
-            value = decodeF64(memory_.data() + position_);
-            position_ += 8;
-            return true;
-        }
-        std::uint8_t bytes[8];
-        if (!read(bytes, sizeof bytes))
-            return false;
-        value = decodeF64(bytes);
-        return true;
-    }
+    bool readU32(std::uint32_t& value) { return readField<4>(value, decodeU32); }
+    bool readF64(double& value) { return readField<8>(value, decodeF64); }
     /// `count` bytes in place, taken, when the chunk is in memory and has
     /// them; else null and nothing is taken.
     const std::uint8_t* borrow(std::size_t count)
@@ -92,6 +68,21 @@ public:
     std::size_t consumed() const { return position_; }
 
 private:
+    template <std::size_t Size, class Value, class Decode>
+    bool readField(Value& value, Decode decode)
+    {
+        if (inMemory_ && memory_.size() - position_ >= Size) {
+            value = decode(memory_.data() + position_);
+            position_ += Size;
+            return true;
+        }
+        std::uint8_t bytes[Size];
+        if (!read(bytes, Size))
+            return false;
+        value = decode(bytes);
+        return true;
+    }
+
     ChunkSource& source_;
     std::span<const std::uint8_t> memory_;
     std::size_t position_ = 0;
@@ -179,9 +170,7 @@ public:
         bool triggers = false; ///< drives a mapper
         bool mapper = false;
         bool raw = false;
-        double min = 0;
-        double max = 0;
-        int precision = 0;
+        ParameterTraits traits;
     };
 
     /// What a reader keeps between loads, so that its tables keep their

@@ -58,11 +58,7 @@ void ChunkWriter::gatherParameters(IParamContainer& container)
         p.id = id;
         p.description = d;
         p.defaultPlain = d->getDefault();
-        p.min = d->getMin();
-        p.max = d->getMax();
-        p.precision = d->getPrecision();
-        p.remoteMin = d->getRemoteMin();
-        p.remoteMax = d->getRemoteMax();
+        p.traits = parameterTraits(*d);
         p.raw = d->isRawValue();
         p.mapper = d->getParamMapper() != nullptr;
         // Without a mapper the default's unit value depends on nothing that a
@@ -112,8 +108,9 @@ void ChunkWriter::collectBankData(IParamContainer& container, bool keep)
                 if (!p.mapper) {
                     // What the description's conversions give without a
                     // mapper, from its numbers taken once.
-                    const double plain = normalizedToPlain(p.min, p.max, p.precision, value);
-                    if (plain != p.defaultPlain && normalizedToRemote(value, p.remoteMin, p.remoteMax) != p.defaultUnit)
+                    const ParameterTraits& t = p.traits;
+                    const double plain = normalizedToPlain(t.min, t.max, t.precision, value);
+                    if (plain != p.defaultPlain && normalizedToRemote(value, t.remoteMin, t.remoteMax) != p.defaultUnit)
                         keepValue(p.id, plain);
                     continue;
                 }

@@ -37,11 +37,7 @@ private:
         std::uint32_t id = 0;
         const DefaultParameterConfig* description = nullptr;
         double defaultPlain = 0;
-        double min = 0;
-        double max = 0;
-        int precision = 0;
-        double remoteMin = 0;
-        double remoteMax = 0;
+        ParameterTraits traits;
         /// The unit value of the default; without a mapper it never changes.
         std::uint16_t defaultUnit = 0;
         bool raw = false;

@@ -8,14 +8,14 @@ void ParameterIndex::build(const IParamContainer& container)
 {
     container.getParameterConfigRefs(refs_);
     if (slots_.empty() || ++build_ == 0) {
-        slots_.assign(SlotCount, Slot{});
+        slots_.assign(ParamIds::SlotCount, Slot{});
         build_ = 1;
     }
     anyTriggersMapper_ = false;
     for (std::size_t i = 0; i < refs_.size(); ++i) {
         anyTriggersMapper_ = anyTriggersMapper_ || refs_[i].description->hasTriggeredMapper();
-        const std::uint32_t slot = slotOf(refs_[i].id);
-        if (slot != NoSlot)
+        const std::uint32_t slot = ParamIds::slotOf(refs_[i].id);
+        if (slot != ParamIds::SlotCount)
             slots_[slot] = {build_, static_cast<std::uint32_t>(i)};
     }
 }

@@ -22,8 +22,8 @@ public:
     /// The stored description of exactly `id`, or null when not registered.
     const DefaultParameterConfig* find(std::uint32_t id) const
     {
-        const std::uint32_t slot = slotOf(id);
-        if (slot != NoSlot && slot < slots_.size()) {
+        const std::uint32_t slot = ParamIds::slotOf(id);
+        if (slot < slots_.size()) {
             const Slot& s = slots_[slot];
             return s.build == build_ ? refs_[s.position].description : nullptr;
         }
@@ -35,21 +35,6 @@ public:
     bool anyTriggersMapper() const { return anyTriggersMapper_; }
 
 private:
-    static constexpr std::uint32_t NoSlot = 0xFFFFFFFFu;
-    /// Ids below one channel stride (channel 0 and the extended ones), then
-    /// the local numbers of channels 1 and up.
-    static constexpr std::uint32_t SlotCount =
-        ParamIds::ChannelStride + (ParamIds::MaxChannels - 1) * ParamIds::LocalCount;
-    static std::uint32_t slotOf(std::uint32_t id)
-    {
-        if (id < ParamIds::ChannelStride)
-            return id;
-        const std::uint32_t channel = id / ParamIds::ChannelStride;
-        const std::uint32_t local = id - channel * ParamIds::ChannelStride;
-        if (channel >= ParamIds::MaxChannels || local >= ParamIds::LocalCount)
-            return NoSlot;
-        return ParamIds::ChannelStride + (channel - 1) * ParamIds::LocalCount + local;
-    }
     const DefaultParameterConfig* search(std::uint32_t id) const;
 
     /// A slot holds a position in `refs_` when its build is the current one,

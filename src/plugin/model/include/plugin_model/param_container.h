@@ -237,9 +237,9 @@ private:
     static IParamContainer* prototypeContainer();
 
     std::map<std::uint32_t, DefaultParameterConfig> parameters_;
-    /// The descriptions of `parameters_` by slot: channel-0 and extended ids
-    /// are their own slot, the copies on channels 1..15 follow. Null for a
-    /// slot whose id is not registered; empty before the first registration.
+    /// The descriptions of `parameters_` by `ParamIds::slotOf` their id; null
+    /// for a slot whose id is not registered, empty before the first
+    /// registration.
     std::vector<DefaultParameterConfig*> parameterSlots_;
     /// Some registered parameter drives a mapper.
     bool anyTriggeredMapper_ = false;
