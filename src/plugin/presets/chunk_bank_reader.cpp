@@ -109,84 +109,68 @@ const ChunkReader::BankTarget& ChunkReader::workOutBankTarget(BankTarget& target
     return target;
 }
 
-std::optional<double> ChunkReader::convertBankValue(const BankTarget& target, double value) const
-{
-    if (!std::isfinite(value))
-        return std::nullopt;
-    // Without a mapper the description's conversion is the linear one, done
-    // here from its numbers taken once.
-    double normalized = value;
-    if (!(version6Chunk_ && target.raw))
-        normalized = useMapperConversion_ && target.mapper
-                         ? plainToNormalized(*target.description, value, true)
-                         : plainToNormalized(target.traits.min, target.traits.max, target.traits.precision,
-                                             clampToRange(value, target.traits.min, target.traits.max));
-    if (!std::isfinite(normalized))
-        return std::nullopt;
-    return std::clamp(normalized, 0.0, 1.0);
-}
-
 void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
 {
     const std::vector<ValueEntry>& values = scratch_.values;
     if (values.empty())
         return;
+    const std::vector<ValueEntry>& defaults = scratch_.defaults;
     auto& driven = scratch_.driven;
-    if (scratch_.defaultTargets.size() < scratch_.defaults.size())
-        scratch_.defaultTargets.resize(scratch_.defaults.size());
+    if (scratch_.defaultTargets.size() < defaults.size())
+        scratch_.defaultTargets.resize(defaults.size());
     if (scratch_.valueTargets.size() < values.size())
         scratch_.valueTargets.resize(values.size());
+    BankTarget* const defaultTargets = scratch_.defaultTargets.data();
+    BankTarget* const valueTargets = scratch_.valueTargets.data();
+    const std::uint32_t load = scratch_.load;
+    double normalized = 0;
     // Both tables are in id order: the template's values that the entry
     // lacks are found by walking them side by side.
     auto next = values.begin();
-    for (std::size_t i = 0; i < scratch_.defaults.size(); ++i) {
-        const auto& [id, value] = scratch_.defaults[i];
+    for (std::size_t i = 0; i < defaults.size(); ++i) {
+        const auto [id, value] = defaults[i];
         while (next != values.end() && next->id < id)
             ++next;
         if (next != values.end() && next->id == id)
             continue;
-        const BankTarget& target = bankTarget(scratch_.defaultTargets, i, id);
-        if (target.description == nullptr)
+        const BankTarget& target = bankTarget(defaultTargets[i], id, load);
+        if (target.description == nullptr || !convertBankValue(target, value, normalized))
             continue;
-        const auto normalized = convertBankValue(target, value);
-        if (!normalized)
-            continue;
-        store(bank, configuration, id, *normalized);
+        store(bank, configuration, id, normalized);
         // Only a parameter that drives a mapper changes anything there.
         if (target.triggers) {
             flushStores();
-            if (container_.updateMapperFromParam(id, *normalized, true))
+            if (container_.updateMapperFromParam(id, normalized, true))
                 driven.push_back(id);
         }
         if (traceBankValues_) {
             flushStores();
             JOX_LOG(LogLevel::Trace, "(Config bank) Setting default param: " << id << ", value: " << value
-                                                                             << ", normalized: " << *normalized);
+                                                                             << ", normalized: " << normalized);
         }
     }
     flushStores();
     for (std::size_t i = 0; scratch_.index.anyTriggersMapper() && i < values.size(); ++i) {
-        const auto& [id, value] = values[i];
-        if (bankTarget(scratch_.valueTargets, i, id).triggers && std::isfinite(value) &&
+        const auto [id, value] = values[i];
+        if (bankTarget(valueTargets[i], id, load).triggers && std::isfinite(value) &&
             container_.updateMapperFromParam(id, value, false))
             driven.push_back(id);
     }
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const auto& [id, value] = values[i];
-        const BankTarget& target = bankTarget(scratch_.valueTargets, i, id);
+        const auto [id, value] = values[i];
+        const BankTarget& target = bankTarget(valueTargets[i], id, load);
         if (target.description == nullptr)
             continue;
-        const auto normalized = convertBankValue(target, value);
-        if (!normalized) {
+        if (!convertBankValue(target, value, normalized)) {
             flushStores();
             JOX_LOG(LogLevel::Warning, "(Config bank) Value of parameter " << id << " is not a number, ignored.");
             continue;
         }
-        store(bank, configuration, id, *normalized);
+        store(bank, configuration, id, normalized);
         if (traceBankValues_) {
             flushStores();
             JOX_LOG(LogLevel::Trace, "(Config bank) Setting saved Param: " << id << ", value: " << value
-                                                                           << ", Normalized: " << *normalized);
+                                                                           << ", Normalized: " << normalized);
         }
     }
     flushStores();

@@ -7,7 +7,10 @@
 #include "parameter_index_p.h"
 
 #include <core/logger/log.h>
+#include <plugin_model/param_conversions.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -235,11 +238,11 @@ private:
         return target.load == scratch_.load && target.id == id ? target : workOutMainTarget(position, id);
     }
     const MainTarget& workOutMainTarget(std::size_t position, std::uint32_t id);
-    /// (`targets` holds `position`.)
-    const BankTarget& bankTarget(std::vector<BankTarget>& targets, std::size_t position, std::uint32_t id)
+    /// The target of `id` in `target`, its slot, worked out when the slot
+    /// held another id.
+    const BankTarget& bankTarget(BankTarget& target, std::uint32_t id, std::uint32_t load)
     {
-        const BankTarget& target = targets[position];
-        return target.load == scratch_.load && target.id == id ? target : workOutBankTarget(targets[position], id);
+        return target.load == load && target.id == id ? target : workOutBankTarget(target, id);
     }
     const BankTarget& workOutBankTarget(BankTarget& target, std::uint32_t id);
 
@@ -260,7 +263,25 @@ private:
     bool loadSystemVersion();
     bool loadConfigBanks();
     bool readConfigBanks();
-    std::optional<double> convertBankValue(const BankTarget& target, double value) const;
+    /// The normalized value of a plain value of block 4, clamped into 0..1;
+    /// false for a value that is or gives no number.
+    bool convertBankValue(const BankTarget& target, double value, double& normalized) const
+    {
+        if (!std::isfinite(value))
+            return false;
+        // Without a mapper the description's conversion is the linear one,
+        // done here from its numbers taken once.
+        normalized = value;
+        if (!(version6Chunk_ && target.raw))
+            normalized = useMapperConversion_ && target.mapper
+                             ? plainToNormalized(*target.description, value, true)
+                             : plainToNormalized(target.traits.min, target.traits.max, target.traits.precision,
+                                                 clampToRange(value, target.traits.min, target.traits.max));
+        if (!std::isfinite(normalized))
+            return false;
+        normalized = std::clamp(normalized, 0.0, 1.0);
+        return true;
+    }
     void applyBankEntry(std::uint8_t bank, std::uint8_t configuration);
     bool loadConfigBankRecall();
     void setDefaultChannelNames();
