@@ -3,7 +3,7 @@
 // the same file to binary in the same run. Rates are wall-clock (objcopy works
 // in a child process); the end prints the loader's speed as a multiple of
 // objcopy's.
-#include "image_files.h"
+#include <test_support/image_files.h>
 
 #include <firmware/dfu_buffer_writer.h>
 

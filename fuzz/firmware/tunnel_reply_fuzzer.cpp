@@ -3,8 +3,8 @@
 // report more bytes than were asked for.
 #include <firmware/dfu_connector.h>
 #include <firmware/dfu_device.h>
-#include <firmware/i_dfu_element.h>
-#include <firmware/i_dfu_sender.h>
+#include <firmware/idfu_element.h>
+#include <firmware/idfu_sender.h>
 
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,6 @@
 #include <core/file/file_helpers.h>
 
+#include <os/shared_library.h>
 #include <test_support/temp_data_folder.h>
 
 #include <gtest/gtest.h>
@@ -59,6 +60,17 @@ TEST(FileHelpers, MakeFileWritableAddsWritePermission)
 
 TEST(FileHelpers, ModulePathIsThisProgram)
 {
+    EXPECT_EQ(JOX::getModuleFilePath(), fs::read_symlink("/proc/self/exe").string());
+}
+
+TEST(FileHelpers, ModulePathInsideAPluginIsThePlugin)
+{
+    auto plugin = vexo::os::SharedLibrary::open(VEXO_CORE_MODULE_PROBE);
+    ASSERT_TRUE(plugin.loaded()) << plugin.error();
+    auto* probeCoreModulePath = plugin.function<const char*()>("probeCoreModulePath");
+    ASSERT_NE(probeCoreModulePath, nullptr) << plugin.error();
+    const fs::path reported = probeCoreModulePath();
+    EXPECT_TRUE(fs::equivalent(reported, VEXO_CORE_MODULE_PROBE)) << reported;
     EXPECT_EQ(JOX::getModuleFilePath(), fs::read_symlink("/proc/self/exe").string());
 }
 

@@ -2,14 +2,14 @@
 // of a tunnelled unit, refreshing its executor, the erase size of a
 // pre-loaded image.
 #include "firmware_test_support.h"
+#include "bootloader_control_transfer.h"
+#include "bootloader_tunnel.h"
 
-#include <bootloader/bootloader_control_transfer.h>
-#include <bootloader/bootloader_model.h>
-#include <bootloader/bootloader_tunnel.h>
 #include <firmware/dfu_buffer_writer.h>
 #include <firmware/dfu_configurator.h>
 #include <firmware/dfu_operation.h>
-#include <firmware/i_dfu_connection_manager.h>
+#include <firmware/idfu_connection_manager.h>
+#include <sim_bootloader/bootloader_model.h>
 
 #include <test_support/temp_data_folder.h>
 

@@ -1,13 +1,13 @@
 // The DFU class requests on both roads: USB control transfers and the tunnel
 // through the unit's link (parts, retries, answers in parts).
 #include "firmware_test_support.h"
+#include "bootloader_control_transfer.h"
+#include "bootloader_tunnel.h"
 
-#include <bootloader/bootloader_control_transfer.h>
-#include <bootloader/bootloader_model.h>
-#include <bootloader/bootloader_tunnel.h>
 #include <firmware/dfu_connector.h>
 #include <firmware/dfu_device.h>
-#include <firmware/i_dfu_control_transfer.h>
+#include <firmware/idfu_control_transfer.h>
+#include <sim_bootloader/bootloader_model.h>
 
 #include <gtest/gtest.h>
 

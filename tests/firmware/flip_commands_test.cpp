@@ -2,14 +2,14 @@
 // polling, blank checks, start of the application and the CRC32 command,
 // against the bootloader model on the USB road.
 #include "firmware_test_support.h"
+#include "bootloader_control_transfer.h"
 
-#include <bootloader/bootloader_control_transfer.h>
-#include <bootloader/bootloader_model.h>
-#include <firmware/dfu_crc32.h>
+#include <dfu_protocol/dfu_crc32.h>
+#include <dfu_protocol/dfu_status.h>
 #include <firmware/dfu_device.h>
 #include <firmware/dfu_proxy.h>
-#include <firmware/dfu_status.h>
 #include <firmware/progress_monitor_publication.h>
+#include <sim_bootloader/bootloader_model.h>
 
 #include <gtest/gtest.h>
 
@@ -273,24 +273,6 @@ TEST_F(FlipCommands, Crc32OutsideTheMemoryIsACommunicationError)
     EXPECT_EQ(proxy.crc32Validate(&device, 0x41000, 0x2000, 0), -1);
     EXPECT_TRUE(log.contains("CRC32: device returned status 8"));
     EXPECT_EQ(proxy.crc32Validate(nullptr, 0, 1, 0), -1);
-}
-
-// The table agrees with the standard reflected CRC-32 in its first eight
-// entries only; the model computes with the same table.
-TEST(DfuCrc32, SharesOnlyTheFirstEntriesWithTheStandardTable)
-{
-    const auto& table = JOX::DFUCrc32::table();
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        std::uint32_t standard = i;
-        for (int bit = 0; bit < 8; ++bit)
-            standard = (standard & 1) ? (standard >> 1) ^ 0xEDB88320u : standard >> 1;
-        if (i < 8) {
-            EXPECT_EQ(table[i], standard) << i;
-        }
-        else {
-            EXPECT_NE(table[i], standard) << i;
-        }
-    }
 }
 
 } // namespace

@@ -1,16 +1,16 @@
 // Whole images between the library and a bootloader: read blocks, program
 // sectors with their header, alignment and suffix.
 #include "firmware_test_support.h"
+#include "bootloader_control_transfer.h"
+#include "bootloader_tunnel.h"
 
-#include <bootloader/bootloader_control_transfer.h>
-#include <bootloader/bootloader_model.h>
-#include <bootloader/bootloader_tunnel.h>
 #include <firmware/dfu_buffer_reader.h>
 #include <firmware/dfu_buffer_writer.h>
 #include <firmware/dfu_device.h>
 #include <firmware/dfu_proxy_reader.h>
 #include <firmware/dfu_proxy_writer.h>
 #include <firmware/progress_monitor_publication.h>
+#include <sim_bootloader/bootloader_model.h>
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The programming procedures of the DFU entry: erase, program with the boot
 // region check and validation, read with trimming, launch.
 #include "firmware_test_support.h"
+#include "bootloader_control_transfer.h"
+#include "bootloader_tunnel.h"
 
-#include <bootloader/bootloader_control_transfer.h>
-#include <bootloader/bootloader_model.h>
-#include <bootloader/bootloader_tunnel.h>
 #include <firmware/buffer_holder.h>
 #include <firmware/dfu_buffer_writer.h>
 #include <firmware/dfu_configurator.h>
 #include <firmware/dfu_operation.h>
 #include <firmware/progress_monitor_publication.h>
+#include <sim_bootloader/bootloader_model.h>
 
 #include <test_support/temp_data_folder.h>
 

@@ -8,19 +8,19 @@
 // the unit's bootloader model answers the real tunnel frames.
 #include "firmware_test_support.h"
 
-#include <bootloader/application_stamp.h>
+#include <sim_bootloader/application_stamp.h>
 #include <firmware/buffer_holder.h>
 #include <firmware/dfu_buffer_reader.h>
 #include <firmware/dfu_configurator.h>
 #include <firmware/dfu_connector.h>
 #include <firmware/dfu_operation.h>
 #include <firmware/dfu_proxy_reader.h>
-#include <firmware/dfu_status.h>
+#include <dfu_protocol/dfu_status.h>
 #include <firmware/progress_monitor_publication.h>
 #include <firmware/runtime_dfu_connection_manager.h>
 #include <runtime/iconnection_manager_ext.h>
 #include <runtime/vexo_context_ext.h>
-#include <service_sim/service_process.h>
+#include <sim_service/service_process.h>
 
 #include <core/jox_config_manager.h>
 

@@ -1,16 +1,16 @@
 // One unit's whole upgrade, as the DFU agent runs it, on both roads to the
 // bootloader model and for the MCU types that validate by read-back.
 #include "firmware_test_support.h"
+#include "bootloader_control_transfer.h"
+#include "bootloader_tunnel.h"
 
-#include <bootloader/bootloader_control_transfer.h>
-#include <bootloader/bootloader_model.h>
-#include <bootloader/bootloader_tunnel.h>
 #include <firmware/buffer_holder.h>
 #include <firmware/dfu_buffer_writer.h>
 #include <firmware/dfu_configurator.h>
 #include <firmware/dfu_operation.h>
-#include <firmware/i_dfu_connection_manager.h>
+#include <firmware/idfu_connection_manager.h>
 #include <firmware/progress_monitor_publication.h>
+#include <sim_bootloader/bootloader_model.h>
 
 #include <test_support/temp_data_folder.h>
 

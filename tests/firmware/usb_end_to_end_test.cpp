@@ -3,8 +3,8 @@
 // the configurator through libusb control transfers.
 #include "firmware_test_support.h"
 
-#include <bootloader/bootloader_model.h>
-#include <bootloader/bootloader_usb_device.h>
+#include <sim_bootloader/bootloader_model.h>
+#include <sim_bootloader_usb/bootloader_usb_device.h>
 #include <firmware/buffer_holder.h>
 #include <firmware/dfu_buffer_writer.h>
 #include <firmware/dfu_configurator.h>
@@ -12,7 +12,7 @@
 #include <firmware/libusb_control_transfer.h>
 #include <firmware/progress_monitor_publication.h>
 #include <usb/interface_lib_usb_factory.h>
-#include <usb_device/usb_testbed.h>
+#include <sim_usb_device/usb_testbed.h>
 
 #include <test_support/temp_data_folder.h>
 

@@ -1,12 +1,12 @@
 // The connection manager against simulated units, once with the units in
 // this process (direct mode) and once in the simulated service, started as
 // a real process (service mode). The same expectations hold in both.
-#include <hwconfig/hw_config_reply.h>
-#include <hwconfig/reply_handler_sync.h>
+#include <unit/hw_config_reply.h>
+#include <unit_config/reply_handler_sync.h>
 #include <runtime/iconnection_manager.h>
 #include <runtime/simulation_control.h>
 #include <runtime/vexo_context_ext.h>
-#include <service_sim/service_process.h>
+#include <sim_service/service_process.h>
 #include <test_support/free_port.h>
 #include <test_support/temp_data_folder.h>
 #include <test_support/wait.h>
@@ -253,6 +253,12 @@ TEST_P(ConnectionManagerTest, BootloaderEntryAndTunnelledStatusRequest)
     std::shared_ptr<IUnitElement> element;
     ASSERT_TRUE(manager_->getElement(element, 2002));
     std::uint16_t cause = 0;
+    // A refusal carries the unit's reason: 10, the version is unsupported.
+    SimulatedFault unsupported{2002, "refuse", 17, 0, 1};
+    unsupported.cause = 10;
+    ASSERT_TRUE(SimulationControl::injectFault(unsupported));
+    EXPECT_FALSE(element->enterBootloader(cause));
+    EXPECT_EQ(cause, 10);
     ASSERT_TRUE(element->enterBootloader(cause));
     std::shared_ptr<ConnectionEntry> entry;
     EXPECT_TRUE(vexo::test::waitUntil(

@@ -1,15 +1,14 @@
 // Discovery and opening of devices through the real libusb, against devices
 // emulated on a umockdev bus.
-#include "open_device_at.h"
-
 #include <usb/context_lib_usb.h>
 #include <usb/interface_lib_usb.h>
 #include <usb/interface_lib_usb_factory.h>
 
-#include <usb_device/usb_device_model.h>
-#include <usb_device/usb_testbed.h>
+#include <sim_usb_device/usb_device_model.h>
+#include <sim_usb_device/usb_testbed.h>
 
 #include <test_support/log_capture.h>
+#include <test_support/open_device_at.h>
 #include <test_support/wait.h>
 
 #include <gtest/gtest.h>

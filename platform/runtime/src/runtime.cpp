@@ -1,6 +1,6 @@
 #include "runtime_p.h"
 
-#include "reply_decoder_p.h"
+#include <unit/reply_decoder.h>
 #include "units_p.h"
 
 #include <core/file/config_keys.h>

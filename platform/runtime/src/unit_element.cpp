@@ -1,10 +1,9 @@
 #include "runtime_p.h"
 #include "units_p.h"
 
-#include <hwconfig/hw_config_reply.h>
-#include <sim_units/unit_protocol.h>
 #include <unit/config_ext_set_request.h>
 #include <unit/default_send_msg.h>
+#include <unit/hw_config_reply.h>
 #include <unit/message_type.h>
 #include <unit/simple_seq_generator.h>
 
@@ -95,7 +94,7 @@ std::shared_ptr<HWConfigReply> UnitElement::readHWConfig(std::uint8_t channel, b
 
 void UnitElement::restart()
 {
-    tell(sim::UnitRequest::StartApplication, {});
+    tell(MessageType::StartApplication, {});
 }
 
 bool UnitElement::enterBootloader(std::uint16_t& cause)
@@ -113,28 +112,28 @@ bool UnitElement::enterBootloader(std::uint16_t& cause)
 
 void UnitElement::setSelected(bool selected)
 {
-    tell(sim::UnitRequest::Select, {static_cast<std::uint8_t>(selected ? 1 : 0)});
+    tell(MessageType::Select, {static_cast<std::uint8_t>(selected ? 1 : 0)});
 }
 
 void UnitElement::setAdminAccess(bool value)
 {
-    tell(sim::UnitRequest::AdminAccess, {static_cast<std::uint8_t>(value ? 1 : 0)});
+    tell(MessageType::AdminAccess, {static_cast<std::uint8_t>(value ? 1 : 0)});
 }
 
 void UnitElement::setUnitSwitch(std::uint16_t key, std::uint8_t state)
 {
-    tell(sim::UnitRequest::UnitSwitch,
+    tell(MessageType::UnitSwitch,
          {static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8), state});
 }
 
 void UnitElement::setSwitch(std::uint8_t type, std::uint8_t index, bool state)
 {
-    tell(sim::UnitRequest::Switch, {type, index, static_cast<std::uint8_t>(state ? 1 : 0)});
+    tell(MessageType::Switch, {type, index, static_cast<std::uint8_t>(state ? 1 : 0)});
 }
 
 bool UnitElement::getConfigExt(std::uint8_t index, void* buffer, std::uint16_t length)
 {
-    const auto reply = std::dynamic_pointer_cast<ConfigExtValueReply>(ask(sim::UnitRequest::ConfigExtRead, {index}));
+    const auto reply = std::dynamic_pointer_cast<ConfigExtValueReply>(ask(MessageType::ConfigExtRead, {index}));
     if (!reply || reply->getIndex() != index || reply->getData().size() < length || (length > 0 && buffer == nullptr))
         return false;
     std::memcpy(buffer, reply->getData().data(), length);

@@ -1,9 +1,9 @@
 #include "runtime_p.h"
 #include "units_p.h"
 
-#include <sim_units/unit_protocol.h>
 #include <unit/imessage.h>
 #include <unit/message_header.h>
+#include <unit/message_type.h>
 #include <unit/simple_seq_generator.h>
 
 namespace JOX::detail {
@@ -57,7 +57,7 @@ std::shared_ptr<IReplyMessage> UnitProxy::sendAndWait(IMessage& message, std::ui
 
 void UnitProxy::startApplication(std::uint32_t elementId)
 {
-    const auto frame = buildFrame(elementId, sim::UnitRequest::StartApplication,
+    const auto frame = buildFrame(elementId, MessageType::StartApplication,
                                   SimpleSeqGenerator::getInstance()->next(), {});
     runtime_.sendFrame(elementId, frame);
 }

@@ -7,7 +7,7 @@
 // The port defaults to "network/service-port"; the data folder is the
 // system's (VEXO_DATA_DIR). Stops on SIGINT or SIGTERM or on the supervisor's
 // terminate command.
-#include <service_sim/sim_service.h>
+#include <sim_service/sim_service.h>
 #include <sim_units/service_protocol.h>
 
 #include <core/core_startup.h>

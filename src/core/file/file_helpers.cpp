@@ -1,7 +1,8 @@
 #include <core/file/file_helpers.h>
 
+#include <os/module_path.h>
+
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -66,13 +67,14 @@ bool removeFile(const std::string& path)
     return fs::remove(path, ec) && !ec;
 }
 
+namespace {
+// Internal linkage: its address lies inside the module core is linked into.
+const char coreModuleMarker = 0;
+} // namespace
+
 std::string getModuleFilePath()
 {
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
-        return {};
-    return std::string(buffer, static_cast<std::size_t>(length));
+    return vexo::os::modulePathOf(&coreModuleMarker);
 }
 
 bool readFile(const std::string& path, std::string& content)

@@ -2,7 +2,7 @@
 #include <firmware/dfu_connector.h>
 #include <firmware/dfu_device.h>
 #include <firmware/dfu_proxy_writer.h>
-#include <firmware/i_dfu_control_transfer.h>
+#include <firmware/idfu_control_transfer.h>
 
 #include "log_p.h"
 #include "progress/monitor_log_p.h"

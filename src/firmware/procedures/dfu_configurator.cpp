@@ -1,21 +1,20 @@
 #include <firmware/dfu_buffer_writer.h>
 #include <firmware/dfu_configurator.h>
 #include <firmware/dfu_operation.h>
-#include <firmware/i_dfu_connection_manager.h>
-#include <firmware/i_dfu_control_transfer.h>
-#include <firmware/i_dfu_element.h>
-#include <firmware/i_dfu_sender.h>
+#include <firmware/idfu_connection_manager.h>
+#include <firmware/idfu_control_transfer.h>
+#include <firmware/idfu_element.h>
+#include <firmware/idfu_sender.h>
 
 #include "log_p.h"
 #include "transport/tunnel_frames_p.h"
 
 #include <unit/default_send_msg.h>
+#include <unit/message_type.h>
 
 namespace JOX {
 
 namespace {
-constexpr std::uint8_t upgradeStartType = 17;
-constexpr std::uint8_t upgradeStopType = 22;
 constexpr int upgradeStartAttempts = 3;
 constexpr int refreshAttempts = 3;
 } // namespace
@@ -144,7 +143,8 @@ bool DFUConfigurator::sendUpgradeStart()
         return true;
     for (int attempt = 1; attempt <= upgradeStartAttempts; ++attempt) {
         std::uint8_t sequence = 0;
-        std::unique_ptr<DefaultSendMsg> message = detail::buildHeaderOnly(upgradeStartType, device_.elementId, sequence);
+        std::unique_ptr<DefaultSendMsg> message =
+            detail::buildHeaderOnly(MessageType::BootloaderConfigurator, device_.elementId, sequence);
         JOX_LOG(LogLevel::Info, "Sending SW UPGRADE Start (attempt " << attempt << "/" << upgradeStartAttempts
                                                                      << "), SEQ: " << static_cast<int>(sequence));
         if (!device_.sender) {
@@ -176,7 +176,8 @@ void DFUConfigurator::stop()
         return;
     }
     std::uint8_t sequence = 0;
-    std::unique_ptr<DefaultSendMsg> message = detail::buildHeaderOnly(upgradeStopType, device_.elementId, sequence);
+    std::unique_ptr<DefaultSendMsg> message =
+        detail::buildHeaderOnly(MessageType::BootloaderConfiguratorStop, device_.elementId, sequence);
     if (!message)
         return;
     JOX_LOG(LogLevel::Info, "Sending message with SEQ: " << static_cast<int>(sequence));

@@ -1,12 +1,12 @@
 #include <firmware/dfu_buffer_reader.h>
 #include <firmware/dfu_buffer_writer.h>
-#include <firmware/dfu_crc32.h>
+#include <dfu_protocol/dfu_crc32.h>
 #include <firmware/dfu_entry.h>
 #include <firmware/dfu_operation.h>
 #include <firmware/dfu_proxy_reader.h>
 #include <firmware/dfu_proxy_writer.h>
 #include <firmware/dfu_validation_history.h>
-#include <firmware/i_dfu_sender.h>
+#include <firmware/idfu_sender.h>
 
 #include "log_p.h"
 #include "progress/monitor_log_p.h"

@@ -2,7 +2,7 @@
 // How the firmware library reaches the published progress monitor: every
 // call looks the slot up afresh and does nothing while it is empty.
 
-#include <firmware/i_progress_monitor.h>
+#include <firmware/iprogress_monitor.h>
 #include <firmware/progress_monitor_slot.h>
 
 #include <utility>

@@ -5,7 +5,7 @@
 #include <runtime/iconnection_manager.h>
 #include <runtime/iunit_element.h>
 #include <runtime/iunit_proxy.h>
-#include <runtime/runtime_replies.h>
+#include <unit/reply_messages.h>
 
 namespace JOX {
 

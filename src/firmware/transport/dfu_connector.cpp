@@ -1,8 +1,8 @@
 #include <firmware/dfu_connector.h>
 #include <firmware/dfu_device.h>
-#include <firmware/i_dfu_control_transfer.h>
-#include <firmware/i_dfu_element.h>
-#include <firmware/i_dfu_sender.h>
+#include <firmware/idfu_control_transfer.h>
+#include <firmware/idfu_element.h>
+#include <firmware/idfu_sender.h>
 
 #include "log_p.h"
 #include "transport/tunnel_frames_p.h"
@@ -159,15 +159,15 @@ int DFUConnector::dfu_tunel_send(DFUDevice& device, std::uint8_t request, std::u
         const std::size_t n = length == 0 ? 0 : std::min(TunnelPartSize, length - offset);
         detail::TunnelRequest part;
         part.elementId = device.elementId;
-        part.partCount = static_cast<std::uint8_t>(parts);
-        part.partIndex = static_cast<std::uint8_t>(index);
-        part.requestType = DFURequest::RequestTypeOut;
-        part.request = request;
-        part.value = value;
-        part.index = device.interfaceNumber;
-        part.totalLength = static_cast<std::uint16_t>(length);
+        part.fields.partCount = static_cast<std::uint8_t>(parts);
+        part.fields.partIndex = static_cast<std::uint8_t>(index);
+        part.fields.requestType = DFURequest::RequestTypeOut;
+        part.fields.request = request;
+        part.fields.value = value;
+        part.fields.index = device.interfaceNumber;
+        part.fields.totalLength = static_cast<std::uint16_t>(length);
+        part.fields.dataLength = static_cast<std::uint16_t>(n);
         part.data = length == 0 ? nullptr : data + offset;
-        part.dataLength = static_cast<std::uint16_t>(n);
         std::uint8_t sequence = 0;
         std::unique_ptr<DefaultSendMsg> message = detail::buildTunnelRequest(part, sequence);
         if (!message)
@@ -208,13 +208,13 @@ int DFUConnector::dfu_tunel_receive(DFUDevice& device, std::uint8_t request, std
 
     detail::TunnelRequest ask;
     ask.elementId = device.elementId;
-    ask.partCount = 1;
-    ask.partIndex = 0;
-    ask.requestType = DFURequest::RequestTypeIn;
-    ask.request = request;
-    ask.value = value;
-    ask.index = device.interfaceNumber;
-    ask.totalLength = static_cast<std::uint16_t>(length);
+    ask.fields.partCount = 1;
+    ask.fields.partIndex = 0;
+    ask.fields.requestType = DFURequest::RequestTypeIn;
+    ask.fields.request = request;
+    ask.fields.value = value;
+    ask.fields.index = device.interfaceNumber;
+    ask.fields.totalLength = static_cast<std::uint16_t>(length);
     std::uint8_t sequence = 0;
     std::unique_ptr<DefaultSendMsg> message = detail::buildTunnelRequest(ask, sequence);
     if (!message)

@@ -1,4 +1,4 @@
-#include <firmware/i_dfu_clock.h>
+#include <firmware/idfu_clock.h>
 
 #include <thread>
 

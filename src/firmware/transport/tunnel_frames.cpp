@@ -33,25 +33,20 @@ std::unique_ptr<DefaultSendMsg> wrap(FrameWriter& writer)
 
 std::unique_ptr<DefaultSendMsg> buildTunnelRequest(const TunnelRequest& request, std::uint8_t& sequence)
 {
-    FrameWriter writer(tunnelHeader(TunnelRequestType, request.elementId, sequence),
-                       TunnelRequestFixedPayload + request.dataLength);
-    writer.u8(request.partCount);
-    writer.u8(request.partIndex);
-    writer.u8(request.requestType);
-    writer.u8(request.request);
-    writer.u16(request.value);
-    writer.u16(request.index);
-    writer.u16(request.totalLength);
-    writer.u16(request.dataLength);
-    if (request.dataLength > 0)
-        writer.bytes(request.data, request.dataLength);
+    const DFUTunnelRequestFields& fields = request.fields;
+    FrameWriter writer(tunnelHeader(DFUTunnel::RequestType, request.elementId, sequence),
+                       DFUTunnelRequestFields::Size + fields.dataLength);
+    const auto fixed = fields.encode();
+    writer.bytes(fixed.data(), fixed.size());
+    if (fields.dataLength > 0)
+        writer.bytes(request.data, fields.dataLength);
     return wrap(writer);
 }
 
 std::unique_ptr<DefaultSendMsg> buildPartRequest(std::uint32_t elementId, std::uint8_t partIndex)
 {
     std::uint8_t sequence = 0;
-    FrameWriter writer(tunnelHeader(TunnelPartRequestType, elementId, sequence), 1);
+    FrameWriter writer(tunnelHeader(DFUTunnel::PartRequestType, elementId, sequence), 1);
     writer.u8(partIndex);
     return wrap(writer);
 }

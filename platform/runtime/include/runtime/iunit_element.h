@@ -3,7 +3,7 @@
 #include <core/connection/connection_entry.h>
 #include <runtime/iunit_executor.h>
 #include <runtime/iunit_proxy.h>
-#include <runtime/runtime_replies.h>
+#include <unit/reply_messages.h>
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <core/connection/connection_entry.h>
-#include <hwconfig/ireply_listener.h>
+#include <unit/ireply_listener.h>
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,14 @@
 #pragma once
-// Message types that simulated units understand beyond the manager program's
-// own (<unit/message_type.h>), and the types of their replies. Every reply
-// carries the request's sequence number, address A = the unit's element ID
-// and address B = 0xFFFC.
+// Message types that simulated units understand beyond those they take from
+// <unit/message_type.h>, and the types of their replies. Every reply carries
+// the request's sequence number, address A = the unit's element ID and
+// address B = 0xFFFC.
+//
+// These numbers are the simulator's own copies, kept apart from the
+// production catalogue on purpose: the units are written from the units' side
+// of the protocol, so a wrong number in the catalogue makes the tests against
+// the simulated units fail instead of agreeing with itself. The tests of the
+// simulated units hold both lists against each other.
 
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <firmware/dfu_status.h>
+#include <dfu_protocol/dfu_status.h>
+#include <dfu_protocol/dfu_tunnel_frames.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +24,7 @@ public:
     DFUConnector() = delete;
 
     /// Most data bytes in one tunnel part.
-    static constexpr std::size_t TunnelPartSize = 1200;
+    static constexpr std::size_t TunnelPartSize = DFUTunnel::MaxPartData;
     /// Most attempts for one tunnel request.
     static constexpr int TunnelAttempts = 6;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <firmware/dfu_timings.h>
-#include <firmware/i_dfu_clock.h>
+#include <firmware/idfu_clock.h>
 
 #include <cstdint>
 #include <memory>

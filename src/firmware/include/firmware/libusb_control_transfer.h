@@ -1,6 +1,6 @@
 #pragma once
 
-#include <firmware/i_dfu_control_transfer.h>
+#include <firmware/idfu_control_transfer.h>
 
 struct libusb_device_handle;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <firmware/i_dfu_connection_manager.h>
+#include <firmware/idfu_connection_manager.h>
 
 namespace JOX {
 

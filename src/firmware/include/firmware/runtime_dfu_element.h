@@ -1,6 +1,6 @@
 #pragma once
 
-#include <firmware/i_dfu_element.h>
+#include <firmware/idfu_element.h>
 
 #include <memory>
 

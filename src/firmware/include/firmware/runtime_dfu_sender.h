@@ -1,6 +1,6 @@
 #pragma once
 
-#include <firmware/i_dfu_sender.h>
+#include <firmware/idfu_sender.h>
 
 #include <memory>
 

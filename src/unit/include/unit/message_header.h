@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unit/message_type.h>
+
 #include <cstdint>
 
 namespace JOX {
@@ -12,7 +14,7 @@ inline constexpr std::uint32_t HeaderSize = 13;
 inline constexpr std::uint8_t Version = 1;
 /// Header type of a frame addressed to one channel; its payload starts with
 /// the channel byte and the inner message type.
-inline constexpr std::uint8_t ChannelWrapperType = 41;
+inline constexpr std::uint8_t ChannelWrapperType = MessageType::ChannelWrapper;
 /// Channel value meaning "no particular channel": the frame is not wrapped.
 inline constexpr std::uint8_t NoChannel = 250;
 /// Address A of a message that was not given a unit's element ID.

@@ -25,8 +25,12 @@ bool makeFileWritable(const std::string& path);
 /// Deletes a regular file. False for anything else or on failure. Never throws.
 bool removeFile(const std::string& path);
 
-/// Full path of the running program (/proc/self/exe); empty on failure.
-std::string getModuleFilePath();
+/// Full path of the module (program or shared library) that core is linked
+/// into, i.e. of the caller's module: inside a plug-in the plug-in's .so, not
+/// the host program. Core is a static library and this function stays local
+/// to each module that links it (hidden), so another module's copy never
+/// answers. Empty on failure.
+__attribute__((visibility("hidden"))) std::string getModuleFilePath();
 
 /// Reads a whole file. False when it cannot be opened or read.
 [[nodiscard]] bool readFile(const std::string& path, std::string& content);

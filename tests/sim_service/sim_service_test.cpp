@@ -1,0 +1,220 @@
+// The simulated service and supervisor as a real process: ports, port file,
+// inter-process commands and messages, clean stops.
+#include <sim_service/service_process.h>
+#include <sim_units/service_protocol.h>
+#include <test_support/free_port.h>
+#include <test_support/temp_data_folder.h>
+#include <unit/inter_process_helper.h>
+
+#include <core/file/file_helpers.h>
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace JOX;
+using namespace JOX::sim;
+using Bytes = std::vector<std::uint8_t>;
+
+/// A raw client connection that never blocks a test forever.
+class Peer {
+public:
+    explicit Peer(std::uint16_t port) : fd_(connectLoopback(port, 5000))
+    {
+        timeval timeout{20, 0};
+        if (fd_ >= 0)
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    }
+    ~Peer()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    bool send(std::uint32_t type, const Bytes& payload = {}) { return writeAll(fd_, encodeServiceFrame(type, payload)); }
+    bool sendRaw(const Bytes& bytes) { return writeAll(fd_, bytes); }
+    /// Reads frames until one of `type` arrives.
+    bool expect(std::uint32_t type, Bytes& payload)
+    {
+        ServiceHeader header;
+        while (readServiceFrame(fd_, header, payload))
+            if (header.type == type)
+                return true;
+        return false;
+    }
+    /// True when the service closed the connection.
+    bool closedByPeer()
+    {
+        std::uint8_t byte = 0;
+        return ::recv(fd_, &byte, 1, 0) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+class SimServiceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        port_ = vexo::test::freeTcpPort();
+        vexo::test::writeDataFile("scenario.txt", "unit id=1000 type=1\nunit id=1234 type=3 parent=1000 slot=1\n");
+    }
+    void start(std::vector<std::string> extra = {})
+    {
+        std::vector<std::string> args{"--port", std::to_string(port_), "--scenario",
+                                      vexo::test::dataFolder() + "scenario.txt"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        ASSERT_TRUE(service_.start(ServiceProcess::defaultProgram(), args));
+    }
+    static std::string portFile() { return vexo::test::readTextFile(InterProcessHelper::getSupervisorFilePath()); }
+
+    std::uint16_t port_ = 0;
+    ServiceProcess service_;
+};
+
+TEST_F(SimServiceTest, SupervisorListensOnTheNextPortAndWritesItToThePortFile)
+{
+    start();
+    EXPECT_EQ(portFile(), std::to_string(port_ + 1) + "\n");
+    Peer supervisor(static_cast<std::uint16_t>(port_ + 1));
+    EXPECT_TRUE(supervisor.ok());
+    EXPECT_EQ(service_.stop(), 0);
+    EXPECT_FALSE(fileExists(InterProcessHelper::getSupervisorFilePath())) << "a clean stop removes the port file";
+}
+
+TEST_F(SimServiceTest, BusySupervisorPortMovesToAnotherOneThatThePortFileTells)
+{
+    // Occupy service port + 1.
+    const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port_ + 1));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(blocker, 1) != 0) {
+        ::close(blocker);
+        GTEST_SKIP() << "port + 1 is taken by someone else";
+    }
+    start();
+    int written = 0;
+    ASSERT_TRUE(InterProcessHelper::readPortFromFile(InterProcessHelper::getSupervisorFilePath(), written));
+    EXPECT_NE(written, port_ + 1);
+    Peer supervisor(static_cast<std::uint16_t>(written));
+    EXPECT_TRUE(supervisor.ok());
+    ::close(blocker);
+}
+
+TEST_F(SimServiceTest, StatusAndHeartbeatAreAnswered)
+{
+    start();
+    Peer client(port_);
+    ASSERT_TRUE(client.ok());
+    Bytes payload;
+    ASSERT_TRUE(client.send(ServiceMessage::Status));
+    ASSERT_TRUE(client.expect(ServiceMessage::Status, payload));
+    ASSERT_EQ(payload.size(), 4u);
+    EXPECT_EQ(payload[0], 1) << "running";
+    ASSERT_TRUE(client.send(ServiceMessage::Heartbeat));
+    ASSERT_TRUE(client.expect(ServiceMessage::Heartbeat, payload));
+    EXPECT_TRUE(payload.empty());
+}
+
+TEST_F(SimServiceTest, SupervisorCommandsStopAndStartTheServiceWithAlarms)
+{
+    start();
+    Peer client(port_);
+    Peer supervisor(static_cast<std::uint16_t>(port_ + 1));
+    ASSERT_TRUE(client.ok() && supervisor.ok());
+    Bytes payload;
+    ASSERT_TRUE(client.expect(ServiceMessage::UnitList, payload));
+    std::vector<ConnectionEntry> units;
+    ASSERT_TRUE(decodeUnitList(payload, units));
+    EXPECT_EQ(units.size(), 2u);
+
+    struct Step {
+        std::uint32_t command;
+        std::uint32_t state;
+        std::size_t units;
+    };
+    for (const Step& step : {Step{ServiceMessage::Stop, 0, 0}, Step{ServiceMessage::Start, 1, 2},
+                             Step{ServiceMessage::StopService, 0, 0}, Step{ServiceMessage::Restart, 1, 2}}) {
+        SCOPED_TRACE(step.command);
+        if (step.command == ServiceMessage::StopService)
+            ASSERT_TRUE(client.send(step.command));
+        else
+            ASSERT_TRUE(supervisor.send(step.command));
+        // A restart may pass through a stopped state first: read on until
+        // the final state shows.
+        do {
+            ASSERT_TRUE(client.expect(ServiceMessage::UnitList, payload));
+            ASSERT_TRUE(decodeUnitList(payload, units));
+        } while (units.size() != step.units && step.command == ServiceMessage::Restart);
+        EXPECT_EQ(units.size(), step.units);
+        do {
+            ASSERT_TRUE(supervisor.expect(ServiceMessage::Alarm, payload));
+            ASSERT_EQ(payload.size(), 8u);
+        } while (readU32At(payload, 4) != step.state && step.command == ServiceMessage::Restart);
+        EXPECT_EQ(readU32At(payload, 0), ServiceAlarm::ServiceState);
+        EXPECT_EQ(readU32At(payload, 4), step.state);
+    }
+}
+
+TEST_F(SimServiceTest, TerminateAsksClientsToQuitAndEndsTheProcess)
+{
+    start();
+    Peer supervisor(static_cast<std::uint16_t>(port_ + 1));
+    ASSERT_TRUE(supervisor.send(ServiceMessage::Terminate));
+    Bytes payload;
+    EXPECT_TRUE(supervisor.expect(ServiceMessage::Terminate, payload));
+    // The process ends by itself.
+    for (int i = 0; i < 2000 && service_.running(); ++i)
+        ::usleep(5000);
+    EXPECT_FALSE(service_.running());
+    EXPECT_FALSE(fileExists(InterProcessHelper::getSupervisorFilePath()));
+}
+
+struct BadFrame {
+    const char* name;
+    std::uint32_t length;
+};
+
+class BadFrameTest : public SimServiceTest, public testing::WithParamInterface<BadFrame> {};
+
+TEST_P(BadFrameTest, EndsThatConnectionOnly)
+{
+    start();
+    Peer bad(port_);
+    Bytes frame = encodeServiceFrame(ServiceMessage::Heartbeat);
+    frame[4] = static_cast<std::uint8_t>(GetParam().length);
+    frame[5] = static_cast<std::uint8_t>(GetParam().length >> 8);
+    frame[6] = static_cast<std::uint8_t>(GetParam().length >> 16);
+    frame[7] = static_cast<std::uint8_t>(GetParam().length >> 24);
+    frame.insert(frame.end(), {0, 0, 0});
+    ASSERT_TRUE(bad.sendRaw(frame));
+    Bytes payload;
+    EXPECT_FALSE(bad.expect(ServiceMessage::Heartbeat, payload));
+    Peer good(port_);
+    ASSERT_TRUE(good.send(ServiceMessage::Heartbeat));
+    EXPECT_TRUE(good.expect(ServiceMessage::Heartbeat, payload));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, BadFrameTest,
+                         testing::Values(BadFrame{"TwoBytes", 2}, BadFrame{"BeyondTheLimit", MaxServicePayload + 1},
+                                         BadFrame{"Huge", 0xFFFFFFFF}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SimServiceStartTest, BadScenarioFailsTheStart)
+{
+    vexo::test::writeDataFile("bad.txt", "unit id=1\n");
+    ServiceProcess service;
+    EXPECT_FALSE(service.start(ServiceProcess::defaultProgram(),
+                               {"--port", std::to_string(vexo::test::freeTcpPort()), "--scenario",
+                                vexo::test::dataFolder() + "bad.txt"},
+                               std::chrono::seconds(20)));
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+// Reply records built from unit frames, and the decoding of reply frames.
+#include <unit/default_reply_message.h>
+#include <unit/hw_config_reply.h>
+#include <unit/message_header.h>
+#include <unit/reply_decoder.h>
+#include <unit/reply_messages.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <ostream>
+#include <vector>
+
+namespace {
+
+using namespace JOX;
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(HWConfigReplyTest, EightBitRecordsGiveUnsignedAndSignedViews)
+{
+    const HWConfigReply reply(std::vector<std::pair<std::uint8_t, std::uint16_t>>{{10, 200}, {11, 5}});
+    EXPECT_EQ(reply.getCount(), 2);
+    EXPECT_EQ(reply.isSigned(), 0);
+    std::uint8_t n = 0;
+    const HWConfigParam* first = reply.getParams(n);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(first[0].value, 200);
+    EXPECT_EQ(first[1].value, 5);
+    EXPECT_EQ(first[0].channel, 250);
+    const HWConfigParam* second = reply.getSignedParams(n);
+    EXPECT_EQ(second[0].value, -56);
+    EXPECT_EQ(second[1].value, 5);
+    EXPECT_EQ(second[0].id, 10);
+    EXPECT_EQ(first[0].wide, 0);
+}
+
+TEST(HWConfigReplyTest, SixteenBitRecordMarksTheFirstArrayWide)
+{
+    const HWConfigReply reply(std::vector<std::pair<std::uint8_t, std::int16_t>>{{20, -2}});
+    EXPECT_EQ(reply.isSigned(), 1);
+    std::uint8_t n = 0;
+    const HWConfigParam* first = reply.getParams(n);
+    const HWConfigParam* second = reply.getSignedParams(n);
+    EXPECT_EQ(first[0].value, -2);
+    EXPECT_EQ(second[0].value, -2);
+    EXPECT_EQ(first[0].wide, 1);
+    EXPECT_EQ(second[0].wide, 0);
+}
+
+TEST(HWConfigReplyTest, EmptyListHasNoArrays)
+{
+    const HWConfigReply reply(std::vector<std::pair<std::uint8_t, std::uint16_t>>{});
+    std::uint8_t n = 7;
+    EXPECT_EQ(reply.getCount(), 0);
+    EXPECT_EQ(reply.getParams(n), nullptr);
+    EXPECT_EQ(n, 0);
+}
+
+TEST(HWConfigReplyTest, MoreThan255RecordsAreCutToTheCountField)
+{
+    std::vector<std::pair<std::uint8_t, std::uint16_t>> records(300, {1, 1});
+    const HWConfigReply reply(records);
+    std::uint8_t n = 0;
+    reply.getParams(n);
+    EXPECT_EQ(reply.getCount(), 255);
+    EXPECT_EQ(n, 255);
+}
+
+TEST(DefaultReplyMessageTest, HeaderFieldsAreTakenOver)
+{
+    DefaultReplyMessage reply;
+    EXPECT_EQ(reply.getAddressA(), 0xFFFAu);
+    EXPECT_EQ(reply.getResult(), 1);
+    MessageHeader header;
+    header.addressA = 1234;
+    header.addressB = 0xFFFC;
+    header.sequence = 7;
+    header.type = 49;
+    reply.setFromHeader(header);
+    EXPECT_EQ(reply.getAddressA(), 1234u);
+    EXPECT_EQ(reply.getAddressB(), 0xFFFCu);
+    EXPECT_EQ(reply.getSequence(), 7);
+    EXPECT_EQ(reply.getType(), 49);
+}
+
+/// A unit frame as a unit sends it: version 1, address A 0x2A, address B
+/// 0xFFFC, sequence 9.
+Bytes replyFrame(std::uint8_t type, const Bytes& payload)
+{
+    Bytes frame{1, type, static_cast<std::uint8_t>(payload.size()), static_cast<std::uint8_t>(payload.size() >> 8),
+                0x2A, 0, 0, 0, 0xFC, 0xFF, 0, 0, 9};
+    for (const std::uint8_t byte : payload)
+        frame.push_back(byte);
+    return frame;
+}
+
+struct DecodeCase {
+    const char* name;
+    Bytes frame;
+    /// Checks the decoded reply; null when the frame must be dropped.
+    std::function<void(const IReplyMessage&)> check;
+    friend void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.name; }
+};
+
+template <typename Reply>
+const Reply& as(const IReplyMessage& reply)
+{
+    const auto* typed = dynamic_cast<const Reply*>(&reply);
+    if (typed == nullptr)
+        throw std::runtime_error("the reply has another class");
+    return *typed;
+}
+
+class ReplyDecoding : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(ReplyDecoding, BuildsTheReplyOfItsTypeOrDropsTheFrame)
+{
+    const DecodeCase& c = GetParam();
+    const std::shared_ptr<IReplyMessage> reply = decodeReply(c.frame);
+    if (!c.check) {
+        EXPECT_EQ(reply, nullptr);
+        return;
+    }
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->getSequence(), 9);
+    EXPECT_EQ(reply->getAddressA(), 0x2Au);
+    EXPECT_EQ(reply->getAddressB(), 0xFFFCu);
+    EXPECT_NO_THROW(c.check(*reply));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, ReplyDecoding,
+    testing::Values(
+        DecodeCase{"Generic", replyFrame(67, {1, 0x0A, 0x00, 17}),
+                   [](const IReplyMessage& r) {
+                       const auto& g = as<GenericReply>(r);
+                       EXPECT_EQ(g.getType(), 67);
+                       EXPECT_EQ(g.getValue(), 1);
+                       EXPECT_EQ(g.getResult(), 1);
+                       EXPECT_EQ(g.getResultDetail(), 10);
+                       EXPECT_EQ(g.getAnsweredType(), 17);
+                   }},
+        DecodeCase{"GenericTooShort", replyFrame(67, {1, 0x0A, 0x00}), nullptr},
+        DecodeCase{"ConfigExtSetResult", replyFrame(24, {2, 5, 1, 7, 0}),
+                   [](const IReplyMessage& r) {
+                       const auto& set = as<ConfigExtSetReply>(r);
+                       ASSERT_EQ(set.items().size(), 2u);
+                       EXPECT_TRUE(set.getResult(std::size_t{0}));
+                       EXPECT_FALSE(set.getResult(std::size_t{1}));
+                       EXPECT_TRUE(set.isParameterSet(5));
+                       EXPECT_FALSE(set.isParameterSet(7));
+                   }},
+        DecodeCase{"ConfigExtSetResultShortOfItsCount", replyFrame(24, {2, 5, 1}), nullptr},
+        DecodeCase{"ConfigExtValue", replyFrame(27, {3, 2, 0, 0xAA, 0xBB}),
+                   [](const IReplyMessage& r) {
+                       const auto& value = as<ConfigExtValueReply>(r);
+                       EXPECT_EQ(value.getIndex(), 3);
+                       EXPECT_EQ(value.getData(), (Bytes{0xAA, 0xBB}));
+                   }},
+        DecodeCase{"ConfigExtValueLongerThanItsLength", replyFrame(27, {3, 1, 0, 0xAA, 0xBB}), nullptr},
+        DecodeCase{"TunnelPart", replyFrame(21, {1, 1, 2, 2, 0, 0x10, 0x20}),
+                   [](const IReplyMessage& r) {
+                       const auto& part = as<TunnelReply>(r);
+                       EXPECT_EQ(part.getTunnelStatus(), 1);
+                       EXPECT_EQ(part.getResult(), 1);
+                       EXPECT_EQ(part.getPartIndex(), 1);
+                       EXPECT_EQ(part.getPartCount(), 2);
+                       ASSERT_EQ(part.getDataLength(), 2);
+                       EXPECT_EQ(part.getData()[1], 0x20);
+                   }},
+        DecodeCase{"TunnelPartShortOfItsLength", replyFrame(21, {1, 0, 1, 3, 0, 0x10}), nullptr},
+        DecodeCase{"HwConfigWrappedPerChannel", replyFrame(41, {3, 49, 2, 0, 10, 200, 11, 5}),
+                   [](const IReplyMessage& r) {
+                       const auto& config = as<HWConfigReply>(r);
+                       EXPECT_EQ(config.getType(), 49);
+                       EXPECT_EQ(config.isSigned(), 0);
+                       std::uint8_t count = 0;
+                       const HWConfigParam* params = config.getParams(count);
+                       ASSERT_EQ(count, 2);
+                       EXPECT_EQ(params[0].id, 10);
+                       EXPECT_EQ(params[0].value, 200);
+                       EXPECT_EQ(params[1].id, 11);
+                   }},
+        DecodeCase{"HwConfigSixteenBit", replyFrame(60, {1, 0, 20, 0xFE, 0xFF}),
+                   [](const IReplyMessage& r) {
+                       const auto& config = as<HWConfigReply>(r);
+                       EXPECT_EQ(config.isSigned(), 1);
+                       std::uint8_t count = 0;
+                       const HWConfigParam* params = config.getParams(count);
+                       ASSERT_EQ(count, 1);
+                       EXPECT_EQ(params[0].value, -2);
+                   }},
+        DecodeCase{"HwConfigCountBeyondTheEntries", replyFrame(49, {3, 0, 10, 200}), nullptr},
+        DecodeCase{"OtherTypeKeepsItsChannelAndPayload", replyFrame(41, {4, 99, 0x01, 0x02}),
+                   [](const IReplyMessage& r) {
+                       const auto& raw = as<RawReply>(r);
+                       EXPECT_EQ(raw.getType(), 99);
+                       EXPECT_EQ(raw.getChannel(), 4);
+                       EXPECT_EQ(raw.getPayload(), (Bytes{0x01, 0x02}));
+                   }},
+        DecodeCase{"WrongVersion", [] {
+                       Bytes frame = replyFrame(67, {1, 0, 0, 17});
+                       frame[0] = 2;
+                       return frame;
+                   }(),
+                   nullptr},
+        DecodeCase{"BytesAfterTheFrame", [] {
+                       Bytes frame = replyFrame(67, {1, 0, 0, 17});
+                       frame.push_back(0);
+                       return frame;
+                   }(),
+                   nullptr}),
+    [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+
+} // namespace
