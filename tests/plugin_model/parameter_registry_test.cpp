@@ -60,9 +60,9 @@ TEST(ParameterRegistry, ACopyFindsItsOwnDescriptions)
         EXPECT_NE(copy.find(id), original.find(id)) << id << " of the copy is the copy's own";
 
     // A change through the original's lookup stays in the original.
-    original.find(2000)->setName("changed");
+    original.edit(2000)->setName("changed");
     EXPECT_EQ(copy.find(2000)->getName(), "P2000");
-    original.find(70001)->setName("changed");
+    original.edit(70001)->setName("changed");
     EXPECT_EQ(copy.find(70001)->getName(), "P70001");
 }
 

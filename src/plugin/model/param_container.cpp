@@ -340,7 +340,7 @@ bool ParamContainer::getChannelParameterConfig(std::uint32_t id, DefaultParamete
 bool ParamContainer::setDefaultValue(std::uint32_t id, double plain)
 {
     Lock lock(mutex_);
-    auto* d = find(id);
+    auto* d = edit(id);
     if (d == nullptr)
         return false;
     d->setDefault(plain);
@@ -363,6 +363,12 @@ void ParamContainer::getParameterIds(std::vector<std::uint32_t>& ids) const
     for (const std::uint32_t id : registry_.order())
         if (isExtendedParameter(id) || id < limit)
             ids.push_back(id);
+}
+
+std::uint64_t ParamContainer::getDescriptionRevision() const
+{
+    Lock lock(mutex_);
+    return registry_.revision();
 }
 
 void ParamContainer::getParameterConfigRefs(std::vector<ParameterConfigRef>& refs) const
@@ -653,12 +659,15 @@ void ParamContainer::containerLoaded(std::string text)
 void ParamContainer::setIncludedInBankRecall(std::uint32_t id, bool included)
 {
     Lock lock(mutex_);
-    auto* d = find(id);
+    const auto* d = find(id);
     if (d == nullptr) {
         JOX_LOG(LogLevel::Info, "Config bank recall selection ignored, unknown parameter: " << id);
         return;
     }
-    d->setExcludedFromBankRecall(!included);
+    // Unchanged, the description keeps its revision (and readers what they
+    // derived from it).
+    if (d->isExcludedFromBankRecall() != !included)
+        edit(id)->setExcludedFromBankRecall(!included);
 }
 
 bool ParamContainer::isIncludedInBankRecall(std::uint32_t id) const

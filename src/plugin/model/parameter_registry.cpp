@@ -2,6 +2,7 @@
 
 #include <plugin_model/iparam_mapper.h>
 
+#include <atomic>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -17,10 +18,19 @@ void giveOwnMapper(DefaultParameterConfig& description)
         description.setParamMapper(std::shared_ptr<IParamMapper>(mapper->clone()));
 }
 
+std::uint64_t nextRevision()
+{
+    static std::atomic<std::uint64_t> count{0};
+    return count.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 } // namespace
+
+ParameterRegistry::ParameterRegistry() : revision_(nextRevision()) {}
 
 ParameterRegistry::ParameterRegistry(const ParameterRegistry& other)
     : descriptions_(other.descriptions_)
+    , revision_(nextRevision())
     , order_(other.order_)
     , open_(other.open_)
     , parameterChannels_(other.parameterChannels_)
@@ -31,8 +41,14 @@ ParameterRegistry::ParameterRegistry(const ParameterRegistry& other)
     }
 }
 
+void ParameterRegistry::touch()
+{
+    revision_ = nextRevision();
+}
+
 void ParameterRegistry::add(std::uint32_t id, DefaultParameterConfig description)
 {
+    touch();
     const auto [stored, added] = descriptions_.emplace(id, std::move(description));
     if (added)
         index(id, stored->second);
@@ -66,6 +82,7 @@ DefaultParameterConfig ParameterRegistry::channelCopy(const DefaultParameterConf
 
 void ParameterRegistry::sort(bool open)
 {
+    touch();
     std::map<std::uint16_t, std::vector<std::uint32_t>> groups;
     for (const std::uint32_t id : order_) {
         const auto* d = find(id);

@@ -144,13 +144,19 @@ void ChunkReader::flushStores()
 
 ChunkReader::Outcome ChunkReader::read()
 {
-    scratch_.index.build(container_);
     scratch_.pending.clear();
-    if (++scratch_.load == 0) {
-        scratch_.mainTargets.clear();
-        scratch_.defaultTargets.clear();
-        scratch_.valueTargets.clear();
-        scratch_.load = 1;
+    // Index and targets follow from the descriptions alone: they are worked
+    // out again only when those may have changed.
+    const std::uint64_t revision = container_.getDescriptionRevision();
+    if (revision != scratch_.revision) {
+        scratch_.index.build(container_);
+        if (++scratch_.load == 0) {
+            scratch_.mainTargets.clear();
+            scratch_.defaultTargets.clear();
+            scratch_.valueTargets.clear();
+            scratch_.load = 1;
+        }
+        scratch_.revision = revision;
     }
     traceEntries_ = logEnabled(LogLevel::Debug);
     traceBankValues_ = logEnabled(LogLevel::Trace);
@@ -329,8 +335,9 @@ const ChunkReader::MainTarget& ChunkReader::workOutMainTarget(std::size_t positi
     if (target.rule == MainRule::SetDefault)
         target.defaultValue = plainToNormalized(*d, d->getDefault(), false);
     target.solitary = d != nullptr && d->isSolitary() && id >= ParamIds::ChannelStride;
-    target.storesValue = target.rule == MainRule::Value && !target.solitary &&
-                         !(id == ParamIds::ConnectionVirtualId && version_ < 4);
+    // The virtual id always takes `applyMainEntry`, which converts it in
+    // chunks before version 4: a target does not depend on the chunk.
+    target.storesValue = target.rule == MainRule::Value && !target.solitary && id != ParamIds::ConnectionVirtualId;
     return target;
 }
 

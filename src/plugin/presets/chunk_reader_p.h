@@ -155,7 +155,7 @@ public:
     /// it is worked out once per position.
     struct MainTarget {
         std::uint32_t id = 0;
-        std::uint32_t load = 0; ///< the load that worked it out (0: none)
+        std::uint32_t load = 0; ///< the `Scratch::load` that worked it out (0: none)
         MainRule rule = MainRule::Skip;
         const DefaultParameterConfig* description = nullptr;
         double defaultValue = 0; ///< normalized, for SetDefault
@@ -168,7 +168,7 @@ public:
     /// needs, worked out once per position for the same reason.
     struct BankTarget {
         std::uint32_t id = 0;
-        std::uint32_t load = 0; ///< the load that worked it out (0: none)
+        std::uint32_t load = 0; ///< the `Scratch::load` that worked it out (0: none)
         const DefaultParameterConfig* description = nullptr;
         bool triggers = false; ///< drives a mapper
         bool mapper = false;
@@ -179,8 +179,12 @@ public:
     /// What a reader keeps between loads, so that its tables keep their
     /// capacity.
     struct Scratch {
-        /// Counts loads, so that targets of earlier ones need no clearing.
+        /// Counts the description revisions met, so that targets worked out
+        /// at an earlier one need no clearing.
         std::uint32_t load = 0;
+        /// The description revision that `index` and the targets of `load`
+        /// were worked out at (0: none).
+        std::uint64_t revision = 0;
         ParameterIndex index;
         std::vector<std::uint32_t> ids;
         std::vector<MainTarget> mainTargets;

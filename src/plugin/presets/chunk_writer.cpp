@@ -44,6 +44,10 @@ const std::string NoText;
 
 void ChunkWriter::gatherParameters(IParamContainer& container)
 {
+    // Everything gathered here follows from the descriptions alone.
+    const std::uint64_t revision = container.getDescriptionRevision();
+    if (revision == gathered_)
+        return;
     index_.build(container);
     banked_.clear();
     bankedIds_.clear();
@@ -70,6 +74,7 @@ void ChunkWriter::gatherParameters(IParamContainer& container)
         banked_.push_back(p);
         bankedIds_.push_back(id);
     }
+    gathered_ = revision;
 }
 
 void ChunkWriter::collectBankData(IParamContainer& container, bool keep)

@@ -45,7 +45,8 @@ private:
     };
 
     /// Takes the container's descriptions, its banked parameters and the
-    /// parameters excluded from bank recall.
+    /// parameters excluded from bank recall; kept while the container's
+    /// description revision stays the same.
     void gatherParameters(IParamContainer& container);
     /// The values of every bank and configuration that differ from their
     /// defaults (plain values; normalized for parameters whose bank values
@@ -67,6 +68,9 @@ private:
     void writeConfigBankRecall(std::uint64_t size, ChunkBuffer& out);
 
     ParameterIndex index_;
+    /// The description revision that `index_`, `banked_`, `bankedIds_`,
+    /// `triggering_` and `excluded_` were gathered at (0: none).
+    std::uint64_t gathered_ = 0;
     std::vector<std::uint32_t> ids_;
     std::vector<BankedParameter> banked_;
     std::vector<std::uint32_t> bankedIds_;

@@ -10,9 +10,13 @@ MemoryPresetManager::~MemoryPresetManager() = default;
 
 bool MemoryPresetManager::saveTo(IParamContainer* container, std::vector<std::uint8_t>& chunk)
 {
+    // The save writes straight into `chunk`'s storage, which then goes back
+    // to the caller: no second copy of the bytes.
+    written_.swap(chunk);
     written_.clear();
     const bool saved = savePreset(container);
-    chunk = written_;
+    written_.swap(chunk);
+    written_.clear();
     return saved;
 }
 

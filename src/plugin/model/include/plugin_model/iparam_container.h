@@ -85,6 +85,11 @@ public:
     /// read while the caller holds `lockState`; registration adds
     /// descriptions but never moves or removes one.
     virtual void getParameterConfigRefs(std::vector<ParameterConfigRef>& refs) const = 0;
+    /// A number that changes whenever a description may have changed
+    /// (registration, sorting, any setter of a stored description); never
+    /// the same for two containers. A caller holding `lockState` may keep
+    /// what it derived from the descriptions while the number stays the same.
+    virtual std::uint64_t getDescriptionRevision() const = 0;
     /// Registered channel ids on `channel` in id order; a solitary parameter
     /// is listed by its local number.
     virtual std::vector<std::uint32_t> getChannelParameterIds(std::uint32_t channel) const = 0;

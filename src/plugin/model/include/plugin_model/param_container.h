@@ -99,6 +99,7 @@ public:
     std::vector<std::uint32_t> getParameterIds() const override;
     void getParameterIds(std::vector<std::uint32_t>& ids) const override;
     void getParameterConfigRefs(std::vector<ParameterConfigRef>& refs) const override;
+    std::uint64_t getDescriptionRevision() const override;
     std::vector<std::uint32_t> getChannelParameterIds(std::uint32_t channel) const override;
     std::vector<std::uint32_t> getAllChannelParameterIds() const override;
     std::vector<std::uint32_t> getPresetParameterIds() const override;
@@ -237,7 +238,8 @@ private:
     double valueOf(std::uint32_t bank, std::uint32_t configuration, std::uint32_t id) const;
     void storeValue(std::uint32_t bank, std::uint32_t configuration, std::uint32_t id, double value);
     const DefaultParameterConfig* find(std::uint32_t id) const { return registry_.find(id); }
-    DefaultParameterConfig* find(std::uint32_t id) { return registry_.find(id); }
+    /// `find` for changing the description (takes a new description revision).
+    DefaultParameterConfig* edit(std::uint32_t id) { return registry_.edit(id); }
     /// Registers the channel copies of a local parameter.
     void registerChannelCopies(std::uint32_t local, const DefaultParameterConfig& description);
     /// Calls `f` with the ids of `getChannelParameterIds(channel)` in id order:

@@ -23,12 +23,17 @@ namespace JOX {
 /// is also reached through a slot table, without a tree walk; each registry,
 /// copies included, keeps its own table of its own descriptions.
 ///
+/// Every change that may touch a stored description (registration, sorting,
+/// `edit`, `editEach`) takes a new revision from one process-wide count, so
+/// that readers may keep what they derived from the descriptions for as long
+/// as the revision stays the same: two registries never share a revision.
+///
 /// Threading: not locked; the owning container's lock guards it.
 class ParameterRegistry {
 public:
     using Descriptions = std::map<std::uint32_t, DefaultParameterConfig>;
 
-    ParameterRegistry() = default;
+    ParameterRegistry();
     /// Copies every description with a clone of its mapper, so that mapper
     /// modes set on one registry never reach another.
     ParameterRegistry(const ParameterRegistry& other);
@@ -43,9 +48,12 @@ public:
         const auto found = descriptions_.find(id);
         return found == descriptions_.end() ? nullptr : &found->second;
     }
-    DefaultParameterConfig* find(std::uint32_t id)
+    /// The description of exactly this id for changing it, or null; takes
+    /// a new revision either way.
+    DefaultParameterConfig* edit(std::uint32_t id)
     {
-        return const_cast<DefaultParameterConfig*>(std::as_const(*this).find(id));
+        touch();
+        return const_cast<DefaultParameterConfig*>(find(id));
     }
     bool contains(std::uint32_t id) const { return find(id) != nullptr; }
     /// Every description, in id order.
@@ -55,9 +63,12 @@ public:
     template <class F>
     void editEach(F&& f)
     {
+        touch();
         for (auto& [id, description] : descriptions_)
             f(id, description);
     }
+    /// Changes whenever a stored description may have changed.
+    std::uint64_t revision() const { return revision_; }
     /// Whether some registered description drives a mapper.
     bool anyTriggeredMapper() const { return anyTriggeredMapper_; }
     /// The registered ids in registration order (as last sorted).
@@ -94,10 +105,13 @@ public:
     std::size_t countInRange(std::uint32_t first, std::uint32_t end) const;
 
 private:
+    /// Takes a new revision.
+    void touch();
     /// Enters a stored description into the slot table and the mapper flag.
     void index(std::uint32_t id, const DefaultParameterConfig& description);
 
     Descriptions descriptions_;
+    std::uint64_t revision_ = 0;
     /// The descriptions of `descriptions_` by `ParamIds::slotOf` their id;
     /// null for a slot whose id is not registered, empty before the first
     /// registration of an id of the scheme.

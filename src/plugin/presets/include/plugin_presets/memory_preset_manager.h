@@ -31,7 +31,8 @@ public:
     /// Loads `container` from `chunk`, which must stay alive during the call.
     [[nodiscard]] bool loadFrom(IParamContainer* container, std::span<const std::uint8_t> chunk);
 
-    /// The bytes written since the last `clear` (or `saveTo`).
+    /// The bytes `savePreset` wrote since the last `clear`; empty after
+    /// `saveTo`, which hands its bytes to its vector.
     const std::vector<std::uint8_t>& written() const { return written_; }
     void clear() { written_.clear(); }
     /// Sets the bytes that the next `loadPreset` reads (borrowed).
