@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -90,6 +92,35 @@ TEST(ParameterRegistry, TellsWhetherSomeDescriptionDrivesAMapper)
     r.add(70001, trigger);
     EXPECT_TRUE(r.anyTriggeredMapper());
     EXPECT_TRUE(ParameterRegistry(r).anyTriggeredMapper()) << "a copy keeps the flag";
+}
+
+TEST(ParameterRegistry, EveryPossibleChangeTakesANewRevisionAndLookupsNone)
+{
+    ParameterRegistry r;
+    std::set<std::uint64_t> seen{r.revision()};
+    const auto expectNew = [&](const char* change) {
+        EXPECT_TRUE(seen.insert(r.revision()).second) << change << " keeps an earlier revision";
+    };
+    r.add(5, named(5));
+    expectNew("add");
+    r.add(150, named(150));
+    expectNew("add");
+    const std::uint64_t before = r.revision();
+    (void)r.find(5);
+    (void)r.contains(150);
+    (void)std::as_const(r).descriptions();
+    EXPECT_EQ(r.revision(), before) << "lookups change nothing";
+    r.edit(5)->setDefault(3);
+    expectNew("edit");
+    (void)r.edit(9999); // not registered: still counted as a possible change
+    expectNew("edit of an unknown id");
+    r.editEach([](std::uint32_t, DefaultParameterConfig&) {});
+    expectNew("editEach");
+    r.sort(false);
+    expectNew("sort");
+    const ParameterRegistry copy(r);
+    EXPECT_TRUE(seen.insert(copy.revision()).second) << "a copy shares the original's revision";
+    EXPECT_TRUE(seen.insert(ParameterRegistry().revision()).second) << "a new registry reuses a revision";
 }
 
 } // namespace

@@ -161,6 +161,50 @@ TEST_F(StateRoundTrip, ChunkSizeIsNeverBelowWhatASaveWrites)
     EXPECT_GE(manager.chunkSize(source.get()), save(*source).size());
 }
 
+TEST_F(StateRoundTrip, AManagerFollowsChangedDescriptionsAndOtherContainers)
+{
+    // One manager keeps what it derived from a container's descriptions
+    // between calls; each save must still equal a fresh manager's.
+    MemoryPresetManager manager;
+    std::vector<std::uint8_t> chunk;
+    const auto expectFreshBytes = [&](IParamContainer& container, const char* after) {
+        ASSERT_TRUE(manager.saveTo(&container, chunk)) << after;
+        EXPECT_EQ(chunk, save(container)) << after;
+        EXPECT_EQ(manager.chunkSize(&container), MemoryPresetManager().chunkSize(&container)) << after;
+    };
+    expectFreshBytes(*source, "the first save");
+    ASSERT_TRUE(source->setDefaultValue(Gain, 55));
+    expectFreshBytes(*source, "a changed default");
+    source->setIncludedInBankRecall(Freq, false);
+    expectFreshBytes(*source, "a changed bank recall exclusion");
+    expectFreshBytes(*target, "a save of another container");
+    auto wide = productContainer(16, 2);
+    expectFreshBytes(*wide, "a save of a container of other descriptions");
+    expectFreshBytes(*source, "a save of the first container again");
+}
+
+TEST_F(StateRoundTrip, ALoadFollowsChangedDescriptions)
+{
+    const auto chunk = mainSectionOnly(*source);
+    MemoryPresetManager manager;
+    ASSERT_TRUE(manager.loadFrom(target.get(), chunk));
+    ASSERT_TRUE(target->setDefaultValue(ResetLevel, 70));
+    ASSERT_TRUE(manager.loadFrom(target.get(), chunk));
+    DefaultParameterConfig reset;
+    ASSERT_TRUE(target->getParameterConfig(ResetLevel, reset));
+    EXPECT_DOUBLE_EQ(target->getBankValue(0, 0, ResetLevel), plainToNormalized(reset, 70, false))
+        << "reset to the default it has now";
+
+    // A container of other descriptions, loaded by the same manager, ends as
+    // with a fresh one.
+    auto wide = productContainer(16, 3);
+    auto fresh = productContainer(16, 3);
+    const auto full = save(*source);
+    ASSERT_TRUE(manager.loadFrom(wide.get(), full));
+    ASSERT_TRUE(load(*fresh, full));
+    EXPECT_EQ(save(*wide), save(*fresh));
+}
+
 TEST(ChunkSize, EvaluatesBankValuesAsTheSaveDoes)
 {
     // Freq at its default read linearly, far from it on its log scale: only
