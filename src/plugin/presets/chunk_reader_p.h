@@ -97,8 +97,8 @@ private:
 class PendingStores {
 public:
     bool empty() const { return count_ == 0; }
-    std::uint8_t bank() const { return bank_; }
-    std::uint8_t configuration() const { return configuration_; }
+    std::uint8_t bank() const { return static_cast<std::uint8_t>(bank_); }
+    std::uint8_t configuration() const { return static_cast<std::uint8_t>(configuration_); }
     /// Whether a value of this bank and configuration may join the run.
     bool takes(std::uint8_t bank, std::uint8_t configuration) const
     {
@@ -106,25 +106,44 @@ public:
     }
     void add(std::uint8_t bank, std::uint8_t configuration, std::uint32_t id, double value)
     {
-        if (count_ == ids_.size()) {
-            ids_.resize(count_ < 64 ? 64 : 2 * count_);
-            values_.resize(ids_.size());
-        }
+        if (count_ == ids_.size())
+            grow(count_ < 64 ? 64 : 2 * count_);
         bank_ = bank;
         configuration_ = configuration;
         ids_[count_] = id;
         values_[count_++] = value;
     }
+    /// Starts a run of `bank` and `configuration` with room for `count`
+    /// values, which the caller writes at `idSlots` / `valueSlots` and takes
+    /// in with `commit`. Only on an empty run.
+    void open(std::uint8_t bank, std::uint8_t configuration, std::size_t count)
+    {
+        if (count > ids_.size())
+            grow(count);
+        bank_ = bank;
+        configuration_ = configuration;
+    }
+    std::uint32_t* idSlots() { return ids_.data() + count_; }
+    double* valueSlots() { return values_.data() + count_; }
+    void commit(std::size_t count) { count_ += count; }
     std::span<const std::uint32_t> ids() const { return {ids_.data(), count_}; }
     std::span<const double> values() const { return {values_.data(), count_}; }
     void clear() { count_ = 0; }
 
 private:
+    void grow(std::size_t size)
+    {
+        ids_.resize(size);
+        values_.resize(size);
+    }
+
     std::vector<std::uint32_t> ids_;
     std::vector<double> values_;
     std::size_t count_ = 0;
-    std::uint8_t bank_ = 0;
-    std::uint8_t configuration_ = 0;
+    // Word-sized: a byte-sized store in the loops that add values would
+    // make the compiler reload everything else after it.
+    std::uint32_t bank_ = 0;
+    std::uint32_t configuration_ = 0;
 };
 
 /// A (parameter id, value) pair of a value table.

@@ -81,20 +81,22 @@ void ChunkWriter::collectBankData(IParamContainer& container, bool keep)
 {
     bankCount_ = container.getBankCount();
     configCount_ = container.getConfigCount();
-    tableIds_.clear();
-    tableValues_.clear();
     tableEnds_.clear();
     driven_.clear();
     values_.resize(std::max(banked_.size(), ids_.size()));
     const std::span<double> values(values_.data(), banked_.size());
-    std::size_t kept = 0;
-    const auto keepValue = [&](std::uint32_t id, double value) {
-        if (keep) {
-            tableIds_.push_back(id);
-            tableValues_.push_back(value);
+    // Room for every value of every table, written through plain pointers:
+    // the loop below runs over every banked value of every bank.
+    if (keep) {
+        const std::size_t most = std::size_t{bankCount_} * configCount_ * banked_.size();
+        if (tableIds_.size() < most) {
+            tableIds_.resize(most);
+            tableValues_.resize(most);
         }
-        ++kept;
-    };
+    }
+    std::uint32_t* const keptIds = tableIds_.data();
+    double* const keptValues = tableValues_.data();
+    std::size_t kept = 0;
     for (std::uint32_t b = 0; b < bankCount_; ++b) {
         const auto bank = static_cast<std::uint8_t>(b);
         for (std::uint8_t c = 0; c < configCount_; ++c) {
@@ -106,26 +108,28 @@ void ChunkWriter::collectBankData(IParamContainer& container, bool keep)
             for (std::size_t k = 0; k < banked_.size(); ++k) {
                 const BankedParameter& p = banked_[k];
                 const double value = values[k];
+                double stored = value;
                 if (p.raw) {
-                    keepValue(p.id, value);
-                    continue;
-                }
-                if (!p.mapper) {
+                    // kept as it is
+                } else if (!p.mapper) {
                     // What the description's conversions give without a
                     // mapper, from its numbers taken once.
                     const ParameterTraits& t = p.traits;
-                    const double plain = normalizedToPlain(t.min, t.max, t.precision, value);
-                    if (plain != p.defaultPlain && normalizedToRemote(value, t.remoteMin, t.remoteMax) != p.defaultUnit)
-                        keepValue(p.id, plain);
-                    continue;
+                    stored = normalizedToPlain(t.min, t.max, t.precision, value);
+                    if (stored == p.defaultPlain || normalizedToRemote(value, t.remoteMin, t.remoteMax) == p.defaultUnit)
+                        continue;
+                } else {
+                    const DefaultParameterConfig& d = *p.description;
+                    stored = normalizedToPlain(d, value, UseMapper, false);
+                    if (stored == p.defaultPlain ||
+                        unitValueOf(d, value) == unitValueOf(d, plainToNormalized(d, p.defaultPlain, UseMapper)))
+                        continue;
                 }
-                const DefaultParameterConfig& d = *p.description;
-                const double plain = normalizedToPlain(d, value, UseMapper, false);
-                if (plain == p.defaultPlain)
-                    continue;
-                const std::uint16_t unit = unitValueOf(d, value);
-                if (unit != unitValueOf(d, plainToNormalized(d, p.defaultPlain, UseMapper)))
-                    keepValue(p.id, plain);
+                if (keep) {
+                    keptIds[kept] = p.id;
+                    keptValues[kept] = stored;
+                }
+                ++kept;
             }
             tableEnds_.push_back(kept);
         }
