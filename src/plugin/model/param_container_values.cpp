@@ -221,9 +221,8 @@ void ParamContainer::setValueInAllBanks(std::uint32_t id, double value)
 void ParamContainer::spreadConfigIndependentValues()
 {
     Lock lock(mutex_);
-    for (const auto& [id, d] : registry_.descriptions())
-        if (d.isGlobal())
-            setValueInAllBanks(id, getConfigValue(values_.currentConfig(), id));
+    for (const std::uint32_t id : registry_.globalIds())
+        setValueInAllBanks(id, getConfigValue(values_.currentConfig(), id));
 }
 
 void ParamContainer::setConstantParameter(std::uint8_t configuration, std::uint32_t id, double plain)

@@ -63,9 +63,4 @@ std::uint16_t normalizedToRemote(double normalized, const DefaultParameterConfig
     return normalizedToRemote(normalized, d.getRemoteMin(), d.getRemoteMax());
 }
 
-std::uint16_t normalizedToRemote(double normalized, double remoteMin, double remoteMax)
-{
-    return detail::low16(detail::roundHalfAway(remoteMin + (remoteMax - remoteMin) * normalized));
-}
-
 } // namespace JOX

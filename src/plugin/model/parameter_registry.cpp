@@ -46,6 +46,18 @@ void ParameterRegistry::touch()
     revision_ = nextRevision();
 }
 
+const std::vector<std::uint32_t>& ParameterRegistry::globalIds() const
+{
+    if (globalIdsRevision_ != revision_) {
+        globalIds_.clear();
+        for (const auto& [id, description] : descriptions_)
+            if (description.isGlobal())
+                globalIds_.push_back(id);
+        globalIdsRevision_ = revision_;
+    }
+    return globalIds_;
+}
+
 void ParameterRegistry::add(std::uint32_t id, DefaultParameterConfig description)
 {
     touch();

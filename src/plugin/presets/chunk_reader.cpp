@@ -94,9 +94,10 @@ void ChunkReader::readValueTable(const char* what, std::vector<ValueEntry>& tabl
 {
     const std::uint32_t count = readU32();
     checkCount(count, 12, MaxParameters, what);
-    table.clear();
     bool ordered = true;
     if (const std::uint8_t* bytes = input_.borrow(std::size_t{count} * ValueEntrySize)) {
+        // Every entry is written below: a table of the same size as the last
+        // is neither cleared nor filled first.
         table.resize(count);
         for (std::uint32_t i = 0; i < count; ++i, bytes += ValueEntrySize) {
             table[i] = {decodeU32(bytes), decodeF64(bytes + 4)};
@@ -105,6 +106,7 @@ void ChunkReader::readValueTable(const char* what, std::vector<ValueEntry>& tabl
     } else {
         // Without a known end the count may still be a lie: the table grows
         // only as far as the data goes.
+        table.clear();
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::uint32_t id = readU32();
             const double value = readF64();

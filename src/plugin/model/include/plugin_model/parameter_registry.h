@@ -69,6 +69,9 @@ public:
     }
     /// Changes whenever a stored description may have changed.
     std::uint64_t revision() const { return revision_; }
+    /// The ids of the config-independent descriptions, in id order; worked
+    /// out again on the first call after a change.
+    const std::vector<std::uint32_t>& globalIds() const;
     /// Whether some registered description drives a mapper.
     bool anyTriggeredMapper() const { return anyTriggeredMapper_; }
     /// The registered ids in registration order (as last sorted).
@@ -112,6 +115,9 @@ private:
 
     Descriptions descriptions_;
     std::uint64_t revision_ = 0;
+    mutable std::vector<std::uint32_t> globalIds_;
+    /// The revision `globalIds_` was worked out at (0: none).
+    mutable std::uint64_t globalIdsRevision_ = 0;
     /// The descriptions of `descriptions_` by `ParamIds::slotOf` their id;
     /// null for a slot whose id is not registered, empty before the first
     /// registration of an id of the scheme.
