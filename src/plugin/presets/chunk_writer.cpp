@@ -6,6 +6,7 @@
 #include <core/logger/log.h>
 #include <core/version_keeper.h>
 #include <plugin_model/iparam_container.h>
+#include <plugin_model/numeric.h>
 #include <plugin_model/param_conversions.h>
 #include <plugin_model/param_converter.h>
 
@@ -65,6 +66,8 @@ void ChunkWriter::gatherParameters(IParamContainer& container)
         p.traits = parameterTraits(*d);
         p.raw = d->isRawValue();
         p.mapper = d->getParamMapper() != nullptr;
+        p.sameScale = p.traits.min == p.traits.remoteMin && p.traits.max == p.traits.remoteMax &&
+                      p.traits.precision <= 0;
         // Without a mapper the default's unit value depends on nothing that a
         // save changes.
         if (!p.mapper)
@@ -116,7 +119,13 @@ void ChunkWriter::collectBankData(IParamContainer& container, bool keep)
                     // mapper, from its numbers taken once.
                     const ParameterTraits& t = p.traits;
                     stored = normalizedToPlain(t.min, t.max, t.precision, value);
-                    if (stored == p.defaultPlain || normalizedToRemote(value, t.remoteMin, t.remoteMax) == p.defaultUnit)
+                    if (stored == p.defaultPlain)
+                        continue;
+                    // On the same scale both take the same sum and round it
+                    // half away from zero: the plain value gives the unit's.
+                    const std::uint16_t unit = p.sameScale ? detail::low16(detail::truncToInt32(stored))
+                                                           : normalizedToRemote(value, t.remoteMin, t.remoteMax);
+                    if (unit == p.defaultUnit)
                         continue;
                 } else {
                     const DefaultParameterConfig& d = *p.description;

@@ -42,6 +42,9 @@ private:
         std::uint16_t defaultUnit = 0;
         bool raw = false;
         bool mapper = false;
+        /// Plain and unit range are the same and plain values are whole:
+        /// the unit value is the plain value's low 16 bits.
+        bool sameScale = false;
     };
 
     /// Takes the container's descriptions, its banked parameters and the
