@@ -156,25 +156,8 @@ void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
             container_.updateMapperFromParam(id, value, false))
             driven.push_back(id);
     }
-    if (traceBankValues_) {
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            const auto [id, value] = values[i];
-            const BankTarget& target = bankTarget(valueTargets[i], id, load);
-            if (target.description == nullptr)
-                continue;
-            if (!convertBankValue(target, value, normalized)) {
-                flushStores();
-                JOX_LOG(LogLevel::Warning, "(Config bank) Value of parameter " << id << " is not a number, ignored.");
-                continue;
-            }
-            store(bank, configuration, id, normalized);
-            flushStores();
-            JOX_LOG(LogLevel::Trace, "(Config bank) Setting saved Param: " << id << ", value: " << value
-                                                                           << ", Normalized: " << normalized);
-        }
-        return;
-    }
-    // The same without trace lines, written straight into the pending run.
+    // Written straight into the pending run, which is handed over before
+    // each line logged.
     PendingStores& pending = scratch_.pending;
     pending.open(bank, configuration, values.size());
     std::uint32_t* ids = pending.idSlots();
@@ -196,6 +179,15 @@ void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
         }
         ids[count] = id;
         converted[count++] = normalized;
+        if (traceBankValues_) {
+            pending.commit(count);
+            flushStores();
+            JOX_LOG(LogLevel::Trace, "(Config bank) Setting saved Param: " << id << ", value: " << value
+                                                                           << ", Normalized: " << normalized);
+            ids = pending.idSlots();
+            converted = pending.valueSlots();
+            count = 0;
+        }
     }
     pending.commit(count);
     flushStores();
