@@ -123,7 +123,6 @@ void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
     BankTarget* const defaultTargets = scratch_.defaultTargets.data();
     BankTarget* const valueTargets = scratch_.valueTargets.data();
     const std::uint32_t load = scratch_.load;
-    double normalized = 0;
     // Both tables are in id order: the template's values that the entry
     // lacks are found by walking them side by side.
     auto next = values.begin();
@@ -134,7 +133,10 @@ void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
         if (next != values.end() && next->id == id)
             continue;
         const BankTarget& target = bankTarget(defaultTargets[i], id, load);
-        if (target.description == nullptr || !convertBankValue(target, value, normalized))
+        if (target.description == nullptr)
+            continue;
+        const double normalized = convertBankValue(target, value);
+        if (std::isnan(normalized))
             continue;
         store(bank, configuration, id, normalized);
         // Only a parameter that drives a mapper changes anything there.
@@ -168,7 +170,8 @@ void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
         const BankTarget& target = bankTarget(valueTargets[i], id, load);
         if (target.description == nullptr)
             continue;
-        if (!convertBankValue(target, value, normalized)) {
+        const double normalized = convertBankValue(target, value);
+        if (std::isnan(normalized)) {
             pending.commit(count);
             flushStores();
             JOX_LOG(LogLevel::Warning, "(Config bank) Value of parameter " << id << " is not a number, ignored.");

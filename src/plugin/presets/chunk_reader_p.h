@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -287,23 +288,24 @@ private:
     bool loadConfigBanks();
     bool readConfigBanks();
     /// The normalized value of a plain value of block 4, clamped into 0..1;
-    /// false for a value that is or gives no number.
-    bool convertBankValue(const BankTarget& target, double value, double& normalized) const
+    /// NaN for a value that is or gives no number. Returned, not written
+    /// through a reference, so that the loops keep it in a register.
+    double convertBankValue(const BankTarget& target, double value) const
     {
+        constexpr double NoNumber = std::numeric_limits<double>::quiet_NaN();
         if (!std::isfinite(value))
-            return false;
+            return NoNumber;
         // Without a mapper the description's conversion is the linear one,
         // done here from its numbers taken once.
-        normalized = value;
+        double normalized = value;
         if (!(version6Chunk_ && target.raw))
             normalized = useMapperConversion_ && target.mapper
                              ? plainToNormalized(*target.description, value, true)
                              : plainToNormalized(target.traits.min, target.traits.max, target.traits.precision,
                                                  clampToRange(value, target.traits.min, target.traits.max));
         if (!std::isfinite(normalized))
-            return false;
-        normalized = std::clamp(normalized, 0.0, 1.0);
-        return true;
+            return NoNumber;
+        return std::clamp(normalized, 0.0, 1.0);
     }
     void applyBankEntry(std::uint8_t bank, std::uint8_t configuration);
     bool loadConfigBankRecall();
