@@ -19,20 +19,19 @@ inline double roundToDecimals(double value, int digits)
 {
     if (value == 0.0 || std::isnan(value) || digits > 15)
         return value;
-    double result = 0.0;
     if (digits <= 0) {
         // A scale of 1 changes neither the product nor the quotient: the
-        // same result without the division.
-        result = value > 0 ? std::floor(value + 0.5) : std::ceil(value - 0.5);
-    } else {
-        double factor = 1.0;
-        for (int i = 0; i < digits; ++i)
-            factor *= 10.0;
-        result = value > 0 ? std::floor(value * factor + 0.5) / factor : std::ceil(value * factor - 0.5) / factor;
+        // same result without the division (returned here, so that the
+        // compiler cannot share the division with the other way).
+        const double whole = value > 0 ? std::floor(value + 0.5) : std::ceil(value - 0.5);
+        return whole == 0.0 ? 0.0 : whole; // never -0
     }
-    if (result == 0.0)
-        result = 0.0; // never -0
-    return result;
+    double factor = 1.0;
+    for (int i = 0; i < digits; ++i)
+        factor *= 10.0;
+    const double result =
+        value > 0 ? std::floor(value * factor + 0.5) / factor : std::ceil(value * factor - 0.5) / factor;
+    return result == 0.0 ? 0.0 : result; // never -0
 }
 
 /// Plain value of `normalized`: through the description's mapper when
