@@ -1,4 +1,4 @@
-#include "manual_backend.h"
+#include <timer/manual_timer_backend.h>
 
 #include <timer/jox_timer.h>
 
@@ -11,7 +11,7 @@
 namespace {
 
 using JOX::JOXTimer;
-using vexo::test::ManualBackend;
+using ManualBackend = JOX::ManualTimerBackend;
 
 struct Recorder : JOX::IJOXTimerCallback {
     explicit Recorder(std::vector<const Recorder*>* log = nullptr) : calls(log) {}
@@ -156,8 +156,13 @@ TEST_F(SharedTimer, ACallbackMayStopTimersOfItsOwnTick)
     Recorder a, b;
     auto first = std::make_unique<JOXTimer>(&a, 10);
     auto second = std::make_unique<JOXTimer>(&b, 10);
-    // Whichever runs first stops both: the other must not be called.
-    a.action = [&] { first->stop(); second->stop(); };
+    // Whichever runs first stops one and deletes both: the other must not
+    // be called, and the tick must not touch the deleted timers.
+    a.action = [&] {
+        first->stop();
+        first.reset();
+        second.reset();
+    };
     b.action = a.action;
     ASSERT_TRUE(backend.fire(10));
     EXPECT_EQ(a.ticks + b.ticks, 1);

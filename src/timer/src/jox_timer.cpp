@@ -63,13 +63,18 @@ struct TimerRegistry {
             ++deliveryDepth;
             Path& p = path(multimedia);
             for (auto& [interval, entry] : p.entries) {
-                (void)interval;
                 if (entry.id != id)
                     continue;
+                const std::uint32_t tickInterval = interval;
                 snapshot.assign(entry.timers.begin(), entry.timers.end());
                 for (JOXTimer* timer : snapshot) {
-                    // An earlier subscriber of this tick may have stopped it.
-                    if (entry.timers.count(timer) == 0)
+                    // An earlier subscriber of this tick may have stopped
+                    // (even deleted) this one or emptied the whole interval:
+                    // look the entry up again before touching the timer.
+                    const auto current = p.entries.find(tickInterval);
+                    if (current == p.entries.end() || current->second.id != id)
+                        break;
+                    if (current->second.timers.count(timer) == 0)
                         continue;
                     if (multimedia) {
                         if (timer->target_ != nullptr && poster)
