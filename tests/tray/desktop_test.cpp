@@ -8,19 +8,15 @@
 #include <sim_service/service_process.h>
 #include <test_support/free_port.h>
 #include <test_support/log_capture.h>
+#include <test_support/run_program.h>
 #include <test_support/temp_data_folder.h>
 #include <test_support/wait.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -31,26 +27,6 @@ using vexo::test::waitUntil;
 std::string program()
 {
     return std::string(VEXO_TEST_BIN) + "/VexoControl";
-}
-
-/// Runs `argv` to its end with standard output in `outFile`; its exit code.
-int runToEnd(const std::vector<std::string>& argv, const std::string& outFile)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 /// Counts of the icons' colours in the top rows of the screen.
@@ -180,7 +156,7 @@ TEST_F(TrayProgram, TheIconEmbedsAndItsPixelsFollowTheState)
         return p.green > 50 && p.white > 20 && p.red == 0;
     }, 20s));
     // Service stopped through the command line: red ring.
-    EXPECT_EQ(runToEnd({program(), "--stop"}, vexo::test::dataFolder() + "out.txt"), 0);
+    EXPECT_EQ(vexo::test::runProgram({program(), "--stop"}).exitCode, 0);
     EXPECT_TRUE(waitUntil([] {
         const auto p = trayPixels();
         return p.red > 50 && p.green == 0;
@@ -264,9 +240,9 @@ TEST_F(TrayProgram, ASecondTrayEndsAtOnceWhileTheFirstRunsAndSignalsActAsSaid)
 TEST_F(TrayProgram, TheCommandLineSendsItsCommandsInOrder)
 {
     startService();
-    const std::string out = vexo::test::dataFolder() + "out.txt";
-    EXPECT_EQ(runToEnd({program(), "--stop", "--STOP", "--start"}, out), 0);
-    EXPECT_EQ(vexo::test::readTextFile(out), "STOP requested\nParameter unknown: --STOP\nSTART requested\n");
+    const auto run = vexo::test::runProgram({program(), "--stop", "--STOP", "--start"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "STOP requested\nParameter unknown: --STOP\nSTART requested\n");
     // Each on its own connection, in order: the service ran again at the end
     // (its log tells the order).
     std::string serviceLog;
@@ -276,8 +252,9 @@ TEST_F(TrayProgram, TheCommandLineSendsItsCommandsInOrder)
     EXPECT_NE(serviceLog.find("Simulated service stopped"), std::string::npos);
     EXPECT_LT(serviceLog.rfind("Simulated service stopped"), serviceLog.rfind("Simulated service running"));
     EXPECT_EQ(service_.stop(), 0);
-    EXPECT_EQ(runToEnd({program(), "--restart"}, out), 0) << "an unreachable supervisor is no failure";
-    EXPECT_EQ(vexo::test::readTextFile(out), "RESTART requested\n");
+    const auto unreachable = vexo::test::runProgram({program(), "--restart"});
+    EXPECT_EQ(unreachable.exitCode, 0) << "an unreachable supervisor is no failure";
+    EXPECT_EQ(unreachable.output, "RESTART requested\n");
 }
 
 } // namespace
