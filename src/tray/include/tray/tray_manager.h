@@ -126,12 +126,13 @@ private:
     std::unique_ptr<ITrayMenu> keeper_;
     ITrayMenu* menu_ = nullptr;
     std::unique_ptr<JOXTimer> timer_;
+    // Before the clients: their receiving threads may set it once they run.
+    std::atomic<bool> closeRequested_{false};
     InterProcessClient serviceClient_;
     SupervisorClient supervisorClient_;
     std::shared_ptr<IProcessManager> child_;
     bool guiRunning_ = false;
     bool destroyed_ = false;
-    std::atomic<bool> closeRequested_{false};
     SoftwareCheckSchedule schedule_;
     std::chrono::steady_clock::time_point lastSoftwareCheck_;
     std::uint32_t softwareCheckCount_ = 0;
