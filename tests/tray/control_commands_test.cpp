@@ -1,3 +1,5 @@
+#include "tray_test_support.h"
+
 #include <tray/control_commands.h>
 
 #include <core/file/config_reader.h>
@@ -23,9 +25,7 @@ protected:
     void SetUp() override
     {
         log_ = std::make_unique<vexo::test::LogCapture>(); // prepares the data folder
-        port_ = vexo::test::freeTcpPort();
-        ASSERT_TRUE(ConfigReader::getInstance()->setValue("network/service-port", std::to_string(port_),
-                                                          ConfigSource::User));
+        port_ = vexo::test::useFreeServicePort();
     }
     /// Whether a new client of the service gets its unit list (it runs).
     bool serviceRuns()

@@ -37,9 +37,7 @@ protected:
     void SetUp() override
     {
         log_ = std::make_unique<vexo::test::LogCapture>(); // prepares the data folder
-        port_ = vexo::test::freeTcpPort();
-        ASSERT_TRUE(ConfigReader::getInstance()->setValue("network/service-port", std::to_string(port_),
-                                                          ConfigSource::User));
+        port_ = vexo::test::useFreeServicePort();
         ASSERT_TRUE(JOXTimer::setMessageLoopBackend(&backend_));
     }
     void TearDown() override

@@ -1,6 +1,10 @@
 #include "tray_test_support.h"
 
+#include <core/file/config_reader.h>
+#include <test_support/free_port.h>
 #include <test_support/temp_data_folder.h>
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -44,6 +48,14 @@ std::vector<std::string> TrayMenuRecord::texts() const
     for (const auto& item : table)
         out.push_back(item.text);
     return out;
+}
+
+std::uint16_t useFreeServicePort()
+{
+    const std::uint16_t port = freeTcpPort();
+    EXPECT_TRUE(JOX::ConfigReader::getInstance()->setValue("network/service-port", std::to_string(port),
+                                                           JOX::ConfigSource::User));
+    return port;
 }
 
 std::string recordingChildProgram()

@@ -7,6 +7,7 @@
 #include <tray/tray_menu_model.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,10 @@ public:
 private:
     std::chrono::milliseconds pending_{0};
 };
+
+/// A free port as the configured service port ("network/service-port");
+/// the data folder must be prepared (a LogCapture does it).
+std::uint16_t useFreeServicePort();
 
 /// The recording child program (built beside the tests).
 std::string recordingChildProgram();

@@ -12,6 +12,21 @@ struct ThreadTimerBackend::Worker {
     bool stopping = false;
     std::thread thread;
 
+    /// Stops the thread and waits for it; from the thread itself (a kill
+    /// inside its own tick) it lets the thread end by itself.
+    void end()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            stopping = true;
+        }
+        wake.notify_all();
+        if (thread.get_id() == std::this_thread::get_id())
+            thread.detach();
+        else if (thread.joinable())
+            thread.join();
+    }
+
     void run(std::uintptr_t id, std::chrono::milliseconds interval, const TickSink& sink)
     {
         // Deadlines follow one schedule, so a slow tick does not shift the
@@ -43,15 +58,7 @@ ThreadTimerBackend::~ThreadTimerBackend()
     }
     for (auto& [id, worker] : left) {
         (void)id;
-        {
-            std::lock_guard<std::mutex> guard(worker->lock);
-            worker->stopping = true;
-        }
-        worker->wake.notify_all();
-        if (worker->thread.get_id() == std::this_thread::get_id())
-            worker->thread.detach();
-        else if (worker->thread.joinable())
-            worker->thread.join();
+        worker->end();
     }
 }
 
@@ -83,15 +90,7 @@ void ThreadTimerBackend::killTimer(std::uintptr_t id)
         worker = std::move(it->second);
         workers_.erase(it);
     }
-    {
-        std::lock_guard<std::mutex> guard(worker->lock);
-        worker->stopping = true;
-    }
-    worker->wake.notify_all();
-    if (worker->thread.get_id() == std::this_thread::get_id())
-        worker->thread.detach();
-    else if (worker->thread.joinable())
-        worker->thread.join();
+    worker->end();
 }
 
 std::size_t ThreadTimerBackend::activeTimers() const
