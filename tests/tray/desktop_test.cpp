@@ -237,6 +237,21 @@ TEST_F(TrayProgram, ASecondTrayEndsAtOnceWhileTheFirstRunsAndSignalsActAsSaid)
     EXPECT_TRUE(logged("Application marked for close from the main thread."));
 }
 
+TEST_F(TrayProgram, TheSupervisorsQuitFromTheCommandLineClosesTheTray)
+{
+    startTrayer();
+    startService();
+    startTray();
+    ASSERT_TRUE(waitUntil([] { return trayPixels().green > 50; }, 20s));
+    const auto run = vexo::test::runProgram({program(), "--terminate"});
+    EXPECT_EQ(run.output, "TERMINATE requested\n");
+    const auto ended = tray_.waitFor(20s);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ended->exitedWith(0));
+    EXPECT_TRUE(logged("QUIT requested by external process!"));
+    EXPECT_TRUE(waitUntil([] { return !trayPixels().any(); }));
+}
+
 TEST_F(TrayProgram, TheCommandLineSendsItsCommandsInOrder)
 {
     startService();

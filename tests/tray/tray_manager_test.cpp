@@ -184,6 +184,23 @@ TEST_F(TrayFixture, TheSupervisorsQuitClosesTheTrayWithinATick)
     EXPECT_EQ(record_->destroyed, 1);
 }
 
+TEST_F(TrayFixture, ALoopThatEndsAnotherWayStillStopsEverything)
+{
+    startService();
+    makeTray();
+    ASSERT_TRUE(tray_->startTrayGui());
+    ASSERT_TRUE(reaches(TrayState::Normal));
+    EXPECT_TRUE(tray_->isRunning());
+    record_->loopEnded = true;
+    tray_->runMainLoop();
+    EXPECT_TRUE(tray_->isDestroyed());
+    EXPECT_FALSE(tray_->isRunning()) << "the runner thread was joined";
+    EXPECT_FALSE(tray_->serviceClient().isConnected());
+    EXPECT_FALSE(tray_->supervisorClient().isConnected());
+    EXPECT_EQ(record_->destroyed, 1);
+    EXPECT_EQ(JOXTimer::activeIntervals(false), 0u) << "the tray timer was stopped";
+}
+
 TEST_F(TrayFixture, StopWithoutSupervisorAsksTheServiceToStopItself)
 {
     auto& log = *log_;

@@ -28,6 +28,8 @@ struct TrayMenuRecord {
     int created = 0;
     int destroyed = 0;
     bool trayAvailable = true;
+    /// Ends the UI loop as another program closing the tray's window would.
+    bool loopEnded = false;
     JOX::ITrayManagerDelegate* delegate = nullptr;
 
     /// Clicks the entry `text` (top level or in a submenu) of the current
@@ -42,7 +44,7 @@ public:
     RecordingTrayMenu(std::shared_ptr<TrayMenuRecord> record, JOX::ITrayManagerDelegate& delegate);
     void buildMenu(int state, bool newVersion, bool apply) override;
     void showAlert(int kind) override { record_->alerts.push_back(kind); }
-    bool pumpMessage() override { return record_->destroyed == 0; }
+    bool pumpMessage() override { return record_->destroyed == 0 && !record_->loopEnded; }
     bool createTray() override
     {
         ++record_->created;
