@@ -125,6 +125,8 @@ private:
                                          const std::vector<std::uint8_t>& payload, std::uint8_t channel) const;
     std::vector<std::uint8_t> genericReply(std::uint8_t sequence, std::uint8_t answered, std::uint8_t value,
                                            std::uint16_t detail) const;
+    /// Carries out a plain unit frame through the handler of its type (one
+    /// handler per message type, see sim_unit_handlers.cpp).
     void handleLocked(const UnitFrame& frame, SimResponse& response);
     void handleMinorUpgradeLocked(std::span<const std::uint8_t> bytes, const MessageHeader& header,
                                   SimResponse& response);
@@ -149,6 +151,10 @@ private:
     bool stuckInBootloader_ = false;
     struct MinorUpgradeStore;
     std::unique_ptr<MinorUpgradeStore> minor_;
+
+    /// The per-type handlers and their table; nested so that they reach the
+    /// unit's state without each being declared here.
+    struct Handlers;
 };
 
 } // namespace JOX::sim
