@@ -107,6 +107,8 @@ ConnectionEntry SimUnit::entry() const
     e.setChannelCount(description_.virtualChannels);
     for (const auto& [vid, state] : paired_)
         e.setUnitPaired(state, vid);
+    for (const auto& [vid, state] : primary_)
+        e.setUnitPrimaryPaired(state, vid);
     return e;
 }
 
@@ -289,6 +291,8 @@ SimResponse SimUnit::handleFrame(std::span<const std::uint8_t> bytes)
     journal_.emplace_back(bytes.begin(), bytes.end());
 
     SimResponse response;
+    if (takePairEndLocked(bytes))
+        return response;
     // Minor-upgrade frames (type 52) do not count their two marker bytes in
     // the header's length field; every other frame is a plain unit frame.
     MessageHeader header;

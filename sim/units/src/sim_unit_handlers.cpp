@@ -1,6 +1,6 @@
 // One handler per message type a running (or bootloader) simulated unit
 // takes, chosen through a table indexed by the frame's type.
-#include <sim_units/sim_unit.h>
+#include "sim_unit_handlers_p.h"
 
 #include "sim_bytes_p.h"
 
@@ -24,210 +24,183 @@ bool isKnownConfigExt(std::uint8_t index)
 
 } // namespace
 
-/// What every handler gets: the unit (locked by the caller), the frame and
-/// the response to fill.
-struct SimUnit::Handlers {
-    struct Call {
-        SimUnit& unit;
-        const UnitFrame& frame;
-        SimResponse& response;
-
-        void ack(std::uint8_t value, std::uint16_t detail) const
-        {
-            response.replies.push_back({unit.genericReply(frame.header.sequence, frame.type, value, detail), 0});
-        }
-        void reply(std::uint8_t type, const std::vector<std::uint8_t>& payload, std::uint8_t channel) const
-        {
-            response.replies.push_back({unit.replyFrame(type, frame.header.sequence, payload, channel), 0});
-        }
-        /// Channel of a channel-addressed frame; 0 for a plain one.
-        std::uint8_t channelOrZero() const { return frame.channel == MessageFrame::NoChannel ? 0 : frame.channel; }
-    };
-
-    using Handler = void (*)(const Call&);
-
-    struct Entry {
-        Handler handler = nullptr;
-        /// Taken while the unit runs its bootloader too.
-        bool inBootloader = false;
-    };
-
-    static const std::array<Entry, 256>& table();
-
-    static void hwConfigQuery(const Call& call)
-    {
-        const bool wide = call.frame.type == MessageType::HwConfigQuery16;
-        const std::uint8_t channel = call.channelOrZero();
-        std::vector<std::uint8_t> payload{0, 0};
-        // A query of the other width, or for a channel the unit does not
-        // have, is answered with an empty list.
-        if (wide == call.unit.description_.wide && channel < call.unit.channels_.size()) {
-            const Channel& ch = call.unit.channels_[channel];
-            payload[0] = static_cast<std::uint8_t>(ch.ids.size());
-            for (std::size_t i = 0; i < ch.ids.size(); ++i) {
-                payload.push_back(ch.ids[i]);
-                if (wide)
-                    le::putU16(payload, static_cast<std::uint16_t>(ch.values[i]));
-                else
-                    payload.push_back(static_cast<std::uint8_t>(ch.values[i] & 0xFF));
-            }
-        }
-        call.reply(wide ? MessageType::HwConfig16 : MessageType::HwConfig8, payload, call.frame.channel);
-    }
-
-    static void hwConfigSet(const Call& call)
-    {
-        const bool wide = call.frame.type == MessageType::HwConfig16;
-        ParamListView list;
-        const std::uint8_t channel = call.channelOrZero();
-        if (ParamListView::parse(call.frame.body, wide, list) != FrameStatus::Ok || wide != call.unit.description_.wide ||
-            channel >= call.unit.channels_.size()) {
-            call.ack(0, ReplyDetail::Refused);
-            return;
-        }
-        Channel& ch = call.unit.channels_[channel];
-        bool allKnown = true;
-        for (std::size_t i = 0; i < list.count(); ++i) {
-            const std::uint8_t id = wide ? list.wideAt(i).id : list.narrowAt(i).id;
-            const std::int16_t value = wide ? list.wideAt(i).value : static_cast<std::int16_t>(list.narrowAt(i).value);
-            const auto it = std::find(ch.ids.begin(), ch.ids.end(), id);
-            if (it == ch.ids.end()) {
-                allKnown = false;
-                continue;
-            }
-            ch.values[static_cast<std::size_t>(it - ch.ids.begin())] = value;
-        }
-        call.ack(allKnown ? 1 : 0, allKnown ? ReplyDetail::None : ReplyDetail::UnknownParameter);
-    }
-
-    static void paramChange(const Call& call)
-    {
-        ParamListView list;
-        if (ParamListView::parse(call.frame.body, false, list) != FrameStatus::Ok) {
-            call.ack(0, ReplyDetail::Refused);
-            return;
-        }
-        const bool live = call.frame.type == MessageType::ParamChange;
-        bool allKnown = true;
-        for (std::size_t i = 0; i < list.count(); ++i) {
-            const NarrowParam p = list.narrowAt(i);
-            if (live) {
-                call.unit.live_[p.id] = p.value;
-                continue;
-            }
-            Channel& ch = call.unit.channels_[0];
-            const auto it = std::find(ch.ids.begin(), ch.ids.end(), p.id);
-            if (it == ch.ids.end())
-                allKnown = false;
+void SimUnit::Handlers::hwConfigQuery(const Call& call)
+{
+    const bool wide = call.frame.type == MessageType::HwConfigQuery16;
+    const std::uint8_t channel = call.channelOrZero();
+    std::vector<std::uint8_t> payload{0, 0};
+    // A query of the other width, or for a channel the unit does not
+    // have, is answered with an empty list.
+    if (wide == call.unit.description_.wide && channel < call.unit.channels_.size()) {
+        const Channel& ch = call.unit.channels_[channel];
+        payload[0] = static_cast<std::uint8_t>(ch.ids.size());
+        for (std::size_t i = 0; i < ch.ids.size(); ++i) {
+            payload.push_back(ch.ids[i]);
+            if (wide)
+                le::putU16(payload, static_cast<std::uint16_t>(ch.values[i]));
             else
-                ch.values[static_cast<std::size_t>(it - ch.ids.begin())] = p.value;
+                payload.push_back(static_cast<std::uint8_t>(ch.values[i] & 0xFF));
         }
-        call.ack(allKnown ? 1 : 0, allKnown ? ReplyDetail::None : ReplyDetail::UnknownParameter);
     }
+    call.reply(wide ? MessageType::HwConfig16 : MessageType::HwConfig8, payload, call.frame.channel);
+}
 
-    static void configExtSet(const Call& call)
-    {
-        ConfigExtView view;
-        if (ConfigExtView::parse(call.frame.body, view) != FrameStatus::Ok) {
-            call.ack(0, ReplyDetail::Refused);
-            return;
-        }
-        std::vector<std::uint8_t> payload{view.count()};
-        ConfigExtEntry item;
-        while (view.next(item)) {
-            const bool known = isKnownConfigExt(item.id);
-            if (known)
-                call.unit.configExt_[item.id].assign(item.data.begin(), item.data.end());
-            payload.push_back(item.id);
-            payload.push_back(known ? 1 : 0);
-        }
-        call.reply(UnitReply::ConfigExtSetResult, payload, MessageFrame::NoChannel);
+void SimUnit::Handlers::hwConfigSet(const Call& call)
+{
+    const bool wide = call.frame.type == MessageType::HwConfig16;
+    ParamListView list;
+    const std::uint8_t channel = call.channelOrZero();
+    if (ParamListView::parse(call.frame.body, wide, list) != FrameStatus::Ok || wide != call.unit.description_.wide ||
+        channel >= call.unit.channels_.size()) {
+        call.ack(0, ReplyDetail::Refused);
+        return;
     }
-
-    static void configExtRead(const Call& call)
-    {
-        if (call.frame.body.empty()) {
-            call.ack(0, ReplyDetail::Refused);
-            return;
+    Channel& ch = call.unit.channels_[channel];
+    bool allKnown = true;
+    for (std::size_t i = 0; i < list.count(); ++i) {
+        const std::uint8_t id = wide ? list.wideAt(i).id : list.narrowAt(i).id;
+        const std::int16_t value = wide ? list.wideAt(i).value : static_cast<std::int16_t>(list.narrowAt(i).value);
+        const auto it = std::find(ch.ids.begin(), ch.ids.end(), id);
+        if (it == ch.ids.end()) {
+            allKnown = false;
+            continue;
         }
-        const std::uint8_t index = call.frame.body[0];
-        const auto it = call.unit.configExt_.find(index);
-        std::vector<std::uint8_t> payload{index};
-        const std::vector<std::uint8_t> data = it == call.unit.configExt_.end() ? std::vector<std::uint8_t>{} : it->second;
-        le::putU16(payload, static_cast<std::uint16_t>(data.size()));
-        payload.insert(payload.end(), data.begin(), data.end());
-        call.reply(UnitReply::ConfigExtValue, payload, MessageFrame::NoChannel);
+        ch.values[static_cast<std::size_t>(it - ch.ids.begin())] = value;
     }
+    call.ack(allKnown ? 1 : 0, allKnown ? ReplyDetail::None : ReplyDetail::UnknownParameter);
+}
 
-    static void bootloaderConfigurator(const Call& call)
-    {
-        if (call.unit.description_.swStatus != 0) {
-            // Bootloader entry from the application.
-            call.unit.enterBootloaderLocked(call.response);
-            call.ack(1, ReplyDetail::None);
-            return;
+void SimUnit::Handlers::paramChange(const Call& call)
+{
+    if (call.frame.type == MessageType::ParamChange && fromClient(call)) {
+        linkParamChange(call);
+        return;
+    }
+    ParamListView list;
+    if (ParamListView::parse(call.frame.body, false, list) != FrameStatus::Ok) {
+        call.ack(0, ReplyDetail::Refused);
+        return;
+    }
+    const bool live = call.frame.type == MessageType::ParamChange;
+    bool allKnown = true;
+    for (std::size_t i = 0; i < list.count(); ++i) {
+        const NarrowParam p = list.narrowAt(i);
+        if (live) {
+            call.unit.live_[p.id] = p.value;
+            continue;
         }
-        call.unit.answerTunnel(call.frame, call.response);
+        Channel& ch = call.unit.channels_[0];
+        const auto it = std::find(ch.ids.begin(), ch.ids.end(), p.id);
+        if (it == ch.ids.end())
+            allKnown = false;
+        else
+            ch.values[static_cast<std::size_t>(it - ch.ids.begin())] = p.value;
     }
+    call.ack(allKnown ? 1 : 0, allKnown ? ReplyDetail::None : ReplyDetail::UnknownParameter);
+}
 
-    static void bootloaderConfiguratorStop(const Call& call)
-    {
-        if (call.unit.description_.swStatus != 0) {
-            call.ack(1, ReplyDetail::None);
-            return;
-        }
-        call.unit.answerTunnel(call.frame, call.response);
+void SimUnit::Handlers::configExtSet(const Call& call)
+{
+    ConfigExtView view;
+    if (ConfigExtView::parse(call.frame.body, view) != FrameStatus::Ok) {
+        call.ack(0, ReplyDetail::Refused);
+        return;
     }
+    std::vector<std::uint8_t> payload{view.count()};
+    ConfigExtEntry item;
+    while (view.next(item)) {
+        const bool known = isKnownConfigExt(item.id);
+        if (known)
+            call.unit.configExt_[item.id].assign(item.data.begin(), item.data.end());
+        payload.push_back(item.id);
+        payload.push_back(known ? 1 : 0);
+    }
+    call.reply(UnitReply::ConfigExtSetResult, payload, MessageFrame::NoChannel);
+}
 
-    static void startApplication(const Call& call)
-    {
+void SimUnit::Handlers::configExtRead(const Call& call)
+{
+    if (call.frame.body.empty()) {
+        call.ack(0, ReplyDetail::Refused);
+        return;
+    }
+    const std::uint8_t index = call.frame.body[0];
+    const auto it = call.unit.configExt_.find(index);
+    std::vector<std::uint8_t> payload{index};
+    const std::vector<std::uint8_t> data = it == call.unit.configExt_.end() ? std::vector<std::uint8_t>{} : it->second;
+    le::putU16(payload, static_cast<std::uint16_t>(data.size()));
+    payload.insert(payload.end(), data.begin(), data.end());
+    call.reply(UnitReply::ConfigExtValue, payload, MessageFrame::NoChannel);
+}
+
+void SimUnit::Handlers::bootloaderConfigurator(const Call& call)
+{
+    if (call.unit.description_.swStatus != 0) {
+        // Bootloader entry from the application.
+        call.unit.enterBootloaderLocked(call.response);
         call.ack(1, ReplyDetail::None);
-        if (call.unit.bootloader_)
-            call.unit.bootloader_->startApplication();
-        call.response.restart = true;
+        return;
     }
+    call.unit.answerTunnel(call.frame, call.response);
+}
 
-    static void tunnel(const Call& call)
-    {
-        if (call.unit.description_.swStatus != 0) {
-            call.ack(0, ReplyDetail::NotInBootloader);
-            return;
-        }
-        call.unit.answerTunnel(call.frame, call.response);
-    }
-
-    static void unitSwitch(const Call& call)
-    {
-        if (call.frame.body.size() < 3) {
-            call.ack(0, ReplyDetail::Refused);
-            return;
-        }
-        call.unit.switches_[le::readU16(call.frame.body, 0)] = call.frame.body[2];
+void SimUnit::Handlers::bootloaderConfiguratorStop(const Call& call)
+{
+    if (call.unit.description_.swStatus != 0) {
         call.ack(1, ReplyDetail::None);
+        return;
     }
+    call.unit.answerTunnel(call.frame, call.response);
+}
 
-    static void flag(const Call& call)
-    {
-        if (call.frame.body.empty()) {
-            call.ack(0, ReplyDetail::Refused);
-            return;
-        }
-        (call.frame.type == UnitRequest::Select ? call.unit.selected_ : call.unit.admin_) = call.frame.body[0] != 0;
-        call.ack(1, ReplyDetail::None);
-    }
+void SimUnit::Handlers::startApplication(const Call& call)
+{
+    call.ack(1, ReplyDetail::None);
+    if (call.unit.bootloader_)
+        call.unit.bootloader_->startApplication();
+    call.response.restart = true;
+}
 
-    static void switchItem(const Call& call)
-    {
-        if (call.frame.body.size() < 3) {
-            call.ack(0, ReplyDetail::Refused);
-            return;
-        }
-        // Switch items live beside the unit switches, keyed above 0xFF00.
-        const auto key = static_cast<std::uint16_t>(0xFF00 | (call.frame.body[0] << 7) | (call.frame.body[1] & 0x7F));
-        call.unit.switches_[key] = call.frame.body[2];
-        call.ack(1, ReplyDetail::None);
+void SimUnit::Handlers::tunnel(const Call& call)
+{
+    if (call.unit.description_.swStatus != 0) {
+        call.ack(0, ReplyDetail::NotInBootloader);
+        return;
     }
-};
+    call.unit.answerTunnel(call.frame, call.response);
+}
+
+void SimUnit::Handlers::unitSwitch(const Call& call)
+{
+    if (call.frame.body.size() < 3) {
+        call.ack(0, ReplyDetail::Refused);
+        return;
+    }
+    call.unit.switches_[le::readU16(call.frame.body, 0)] = call.frame.body[2];
+    call.ack(1, ReplyDetail::None);
+}
+
+void SimUnit::Handlers::flag(const Call& call)
+{
+    if (call.frame.body.empty()) {
+        call.ack(0, ReplyDetail::Refused);
+        return;
+    }
+    (call.frame.type == UnitRequest::Select ? call.unit.selected_ : call.unit.admin_) = call.frame.body[0] != 0;
+    call.ack(1, ReplyDetail::None);
+}
+
+void SimUnit::Handlers::switchItem(const Call& call)
+{
+    if (call.frame.body.size() < 3) {
+        call.ack(0, ReplyDetail::Refused);
+        return;
+    }
+    // Switch items live beside the unit switches, keyed above 0xFF00.
+    const auto key = static_cast<std::uint16_t>(0xFF00 | (call.frame.body[0] << 7) | (call.frame.body[1] & 0x7F));
+    call.unit.switches_[key] = call.frame.body[2];
+    call.ack(1, ReplyDetail::None);
+}
 
 const std::array<SimUnit::Handlers::Entry, 256>& SimUnit::Handlers::table()
 {
@@ -250,6 +223,7 @@ const std::array<SimUnit::Handlers::Entry, 256>& SimUnit::Handlers::table()
         t[UnitRequest::Select] = {&flag, false};
         t[UnitRequest::AdminAccess] = {&flag, false};
         t[UnitRequest::Switch] = {&switchItem, false};
+        addLinkHandlers(t);
         return t;
     }();
     return entries;
