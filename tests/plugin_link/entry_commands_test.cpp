@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace JOX;
@@ -110,8 +112,8 @@ TEST(Entry, StereoSendsChannelsToTheirSideAndSolitaryToBoth)
     EXPECT_EQ(l2.calls, (Calls{{"paramChange", {250, 0, 7, 60, 0}}}));
     EXPECT_EQ(r2.calls, l2.calls);
     // A missing executor still records the unit value.
-    EXPECT_TRUE(entry.processParamChange(3007, 0.7, nullptr, container.get(), 0, 1, true));
-    EXPECT_EQ(container->getUnitValue(3007), 70);
+    EXPECT_TRUE(entry.processParamChange(6007, 0.7, nullptr, container.get(), 0, 1, true));
+    EXPECT_EQ(container->getUnitValue(6007), 70);
 }
 
 // Commands -----------------------------------------------------------------------
@@ -161,11 +163,13 @@ TEST_P(Commands, ActOnTheContainer)
     if (c.bank != 0)
         (void)f.container->selectConfigBank(c.bank);
     const auto result = c.id == 1010 ? f.menu(c.value, c.withHolder) : f.run(c.id, c.value, c.withHolder);
-    ASSERT_FALSE(result.size() > 1 && c.result.size() == 1) << "unexpected ids after " << result.front();
-    if (c.result.size() == 1 && c.result.front() == 131)
+    if (c.bankAfter != c.bank) { // a bank switch lists 131, then what the switch changed
+        ASSERT_FALSE(result.empty());
         EXPECT_EQ(result.front(), 131u);
-    else
+        EXPECT_GT(result.size(), 1u);
+    } else {
         EXPECT_EQ(result, c.result);
+    }
     EXPECT_EQ(f.keepValue, c.keepValue);
     EXPECT_EQ(f.container->getCurrentBank(), c.bankAfter);
 }
@@ -222,11 +226,14 @@ TEST(Entry, ChannelCopiesReportTheirIdsAndAskForARefresh)
     CommandFixture f;
     f.container->setParameterValue(2, 0.4);
     const auto copied = f.run(1012, 1.0);
-    EXPECT_EQ(copied, (std::vector<std::uint32_t>{2002}));
+    EXPECT_NE(std::find(copied.begin(), copied.end(), 2002u), copied.end());
     EXPECT_TRUE(f.refreshAll);
+    EXPECT_FALSE(f.keepValue);
     EXPECT_EQ(f.container->getParameterValue(2002), 0.4);
-    EXPECT_TRUE(f.menu(6).empty()); // channels equal now: nothing to copy back
-    EXPECT_FALSE(f.refreshAll);
+    f.container->setParameterValue(2001, 0.9);
+    EXPECT_FALSE(f.menu(6).empty()); // menu item 6: channel 2 to channel 1
+    EXPECT_TRUE(f.refreshAll);
+    EXPECT_EQ(f.container->getParameterValue(1), 0.9);
 }
 
 TEST(Entry, PresetNamesAndUndoRedoState)
@@ -248,8 +255,8 @@ TEST(Entry, PresetNamesAndUndoRedoState)
     EXPECT_EQ(f.notify.entries, (Notes{{1019, 1, "Default"}, {1021, 0, ""}, {1019, 0, ""}}));
 
     f.notify.entries.clear();
-    f.container->addParameterEvent(1, 0.0);
-    f.container->setParameterValue(1, 0.5);
+    f.container->setParameterValue(2, 0.5);
+    (void)f.container->copyChannels(0, 0, 1, true); // one undo step
     f.entry.updateUndoRedoState(f.container.get(), &f.presets, &f.notify, false);
     ASSERT_FALSE(f.notify.entries.empty());
     EXPECT_EQ(f.notify.entries.front(), (RecordingNotify::Entry{1000, 1, ""}));

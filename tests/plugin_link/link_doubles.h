@@ -40,7 +40,7 @@ public:
     {
         count = 0;
     }
-    bool getJOX::ConnectionEntry(std::shared_ptr<JOX::ConnectionEntry>& out, std::uint32_t id) override
+    bool getConnectionEntry(std::shared_ptr<JOX::ConnectionEntry>& out, std::uint32_t id) override
     {
         out = id == unitId ? entry : nullptr;
         return out != nullptr;

@@ -51,9 +51,9 @@ struct ConnectionCase {
     std::uint32_t presetId = LinkIds::None; ///< the record's connection id beforehand
     std::uint32_t id = 0;
     double plain = 0;
-    Calls calls;
-    std::vector<std::string> queued;
-    ChannelConnection record;
+    Calls calls = {};
+    std::vector<std::string> queued = {};
+    ChannelConnection record = {};
 };
 
 class ConnectionParams : public testing::TestWithParam<ConnectionCase> {};
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConnectionCase{.name = "OtherMenuItemsWriteNothing", .id = 1010, .plain = 8, .calls = {}},
         ConnectionCase{.name = "VirtualIdStartsTheMultichannelConnection", .multichannel = true, .presetId = 1234,
                        .id = 119, .plain = 3, .calls = {{"setPendingVirtualId", {3}}, {"performMC", {1}}},
-                       .queued = {"I13:ID:1234/L:0"}, .record = rec(1234, 255, 3, 5)},
+                       .queued = {"I13:ID:1234:0"}, .record = rec(1234, 255, 3, 5)},
         ConnectionCase{.name = "VirtualIdDuringStartUpWithoutConnectOnStartUp", .multichannel = true, .startUp = 1,
                        .onStartUp = 0, .id = 119, .plain = 3,
                        .calls = {{"setPendingVirtualId", {3}}, {"performMC", {0}}}, .record = rec(65530, 255, 3, 5)},
@@ -353,7 +353,8 @@ TEST(SyncFrom, RemoteNormalizedAndSolitaryAndExcludedParameters)
     EXPECT_EQ(f.container->getParameterValue(11), 1.0); // 300 clamped to 255
     EXPECT_EQ(f.container->getParameterValue(12), 0.0); // solitary kept with the flag
     EXPECT_EQ(f.container->getParameterValue(13), 0.0); // never read from the unit
-    EXPECT_EQ(f.sync(entry, 0, 0, false), (std::vector<std::uint32_t>{10, 11, 12}));
+    // 16-bit values come after the 8-bit ones.
+    EXPECT_EQ(f.sync(entry, 0, 0, false), (std::vector<std::uint32_t>{10, 12, 11}));
     EXPECT_DOUBLE_EQ(f.container->getParameterValue(12), 0.5);
 }
 

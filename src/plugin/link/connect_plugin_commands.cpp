@@ -123,7 +123,8 @@ std::vector<std::uint32_t> ConnectPluginEntry::processConfigurationChange(
         DefaultParameterConfig d;
         if (!container->getParameterConfig(id, d) || holder == nullptr)
             break;
-        const double plain = link::plainOf(d, value);
+        // The item is the unrounded plain value truncated: 15.7 is item 15.
+        const double plain = d.getMin() + (d.getMax() - d.getMin()) * value;
         const int item = std::isfinite(plain) && std::abs(plain) < 1e6 ? static_cast<int>(plain) : -1;
         switch (item) {
         case 0:
