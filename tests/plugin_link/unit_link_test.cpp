@@ -2,7 +2,10 @@
 // reports its state through the hidden parameters, host changes reach the
 // unit as exact bytes, the servant writes through its own proxy, and the
 // proxy is replaced while writers and the audio thread keep sending.
+#include "link_doubles.h"
+
 #include <plugin_link/connect_plugin_entry.h>
+#include <plugin_link/connect_plugin_master_entry.h>
 #include <plugin_link/connect_plugin_master.h>
 #include <plugin_link/connect_plugin_servant.h>
 #include <plugin_model/default_parameter_config.h>
@@ -203,6 +206,41 @@ TEST_P(UnitLinkTest, TheServantOpensOnTheReportedStateAndWritesThroughItsProxy)
     ASSERT_TRUE(entry.isConnected());
     EXPECT_TRUE(servant.paramChange(ParamChangeBean(7, std::uint8_t{9}), 250, false));
     ASSERT_TRUE(vexo::test::waitUntil([&] { return countOf(byteWrite(servant.getId(), 7, 9)) == 1; }));
+}
+
+TEST_P(UnitLinkTest, TheUnitDecodesTheStateNamesAndPairEndOfTheMasterEntry)
+{
+    auto master = std::make_unique<ConnectPluginMaster>(24);
+    master->initialize(manager_, VexoContext::createElementId());
+    master->connect(unitId, 250);
+    ASSERT_TRUE(vexo::test::waitUntil([&] { return master->getConnectionState() == ConnectionState::CONNECTION_ACTIVE; },
+                                      std::chrono::seconds(30)));
+    auto c = vexo::test::productContainer(2, 3);
+    c->setConfigValue(0, 0, 0.5);
+    c->setConfigValue(2, 1, 0.25);
+    c->setChannelName(0, "Kick");
+    c->setChannelName(1, "Snare");
+    ConnectPluginMasterEntry entry(manager_, false, true);
+    entry.setChannelCount(2);
+    entry.writeUnitState(c.get(), master.get(), 0, 250, false);
+    entry.sendChannelNames(c.get(), master.get());
+    entry.sendPairEnd(1, master.get());
+
+    SimulatedLinkState state;
+    ASSERT_TRUE(vexo::test::waitUntil([&] {
+        return SimulationControl::linkState(unitId, state) && !state.pairEnds.empty() && state.states.count(250) &&
+               state.channelNames.size() == 2;
+    }));
+    const auto& setups = state.states.at(250);
+    EXPECT_EQ(setups.activeSetup, 0);
+    EXPECT_EQ(setups.bytes.at(0).at(0), 50);
+    EXPECT_EQ(setups.bytes.at(2).at(1), 25);
+    EXPECT_EQ(setups.bytes.at(1).at(0), 0);
+    EXPECT_EQ(state.channelNames, (std::map<std::uint8_t, std::string>{{0, "Kick"}, {1, "Snare"}}));
+    EXPECT_EQ(state.pairEnds, (std::vector<std::uint8_t>{1}));
+    SimulatedLinkState none;
+    EXPECT_FALSE(SimulationControl::linkState(4242, none));
+    master.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, UnitLinkTest, testing::Values(Mode::Direct, Mode::Service),

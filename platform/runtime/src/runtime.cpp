@@ -367,6 +367,16 @@ std::vector<std::vector<std::uint8_t>> Runtime::journal(std::uint32_t elementId)
     return backend ? backend->journal(elementId) : std::vector<std::vector<std::uint8_t>>{};
 }
 
+bool Runtime::linkState(std::uint32_t elementId, SimulatedLinkState& state)
+{
+    std::shared_ptr<Backend> backend;
+    {
+        std::lock_guard<std::mutex> lock(lifeMutex_);
+        backend = backend_;
+    }
+    return backend && backend->linkState(elementId, state);
+}
+
 bool Runtime::injectFault(const SimulatedFault& fault)
 {
     std::shared_ptr<Backend> backend;
