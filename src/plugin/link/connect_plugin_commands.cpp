@@ -9,6 +9,7 @@
 #include <plugin_model/default_parameter_config.h>
 #include <plugin_model/inotify_manager.h>
 #include <plugin_model/iparam_container.h>
+#include <plugin_model/param_ids.h>
 #include <plugin_presets/preset_parser.h>
 #include <plugin_presets/preset_save_as_result.h>
 #include <plugin_presets/presets_manager.h>
@@ -24,20 +25,12 @@ namespace JOX {
 namespace {
 
 namespace Cmd {
-constexpr std::uint32_t Undo = 1000;
-constexpr std::uint32_t Redo = 1001;
-constexpr std::uint32_t Menu = 1010;
+using ParamIds::CopyPreset, ParamIds::Menu, ParamIds::PastePreset, ParamIds::PresetInfo, ParamIds::PresetNext,
+    ParamIds::PresetPrevious, ParamIds::PresetSave, ParamIds::PresetSaveAs, ParamIds::Redo, ParamIds::Undo;
 constexpr std::uint32_t CopyFirstToSecond = 1012;
 constexpr std::uint32_t CopySecondToFirst = 1013;
-constexpr std::uint32_t CopyPreset = 1014;
-constexpr std::uint32_t PastePreset = 1015;
-constexpr std::uint32_t PresetPrevious = 1016;
-constexpr std::uint32_t PresetNext = 1017;
-constexpr std::uint32_t PresetSave = 1019;
-constexpr std::uint32_t PresetSaveAs = 1020;
-constexpr std::uint32_t PresetInfo = 1021;
-constexpr std::uint32_t BankPrevious = 1024;
-constexpr std::uint32_t BankNext = 1025;
+constexpr std::uint32_t BankPrevious = ParamIds::ConfigBankPrevious;
+constexpr std::uint32_t BankNext = ParamIds::ConfigBankNext;
 } // namespace Cmd
 
 namespace Notify {
@@ -48,10 +41,10 @@ constexpr std::uint32_t PresetName = 1019;
 constexpr std::uint32_t PresetNamed = 1021;
 } // namespace Notify
 
-constexpr std::uint32_t inputMetersParam = 125;
-constexpr std::uint32_t outputMetersParam = 126;
-constexpr std::uint32_t bankParam = 131;
-constexpr std::uint32_t editorScaleParam = 133;
+constexpr std::uint32_t inputMetersParam = ParamIds::MetersIn;
+constexpr std::uint32_t outputMetersParam = ParamIds::MetersOut;
+constexpr std::uint32_t bankParam = ParamIds::ConfigBank;
+constexpr std::uint32_t editorScaleParam = ParamIds::GuiScale;
 
 constexpr const char* noParamGui = "GUI MANAGER isn't active, can't inform about param change. ";
 constexpr const char* noPresetGui = "GUI MANAGER isn't active, can't inform about preset change.";

@@ -11,6 +11,7 @@
 #include <plugin_model/iparam_container.h>
 #include <plugin_model/param_conversions.h>
 #include <plugin_model/param_converter.h>
+#include <plugin_model/param_ids.h>
 #include <runtime/iconnection_manager.h>
 #include <runtime/iunit_proxy.h>
 #include <runtime/vexo_context.h>
@@ -26,10 +27,10 @@
 namespace JOX {
 namespace {
 
-constexpr std::uint32_t unitSubmodeParam = 121;
-constexpr std::uint32_t unitModeParam = 129;
-constexpr std::uint32_t flagBitsParam = 130;
-constexpr std::uint32_t configParam = 132;
+constexpr std::uint32_t unitSubmodeParam = ParamIds::UnitMode;
+constexpr std::uint32_t unitModeParam = link::UnitModeValueParam;
+constexpr std::uint32_t flagBitsParam = link::FlagBitsParam;
+constexpr std::uint32_t configParam = ParamIds::Config;
 constexpr std::uint32_t channelNameNotification = 1022;
 constexpr int channelNameNotifType = 5;
 /// Entries of a reported state are addressed by an 8-bit index.

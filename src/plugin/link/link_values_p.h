@@ -11,6 +11,11 @@
 
 namespace JOX::link {
 
+/// Parameters of the unit link that the model's id list does not name.
+inline constexpr std::uint32_t UnitModeValueParam = 129; ///< a unit mode, sent with submode 0
+inline constexpr std::uint32_t FlagBitsParam = 130;      ///< ten on/off bits in its plain value
+inline constexpr std::uint32_t SecondMenuParam = 1011;   ///< the second menu's memory writes
+
 /// Truncates toward zero into 0..max; NaN and negatives give 0, +inf max.
 template <class T>
 T toUnsigned(double value)

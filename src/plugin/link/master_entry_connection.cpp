@@ -8,6 +8,7 @@
 #include <plugin_link/link_notifications.h>
 #include <plugin_model/default_parameter_config.h>
 #include <plugin_model/iparam_container.h>
+#include <plugin_model/param_ids.h>
 
 #include <core/logger/log.h>
 
@@ -16,14 +17,7 @@
 namespace JOX {
 namespace {
 
-constexpr std::uint32_t startUpOngoingParam = 116;
-constexpr std::uint32_t unitSubmodeParam = 121;
-constexpr std::uint32_t unitModeParam = 129;
-constexpr std::uint32_t flagBitsParam = 130;
-constexpr std::uint32_t configParam = 132;
-constexpr std::uint32_t menuParam = 1010;
-constexpr std::uint32_t menuParam2 = 1011;
-constexpr std::uint32_t secondConnectionIdParam = 108;
+using namespace ParamIds;
 
 /// Menu items that write configurations to the unit's memory.
 constexpr int menuWriteBoth = 2;
@@ -84,7 +78,7 @@ void ConnectPluginMasterEntry::processConnectionIdParam(const ConnectionParams& 
         }
         if (queue != nullptr)
             queue->pushNotification(
-                std::make_shared<NumberNotif>(id == secondConnectionIdParam ? 8 : 7, notification));
+                std::make_shared<NumberNotif>(id == ConnectionIdStereo ? 8 : 7, notification));
         if (newId != 0)
             record.connectionId = newId;
         else
@@ -119,23 +113,23 @@ void ConnectPluginMasterEntry::processConnectionIdParam(const ConnectionParams& 
     if (active) {
         const auto plain = plainOf(*container, id, value);
         switch (id) {
-        case configParam:
+        case Config:
             master->setActiveSetup(link::toUnsigned<std::uint8_t>(plain.value_or(0)), vid);
             return;
-        case unitSubmodeParam:
+        case UnitMode:
             master->unitModeSet(1, link::toUnsigned<std::uint8_t>(plain.value_or(0)));
             return;
-        case unitModeParam:
+        case link::UnitModeValueParam:
             master->unitModeSet(link::toUnsigned<std::uint8_t>(plain.value_or(0)), 0);
             return;
-        case flagBitsParam:
+        case link::FlagBitsParam:
             sendFlagBits(container, master, value);
             return;
         default:
             break;
         }
     }
-    if (id == menuParam || id == menuParam2) {
+    if (id == Menu || id == link::SecondMenuParam) {
         const auto item = static_cast<int>(link::toUnsigned<std::uint16_t>(plainOf(*container, id, value).value_or(0)));
         std::map<std::uint8_t, std::vector<ParamChangeBean>> lists;
         const auto add = [&](std::uint8_t configuration) {
@@ -180,7 +174,7 @@ bool ConnectPluginMasterEntry::processConnection(std::uint32_t id, std::uint32_t
 {
     if (LinkIds::isNone(id) || master == nullptr || container == nullptr)
         return false;
-    const bool startUp = !isZeroFloat(container->getParameterValue(startUpOngoingParam));
+    const bool startUp = !isZeroFloat(container->getParameterValue(StartUpOngoing));
     const double onStartUp = static_cast<float>(container->getParameterValue(onStartUpParam));
     if (startUp) {
         JOX_LOG(LogLevel::Info, "Start up ongoing: New connection ID: " << id << ", connectOnStartUp: " << onStartUp);
@@ -201,7 +195,7 @@ bool ConnectPluginMasterEntry::processConnectionMC(std::uint32_t onStartUpParam,
 {
     if (master == nullptr || container == nullptr)
         return true;
-    const double startUp = static_cast<float>(container->getParameterValue(startUpOngoingParam));
+    const double startUp = static_cast<float>(container->getParameterValue(StartUpOngoing));
     const double onStartUp = static_cast<float>(container->getParameterValue(onStartUpParam));
     JOX_LOG(LogLevel::Info, "processConnectionMC, startUpOngoing: " << startUp << ", connecitonOnStartUp: "
                                                                     << onStartUp << ", source: " << 0);
