@@ -12,6 +12,7 @@
 #include <plugin_model/param_container.h>
 #include <runtime/iconnection_manager.h>
 #include <runtime/simulation_control.h>
+#include <unit/message_type.h>
 #include <runtime/vexo_context_ext.h>
 #include <sim_service/service_process.h>
 #include <test_support/free_port.h>
@@ -215,13 +216,15 @@ TEST_P(UnitLinkTest, TheUnitDecodesTheStateNamesAndPairEndOfTheMasterEntry)
     master->connect(unitId, 250);
     ASSERT_TRUE(vexo::test::waitUntil([&] { return master->getConnectionState() == ConnectionState::CONNECTION_ACTIVE; },
                                       std::chrono::seconds(30)));
-    auto c = vexo::test::productContainer(2, 3);
+    // 24 unit parameters per channel: the third configuration goes first, alone.
+    auto c = vexo::test::productContainer(2, 24);
     c->setConfigValue(0, 0, 0.5);
     c->setConfigValue(2, 1, 0.25);
     c->setChannelName(0, "Kick");
     c->setChannelName(1, "Snare");
     ConnectPluginMasterEntry entry(manager_, false, true);
     entry.setChannelCount(2);
+    const std::size_t before = SimulationControl::receivedFrames(unitId).size();
     entry.writeUnitState(c.get(), master.get(), 0, 250, false);
     entry.sendChannelNames(c.get(), master.get());
     entry.sendPairEnd(1, master.get());
@@ -240,6 +243,14 @@ TEST_P(UnitLinkTest, TheUnitDecodesTheStateNamesAndPairEndOfTheMasterEntry)
     EXPECT_EQ(state.pairEnds, (std::vector<std::uint8_t>{1}));
     SimulatedLinkState none;
     EXPECT_FALSE(SimulationControl::linkState(4242, none));
+
+    // The state went out as two messages: setup count 1 (the third), then 2.
+    std::vector<int> setupCounts;
+    const auto frames = SimulationControl::receivedFrames(unitId);
+    for (std::size_t i = before; i < frames.size(); ++i)
+        if (frames[i].size() > 14 && frames[i][1] == MessageType::ParametersStateInfo)
+            setupCounts.push_back(frames[i][14]);
+    EXPECT_EQ(setupCounts, (std::vector<int>{1, 2}));
     master.reset();
 }
 
