@@ -162,16 +162,24 @@ TEST(MasterEntry, ConnectOnStartUpIsStoredInEveryConfiguration)
 
 TEST(MasterEntry, HiddenValuesFromHostProjectsNeverConvertUndefined)
 {
-    // NaN, infinities and huge values must become ids, slots and vids in range.
-    for (const double value : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                               -std::numeric_limits<double>::infinity(), 1e300, -5.0}) {
+    // Host projects may hold any double: out-of-range values saturate, NaN
+    // and negatives become 0 (and id 0 is never recorded).
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        ChannelConnection record;
+    } cases[] = {{std::numeric_limits<double>::quiet_NaN(), rec(65530, 0, 0, 0)},
+                 {inf, rec(0xFFFFFFFF, 255, 255, 255)},
+                 {-inf, rec(65530, 0, 0, 0)},
+                 {1e300, rec(0xFFFFFFFF, 255, 255, 255)},
+                 {-5.0, rec(65530, 0, 0, 0)}};
+    for (const auto& c : cases) {
         auto container = productContainer(1, 1);
         ConnectPluginMasterEntry entry(nullptr, true, false);
         RecordingMaster master;
         for (const std::uint32_t id : {101u, 102u, 103u, 119u, 121u, 129u, 130u, 132u, 1010u})
-            entry.processConnectionIdParam({}, id, value, &master, container.get(), nullptr, 0, 250);
-        const ChannelConnection& r = entry.channelConnection(0);
-        EXPECT_LE(r.connectionStatus, 255) << value;
+            entry.processConnectionIdParam({}, id, c.value, &master, container.get(), nullptr, 0, 250);
+        EXPECT_EQ(entry.channelConnection(0), c.record) << c.value;
     }
 }
 
