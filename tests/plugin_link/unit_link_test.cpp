@@ -148,6 +148,11 @@ TEST_P(UnitLinkTest, AConnectReportsItsStateAndHostChangesReachTheUnitOnlyWhenTh
     master->connect(unitId, 250);
     ASSERT_TRUE(vexo::test::waitUntil([&] { return master->getConnectionState() == ConnectionState::CONNECTION_ACTIVE; },
                                       std::chrono::seconds(30)));
+    // The state is set before the controller is told: wait for the slot, told last.
+    ASSERT_TRUE(vexo::test::waitUntil([&] {
+        const auto c = recorder.changes();
+        return !c.empty() && c.back().first == 102;
+    }));
     const auto changes = recorder.changes();
     ASSERT_GE(changes.size(), 3u);
     const std::vector<std::pair<std::uint32_t, std::uint16_t>> last(changes.end() - 3, changes.end());
@@ -175,6 +180,10 @@ TEST_P(UnitLinkTest, AUnitOfAnotherTypeFailsWithoutPairing)
     master->connect(3003, 250);
     ASSERT_TRUE(vexo::test::waitUntil([&] { return master->getConnectionState() == ConnectionState::CONNECTION_FAILED; },
                                       std::chrono::seconds(30)));
+    ASSERT_TRUE(vexo::test::waitUntil([&] {
+        const auto c = recorder.changes();
+        return !c.empty() && c.back() == std::pair<std::uint32_t, std::uint16_t>{103, 3};
+    }));
     const auto changes = recorder.changes();
     ASSERT_GE(changes.size(), 2u);
     EXPECT_EQ(changes.back(), (std::pair<std::uint32_t, std::uint16_t>{103, 3}));
