@@ -5,6 +5,7 @@
 #include "frame_fixture.h"
 
 #include <manager_ui/event_ids.h>
+#include <manager_ui/joxsa_settings.h>
 #include <manager_ui/joxsa_upgrade.h>
 #include <manager_ui/placeholders/pages.h>
 #include <manager_ui/placeholders/slint_hosts.h>
@@ -52,7 +53,8 @@ TEST_F(FrameTest, TitleAndStartPageFollowTheServiceThroughItsLife)
     EXPECT_EQ(frame_->starterHost()->starter().connectionType, "NONE");
 
     // Admin switched on in the settings page: the next change carries it.
-    frame_->settingsPage()->adminFlag = true;
+    frame_->settingsPage()->switchAdminMode(true);
+    EXPECT_EQ(frame_->GetTitle().utf8_string(), base + " ADMIN MODE - Connection Type: none");
     ASSERT_TRUE(service.start(sim::ServiceProcess::defaultProgram(), {}));
     EXPECT_TRUE(vexo::test::pumpUntil([&] { return frame_->lastConnectionType() == 2; }));
     EXPECT_EQ(frame_->GetTitle().utf8_string(), base + " ADMIN MODE - Connection Type: service");
