@@ -1,15 +1,11 @@
 // The support command's report id and e-mail link, and the link opening
-// through a recording xdg-open placed first on PATH.
+// through a recording xdg-open put first on PATH.
 #include <manager_core/support_mail.h>
 
-#include <test_support/temp_data_folder.h>
-#include <test_support/wait.h>
+#include <test_support/recording_opener.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <set>
 
 namespace {
@@ -63,42 +59,18 @@ TEST(SupportMail, LinkHasTheBodyLinesAndOnlyItsBlanksEncoded)
     }
 }
 
-/// A folder holding an "xdg-open" that writes its argument count and
-/// arguments, one per line, into a file; put first on PATH for the test.
-class RecordingOpener : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        record_ = folder_.path() + "record";
-        const std::string script = folder_.path() + "xdg-open";
-        std::ofstream(script) << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '"
-                              << record_ << ".part'\nmv '" << record_ << ".part' '" << record_ << "'\n";
-        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-        const char* path = std::getenv("PATH");
-        oldPath_ = path != nullptr ? path : "";
-        setenv("PATH", (folder_.path() + ":" + oldPath_).c_str(), 1);
-    }
-    void TearDown() override { setenv("PATH", oldPath_.c_str(), 1); }
-
-    vexo::test::TempFolder folder_;
-    std::string record_;
-    std::string oldPath_;
-};
-
-TEST_F(RecordingOpener, TheLinkReachesTheOpenerAsItsOneArgument)
+TEST(SupportMail, OpenUrlHandsTheLinkToTheOpenerAsItsOneArgument)
 {
+    vexo::test::RecordingOpener opener;
     const std::string link = supportMailLink("help@vexo.example", "1", "/data/R&D #2/a;b$(x)`y`.zip");
     ASSERT_TRUE(openUrl(link));
-    ASSERT_TRUE(vexo::test::waitUntil([&] { return std::filesystem::exists(record_); }));
-    EXPECT_EQ(vexo::test::readTextFile(record_), "1\n" + link + "\n");
-
+    ASSERT_TRUE(opener.waitForCalls(1));
     // Links that are not http, https or mailto never reach the opener.
-    std::filesystem::remove(record_);
     for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a b", "", "-h"})
         EXPECT_FALSE(openUrl(refused)) << refused;
     EXPECT_TRUE(openUrl("https://lorvenix.example/support/faq"));
-    ASSERT_TRUE(vexo::test::waitUntil([&] { return std::filesystem::exists(record_); }));
-    EXPECT_EQ(vexo::test::readTextFile(record_), "1\nhttps://lorvenix.example/support/faq\n");
+    ASSERT_TRUE(opener.waitForCalls(2));
+    EXPECT_EQ(opener.calls(), (std::vector<std::vector<std::string>>{{link}, {"https://lorvenix.example/support/faq"}}));
 }
 
 } // namespace

@@ -20,7 +20,9 @@
 #include <core/logger/log.h>
 
 #include <wx/datetime.h>
+#include <wx/ffile.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/wfstream.h>
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <memory>
 
 namespace JOX {
@@ -210,6 +213,9 @@ bool buildSupportPackage(wxWindow* parent, const std::string& reportId, const st
 
 bool zipDirectory(wxWindow* parent, std::string folder, std::string archivePath)
 {
+    // Failures are logged here; the toolkit's own messages would pop up as
+    // extra dialogs on the next idle.
+    wxLogNull quiet;
     const std::vector<std::string> files = listFilesRecursive(folder, false, "");
     wxFFileOutputStream file(fullPath(archivePath), "wb");
     if (!file.IsOk()) {
@@ -259,7 +265,12 @@ bool zipDirectory(wxWindow* parent, std::string folder, std::string archivePath)
             ok = false;
         }
     }
-    if (!file.Close() && ok) {
+    // The file is closed here rather than by the stream: the stream's own
+    // close keeps a handle whose close failed and closes it a second time.
+    wxFFile* handle = file.GetFile();
+    const bool flushed = handle->Flush();
+    const bool closed = std::fclose(handle->Detach()) == 0;
+    if ((!flushed || !closed) && ok) {
         JOX_LOG(LogLevel::Error, "Can't write archive file: " << archivePath);
         ok = false;
     }
