@@ -177,6 +177,21 @@ TEST_F(FrameTest, PagesSwitchWithTheirCommands)
     EXPECT_TRUE(Placeholders::called("DefaultSlintController::setProtocols 2"));
     EXPECT_EQ(frame_->controllerConfig()->saveCount, 1);
 
+    // A unit-list selection that climbs to the frame reaches the
+    // configuration page only while that page is open.
+    auto selectRow = [&](int row) {
+        wxCommandEvent selection(wxEVT_LISTBOX, Ids::DeviceList);
+        selection.SetInt(row);
+        frame_->GetEventHandler()->ProcessEvent(selection);
+    };
+    Placeholders::clear();
+    selectRow(3);
+    EXPECT_FALSE(Placeholders::called("JOXSAConfigPanel::RefreshProperties"));
+    command(Ids::ConfigPage);
+    selectRow(4);
+    EXPECT_TRUE(Placeholders::called("JOXSAConfigPanel::RefreshProperties 4"));
+    command(Ids::BackFromConfig);
+
     // The settings page can take the admin mode away; the next command follows.
     frame_->settingsPage()->switchAdminMode(false);
     command(Ids::ConfigPage);
