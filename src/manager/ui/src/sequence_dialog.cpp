@@ -130,7 +130,8 @@ void SequenceDialog::addIconPage(wchar_t icon, std::string title, std::vector<st
     auto* glyph = new wxStaticText(card, wxID_ANY, wxString(wxUniChar(static_cast<unsigned>(icon))),
                                    wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
     glyph->SetFont(JOXHelper::makeFont(24, JOXHelper::FACE_MATERIAL_SYMBOLS, 400));
-    glyph->SetMinSize(glyph->GetBestSize());
+    // Without automatic resizing the label keeps the size of its first font.
+    glyph->SetMinSize(glyph->GetTextExtent(glyph->GetLabel()));
     glyph->SetForegroundColour(JOXColours::accentOrange());
     glyph->SetBackgroundColour(fill);
     auto* cardSizer = new wxBoxSizer(wxVERTICAL);

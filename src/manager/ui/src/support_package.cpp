@@ -81,7 +81,8 @@ wxPanel* emailPage(wxWindow* wizard, const std::string& packagePath, const std::
     auto* icon = new wxStaticText(tile, wxID_ANY, wxString(wxUniChar(0xE0BE)), wxDefaultPosition, wxDefaultSize,
                                   wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
     icon->SetFont(makeFont(28, FACE_MATERIAL_SYMBOLS, 400));
-    icon->SetMinSize(icon->GetBestSize());
+    // Without automatic resizing the label keeps the size of its first font.
+    icon->SetMinSize(icon->GetTextExtent(icon->GetLabel()));
     icon->SetForegroundColour(cyan);
     icon->SetBackgroundColour(tint10);
     auto* tileSizer = new wxBoxSizer(wxVERTICAL);
