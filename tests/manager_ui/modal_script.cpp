@@ -61,7 +61,7 @@ void pressMouse(wxWindow* window)
     window->ProcessWindowEvent(down);
 }
 
-void realClick(wxWindow* window)
+bool realClick(wxWindow* window, const std::function<bool()>& clicked)
 {
     wxUIActionSimulator simulator;
     const wxRect rect = window->GetScreenRect();
@@ -70,7 +70,7 @@ void realClick(wxWindow* window)
     simulator.MouseMove(rect.GetTopLeft() + wxPoint(rect.width / 2, rect.height / 2));
     pumpFor(std::chrono::milliseconds(50));
     simulator.MouseClick();
-    pumpFor(std::chrono::milliseconds(100));
+    return pumpUntil(clicked);
 }
 
 std::vector<std::string> textsBelow(wxWindow* window)

@@ -54,8 +54,9 @@ void pressButton(wxWindow* button);
 void pressMouse(wxWindow* window);
 
 /// A real click on the centre of `window` through the X server (the pointer
-/// leaves and comes back first).
-void realClick(wxWindow* window);
+/// leaves and comes back first); then runs the event loop until `clicked`
+/// holds (a generous deadline; true when it held).
+bool realClick(wxWindow* window, const std::function<bool()>& clicked);
 
 /// The labels of the static texts below `window`, depth first (UTF-8).
 std::vector<std::string> textsBelow(wxWindow* window);

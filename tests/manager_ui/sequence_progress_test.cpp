@@ -123,7 +123,8 @@ TEST(SequenceDialog, PagesInOrderExecutorsOnNextAndAnOkResultWhateverTheEnd)
                         else if (act == Act::CloseBox)
                             dialog->Close(false);
                         else
-                            vexo::test::realClick(dialog->quitButton());
+                            EXPECT_TRUE(vexo::test::realClick(dialog->quitButton(),
+                                                              [&] { return dialog->wasAborted(); }));
                         shown.push_back(shownPages(dialog));
                     }
                 });

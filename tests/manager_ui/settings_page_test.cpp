@@ -115,12 +115,16 @@ TEST_F(SettingsPageTest, LockedUntilARealClickThenBoxesAtOnceAndFieldsOnApply)
 
     // A real click on the card unlocks once and for the rest of the page's life.
     frame_->Raise();
-    vexo::test::realClick(page()->expertCard());
-    ASSERT_TRUE(page()->unlocked());
+    ASSERT_TRUE(vexo::test::realClick(page()->expertCard(), [&] { return page()->unlocked(); }));
     EXPECT_EQ(page()->expertGlyph()->GetLabel(), wxString(wxUniChar(0xE898)));
     const wxColour unlockedFill = page()->expertCard()->GetBackgroundColour();
     EXPECT_EQ(unlockedFill, JOXColours::background().ChangeLightness(85));
-    vexo::test::realClick(page()->expertCard());
+    int presses = 0;
+    page()->expertCard()->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& event) {
+        ++presses;
+        event.Skip();
+    });
+    EXPECT_TRUE(vexo::test::realClick(page()->expertCard(), [&] { return presses == 1; }));
     EXPECT_EQ(page()->expertCard()->GetBackgroundColour(), unlockedFill);
     for (Box b : {Box::Admin, Box::Usb, Box::Udp, Box::Midi, Box::Direct, Box::Service, Box::Resize})
         EXPECT_TRUE(page()->box(b)->isEnabledFlag()) << static_cast<int>(b);

@@ -195,7 +195,7 @@ TEST(DiagnosticsSelection, APressOnACardChoosesItsMethodAndBackOrTheCloseBoxCanc
                     if (c.how == How::Press) {
                         pressMouse(target);
                     } else if (c.how == How::RealClick) {
-                        vexo::test::realClick(target);
+                        EXPECT_TRUE(vexo::test::realClick(target, [&] { return dialog->GetReturnCode() != 0; }));
                     } else if (c.how == How::CloseBox) {
                         dialog->Close(false);
                     } else {
