@@ -150,6 +150,16 @@ void choose(wxFileDialog* dialog, const std::string& path)
         << dialog->GetPath().utf8_string();
 }
 
+/// The logging dialog runs its modal loop and ends by itself; any other
+/// dialog fails the test.
+int loggingDialogOnly(wxDialog* dialog)
+{
+    if (vexo::test::className(dialog) == "VexoLoggerManager")
+        return wxID_NONE;
+    ADD_FAILURE() << "unexpected " << vexo::test::className(dialog);
+    return wxID_CANCEL;
+}
+
 bool hasText(wxWindow* window, const std::string& text)
 {
     const auto texts = textsBelow(window);
@@ -267,9 +277,8 @@ TEST_F(SupportTest, ReproduceAndSendGoesThroughTheSupervisorTheArchiveAndTheMail
                     EXPECT_TRUE(hasText(wizard->page(2), "REPRODUCE THE PROBLEM"));
                     pressButton(wizard->quitButton());
                 });
-            } else if (vexo::test::className(d) != "VexoLoggerManager") {
-                ADD_FAILURE() << "unexpected " << vexo::test::className(d);
-                return static_cast<int>(wxID_CANCEL);
+            } else {
+                return loggingDialogOnly(d);
             }
             return static_cast<int>(wxID_NONE);
         });
@@ -323,9 +332,8 @@ TEST_F(SupportTest, ReproduceAndSendGoesThroughTheSupervisorTheArchiveAndTheMail
                 // The restarted service has its units back before the refresh.
                 EXPECT_TRUE(vexo::test::pumpUntil([&] { return unitCount() == 2; }));
                 return static_cast<int>(wxID_OK);
-            } else if (vexo::test::className(d) != "VexoLoggerManager") {
-                ADD_FAILURE() << "unexpected " << vexo::test::className(d);
-                return static_cast<int>(wxID_CANCEL);
+            } else {
+                return loggingDialogOnly(d);
             }
             return static_cast<int>(wxID_NONE);
         });

@@ -116,6 +116,17 @@ void SequenceDialog::appendPage(wxWindow* page, ISequenceDialogExecutor* executo
     ++pageCount_;
 }
 
+void SequenceDialog::finishPicturePage(wxWindow* page, wxBoxSizer* sizer, wxWindow* card, const std::string& title,
+                                       const std::vector<std::string>& lines, int lineFontSize,
+                                       ISequenceDialogExecutor* executor)
+{
+    sizer->Add(card, 0, wxALIGN_CENTER_HORIZONTAL);
+    sizer->AddSpacer(FromDIP(16));
+    addTitleAndLines(page, sizer, title, lines, lineFontSize);
+    page->SetSizer(sizer);
+    appendPage(page, executor, true);
+}
+
 void SequenceDialog::addIconPage(wchar_t icon, std::string title, std::vector<std::string> lines,
                                  ISequenceDialogExecutor* executor, std::int32_t lineFontSize)
 {
@@ -139,11 +150,7 @@ void SequenceDialog::addIconPage(wchar_t icon, std::string title, std::vector<st
     cardSizer->Add(glyph, 0, wxALIGN_CENTER_HORIZONTAL);
     cardSizer->AddStretchSpacer(1);
     card->SetSizer(cardSizer);
-    sizer->Add(card, 0, wxALIGN_CENTER_HORIZONTAL);
-    sizer->AddSpacer(FromDIP(16));
-    addTitleAndLines(page, sizer, title, lines, lineFontSize);
-    page->SetSizer(sizer);
-    appendPage(page, executor, true);
+    finishPicturePage(page, sizer, card, title, lines, lineFontSize, executor);
 }
 
 void SequenceDialog::addImagePage(wxBitmapBundle image, std::string title, std::vector<std::string> lines,
@@ -163,11 +170,7 @@ void SequenceDialog::addImagePage(wxBitmap image, std::string title, std::vector
     auto* cardSizer = new wxBoxSizer(wxVERTICAL);
     cardSizer->Add(picture, 0, wxALL, FromDIP(12));
     card->SetSizer(cardSizer);
-    sizer->Add(card, 0, wxALIGN_CENTER_HORIZONTAL);
-    sizer->AddSpacer(FromDIP(16));
-    addTitleAndLines(page, sizer, title, lines, lineFontSize);
-    page->SetSizer(sizer);
-    appendPage(page, executor, true);
+    finishPicturePage(page, sizer, card, title, lines, lineFontSize, executor);
 }
 
 void SequenceDialog::addTextPage(std::string title, std::vector<std::string> lines)

@@ -77,6 +77,9 @@ private:
     wxWindow* newPage(int topSpacer, wxBoxSizer*& sizer);
     void addTitleAndLines(wxWindow* page, wxBoxSizer* sizer, const std::string& title,
                           const std::vector<std::string>& lines, int lineFontSize);
+    /// The picture card centred, then title, divider and lines.
+    void finishPicturePage(wxWindow* page, wxBoxSizer* sizer, wxWindow* card, const std::string& title,
+                           const std::vector<std::string>& lines, int lineFontSize, ISequenceDialogExecutor* executor);
     void appendPage(wxWindow* page, ISequenceDialogExecutor* executor, bool recordExecutor);
 
     std::map<std::int32_t, wxWindow*> pages_;
