@@ -143,9 +143,13 @@ TEST_F(FrameTest, HostFrameSendsEmptySummariesAndHasNoConfigurationPages)
     EXPECT_EQ(frame_->starterHost()->activeView(), "workspace-setup");
     EXPECT_TRUE(vexo::test::pumpUntil([&] { return frame_->lastConnectionType() == 1; }));
     EXPECT_EQ(frame_->GetTitle().utf8_string(), "Lorvenix VexoHost v19.0.5973 - Connection Type: direct");
-    // Commands the host does not have lead back to the start page.
-    command(Ids::ConfigPage);
-    EXPECT_EQ(frame_->pageState(), 0);
+    // Commands the host does not have lead back to the start page; support
+    // and the install sequence open no dialog (any would fail the test).
+    for (int id : {Ids::ConfigPage, Ids::Support, Ids::SettingsPage, Ids::Install}) {
+        command(id);
+        EXPECT_EQ(frame_->pageState(), 0) << id;
+        EXPECT_TRUE(frame_->startPageContainer()->IsShown()) << id;
+    }
 }
 
 } // namespace
