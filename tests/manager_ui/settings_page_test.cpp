@@ -91,6 +91,9 @@ protected:
 
 TEST_F(SettingsPageTest, LockedUntilARealClickThenBoxesAtOnceAndFieldsOnApply)
 {
+    // A level no choice names (a hand-edited file) shows no choice and
+    // leaves nothing pending.
+    ASSERT_TRUE(ConfigReader::getInstance()->setValue(ConfigKeys::LogsDiagnostics, "9", ConfigSource::User));
     makeFrame(0, AdminLevel::Admin);
     command(Ids::SettingsPage);
     ASSERT_TRUE(page()->IsShown());
@@ -108,6 +111,7 @@ TEST_F(SettingsPageTest, LockedUntilARealClickThenBoxesAtOnceAndFieldsOnApply)
         EXPECT_FALSE(page()->dropdown(c)->isEnabledFlag());
     EXPECT_FALSE(pending());
     EXPECT_FALSE(page()->cancelButton()->IsEnabled());
+    EXPECT_EQ(page()->dropdown(Choice::DiagnosticsLevel)->GetSelection(), wxNOT_FOUND);
     const std::string before = userFile();
     pressMouse(page()->box(Box::Usb)->box());
     EXPECT_EQ(userFile(), before);

@@ -25,6 +25,8 @@
 #include <wx/toplevel.h>
 #include <wx/valtext.h>
 
+#include <tuple>
+
 namespace JOX {
 
 wxBEGIN_EVENT_TABLE(JOXSASettings, wxPanel)
@@ -148,6 +150,13 @@ const std::vector<wxString> loggingLevels = {
 };
 const std::vector<wxString> diagnosticsLevels = {"OFF", "ERROR", "WARNING", "INFO", "DEBUG", "TRACE", "ALL"};
 const std::vector<wxString> updateChecks = {"Off", "Weekly", "Monthly", "Instant"};
+
+/// The drop-down index that shows a stored value: the value itself when it
+/// names a choice, else none (a value from a hand-edited file).
+int shownIndex(std::int32_t stored, const std::vector<wxString>& choices)
+{
+    return stored >= 0 && stored < static_cast<std::int32_t>(choices.size()) ? stored : wxNOT_FOUND;
+}
 
 JOXCustomMenuNavigationButton* makeNavigationButton(wxWindow* bar, int id, const char* label)
 {
@@ -496,9 +505,9 @@ void JOXSASettings::loadValues(bool includeCheckBoxes)
     blackListField_->SetLabel(wxString::FromUTF8(stored_.blackList));
     whiteListField_->SetLabel(wxString::FromUTF8(stored_.whiteList));
     configBanksField_->SetLabel(wxString::FromUTF8(stored_.configBanks));
-    loggingLevelChoice_->SetSelection(stored_.loggingLevel);
-    diagnosticsLevelChoice_->SetSelection(stored_.diagnosticsLevel);
-    updateCheckChoice_->SetSelection(stored_.updateCheck);
+    loggingLevelChoice_->SetSelection(shownIndex(stored_.loggingLevel, loggingLevels));
+    diagnosticsLevelChoice_->SetSelection(shownIndex(stored_.diagnosticsLevel, diagnosticsLevels));
+    updateCheckChoice_->SetSelection(shownIndex(stored_.updateCheck, updateChecks));
     updatePendingState();
 }
 
@@ -549,14 +558,15 @@ void JOXSASettings::updatePendingState()
 {
     if (applyButton_ == nullptr || cancelButton_ == nullptr || loggingLevelChoice_ == nullptr)
         return; // still being built
-    const bool pending = loggingLevelChoice_->GetSelection() != stored_.loggingLevel ||
+    const bool pending = loggingLevelChoice_->GetSelection() != shownIndex(stored_.loggingLevel, loggingLevels) ||
                          fieldDiffers(staticIpField_, stored_.endpoint) || fieldDiffers(portField_, stored_.port) ||
                          fieldDiffers(servicePortField_, stored_.servicePort) ||
                          fieldDiffers(blackListField_, stored_.blackList) ||
                          fieldDiffers(whiteListField_, stored_.whiteList) ||
                          fieldDiffers(configBanksField_, stored_.configBanks) ||
-                         diagnosticsLevelChoice_->GetSelection() != stored_.diagnosticsLevel ||
-                         updateCheckChoice_->GetSelection() != stored_.updateCheck;
+                         diagnosticsLevelChoice_->GetSelection() !=
+                             shownIndex(stored_.diagnosticsLevel, diagnosticsLevels) ||
+                         updateCheckChoice_->GetSelection() != shownIndex(stored_.updateCheck, updateChecks);
     applyButton_->Enable(pending);
     cancelButton_->Enable(pending);
 }
@@ -628,14 +638,14 @@ void JOXSASettings::applyChanges()
     if (fieldDiffers(staticIpField_, stored_.endpoint))
         reader->setValue(ConfigKeys::NetworkEndpoint,
                          SettingsRules::withoutBlanks(staticIpField_->GetValue().utf8_string()), ConfigSource::User);
-    const std::pair<JOXCustomDropdown*, std::pair<std::int32_t, const char*>> choices[] = {
-        {diagnosticsLevelChoice_, {stored_.diagnosticsLevel, ConfigKeys::LogsDiagnostics}},
-        {updateCheckChoice_, {stored_.updateCheck, ConfigKeys::CoreNewVersionCheck}},
-        {loggingLevelChoice_, {stored_.loggingLevel, ConfigKeys::LogsLevel}},
+    const std::tuple<JOXCustomDropdown*, int, const char*> choices[] = {
+        {diagnosticsLevelChoice_, shownIndex(stored_.diagnosticsLevel, diagnosticsLevels), ConfigKeys::LogsDiagnostics},
+        {updateCheckChoice_, shownIndex(stored_.updateCheck, updateChecks), ConfigKeys::CoreNewVersionCheck},
+        {loggingLevelChoice_, shownIndex(stored_.loggingLevel, loggingLevels), ConfigKeys::LogsLevel},
     };
-    for (const auto& [choice, storedAndKey] : choices)
-        if (choice->GetSelection() != storedAndKey.first)
-            reader->setValue(storedAndKey.second, std::to_string(choice->GetSelection()), ConfigSource::User);
+    for (const auto& [choice, shown, key] : choices)
+        if (choice->GetSelection() != shown && choice->GetSelection() != wxNOT_FOUND)
+            reader->setValue(key, std::to_string(choice->GetSelection()), ConfigSource::User);
     loadValues(false);
     JOXCustomTextCtrl::moveFocusTo(this);
 }
