@@ -268,8 +268,10 @@ struct SimService::Impl {
                 unit->clearFaults();
                 ok = true;
             } else if (unit && request.kind <= static_cast<std::uint8_t>(SimFault::Kind::StuckInBootloader)) {
-                unit->addFault({static_cast<SimFault::Kind>(request.kind), request.messageType, request.delayMs,
-                                request.count});
+                SimFault fault{static_cast<SimFault::Kind>(request.kind), request.messageType, request.delayMs,
+                               request.count};
+                fault.cause = request.cause;
+                unit->addFault(fault);
                 ok = true;
             }
             write(*client, ServiceMessage::FaultResult, words({request.elementId, ok ? 1u : 0u}));
@@ -408,8 +410,10 @@ void SimService::stop()
     if (d.supervisorFd >= 0)
         ::close(d.supervisorFd);
     d.serviceFd = d.supervisorFd = -1;
+    // A port file that cannot be removed is taken for a stale one by the next
+    // start, which replaces it.
     if (!d.portFile.empty())
-        removeFile(d.portFile);
+        (void)removeFile(d.portFile);
 }
 
 void SimService::waitForTerminate()
