@@ -535,8 +535,9 @@ TEST_F(SupportTest, MailStepHandsThePreparedLinkToTheMailProgramOnlyOnNext)
     std::size_t calls = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.contact != nullptr)
-            ConfigReader::getInstance()->setValue("core/support-contact", c.contact, ConfigSource::User);
+        if (c.contact != nullptr) {
+            ASSERT_TRUE(ConfigReader::getInstance()->setValue("core/support-contact", c.contact, ConfigSource::User));
+        }
         const std::string address = c.contact != nullptr ? c.contact : "support@lorvenix.example";
         ModalScript script([&](wxDialog* d) {
             auto* wizard = dynamic_cast<SequenceDialog*>(d);

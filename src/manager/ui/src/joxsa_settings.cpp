@@ -52,6 +52,16 @@ ConfigReader* config() { return ConfigReader::getInstance(); }
 
 bool readFlag(const char* key) { return config()->getInt(key, true, ConfigSource::User) != 0; }
 
+/// Writes one user setting; a write that fails is logged and answered with
+/// false (the page re-reads afterwards, so it then shows the stored value).
+bool store(const char* key, const std::string& value)
+{
+    if (config()->setValue(key, value, ConfigSource::User))
+        return true;
+    JOX_LOG(LogLevel::Error, "JOX::JOXSASettings: couldn't save " << key);
+    return false;
+}
+
 wxStaticText* makeText(wxWindow* parent, const wxString& text, const wxFont& font, const wxColour& colour,
                        wxWindowID id = wxID_ANY)
 {
@@ -588,7 +598,6 @@ void JOXSASettings::onCancel(wxCommandEvent&)
 
 void JOXSASettings::applyChanges()
 {
-    ConfigReader* reader = config();
     const std::string portText = portField_->GetValue().utf8_string();
     const std::string servicePortText = servicePortField_->GetValue().utf8_string();
     const bool portChanged = portText != stored_.port;
@@ -606,6 +615,7 @@ void JOXSASettings::applyChanges()
             return;
         }
     }
+    bool saved = true;
     if (portChanged) {
         if (!services_.changeCommunicationPort || !services_.changeCommunicationPort(this, manager_, *port)) {
             showMessage(this,
@@ -615,29 +625,32 @@ void JOXSASettings::applyChanges()
                         "ERROR", wxICON_ERROR);
             return;
         }
-        reader->setValue(ConfigKeys::NetworkPort, portText, ConfigSource::User);
+        saved = store(ConfigKeys::NetworkPort, portText) && saved;
     }
     if (servicePortChanged) {
-        reader->setValue(ConfigKeys::NetworkServicePort, std::to_string(*servicePort), ConfigSource::User);
-        showMessage(this, "Communication port changed. Please restart your computer in order those changes to be "
-                          "propagated.",
-                    "WARNING", wxICON_WARNING);
+        if (store(ConfigKeys::NetworkServicePort, std::to_string(*servicePort)))
+            showMessage(this, "Communication port changed. Please restart your computer in order those changes to be "
+                              "propagated.",
+                        "WARNING", wxICON_WARNING);
+        else
+            saved = false;
     }
     if (fieldDiffers(whiteListField_, stored_.whiteList))
-        reader->setValue(ConfigKeys::CoreVexoWhiteList, whiteListField_->GetValue().utf8_string(), ConfigSource::User);
+        saved = store(ConfigKeys::CoreVexoWhiteList, whiteListField_->GetValue().utf8_string()) && saved;
     if (fieldDiffers(blackListField_, stored_.blackList))
-        reader->setValue(ConfigKeys::CoreVexoBlackList, blackListField_->GetValue().utf8_string(), ConfigSource::User);
+        saved = store(ConfigKeys::CoreVexoBlackList, blackListField_->GetValue().utf8_string()) && saved;
     if (fieldDiffers(configBanksField_, stored_.configBanks)) {
         std::string error;
         const auto banks = SettingsRules::configBanks(configBanksField_->GetValue().utf8_string(), error);
         if (banks)
-            reader->setValue(ConfigKeys::CoreConfigBanks, std::to_string(*banks), ConfigSource::User);
+            saved = store(ConfigKeys::CoreConfigBanks, std::to_string(*banks)) && saved;
         else
             JOX_LOG(LogLevel::Info, "Can't write value as this is not INT! ex" << error);
     }
     if (fieldDiffers(staticIpField_, stored_.endpoint))
-        reader->setValue(ConfigKeys::NetworkEndpoint,
-                         SettingsRules::withoutBlanks(staticIpField_->GetValue().utf8_string()), ConfigSource::User);
+        saved = store(ConfigKeys::NetworkEndpoint,
+                      SettingsRules::withoutBlanks(staticIpField_->GetValue().utf8_string())) &&
+                saved;
     const std::tuple<JOXCustomDropdown*, int, const char*> choices[] = {
         {diagnosticsLevelChoice_, shownIndex(stored_.diagnosticsLevel, diagnosticsLevels), ConfigKeys::LogsDiagnostics},
         {updateCheckChoice_, shownIndex(stored_.updateCheck, updateChecks), ConfigKeys::CoreNewVersionCheck},
@@ -645,7 +658,10 @@ void JOXSASettings::applyChanges()
     };
     for (const auto& [choice, shown, key] : choices)
         if (choice->GetSelection() != shown && choice->GetSelection() != wxNOT_FOUND)
-            reader->setValue(key, std::to_string(choice->GetSelection()), ConfigSource::User);
+            saved = store(key, std::to_string(choice->GetSelection())) && saved;
+    if (!saved)
+        showMessage(this, "Some settings could not be saved. Please check that the configuration folder is writable.",
+                    "ERROR", wxICON_ERROR);
     loadValues(false);
     JOXCustomTextCtrl::moveFocusTo(this);
 }
@@ -655,7 +671,7 @@ void JOXSASettings::onLogLevelChanged(wxCommandEvent&)
     const int level = loggingLevelChoice_->GetSelection();
     JOX_LOG(LogLevel::Info, "Log level changed to " << level);
     if (level != stored_.loggingLevel)
-        config()->setValue(ConfigKeys::LogsLevel, std::to_string(level), ConfigSource::User);
+        store(ConfigKeys::LogsLevel, std::to_string(level));
     loadValues(false);
 }
 
@@ -664,7 +680,7 @@ void JOXSASettings::onDiagnosticsLevelChanged(wxCommandEvent&)
     const int level = diagnosticsLevelChoice_->GetSelection();
     JOX_LOG(LogLevel::Info, "Log level DIAGS changed to " << level);
     if (level != stored_.diagnosticsLevel)
-        config()->setValue(ConfigKeys::LogsDiagnostics, std::to_string(level), ConfigSource::User);
+        store(ConfigKeys::LogsDiagnostics, std::to_string(level));
     loadValues(false);
 }
 
@@ -672,7 +688,7 @@ void JOXSASettings::onUpdateCheckChanged(wxCommandEvent&)
 {
     const int choice = updateCheckChoice_->GetSelection();
     if (choice != stored_.updateCheck)
-        config()->setValue(ConfigKeys::CoreNewVersionCheck, std::to_string(choice), ConfigSource::User);
+        store(ConfigKeys::CoreNewVersionCheck, std::to_string(choice));
     loadValues(false);
 }
 
@@ -680,7 +696,7 @@ bool JOXSASettings::writeFlag(JOXCustomCheckBox* box, bool& stored, const char* 
 {
     if (box->GetValue() == stored)
         return false;
-    config()->setValue(key, box->GetValue() ? "1" : "0", ConfigSource::User);
+    store(key, box->GetValue() ? "1" : "0");
     stored = readFlag(key);
     return true;
 }
