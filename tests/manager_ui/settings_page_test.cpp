@@ -24,6 +24,7 @@
 #include <core/file/config_keys.h>
 #include <core/file/config_reader.h>
 
+#include <test_support/file_size_limit.h>
 #include <test_support/free_port.h>
 #include <test_support/log_capture.h>
 #include <test_support/temp_data_folder.h>
@@ -123,11 +124,19 @@ TEST_F(SettingsPageTest, LockedUntilARealClickThenBoxesAtOnceAndFieldsOnApply)
     EXPECT_EQ(page()->expertGlyph()->GetLabel(), wxString(wxUniChar(0xE898)));
     const wxColour unlockedFill = page()->expertCard()->GetBackgroundColour();
     EXPECT_EQ(unlockedFill, JOXColours::background().ChangeLightness(85));
+    // The press may land on the card or on one of its labels, and so soon
+    // after the first click that the toolkit reports a double click.
     int presses = 0;
-    page()->expertCard()->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& event) {
-        ++presses;
-        event.Skip();
-    });
+    std::function<void(wxWindow*)> countPresses = [&](wxWindow* window) {
+        for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK})
+            window->Bind(type, [&](wxMouseEvent& event) {
+                ++presses;
+                event.Skip();
+            });
+        for (wxWindow* child : window->GetChildren())
+            countPresses(child);
+    };
+    countPresses(page()->expertCard());
     EXPECT_TRUE(vexo::test::realClick(page()->expertCard(), [&] { return presses == 1; }));
     EXPECT_EQ(page()->expertCard()->GetBackgroundColour(), unlockedFill);
     for (Box b : {Box::Admin, Box::Usb, Box::Udp, Box::Midi, Box::Direct, Box::Service, Box::Resize})
@@ -313,6 +322,25 @@ TEST_F(SettingsPageTest, LockedUntilARealClickThenBoxesAtOnceAndFieldsOnApply)
         type(Field::BlackList, "77");
         EXPECT_TRUE(key(WXK_RETURN, Field::BlackList));
         EXPECT_EQ(stored(ConfigKeys::CoreVexoBlackList), "77");
+        EXPECT_FALSE(pending());
+    }
+    {
+        SCOPED_TRACE("A write that fails is reported once and the fields show what is stored");
+        const std::string fileBefore = userFile();
+        type(Field::BlackList, "1,2,3");
+        type(Field::WhiteList, "4,5,6");
+        std::string seen;
+        {
+            const vexo::test::FileSizeLimit limit(16); // the user file cannot be written whole
+            wxTEST_DIALOG(pressButton(page()->applyButton()),
+                          ExpectDialog<wxMessageDialog>(wxID_OK, [&](wxMessageDialog* box) {
+                              seen = box->GetCaption().utf8_string() + ": " + box->GetMessage().utf8_string();
+                          }));
+        }
+        EXPECT_EQ(seen.rfind("ERROR: Some settings could not be saved.", 0), 0u) << seen;
+        EXPECT_EQ(userFile(), fileBefore);
+        EXPECT_EQ(shown(Field::BlackList), "77");
+        EXPECT_EQ(shown(Field::WhiteList), stored(ConfigKeys::CoreVexoWhiteList));
         EXPECT_FALSE(pending());
     }
     {
