@@ -9,13 +9,17 @@
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/controls/jox_custom_scroll_bar.h>
 #include <manager_ui/controls/jox_toggle_switch.h>
+#include <manager_ui/diagnostics_selection_dialog.h>
 #include <manager_ui/event_ids.h>
 #include <manager_ui/jox_colours.h>
 #include <manager_ui/jox_helper_fonts.h>
 #include <manager_ui/joxsa.h>
+#include <manager_ui/joxsa_settings.h>
 #include <manager_ui/joxsa_sw_upgrade.h>
 #include <manager_ui/joxsa_upgrade.h>
 #include <manager_ui/placeholders/slint_hosts.h>
+#include <manager_ui/sequence_dialog.h>
+#include <manager_ui/simple_progress_monitor.h>
 #include <manager_ui/vexo_logger_manager.h>
 
 #include <manager_core/start_choice.h>
@@ -35,6 +39,7 @@
 #include <wx/utils.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -99,11 +104,11 @@ private:
         shoot(frame, "frame_start_page");
         frame->starterHost()->clickCard("settings");
         pump(500);
-        shoot(frame, "frame_settings_page");
-        frame->starterHost()->clickCard("config");
-        pump(100);
+        shoot(frame, "frame_settings_page_locked");
         wxCommandEvent back(wxEVT_BUTTON, JOX::Ids::BackFromSettings);
         frame->GetEventHandler()->ProcessEvent(back);
+        hiddenAdminSettings();
+        supportDialogs(frame);
 
         {
             auto* upgrade = new JOX::JOXSAUpgrade(frame, true, 0, wxDefaultSize);
@@ -138,6 +143,86 @@ private:
         frame->Destroy();
         pump(200);
         ExitMainLoop();
+    }
+
+    /// The settings page of a frame in hidden admin mode, unlocked: the
+    /// admin-only rows, the ID lists and the mirror row show.
+    void hiddenAdminSettings()
+    {
+        JOX::StartSwitches switches;
+        switches.hiddenAdmin = true;
+        const JOX::StartChoice choice = JOX::chooseStart(switches, false, "19.0.5973");
+        auto* frame = new JOX::JOXSA(wxString::FromUTF8(choice.title), 0, choice.adminLevel, {}, {});
+        frame->Centre();
+        frame->Show();
+        pump(800);
+        frame->starterHost()->clickCard("settings");
+        pump(300);
+        wxCommandEvent unlock(wxEVT_BUTTON, JOX::Ids::SettingsUnlock);
+        frame->settingsPage()->ProcessWindowEvent(unlock);
+        shoot(frame, "frame_settings_page_hidden_admin_unlocked");
+        frame->Destroy();
+        pump(100);
+    }
+
+    /// The windows of the support command and the sequence dialog's kinds
+    /// of pages, each shown without its modal loop.
+    void supportDialogs(wxWindow* parent)
+    {
+        auto* selection = new JOX::DiagnosticsSelectionDialog(parent);
+        selection->Show();
+        shoot(selection, "dialog_support_selection");
+        selection->Destroy();
+
+        const std::vector<std::string> lines = {"These steps will guide you through the system configuration",
+                                                "to properly gather diagnostics data.", "", "Before going further,",
+                                                "please close all related applications, such as your DAW."};
+        wxBitmap picture(220, 120);
+        {
+            wxMemoryDC dc(picture);
+            for (int x = 0; x < 220; ++x) {
+                dc.SetPen(wxPen(wxColour(static_cast<unsigned char>(30 + x / 4), 60, static_cast<unsigned char>(90 + x / 3))));
+                dc.DrawLine(x, 0, x, 120);
+            }
+            dc.SetTextForeground(JOX::JOXColours::accentCyan());
+            dc.DrawText("UNIT FRONT PANEL", 40, 50);
+        }
+        struct Kind {
+            const char* name;
+            std::function<void(JOX::SequenceDialog*)> add;
+        };
+        const Kind kinds[] = {
+            {"icon", [&](JOX::SequenceDialog* d) { d->addIconPage(0xE88E, "CLOSE APPLICATIONS", lines, nullptr, 12); }},
+            {"image",
+             [&](JOX::SequenceDialog* d) { d->addImagePage(picture, "CONNECT YOUR HARDWARE", {"Front panel, USB port on the left."}, nullptr, 10); }},
+            {"text", [&](JOX::SequenceDialog* d) { d->addTextPage("REPRODUCE THE PROBLEM", lines); }},
+            {"custom",
+             [&](JOX::SequenceDialog* d) {
+                 auto* page = new wxPanel(d);
+                 page->SetBackgroundColour(JOX::JOXColours::background());
+                 auto* text = new wxStaticText(page, wxID_ANY, "A page the caller builds", wxPoint(40, 40));
+                 text->SetForegroundColour(JOX::JOXColours::textPrimary());
+                 d->addCustomPage(page, nullptr);
+             }},
+        };
+        for (const Kind& kind : kinds) {
+            auto* sequence = new JOX::SequenceDialog(parent);
+            sequence->showQuitButton(true);
+            kind.add(sequence);
+            sequence->Show();
+            shoot(sequence, std::string("dialog_sequence_") + kind.name + "_page");
+            sequence->Destroy();
+        }
+
+        auto* progress = new JOX::SimpleProgressMonitor(parent, "Creating archive package");
+        progress->Show();
+        progress->setMainRange(4);
+        progress->setMainText("Diagnostic Data Collection");
+        progress->stepMain();
+        progress->stepMain();
+        shoot(progress, "dialog_simple_progress");
+        progress->Destroy();
+        pump(100);
     }
 
     void controls(wxWindow* parent)

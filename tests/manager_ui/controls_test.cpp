@@ -251,6 +251,15 @@ TEST_F(ControlTest, NavigationButtonClicksOnlyWhenReleasedInside)
     vexo::test::pumpFor(std::chrono::milliseconds(100));
     EXPECT_EQ(order.size(), 2u);
     EXPECT_FALSE(button->isPressed());
+
+    // Two quick clicks are two clicks, though the toolkit calls the second
+    // press a double click.
+    order.clear();
+    sim.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
+    vexo::test::pumpFor(std::chrono::milliseconds(50));
+    sim.MouseDblClick();
+    EXPECT_TRUE(vexo::test::pumpUntil([&] { return order.size() == 4u; })) << order.size();
+    EXPECT_FALSE(button->isPressed());
 }
 
 TEST_F(ControlTest, NavigationButtonWrapsItsLabelWithinItsWidth)

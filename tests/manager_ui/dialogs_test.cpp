@@ -10,7 +10,7 @@
 #include <manager_ui/jox_colours.h>
 #include <manager_ui/joxsa_sw_upgrade.h>
 #include <manager_ui/joxsa_upgrade.h>
-#include <manager_ui/placeholders/sw_manager_entry.h>
+#include <manager_ui/sw_manager_entry.h>
 #include <manager_ui/vexo_logger_manager.h>
 
 #include <firmware/progress_monitor_slot.h>
@@ -134,7 +134,7 @@ class UpgradeDialogTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        setSWManagerEntryFactory([this](IProgressMonitor* monitor, bool) {
+        setSWManagerEntryFactory([this](IProgressMonitor* monitor) {
             EXPECT_EQ(ProgressMonitorSlot::published(), nullptr); // each entry publishes for itself
             return std::make_unique<ScriptedEntry>(script_, monitor);
         });

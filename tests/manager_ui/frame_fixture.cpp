@@ -23,7 +23,7 @@ JOX::JOXSA* FrameTest::makeFrame(int startMode, int adminLevel, const std::strin
 JOX::JOXSA* FrameTest::makeFrameOnRuntime(int startMode, int adminLevel, const std::string& projectPath,
                                           JOX::Flavour flavour, int screenHeight)
 {
-    JOX::FrameEnvironment environment;
+    JOX::FrameEnvironment environment = environment_;
     environment.flavour = flavour;
     environment.screenHeight = screenHeight;
     environment.timerMs = 20;

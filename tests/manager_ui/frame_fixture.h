@@ -35,6 +35,9 @@ protected:
     void destroyFrame();
 
     JOX::JOXSA* frame_ = nullptr;
+    /// What every frame of the test is built with (flavour, screen, timer
+    /// and update options are the fixture's).
+    JOX::FrameEnvironment environment_;
 };
 
 } // namespace vexo::test

@@ -10,13 +10,22 @@
 #include <manager_ui/placeholders/pages.h>
 #include <manager_ui/placeholders/slint_hosts.h>
 #include <manager_ui/placeholders/tools.h>
+#include <manager_ui/controls/jox_custom_dropdown.h>
+#include <manager_ui/controls/jox_custom_menu_navigation_button.h>
+#include <manager_ui/joxsa_settings.h>
+#include <manager_ui/sequence_dialog.h>
 
 #include <manager_core/start_choice.h>
+
+#include <core/file/config_reader.h>
 
 #include <test_support/temp_data_folder.h>
 #include <test_support_wx/wx_testing.h>
 
+#include <wx/stattext.h>
+
 #include <csignal>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 
@@ -94,25 +103,54 @@ TEST_F(FrameTest, StartModesOpenTheirPageOrCommand)
     EXPECT_TRUE(fs::exists(vexo::test::dataFolder() + "new.joxp"));
 }
 
+/// QUIT's visibility, the page count and the texts of the first page, in
+/// order (UTF-8).
+std::vector<std::string> describe(SequenceDialog* dialog)
+{
+    std::vector<std::string> texts{dialog->quitButton()->IsShown() ? "quit shown" : "quit hidden",
+                                   "pages " + std::to_string(dialog->pageCount())};
+    std::function<void(wxWindow*)> walk = [&](wxWindow* window) {
+        for (wxWindow* child : window->GetChildren()) {
+            if (auto* text = dynamic_cast<wxStaticText*>(child)) {
+                const std::string label = text->GetLabel().utf8_string();
+                texts.push_back(label);
+            }
+            walk(child);
+        }
+    };
+    walk(dialog->page(0));
+    return texts;
+}
+
 TEST_F(FrameTest, InstallModeRunsSelectorConnectPageAndFirmwareDialogFromTheQueue)
 {
+    std::vector<std::string> connectPage;
     // The install command is queued: the frame is built and shown first.
     wxTEST_DIALOG(makeFrame(StartMode::Install); EXPECT_EQ(frame_->pageState(), 0);
                   EXPECT_FALSE(Placeholders::called("Dialog Plug-in selector"));
                   vexo::test::pumpUntil([] { return Placeholders::called("Dialog Firmware"); },
                                         std::chrono::milliseconds(500)),
-                  ExpectDialog<JOXSAPluginSelector>(wxID_OK), ExpectDialog<SequenceDialog>(wxID_OK),
+                  ExpectDialog<JOXSAPluginSelector>(wxID_OK),
+                  ExpectDialog<SequenceDialog>(wxID_OK, [&](SequenceDialog* d) { connectPage = describe(d); }),
                   ExpectDialog<JOXSAUpgrade>(wxID_OK));
     EXPECT_TRUE(Placeholders::called("JOXSAPluginSelector admin=0 install=1"));
-    EXPECT_TRUE(Placeholders::called("SequenceDialog::showQuitButton false"));
-    EXPECT_TRUE(Placeholders::called("SequenceDialog::setPages 59963 CONNECT YOUR HARDWARE"));
-    EXPECT_TRUE(Placeholders::called(
-        "SequenceDialog::line Visit our FAQ section for a factory reset: https://lorvenix.example/support/faq"));
+    // One icon page without an executor, QUIT hidden, the eight lines in order.
+    const std::vector<std::string> expected = {
+        "quit hidden", "pages 1", "\xee\xa8\xbb", "CONNECT YOUR HARDWARE",
+        "Please ensure that all your hardware is connected.", "The next step will trigger a firmware upgrade,",
+        "which is mandatory for Lorvenix units to work correctly.", "",
+        "Units need to be connected via USB or Ethernet (if previously configured).", "",
+        "If anything goes wrong after this point, do not worry.",
+        "Visit our FAQ section for a factory reset: https://lorvenix.example/support/faq"};
+    EXPECT_EQ(connectPage, expected);
 }
 
 TEST_F(FrameTest, PagesSwitchWithTheirCommands)
 {
+    vexo::test::writeDataFile("config/joxconfig_user.xml", "<?xml version=\"1.0\"?><jox-config/>");
     makeFrame(0, 1);
+    // Opening the settings page reads its fields from the configuration again.
+    ASSERT_TRUE(ConfigReader::getInstance()->setValue("network/endpoint", "10.1.2.3", ConfigSource::User));
     struct Step {
         int id;
         int value;
@@ -135,12 +173,27 @@ TEST_F(FrameTest, PagesSwitchWithTheirCommands)
     }
     EXPECT_TRUE(frame_->configPage()->adminOnlyElement()->IsShown());
     EXPECT_TRUE(Placeholders::called("PropertyData::setAdminMode true"));
-    EXPECT_TRUE(Placeholders::called("JOXSASettings::loadValues false"));
+    EXPECT_EQ(frame_->settingsPage()->field(JOXSASettings::Field::StaticIp)->GetValue(), "10.1.2.3");
     EXPECT_TRUE(Placeholders::called("DefaultSlintController::setProtocols 2"));
     EXPECT_EQ(frame_->controllerConfig()->saveCount, 1);
 
-    // The settings page can take the admin flag away; the next command follows.
-    frame_->settingsPage()->adminFlag = false;
+    // A unit-list selection that climbs to the frame reaches the
+    // configuration page only while that page is open.
+    auto selectRow = [&](int row) {
+        wxCommandEvent selection(wxEVT_LISTBOX, Ids::DeviceList);
+        selection.SetInt(row);
+        frame_->GetEventHandler()->ProcessEvent(selection);
+    };
+    Placeholders::clear();
+    selectRow(3);
+    EXPECT_FALSE(Placeholders::called("JOXSAConfigPanel::RefreshProperties"));
+    command(Ids::ConfigPage);
+    selectRow(4);
+    EXPECT_TRUE(Placeholders::called("JOXSAConfigPanel::RefreshProperties 4"));
+    command(Ids::BackFromConfig);
+
+    // The settings page can take the admin mode away; the next command follows.
+    frame_->settingsPage()->switchAdminMode(false);
     command(Ids::ConfigPage);
     EXPECT_FALSE(frame_->adminMode());
     EXPECT_FALSE(frame_->configPage()->adminOnlyElement()->IsShown());

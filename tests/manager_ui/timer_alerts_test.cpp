@@ -5,6 +5,7 @@
 #include "frame_fixture.h"
 
 #include <manager_ui/event_ids.h>
+#include <manager_ui/joxsa_settings.h>
 #include <manager_ui/joxsa_upgrade.h>
 #include <manager_ui/placeholders/pages.h>
 #include <manager_ui/placeholders/slint_hosts.h>
@@ -52,7 +53,8 @@ TEST_F(FrameTest, TitleAndStartPageFollowTheServiceThroughItsLife)
     EXPECT_EQ(frame_->starterHost()->starter().connectionType, "NONE");
 
     // Admin switched on in the settings page: the next change carries it.
-    frame_->settingsPage()->adminFlag = true;
+    frame_->settingsPage()->switchAdminMode(true);
+    EXPECT_EQ(frame_->GetTitle().utf8_string(), base + " ADMIN MODE - Connection Type: none");
     ASSERT_TRUE(service.start(sim::ServiceProcess::defaultProgram(), {}));
     EXPECT_TRUE(vexo::test::pumpUntil([&] { return frame_->lastConnectionType() == 2; }));
     EXPECT_EQ(frame_->GetTitle().utf8_string(), base + " ADMIN MODE - Connection Type: service");
@@ -141,9 +143,13 @@ TEST_F(FrameTest, HostFrameSendsEmptySummariesAndHasNoConfigurationPages)
     EXPECT_EQ(frame_->starterHost()->activeView(), "workspace-setup");
     EXPECT_TRUE(vexo::test::pumpUntil([&] { return frame_->lastConnectionType() == 1; }));
     EXPECT_EQ(frame_->GetTitle().utf8_string(), "Lorvenix VexoHost v19.0.5973 - Connection Type: direct");
-    // Commands the host does not have lead back to the start page.
-    command(Ids::ConfigPage);
-    EXPECT_EQ(frame_->pageState(), 0);
+    // Commands the host does not have lead back to the start page; support
+    // and the install sequence open no dialog (any would fail the test).
+    for (int id : {Ids::ConfigPage, Ids::Support, Ids::SettingsPage, Ids::Install}) {
+        command(id);
+        EXPECT_EQ(frame_->pageState(), 0) << id;
+        EXPECT_TRUE(frame_->startPageContainer()->IsShown()) << id;
+    }
 }
 
 } // namespace

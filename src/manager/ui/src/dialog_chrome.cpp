@@ -8,32 +8,58 @@
 
 namespace JOX {
 
+namespace {
+
+unsigned char channel(double value)
+{
+    return static_cast<unsigned char>(value < 0 ? 0 : (value > 255 ? 255 : value));
+}
+
+} // namespace
+
 wxColour lighten5(const wxColour& c)
 {
     auto up = [](unsigned char v) { return static_cast<unsigned char>(v + (255 - v) * 0.05); };
     return {up(c.Red()), up(c.Green()), up(c.Blue())};
 }
 
-GradientStrip::GradientStrip(wxWindow* parent) : wxPanel(parent, wxID_ANY)
+wxColour scaled(const wxColour& base, double factor)
+{
+    return {channel(base.Red() * factor), channel(base.Green() * factor), channel(base.Blue() * factor)};
+}
+
+wxColour tintTowards(const wxColour& base, const wxColour& target, double t)
+{
+    auto mix = [t](unsigned char a, unsigned char b) { return channel(a + (b - a) * t); };
+    return {mix(base.Red(), target.Red()), mix(base.Green(), target.Green()), mix(base.Blue(), target.Blue())};
+}
+
+ShadeStrip::ShadeStrip(wxWindow* parent, int heightDip, RowColour rowColour)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, "panel"),
+      rowColour_(std::move(rowColour))
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    SetMinSize(wxSize(-1, FromDIP(20)));
+    SetMinSize(wxSize(-1, FromDIP(heightDip)));
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
         wxAutoBufferedPaintDC dc(this);
         const wxSize size = GetClientSize();
-        const wxColour base = JOXColours::panelBackground();
         dc.SetPen(*wxTRANSPARENT_PEN);
         for (int y = 0; y < size.y; ++y) {
-            const double f = 1.0 - 0.45 * y / size.y;
-            dc.SetBrush(wxBrush(wxColour(static_cast<unsigned char>(base.Red() * f),
-                                         static_cast<unsigned char>(base.Green() * f),
-                                         static_cast<unsigned char>(base.Blue() * f))));
+            dc.SetBrush(wxBrush(rowColour_(y, size.y)));
             dc.DrawRectangle(0, y, size.x, 1);
         }
     });
 }
 
-ButtonBar::ButtonBar(wxWindow* parent) : wxPanel(parent, wxID_ANY)
+GradientStrip::GradientStrip(wxWindow* parent) : GradientStrip(parent, JOXColours::panelBackground()) {}
+
+GradientStrip::GradientStrip(wxWindow* parent, const wxColour& base)
+    : ShadeStrip(parent, 20, [base](int y, int h) { return scaled(base, 1.0 - 0.45 * y / h); })
+{
+}
+
+ButtonBar::ButtonBar(wxWindow* parent)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, "panel")
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(JOXColours::outline());

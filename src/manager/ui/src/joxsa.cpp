@@ -1,20 +1,26 @@
 #include <manager_ui/joxsa.h>
 
+#include <manager_ui/diagnostics_selection_dialog.h>
+#include <manager_ui/diagnostics_sequence.h>
 #include <manager_ui/event_ids.h>
 #include <manager_ui/jox_colours.h>
 #include <manager_ui/jox_helper_fonts.h>
+#include <manager_ui/joxsa_settings.h>
 #include <manager_ui/joxsa_sw_upgrade.h>
 #include <manager_ui/joxsa_upgrade.h>
 #include <manager_ui/native_window.h>
 #include <manager_ui/placeholders/pages.h>
 #include <manager_ui/placeholders/slint_hosts.h>
 #include <manager_ui/placeholders/tools.h>
+#include <manager_ui/sequence_dialog.h>
+#include <manager_ui/support_package.h>
 
 #include <manager_core/boot_log.h>
 #include <os/child_process.h>
 #include <manager_core/frame_geometry.h>
 #include <manager_core/ignored_versions.h>
 #include <manager_core/manager_settings.h>
+#include <manager_core/settings_rules.h>
 #include <manager_core/start_choice.h>
 #include <manager_core/unit_state_summary.h>
 
@@ -125,6 +131,7 @@ JOXSA::JOXSA(const wxString& title, int startMode, int adminLevel, const std::st
     Bind(wxEVT_CHECKBOX, &JOXSA::onNetworkFieldChanged, this, Ids::FactoryCheckBox);
     Bind(wxEVT_CHOICE, &JOXSA::onDhcpSwitchChanged, this, Ids::DhcpSwitch);
     Bind(wxEVT_CHOICE, &JOXSA::onCommunicationModeChanged, this, Ids::CommunicationMode);
+    Bind(wxEVT_LISTBOX, &JOXSA::onDeviceSelected, this, Ids::DeviceList);
     Bind(wxEVT_TIMER, &JOXSA::onTimer, this, Ids::FrameTimer);
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) { wxPaintDC consume(this); });
     Bind(wxEVT_CLOSE_WINDOW, &JOXSA::onClose, this);
@@ -169,9 +176,9 @@ void JOXSA::buildPages(const std::string& projectPath)
         configPage_->Create();
         configPage_->Hide();
         configPage_->SetDoubleBuffered(true);
-        settingsPage_ = new JOXSASettings(connectionManager_, this, adminMode_, hiddenAdmin_);
-        settingsPage_->buildContent();
-        settingsPage_->setMirrorChangedCallback([this] { refreshShowMirror(); });
+        settingsPage_ = new JOXSASettings(connectionManager_, this, adminMode_, hiddenAdmin_, env_.settings);
+        settingsPage_->create();
+        settingsPage_->mirrorChanged = [this] { refreshShowMirror(); };
         settingsPage_->Hide();
         settingsPage_->SetDoubleBuffered(true);
     }
@@ -465,7 +472,7 @@ void JOXSA::onCommand(wxCommandEvent& event)
         if (page != nullptr)
             page->Hide();
     if (settingsPage_ != nullptr)
-        adminMode_ = settingsPage_->adminFlag;
+        adminMode_ = settingsPage_->adminMode();
 
     const bool host = isHost();
     const bool known = id == Ids::Manager || id == Ids::BackFromConfig || id == Ids::BackFromSettings ||
@@ -614,25 +621,25 @@ void JOXSA::raiseOrStartHost()
 void JOXSA::commandSupport()
 {
     pageState_ = 7;
-    auto* dialog = new DiagnosticsSelectionDialog(this, wxID_ANY);
+    auto* dialog = new DiagnosticsSelectionDialog(this);
     startPageContainer_->Show();
     dialog->SetDoubleBuffered(true);
     if (dialog->ShowModal() == wxID_CANCEL) {
         dialog->Destroy();
         return;
     }
-    const bool reproduce = dialog->reproduceChosen();
+    const std::uint8_t method = dialog->getSelection();
     dialog->Destroy();
-    std::string folder;
-    if (!runDiagnosticsSteps(reproduce, this, folder))
+    std::string reportId;
+    if (!runDiagnosticsSequence(method, this, reportId, {env_.loggingRestartDelay}))
         return;
     std::string package;
-    if (finishCollectFiles(this, folder, package, connectionManager_)) {
-        if (!showEMailSend(this, folder, package))
-            JOX_LOG(LogLevel::Warning, "showEMailSend Failed.");
-    } else {
+    if (!finishCollectFiles(this, reportId, package, connectionManager_)) {
         JOX_LOG(LogLevel::Warning, "FINISH collect FILES Failed.");
+        return;
     }
+    if (!showEMailSend(this, reportId, package))
+        JOX_LOG(LogLevel::Warning, "showEMailSend Failed.");
 }
 
 void JOXSA::commandInstall()
@@ -652,9 +659,9 @@ void JOXSA::commandInstall()
         selector.ShowModal();
     }
     {
-        SequenceDialog sequence(this, wxID_ANY);
+        SequenceDialog sequence(this);
         sequence.showQuitButton(false);
-        sequence.setPages(0xEA3B, "CONNECT YOUR HARDWARE",
+        sequence.addIconPage(0xEA3B, "CONNECT YOUR HARDWARE",
                           {"Please ensure that all your hardware is connected.",
                            "The next step will trigger a firmware upgrade,",
                            "which is mandatory for Lorvenix units to work correctly.", "",
@@ -662,7 +669,7 @@ void JOXSA::commandInstall()
                            "If anything goes wrong after this point, do not worry.",
                            "Visit our FAQ section for a factory reset: " +
                                ManagerSettings::value(ManagerSettings::SupportFaqUrl)},
-                          20, nullptr, 10);
+                             nullptr, 10);
         sequence.ShowModal();
     }
     JOXSAUpgrade upgrade(this, adminMode_, 1, wxDefaultSize);
@@ -724,6 +731,12 @@ void JOXSA::onNetworkFieldChanged(wxCommandEvent& event)
 {
     if (configPage_ != nullptr)
         configPage_->onNetworkFieldChanged(event);
+}
+
+void JOXSA::onDeviceSelected(wxCommandEvent& event)
+{
+    if (pageState_ == 1 && configPage_ != nullptr)
+        configPage_->RefreshProperties(event.GetInt());
 }
 
 void JOXSA::onDhcpSwitchChanged(wxCommandEvent& event)
@@ -816,8 +829,11 @@ void JOXSA::onTimer(wxTimerEvent&)
         const int type = connectionManager_->getConnectionType();
         if (type != lastConnectionType_) {
             lastConnectionType_ = type;
-            const bool admin = settingsPage_ != nullptr && settingsPage_->adminFlag;
-            SetTitle(wxString::FromUTF8(connectionTitle(baseTitle_, admin, type)));
+            // The settings page's admin box decides the marker, also when the
+            // command line put it into the base title.
+            const bool admin = settingsPage_ != nullptr ? settingsPage_->adminMode() : adminMode_;
+            SetTitle(wxString::FromUTF8(
+                connectionTitle(SettingsRules::withAdminMarker(baseTitle_, false), admin, type)));
             if (starterHost_ != nullptr)
                 starterHost_->starter().setConnectionType(upper(connectionTypeText(type)));
         }

@@ -4,7 +4,7 @@
 #include <manager_ui/dialog_chrome.h>
 #include <manager_ui/event_ids.h>
 #include <manager_ui/jox_colours.h>
-#include <manager_ui/placeholders/sw_manager_entry.h>
+#include <manager_ui/sw_manager_entry.h>
 
 #include <manager_core/iteration_count.h>
 
@@ -192,7 +192,7 @@ void JOXSAUpgrade::runUpgrade()
     }
     bool ok = true;
     for (std::uint32_t i = 0; i < iterations_; ++i) {
-        std::unique_ptr<ISWManagerEntry> entry = makeSWManagerEntry(this, false);
+        std::unique_ptr<ISWManagerEntry> entry = makeSWManagerEntry(this);
         if (elementId_ != Ids::NoUnit && !firmwareFile_.empty())
             ok = entry->upgradeElementWithFile(elementId_, firmwareFile_, true, viaBootloader_, validation_);
         else if (elementId_ != Ids::NoUnit)

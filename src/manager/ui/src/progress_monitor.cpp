@@ -11,6 +11,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 wxDEFINE_EVENT(wxEVT_JOX_PROGRESS, wxCommandEvent);
 
@@ -27,31 +28,37 @@ void joinWorker(std::thread& worker)
     worker.join();
 }
 
-void ProgressMonitor::post(int id, const std::string& text, int value)
+void ProgressMonitor::emit(int id, const std::string& text, int value)
 {
-    if (destination_ == nullptr)
-        return;
     wxCommandEvent event(wxEVT_JOX_PROGRESS, id);
     event.SetString(wxString::FromUTF8(text));
     event.SetInt(value);
-    wxPostEvent(destination_, event);
+    if (postEvents_) {
+        if (destination_ != nullptr)
+            wxPostEvent(destination_, event);
+        return;
+    }
+    // Only if needed: a call made while the UI thread already yields (a
+    // nested loop) must not yield again.
+    wxSafeYield(nullptr, true);
+    applyProgressEvent(event);
 }
 
 void ProgressMonitor::log(std::string text)
 {
     JOX_LOG(LogLevel::Info, text);
-    post(Ids::ProgressLog, text + "\n", 0);
+    emit(Ids::ProgressLog, text + "\n", 0);
 }
 
-void ProgressMonitor::print(std::string text) { post(Ids::ProgressLog, text, 0); }
-void ProgressMonitor::setMainRange(int range) { post(Ids::ProgressMainRange, "", range); }
-void ProgressMonitor::setMainValue(int value) { post(Ids::ProgressMainValue, "", value); }
-void ProgressMonitor::stepMain() { post(Ids::ProgressStepMain, "", 0); }
-void ProgressMonitor::setMainText(std::string text) { post(Ids::ProgressMainText, text, 0); }
-void ProgressMonitor::setPartialRange(int range) { post(Ids::ProgressPartialRange, "", range); }
-void ProgressMonitor::setPartialValue(int value) { post(Ids::ProgressPartialValue, "", value); }
-void ProgressMonitor::stepPartial() { post(Ids::ProgressStepPartial, "", 0); }
-void ProgressMonitor::setPartialText(std::string text) { post(Ids::ProgressPartialText, text, 0); }
+void ProgressMonitor::print(std::string text) { emit(Ids::ProgressLog, text, 0); }
+void ProgressMonitor::setMainRange(int range) { emit(Ids::ProgressMainRange, "", range); }
+void ProgressMonitor::setMainValue(int value) { emit(Ids::ProgressMainValue, "", value); }
+void ProgressMonitor::stepMain() { emit(Ids::ProgressStepMain, "", 0); }
+void ProgressMonitor::setMainText(std::string text) { emit(Ids::ProgressMainText, text, 0); }
+void ProgressMonitor::setPartialRange(int range) { emit(Ids::ProgressPartialRange, "", range); }
+void ProgressMonitor::setPartialValue(int value) { emit(Ids::ProgressPartialValue, "", value); }
+void ProgressMonitor::stepPartial() { emit(Ids::ProgressStepPartial, "", 0); }
+void ProgressMonitor::setPartialText(std::string text) { emit(Ids::ProgressPartialText, text, 0); }
 
 void ProgressMonitor::addResult(const std::string& text)
 {

@@ -6,6 +6,7 @@
 #include <core/file/config_keys.h>
 #include <core/file/config_reader.h>
 #include <core/logger/log.h>
+#include <unit/inter_process_message_type.h>
 #include <unit/supervisor_client.h>
 
 #include <wx/sizer.h>
@@ -52,7 +53,7 @@ void VexoLoggerManager::applyInBackground()
         if (!ConfigReader::getInstance()->setValue(ConfigKeys::LogsLevel, std::to_string(level_), ConfigSource::User))
             JOX_LOG(LogLevel::Error, "The logging level could not be stored");
         std::this_thread::sleep_for(restartDelay);
-        client.sendCommand(10);
+        client.sendCommand(InterProcessCommand::SupervisorRestart);
     }
     client.stop();
     busy_ = false;

@@ -1,18 +1,32 @@
 #pragma once
-// The shared look of the upgrade dialogs: the gradient strip under the
-// progress area and the button bar with its filled buttons.
+// The shared look of the own dialogs and pages: shaded strips, the button
+// bar with its filled buttons, and the colour arithmetic they use.
 
 #include <wx/panel.h>
+
+#include <functional>
 
 namespace JOX {
 
 class JOXCustomMenuNavigationButton;
 
-/// A panel at least 20 DIP high whose row y of h rows is the panel colour
-/// (22, 32, 46) times 1 - 0.45 y / h.
-class GradientStrip : public wxPanel {
+/// A full-width panel at least `heightDip` DIP high, painted row by row:
+/// row y of h rows in `rowColour(y, h)`.
+class ShadeStrip : public wxPanel {
+public:
+    using RowColour = std::function<wxColour(int y, int h)>;
+    ShadeStrip(wxWindow* parent, int heightDip, RowColour rowColour);
+
+private:
+    RowColour rowColour_;
+};
+
+/// The strip under a dialog's content: at least 20 DIP high, row y of h is
+/// `base` times 1 - 0.45 y / h (the panel colour (22, 32, 46) by default).
+class GradientStrip : public ShadeStrip {
 public:
     explicit GradientStrip(wxWindow* parent);
+    GradientStrip(wxWindow* parent, const wxColour& base);
 };
 
 /// A panel at least 56 DIP high in the outline colour (30, 41, 59) with a
@@ -29,5 +43,11 @@ JOXCustomMenuNavigationButton* makeBarButton(wxWindow* bar, int id, const wxStri
 
 /// c + (255 - c) * 0.05 per channel, truncated.
 wxColour lighten5(const wxColour& colour);
+
+/// `base` times `factor` per channel, truncated; opaque.
+wxColour scaled(const wxColour& base, double factor);
+
+/// base + (target - base) * t per channel, truncated; opaque.
+wxColour tintTowards(const wxColour& base, const wxColour& target, double t);
 
 } // namespace JOX

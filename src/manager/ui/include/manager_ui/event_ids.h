@@ -28,6 +28,24 @@ inline constexpr int UpgradeDone = 6016;
 inline constexpr int UpgradeDialog = 6201;
 // Logging dialog.
 inline constexpr int LoggingDone = 6024;
+// Settings page: its buttons, drop-downs, and the one id of all its text
+// fields and of all its check boxes.
+inline constexpr int SettingsApply = 6017;
+inline constexpr int SettingsUnlock = 6019;
+inline constexpr int SettingsCancel = 6020;
+inline constexpr int SettingsLoggingLevel = 6021;
+inline constexpr int SettingsDiagnosticsLevel = 6022;
+inline constexpr int SettingsUpdateCheck = 6023;
+inline constexpr int SettingsField = 6101;
+inline constexpr int SettingsCheckBox = 6108;
+// Sequence dialog (the window id is shared with the logging dialog).
+inline constexpr int SequenceNext = 6025;
+inline constexpr int SequenceQuit = 6027;
+inline constexpr int SequenceDialogWindow = 6202;
+// Diagnostics selection dialog.
+inline constexpr int SupportSendData = 6028;
+inline constexpr int SupportReproduce = 6029;
+inline constexpr int SupportBack = 6030;
 // Configuration page controls forwarded by the frame.
 inline constexpr int DhcpSwitch = 6067;
 inline constexpr int CommunicationMode = 6068;
@@ -35,6 +53,7 @@ inline constexpr int NetworkFieldA = 6098;
 inline constexpr int NetworkFieldB = 6099;
 inline constexpr int NetworkFieldC = 6100;
 inline constexpr int FactoryCheckBox = 6102;
+inline constexpr int DeviceList = 6204;
 // Progress events.
 inline constexpr int ProgressLog = 6085;
 inline constexpr int ProgressStepMain = 6086;

@@ -2,6 +2,8 @@
 // The main frame of the manager programs: owns every page, routes all
 // navigation as numbered commands and runs the one-second timer.
 
+#include <manager_ui/vexo_helper.h>
+
 #include <manager_core/software_update_info.h>
 #include <manager_core/update_check.h>
 
@@ -9,6 +11,7 @@
 #include <wx/timer.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,6 +45,12 @@ struct FrameEnvironment {
     std::function<UpdateCheckOptions()> updateOptions;
     /// The `--silent` switch (read by the install command).
     bool silent = false;
+    /// The settings page's services (the port change on the units, the
+    /// connection settings of the runtime).
+    SettingsServices settings;
+    /// The support command's logging change: the pause between writing the
+    /// level and asking the supervisor to restart the service.
+    std::chrono::milliseconds loggingRestartDelay{1000};
 };
 
 /// The main frame. All of it runs on the UI thread; the update thread
@@ -119,6 +128,7 @@ private:
     void onNetworkFieldChanged(wxCommandEvent& event);
     void onDhcpSwitchChanged(wxCommandEvent& event);
     void onCommunicationModeChanged(wxCommandEvent& event);
+    void onDeviceSelected(wxCommandEvent& event);
     void commandManager();
     void commandBack(int id, bool forced);
     void commandInstall();

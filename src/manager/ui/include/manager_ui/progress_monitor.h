@@ -1,6 +1,8 @@
 #pragma once
-// The progress sink of long operations, as a dialog shows it: every call
-// from the worker thread becomes a progress event posted to the dialog.
+// The progress sink of long operations, as a dialog shows it: in post mode
+// every call from the worker thread becomes a progress event posted to the
+// dialog; in direct mode the UI thread's own calls change the widgets at
+// once.
 
 #include <firmware/iprogress_monitor.h>
 
@@ -21,14 +23,22 @@ namespace JOX {
 
 class JOXCustomCheckBox;
 
-/// The mixin of the progress dialogs (post mode): a dialog derives from its
-/// wx base first and from this second, builds the widgets with
-/// `createProgressPanel`, names itself as the destination and hands every
-/// progress event to `applyProgressEvent`.
+/// The mixin of the progress dialogs: a dialog derives from its wx base
+/// first and from this second and builds the widgets with
+/// `createProgressPanel`.
 ///
-/// Threads: the operations from `log` to `setPartialText` may be called
-/// from any thread; they only post events. The widgets are touched on the
-/// UI thread only. Results are guarded by a mutex.
+/// Post mode (the default): the dialog names itself as the destination and
+/// hands every progress event to `applyProgressEvent`. The operations from
+/// `log` to `setPartialText` may then be called from any thread; they only
+/// post events (dropped while there is no destination).
+///
+/// Direct mode (`setDirectMode`, chosen once by the dialog's constructor):
+/// for an operation running on the UI thread itself. Each call first lets
+/// pending UI events run (wxSafeYield: repaints happen, user input to the
+/// windows is held off) and then changes the widget at once. UI thread only.
+///
+/// The widgets are touched on the UI thread only. Results are guarded by a
+/// mutex.
 class ProgressMonitor : public IProgressMonitor {
 public:
     ProgressMonitor() = default;
@@ -57,6 +67,7 @@ public:
 
     /// Applies a progress event (ids 6085 to 6093) to the widgets. UI thread.
     void applyProgressEvent(const wxCommandEvent& event);
+    bool directMode() const { return !postEvents_; }
 
     wxTextCtrl* logView() const { return logView_; }
     wxGauge* mainGauge() const { return mainGauge_; }
@@ -68,9 +79,11 @@ public:
 
 protected:
     void setDestination(wxEvtHandler* destination) { destination_ = destination; }
+    void setDirectMode() { postEvents_ = false; }
 
 private:
-    void post(int id, const std::string& text, int value);
+    /// Posts the event (post mode) or yields and applies it (direct mode).
+    void emit(int id, const std::string& text, int value);
 
     wxGauge* mainGauge_ = nullptr;
     wxStaticText* mainCaption_ = nullptr;
@@ -84,6 +97,7 @@ private:
     JOXCustomCheckBox* forcedModeBox_ = nullptr;
     JOXCustomCheckBox* validationBox_ = nullptr;
     wxEvtHandler* destination_ = nullptr;
+    bool postEvents_ = true;
 };
 
 /// Joins a dialog's worker when it is joinable; a join from the worker

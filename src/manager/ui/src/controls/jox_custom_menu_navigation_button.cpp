@@ -21,6 +21,9 @@ JOXCustomMenuNavigationButton::JOXCustomMenuNavigationButton(wxWindow* parent, w
     Bind(wxEVT_ENTER_WINDOW, &JOXCustomMenuNavigationButton::onMouseEnter, this);
     Bind(wxEVT_LEAVE_WINDOW, &JOXCustomMenuNavigationButton::onMouseLeave, this);
     Bind(wxEVT_LEFT_DOWN, &JOXCustomMenuNavigationButton::onLeftDown, this);
+    // GTK reports the second of two quick presses as a double click only;
+    // it is a press like any other, so that no click of the user is lost.
+    Bind(wxEVT_LEFT_DCLICK, &JOXCustomMenuNavigationButton::onLeftDown, this);
     Bind(wxEVT_LEFT_UP, &JOXCustomMenuNavigationButton::onLeftUp, this);
     Bind(wxEVT_DPI_CHANGED, [this](wxDPIChangedEvent& event) {
         updateSize();

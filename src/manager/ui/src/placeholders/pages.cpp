@@ -48,6 +48,11 @@ void JOXSAConfigPanel::updateDeviceList(bool reselect)
 
 void JOXSAConfigPanel::ApplyConfigExt() { note("JOXSAConfigPanel::ApplyConfigExt"); }
 
+void JOXSAConfigPanel::RefreshProperties(int row)
+{
+    note("JOXSAConfigPanel::RefreshProperties " + std::to_string(row));
+}
+
 void JOXSAConfigPanel::onNetworkFieldChanged(wxCommandEvent& event)
 {
     note("JOXSAConfigPanel::onNetworkFieldChanged " + std::to_string(event.GetId()));
@@ -67,19 +72,6 @@ void JOXSAConfigPanel::stopCalibrationOnQuit() { Placeholders::record("JOXSAConf
 void JOXSAConfigPanel::setManageApp(BaseManageApp* app)
 {
     Placeholders::record(std::string("JOXSAConfigPanel::setManageApp ") + (app ? "set" : "none"));
-}
-
-JOXSASettings::JOXSASettings(IConnectionManagerExt*, wxWindow* frame, bool admin, bool)
-    : PlaceholderPanel(frame, Ids::SettingsPageWindow, "Settings", Ids::BackFromSettings), adminFlag(admin)
-{
-    SetSize(1130, 950);
-}
-
-void JOXSASettings::buildContent() { note("JOXSASettings::buildContent"); }
-
-void JOXSASettings::loadValues(bool refreshKeys)
-{
-    note(std::string("JOXSASettings::loadValues ") + (refreshKeys ? "true" : "false"));
 }
 
 void BaseManageApp::selectWholeDevice(std::uint32_t id)

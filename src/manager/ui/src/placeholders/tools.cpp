@@ -35,45 +35,6 @@ JOXSAPluginSelector::JOXSAPluginSelector(wxWindow* parent, bool adminMode, bool 
                          " install=" + (installFlow ? "1" : "0"));
 }
 
-DiagnosticsSelectionDialog::DiagnosticsSelectionDialog(wxWindow* parent, int)
-    : PlaceholderDialog(parent, "Support")
-{
-}
-
-bool runDiagnosticsSteps(bool reproduce, wxWindow*, std::string&)
-{
-    Placeholders::record(std::string("runDiagnosticsSteps ") + (reproduce ? "true" : "false"));
-    return false;
-}
-
-bool finishCollectFiles(wxWindow*, const std::string&, std::string&, void*)
-{
-    Placeholders::record("finishCollectFiles");
-    return false;
-}
-
-bool showEMailSend(wxWindow*, const std::string&, const std::string&)
-{
-    Placeholders::record("showEMailSend");
-    return false;
-}
-
-SequenceDialog::SequenceDialog(wxWindow* parent, int) : PlaceholderDialog(parent, "Sequence") {}
-
-void SequenceDialog::showQuitButton(bool show)
-{
-    Placeholders::record(std::string("SequenceDialog::showQuitButton ") + (show ? "true" : "false"));
-}
-
-void SequenceDialog::setPages(int icon, const std::string& title, const std::vector<std::string>& pageLines, int, void*,
-                              int)
-{
-    lines = pageLines;
-    Placeholders::record("SequenceDialog::setPages " + std::to_string(icon) + " " + title);
-    for (const std::string& line : pageLines)
-        Placeholders::record("SequenceDialog::line " + line);
-}
-
 PluginManager* PluginManager::getInstance()
 {
     static PluginManager manager;

@@ -1,7 +1,7 @@
 #pragma once
 // Stand-ins of the pages the main frame owns: the device configuration page
-// with its unit properties panel, the settings page, and the workspace
-// manager page with its application part. They keep the state the frame
+// with its unit properties panel, and the workspace manager page with its
+// application part. They keep the state the frame
 // reads and record every call (see placeholder_journal.h).
 
 #include <manager_ui/placeholders/placeholder_panel.h>
@@ -39,6 +39,8 @@ public:
 
     void updateDeviceList(bool reselect);
     void ApplyConfigExt();
+    /// Shows the unit of a row of the unit list.
+    void RefreshProperties(int row);
     void onNetworkFieldChanged(wxCommandEvent& event);
     void onDhcpSwitchChanged(wxCommandEvent& event);
     void onCommunicationModeChanged(wxCommandEvent& event);
@@ -49,26 +51,6 @@ public:
 private:
     wxWindow* adminOnly_ = nullptr;
     PropertyData properties_;
-};
-
-/// The settings page (stand-in), window id 6199; its BACK sends 6018.
-class JOXSASettings : public Placeholders::PlaceholderPanel {
-public:
-    JOXSASettings(IConnectionManagerExt* manager, wxWindow* frame, bool adminMode, bool hiddenAdmin);
-    void buildContent();
-    void loadValues(bool refreshKeys);
-    /// The admin flag, read by the frame at every command.
-    bool adminFlag = false;
-    void setMirrorChangedCallback(std::function<void()> callback) { mirrorChanged_ = std::move(callback); }
-    /// What the page's APPLY does after it changed "core/MIRROR".
-    void mirrorChanged()
-    {
-        if (mirrorChanged_)
-            mirrorChanged_();
-    }
-
-private:
-    std::function<void()> mirrorChanged_;
 };
 
 /// Saved main-window geometry; -1 and 0 when nothing was saved.

@@ -1,9 +1,8 @@
 #pragma once
 // Stand-ins of the tools the frame's commands open: the plug-in selector,
-// the support (diagnostics) steps, the sequence dialog, the plug-in
-// installer, the external-controller configuration and the UI toolkit's
-// platform layer. Each records its calls; the dialogs are real modal
-// dialogs that say what they stand for.
+// the plug-in installer, the external-controller configuration and the UI
+// toolkit's platform layer. Each records its calls; the dialogs are real
+// modal dialogs that say what they stand for.
 
 #include <condition_variable>
 #include <functional>
@@ -29,27 +28,6 @@ public:
 class JOXSAPluginSelector : public PlaceholderDialog {
 public:
     JOXSAPluginSelector(wxWindow* parent, bool adminMode, bool installFlow);
-};
-
-/// The diagnostics selection dialog (stand-in): OK means "SEND DATA".
-class DiagnosticsSelectionDialog : public PlaceholderDialog {
-public:
-    DiagnosticsSelectionDialog(wxWindow* parent, int id);
-    bool reproduceChosen() const { return false; }
-};
-
-bool runDiagnosticsSteps(bool reproduce, wxWindow* parent, std::string& folder);
-bool finishCollectFiles(wxWindow* parent, const std::string& folder, std::string& package, void* connectionManager);
-bool showEMailSend(wxWindow* parent, const std::string& folder, const std::string& package);
-
-/// The sequence (wizard) dialog (stand-in).
-class SequenceDialog : public PlaceholderDialog {
-public:
-    SequenceDialog(wxWindow* parent, int id);
-    void showQuitButton(bool show);
-    void setPages(int iconCodePoint, const std::string& title, const std::vector<std::string>& lines, int a,
-                  void* image, int b);
-    std::vector<std::string> lines;
 };
 
 /// The plug-in installer (stand-in).
