@@ -714,8 +714,16 @@ void ParamLinkerEmbWrapper::recountSelection()
 {
     const auto& e = *engine_;
     int count = 0;
+    // Runs on every change: one walk along the flags instead of a lookup per
+    // channel. A counted channel without a flag gets one (false), as a lookup
+    // by index would give it.
+    auto flag = selected_.begin();
     for (std::uint32_t c = 0; c < channelCount_; ++c) {
-        if (selected_[c])
+        while (flag != selected_.end() && flag->first < c)
+            ++flag;
+        if (flag == selected_.end() || flag->first != c)
+            flag = selected_.emplace_hint(flag, c, false);
+        if (flag->second)
             ++count;
         if (e.linkMode[c] == detail::StereoMode)
             ++c;
