@@ -30,7 +30,10 @@ void countAllocation(const volatile void*, std::size_t)
     ++allocations;
 }
 
-[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(countAllocation, nullptr);
+void ignoreRelease(const volatile void*) {}
+
+// The sanitizer takes both hooks or neither.
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(countAllocation, ignoreRelease);
 } // namespace
 
 #else
