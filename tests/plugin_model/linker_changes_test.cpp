@@ -129,6 +129,31 @@ Step editKept(std::uint32_t channel, std::uint32_t local, double value)
     return {Step::ChangeKept, channel, local, value};
 }
 
+/// Runs a set-up step (a unit value, a selection, a gesture); false for the
+/// other kinds.
+bool setUp(const Step& step, ParamContainer& container, ParamLinkerEmbWrapper& linker, INotifyManager& notify)
+{
+    const std::uint32_t id = container.channelBaseId(step.channel) + step.local;
+    switch (step.kind) {
+    case Step::UnitValue: {
+        DefaultParameterConfig d;
+        EXPECT_TRUE(container.getParameterConfig(step.local, d));
+        const double normalized = (step.value - d.getMin()) / (d.getMax() - d.getMin());
+        container.setParameterValue(id, normalized);
+        linker.applyUnitValue(id, normalized, container);
+        return true;
+    }
+    case Step::Select:
+        linker.selectChannel(step.channel, static_cast<int>(step.value), container, &notify);
+        return true;
+    case Step::Active:
+        linker.setLinkerActive(id, static_cast<std::uint8_t>(step.value), container, false);
+        return true;
+    default:
+        return false;
+    }
+}
+
 /// A 16-channel container and linker with a recording product; `Result` is
 /// what the caller keeps its linked changes in.
 template <class Result>
@@ -146,22 +171,9 @@ struct World {
     /// Runs one step; for an edit, records its answer.
     void run(const Step& step)
     {
+        if (setUp(step, *container, *linker, notify))
+            return;
         switch (step.kind) {
-        case Step::UnitValue: {
-            DefaultParameterConfig d;
-            ASSERT_TRUE(container->getParameterConfig(step.local, d));
-            const double normalized = (step.value - d.getMin()) / (d.getMax() - d.getMin());
-            container->setParameterValue(id(step.channel, step.local), normalized);
-            linker->applyUnitValue(id(step.channel, step.local), normalized, *container);
-            break;
-        }
-        case Step::Select:
-            linker->selectChannel(step.channel, static_cast<int>(step.value), *container, &notify);
-            break;
-        case Step::Active:
-            linker->setLinkerActive(id(step.channel, step.local), static_cast<std::uint8_t>(step.value), *container,
-                                    false);
-            break;
         case Step::Advance:
             now += std::chrono::milliseconds(static_cast<int>(step.value));
             break;
@@ -183,6 +195,8 @@ struct World {
             }
             break;
         }
+        default: // set-up steps, run above
+            break;
         }
     }
 
@@ -397,23 +411,7 @@ protected:
         linker->setClock([this] { return now; });
     }
 
-    void run(const Step& step)
-    {
-        switch (step.kind) {
-        case Step::UnitValue:
-            setLinkValue(step.channel, step.local, step.value);
-            break;
-        case Step::Select:
-            linker->selectChannel(step.channel, static_cast<int>(step.value), *container, &notify);
-            break;
-        case Step::Active:
-            linker->setLinkerActive(id(step.channel, step.local), static_cast<std::uint8_t>(step.value), *container,
-                                    false);
-            break;
-        default:
-            FAIL() << "not a set-up step";
-        }
-    }
+    void run(const Step& step) { ASSERT_TRUE(setUp(step, *container, *linker, notify)) << "not a set-up step"; }
 
     std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
     RecordingNotifyManager notify;
