@@ -290,20 +290,37 @@ void ParamContainer::getCurrentChannelParamChangeBeans(std::uint32_t channel,
     appendChannelBeans(values_.currentConfig(), channel, out);
 }
 
+bool ParamContainer::isBeanFor(std::uint32_t id, std::uint32_t channel) const
+{
+    std::int32_t c = -1;
+    if (!isKnownChannelParam(id, c))
+        return false;
+    return static_cast<std::uint32_t>(c) == channel || find(id)->isSolitary();
+}
+
 std::vector<ParamChangeBean> ParamContainer::getParamChangeBeans(const std::vector<std::uint32_t>& ids,
                                                                  std::uint32_t channel) const
 {
     Lock lock(mutex_);
     std::vector<std::uint32_t> kept;
     kept.reserve(ids.size());
-    for (const std::uint32_t id : ids) {
-        std::int32_t c = -1;
-        if (!isKnownChannelParam(id, c))
-            continue;
-        if (static_cast<std::uint32_t>(c) == channel || find(id)->isSolitary())
+    for (const std::uint32_t id : ids)
+        if (isBeanFor(id, channel))
             kept.push_back(id);
-    }
     return buildParamChangeBeans(values_.currentConfig(), kept);
+}
+
+void ParamContainer::getParamChangeBeans(const LinkedChanges& changes, std::uint32_t channel,
+                                         std::vector<ParamChangeBean>& out) const
+{
+    Lock lock(mutex_);
+    out.clear();
+    const std::uint8_t configuration = values_.currentConfig();
+    if (configuration >= ConfigsPerBank)
+        return;
+    for (const auto& change : changes)
+        if (isBeanFor(change.id, channel))
+            appendBean(configuration, change.id, out);
 }
 
 std::shared_ptr<ParametersState> ParamContainer::getParametersState(std::uint8_t count,

@@ -127,6 +127,8 @@ public:
     // Unit records
     std::vector<ParamChangeBean> getParamChangeBeans(const std::vector<std::uint32_t>& ids,
                                                      std::uint32_t channel) const override;
+    void getParamChangeBeans(const LinkedChanges& changes, std::uint32_t channel,
+                             std::vector<ParamChangeBean>& out) const override;
     std::vector<ParamChangeBean> getChannelParamChangeBeans(std::uint8_t configuration,
                                                             std::uint32_t channel) const override;
     std::vector<ParamChangeBean> getCurrentChannelParamChangeBeans(std::uint32_t channel) const override;
@@ -261,6 +263,9 @@ private:
     void appendChannelBeans(std::uint8_t configuration, std::uint32_t channel,
                             std::vector<ParamChangeBean>& out) const;
     void appendBean(std::uint8_t configuration, std::uint32_t id, std::vector<ParamChangeBean>& out) const;
+    /// Whether an id's record goes to `channel`: a registered channel
+    /// parameter of that channel, or a solitary one.
+    bool isBeanFor(std::uint32_t id, std::uint32_t channel) const;
     /// The plug-in type whose editor preferences this container saves.
     std::int32_t pluginType() const;
 
