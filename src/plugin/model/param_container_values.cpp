@@ -290,24 +290,32 @@ void ParamContainer::getCurrentChannelParamChangeBeans(std::uint32_t channel,
     appendChannelBeans(values_.currentConfig(), channel, out);
 }
 
-bool ParamContainer::isBeanFor(std::uint32_t id, std::uint32_t channel) const
+void ParamContainer::appendBeanFor(std::uint8_t configuration, std::uint32_t id, std::uint32_t channel,
+                                   std::vector<ParamChangeBean>& out) const
 {
-    std::int32_t c = -1;
-    if (!isKnownChannelParam(id, c))
-        return false;
-    return static_cast<std::uint32_t>(c) == channel || find(id)->isSolitary();
+    std::uint32_t local = 0;
+    std::uint32_t c = 0;
+    if (!resolve(id, local, c))
+        return;
+    const auto* d = find(id);
+    if (d == nullptr || d->isLocal() || (c != channel && !d->isSolitary()))
+        return;
+    out.emplace_back(static_cast<std::uint8_t>(local),
+                     valueOf(values_.currentBank(), configuration, d->isSolitary() ? local : id), *d);
 }
 
 std::vector<ParamChangeBean> ParamContainer::getParamChangeBeans(const std::vector<std::uint32_t>& ids,
                                                                  std::uint32_t channel) const
 {
     Lock lock(mutex_);
-    std::vector<std::uint32_t> kept;
-    kept.reserve(ids.size());
+    std::vector<ParamChangeBean> beans;
+    const std::uint8_t configuration = values_.currentConfig();
+    if (configuration >= ConfigsPerBank)
+        return beans;
+    beans.reserve(ids.size());
     for (const std::uint32_t id : ids)
-        if (isBeanFor(id, channel))
-            kept.push_back(id);
-    return buildParamChangeBeans(values_.currentConfig(), kept);
+        appendBeanFor(configuration, id, channel, beans);
+    return beans;
 }
 
 void ParamContainer::getParamChangeBeans(const LinkedChanges& changes, std::uint32_t channel,
@@ -319,8 +327,7 @@ void ParamContainer::getParamChangeBeans(const LinkedChanges& changes, std::uint
     if (configuration >= ConfigsPerBank)
         return;
     for (const auto& change : changes)
-        if (isBeanFor(change.id, channel))
-            appendBean(configuration, change.id, out);
+        appendBeanFor(configuration, change.id, channel, out);
 }
 
 std::shared_ptr<ParametersState> ParamContainer::getParametersState(std::uint8_t count,

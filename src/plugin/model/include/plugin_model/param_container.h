@@ -263,9 +263,10 @@ private:
     void appendChannelBeans(std::uint8_t configuration, std::uint32_t channel,
                             std::vector<ParamChangeBean>& out) const;
     void appendBean(std::uint8_t configuration, std::uint32_t id, std::vector<ParamChangeBean>& out) const;
-    /// Whether an id's record goes to `channel`: a registered channel
+    /// `appendBean` for an id whose record goes to `channel`: a channel
     /// parameter of that channel, or a solitary one.
-    bool isBeanFor(std::uint32_t id, std::uint32_t channel) const;
+    void appendBeanFor(std::uint8_t configuration, std::uint32_t id, std::uint32_t channel,
+                       std::vector<ParamChangeBean>& out) const;
     /// The plug-in type whose editor preferences this container saves.
     std::int32_t pluginType() const;
 
