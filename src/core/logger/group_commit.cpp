@@ -1,8 +1,6 @@
 #include <core/logger/group_commit.h>
 
-#include <bitset>
 #include <cerrno>
-#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -12,9 +10,7 @@ namespace JOX {
 
 namespace {
 
-enum State : std::uint32_t { Free, Waiting, Taken, Written };
-
-constexpr std::size_t noSlot = GroupCommit::MaxSlots;
+enum State : std::uint32_t { Free, Claimed, Waiting, Taken, Written };
 
 // A plain re-read, no pause instruction: in a virtual machine a run of
 // pauses makes the host take the processor away, which costs more than the
@@ -24,63 +20,13 @@ inline void relax() noexcept
     std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
-/// Slot numbers of the threads that write, the lowest free one for a new
-/// thread, given back when it ends; the same number in every GroupCommit.
-class SlotNumbers {
-public:
-    static SlotNumbers& instance()
-    {
-        static SlotNumbers numbers;
-        return numbers;
-    }
-
-    std::size_t take()
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        for (std::size_t i = 0; i < used_.size(); ++i) {
-            if (!used_[i]) {
-                used_[i] = true;
-                return i;
-            }
-        }
-        return noSlot;
-    }
-
-    void giveBack(std::size_t number)
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        if (number < used_.size())
-            used_[number] = false;
-    }
-
-private:
-    std::mutex mutex_;
-    std::bitset<GroupCommit::MaxSlots> used_;
-};
-
-struct ThreadSlot {
-    // The registry outlives every thread's number (taken before it).
-    SlotNumbers& numbers = SlotNumbers::instance();
-    std::size_t number = numbers.take();
-    ~ThreadSlot() { numbers.giveBack(number); }
-};
-
-std::size_t threadSlot() noexcept
-{
-    try {
-        thread_local ThreadSlot slot;
-        return slot.number;
-    } catch (...) {
-        return noSlot; // no slot to be had: the thread writes alone
-    }
-}
-
 } // namespace
 
 // Own cache line each: threads fill their slots at the same moment.
 struct alignas(64) GroupCommit::Slot {
-    // Free -> Waiting (owner), Waiting -> Taken (writer) or -> Free (owner
-    // takes it back), Taken -> Written (writer), Written -> Free (owner).
+    // Free -> Claimed -> Waiting (owner), Waiting -> Taken (writer) or ->
+    // Free (owner takes it back), Taken -> Written (writer), Written -> Free
+    // (owner).
     std::atomic<std::uint32_t> state{Free};
     const char* data = nullptr;
     std::size_t size = 0;
@@ -104,14 +50,26 @@ GroupCommit::~GroupCommit() = default;
 
 bool GroupCommit::write(int fd, const char* data, std::size_t size) noexcept
 {
-    const std::size_t number = threadSlot();
-    if (number == noSlot)
+    // The first free slot: slots in use stay few and low, so a writer looks
+    // through few of them.
+    Slot* claimed = nullptr;
+    std::size_t number = 0;
+    for (; number < MaxSlots; ++number) {
+        Slot& slot = slots_[number];
+        std::uint32_t expected = Free;
+        if (slot.state.load(std::memory_order_relaxed) == Free &&
+            slot.state.compare_exchange_strong(expected, Claimed, std::memory_order_acquire)) {
+            claimed = &slot;
+            break;
+        }
+    }
+    if (claimed == nullptr)
         return writeAlone(fd, data, size);
     std::size_t inUse = inUse_.load(std::memory_order_relaxed);
     while (inUse <= number && !inUse_.compare_exchange_weak(inUse, number + 1, std::memory_order_relaxed)) {
     }
 
-    Slot& own = slots_[number];
+    Slot& own = *claimed;
     own.data = data;
     own.size = size;
     own.state.store(Waiting, std::memory_order_release);
@@ -142,7 +100,7 @@ bool GroupCommit::write(int fd, const char* data, std::size_t size) noexcept
             std::this_thread::yield();
     }
     const bool written = own.written;
-    own.state.store(Free, std::memory_order_relaxed);
+    own.state.store(Free, std::memory_order_release);
     return written;
 }
 

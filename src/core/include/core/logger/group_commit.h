@@ -14,19 +14,19 @@ namespace JOX {
 /// Writes records to one descriptor opened for appending, the records of
 /// threads that write at the same moment with one writev(2).
 ///
-/// A caller puts its record in its thread's slot and tries to become the
-/// writer. The writer takes every record waiting in the slots (its own among
-/// them) and writes them with one call; the others meanwhile watch their
-/// slot, and each tries in turn to become the next writer for whatever
-/// waits then. A caller whose record was not taken within `patience` checks
-/// (a writer held up, say) takes it back and writes it alone. Every call
-/// returns only once its own record has been written or the write failed:
-/// nothing is kept past a call. A record is never split between calls to the
-/// kernel, so the records of different callers never mix.
+/// A caller puts its record in a free slot and tries to become the writer.
+/// The writer takes every record waiting in the slots (its own among them)
+/// and writes them with one call; the others meanwhile watch their slot, and
+/// each tries in turn to become the next writer for whatever waits then. A
+/// caller whose record was not taken within `patience` checks (a writer held
+/// up, say) takes it back and writes it alone. Every call returns only once
+/// its own record has been written or the write failed: nothing is kept past
+/// a call. A record is never split between calls to the kernel, so the
+/// records of different callers never mix.
 ///
-/// No lock, no sleep, no allocation per record. Threads beyond `MaxSlots`
-/// write their records alone. Thread-safe; the descriptor must stay open
-/// while calls are under way.
+/// No lock, no sleep, no allocation per record, nothing kept per thread.
+/// Callers beyond `MaxSlots` at once write their records alone. Thread-safe;
+/// the descriptor must stay open while calls are under way.
 class GroupCommit {
 public:
     /// The system's writev(2), or a stand-in for tests.
@@ -34,7 +34,7 @@ public:
 
     /// Records written with one call at most (the rest go with the next).
     static constexpr int MaxBatch = 64;
-    /// Threads that can have a record waiting at once.
+    /// Records that can wait at once.
     static constexpr std::size_t MaxSlots = 128;
     /// Checks of its slot before a caller writes its record alone.
     static constexpr int DefaultPatience = 1000;
