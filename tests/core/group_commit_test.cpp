@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -103,7 +104,7 @@ private:
 /// returns the results of the three queued calls once all are done.
 std::vector<bool> queueThreeBehindAHeldWrite(RecordingWriter& writer, GroupCommit& commit)
 {
-    std::vector<bool> results(4, false);
+    std::array<bool, 4> results{}; // one element per thread (not vector<bool>, whose bits share words)
     const std::string first = "held\n";
     std::thread holder([&] { results[0] = commit.write(1, first.data(), first.size()); });
     writer.awaitHeldCall();
@@ -118,7 +119,7 @@ std::vector<bool> queueThreeBehindAHeldWrite(RecordingWriter& writer, GroupCommi
     for (auto& thread : queued)
         thread.join();
     EXPECT_TRUE(results[0]);
-    return {results.begin() + 1, results.end()};
+    return std::vector<bool>(results.begin() + 1, results.end());
 }
 
 TEST(GroupCommit, RecordsThatWaitTogetherGoOutInOneCall)
