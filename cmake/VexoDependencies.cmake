@@ -1,6 +1,6 @@
 # Outside libraries, all from Debian packages (scripts/setup.sh installs them).
 find_package(Threads REQUIRED)
-find_package(Boost 1.74 REQUIRED COMPONENTS log log_setup filesystem thread system date_time)
+find_package(Boost 1.74 REQUIRED COMPONENTS system)
 find_package(PkgConfig REQUIRED)
 
 # rapidxml is header-only.

@@ -1,7 +1,10 @@
 // Parameter model hot paths: a linked parameter change on a 16-channel unit
+// (the linker's answer in a map, and in a reused LinkedChanges as the path
+// of a host's parameter change takes it), checking a value against the links,
 // and one spectrum frame.
 #include <bench_support/allocation_counter.h>
 #include <plugin_model/fft_calculator.h>
+#include <plugin_model/linked_changes.h>
 #include <plugin_model/param_container.h>
 #include <plugin_model/param_linker_emb_wrapper.h>
 
@@ -55,26 +58,37 @@ std::unique_ptr<ParamLinkerEmbWrapper> linkerFor(const ParamContainer& container
                                                    LinkModeParam, 255, GroupParam, 4, LocalParams, absolute, kind);
 }
 
+/// Links every channel into one group, or pairs them as stereo pairs.
+void linkChannels(ParamContainer& container, ParamLinkerEmbWrapper& linker, bool wholeUnitGroup)
+{
+    for (std::uint32_t c = 0; c < Channels; ++c) {
+        const std::uint32_t groupId = container.channelBaseId(c) + GroupParam;
+        const std::uint32_t linkId = container.channelBaseId(c) + LinkModeParam;
+        if (wholeUnitGroup) {
+            container.setParameterValue(groupId, 1.0 / 8.0); // everyone in group 1
+            linker.applyUnitValue(groupId, 1.0 / 8.0, container);
+        } else if (c % 2 == 0) {
+            container.setParameterValue(linkId, 1.0); // stereo pairs
+            linker.applyUnitValue(linkId, 1.0, container);
+        }
+    }
+}
+
 /// One parameter change as the controller applies it: ask the linker, then
-/// write every linked value into the container.
+/// write every linked value into the container. `Changes` is the result the
+/// caller keeps from change to change: a map or a LinkedChanges.
+template <class Changes>
 void linkedChange(benchmark::State& state, bool wholeUnitGroup)
 {
     auto container = sixteenChannelContainer();
     auto linker = linkerFor(*container);
-    std::map<std::uint32_t, double> changes;
+    linkChannels(*container, *linker, wholeUnitGroup);
+    Changes changes;
     bool handled = false;
-    for (std::uint32_t c = 0; c < Channels; ++c) {
-        const std::uint32_t groupId = container->channelBaseId(c) + GroupParam;
-        const std::uint32_t linkId = container->channelBaseId(c) + LinkModeParam;
-        if (wholeUnitGroup) {
-            container->setParameterValue(groupId, 1.0 / 8.0); // everyone in group 1
-            linker->applyUnitValue(groupId, 1.0 / 8.0, *container);
-        } else if (c % 2 == 0) {
-            container->setParameterValue(linkId, 1.0); // stereo pairs
-            linker->applyUnitValue(linkId, 1.0, *container);
-        }
-    }
     const std::uint32_t edited = container->channelBaseId(6) + 3;
+    // A first change outside the count: the controller's result has its room
+    // by the time a host sends changes.
+    (void)linker->processChange({.id = edited, .value = 0.5}, *container, changes, nullptr, handled);
     double value = 0.0;
     std::size_t linked = 0;
     const std::size_t before = vexo::bench::allocationCount();
@@ -96,15 +110,45 @@ void linkedChange(benchmark::State& state, bool wholeUnitGroup)
 
 void BM_LinkedChangeGroupOf16(benchmark::State& state)
 {
-    linkedChange(state, true);
+    linkedChange<std::map<std::uint32_t, double>>(state, true);
 }
 BENCHMARK(BM_LinkedChangeGroupOf16);
 
 void BM_LinkedChangeStereoPair(benchmark::State& state)
 {
-    linkedChange(state, false);
+    linkedChange<std::map<std::uint32_t, double>>(state, false);
 }
 BENCHMARK(BM_LinkedChangeStereoPair);
+
+void BM_LinkedChangeGroupOf16Reused(benchmark::State& state)
+{
+    linkedChange<LinkedChanges>(state, true);
+}
+BENCHMARK(BM_LinkedChangeGroupOf16Reused);
+
+void BM_LinkedChangeStereoPairReused(benchmark::State& state)
+{
+    linkedChange<LinkedChanges>(state, false);
+}
+BENCHMARK(BM_LinkedChangeStereoPairReused);
+
+/// Whether a value can be set as requested across a 16-channel group.
+void BM_CheckParamGroupOf16(benchmark::State& state)
+{
+    auto container = sixteenChannelContainer();
+    auto linker = linkerFor(*container);
+    linkChannels(*container, *linker, true);
+    const std::uint32_t edited = container->channelBaseId(6) + 3;
+    double value = 0.0;
+    double corrected = 0.0;
+    const std::size_t before = vexo::bench::allocationCount();
+    for (auto _ : state) {
+        value = value >= 1.0 ? 0.0 : value + 1.0 / 255.0;
+        benchmark::DoNotOptimize(linker->checkParam(edited, value, *container, corrected));
+    }
+    vexo::bench::reportAllocations(state, before);
+}
+BENCHMARK(BM_CheckParamGroupOf16);
 
 /// One 1024-point spectrum: window, transform, levels, consumer.
 void BM_SpectrumFrame(benchmark::State& state)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace vexo::test {
@@ -94,22 +95,38 @@ public:
     std::vector<Sent> sent;
 };
 
+/// The linker test product's container: gain, frequency, other, link mode,
+/// quad and group parameters on every channel.
+inline std::unique_ptr<JOX::ParamContainer> linkerContainer(std::uint8_t channels)
+{
+    auto container = std::make_unique<JOX::ParamContainer>(1);
+    container->setParameterChannels(channels);
+    for (const std::uint32_t local : {Gain, Freq, Other})
+        (void)container->setParameterConfig(local, percentParam(local, "P" + std::to_string(local)));
+    (void)container->setParameterConfig(LinkMode, rangeParam(LinkMode, "Link", 0, 3, 0, 1, 0, 0, 3));
+    (void)container->setParameterConfig(Quad, rangeParam(Quad, "Quad", 0, 1, 0, 1, 0, 0, 1));
+    (void)container->setParameterConfig(Group, rangeParam(Group, "Group", 0, 8, 0, 1, 0, 0, 8));
+    container->sortParameters(false);
+    container->setChannelCount(channels);
+    return container;
+}
+
+/// The linker of the test product over `container`, with the given calculator.
+inline std::unique_ptr<JOX::ParamLinkerEmbWrapper> linkerOver(const JOX::ParamContainer& container,
+                                                               std::uint8_t channels,
+                                                               JOX::ParamLinkerEmbWrapper::ComputeLinkedValues calculator)
+{
+    return std::make_unique<JOX::ParamLinkerEmbWrapper>(static_cast<std::int32_t>(container.channelBaseId(1)),
+                                                        channels, LinkMode, Quad, Group, GroupCount, 20,
+                                                        std::move(calculator), ProductDouble::linkKind());
+}
+
 class LinkerTest : public ::testing::Test {
 protected:
     void build(std::uint8_t channels)
     {
-        container = std::make_unique<JOX::ParamContainer>(1);
-        container->setParameterChannels(channels);
-        for (const std::uint32_t local : {Gain, Freq, Other})
-            (void)container->setParameterConfig(local, percentParam(local, "P" + std::to_string(local)));
-        (void)container->setParameterConfig(LinkMode, rangeParam(LinkMode, "Link", 0, 3, 0, 1, 0, 0, 3));
-        (void)container->setParameterConfig(Quad, rangeParam(Quad, "Quad", 0, 1, 0, 1, 0, 0, 1));
-        (void)container->setParameterConfig(Group, rangeParam(Group, "Group", 0, 8, 0, 1, 0, 0, 8));
-        container->sortParameters(false);
-        container->setChannelCount(channels);
-        linker = std::make_unique<JOX::ParamLinkerEmbWrapper>(
-            static_cast<std::int32_t>(container->channelBaseId(1)), channels, LinkMode, Quad, Group, GroupCount, 20,
-            product.calculator(), ProductDouble::linkKind());
+        container = linkerContainer(channels);
+        linker = linkerOver(*container, channels, product.calculator());
     }
 
     void SetUp() override { build(16); }

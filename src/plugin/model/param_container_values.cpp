@@ -351,20 +351,44 @@ void ParamContainer::getCurrentChannelParamChangeBeans(std::uint32_t channel,
     appendChannelBeans(values_.currentConfig(), channel, out);
 }
 
+void ParamContainer::appendBeanFor(std::uint8_t configuration, std::uint32_t id, std::uint32_t channel,
+                                   std::vector<ParamChangeBean>& out) const
+{
+    std::uint32_t local = 0;
+    std::uint32_t c = 0;
+    if (!resolve(id, local, c))
+        return;
+    const auto* d = find(id);
+    if (d == nullptr || d->isLocal() || (c != channel && !d->isSolitary()))
+        return;
+    out.emplace_back(static_cast<std::uint8_t>(local),
+                     valueOf(values_.currentBank(), configuration, d->isSolitary() ? local : id), *d);
+}
+
 std::vector<ParamChangeBean> ParamContainer::getParamChangeBeans(const std::vector<std::uint32_t>& ids,
                                                                  std::uint32_t channel) const
 {
     Lock lock(mutex_);
-    std::vector<std::uint32_t> kept;
-    kept.reserve(ids.size());
-    for (const std::uint32_t id : ids) {
-        std::int32_t c = -1;
-        if (!isKnownChannelParam(id, c))
-            continue;
-        if (static_cast<std::uint32_t>(c) == channel || find(id)->isSolitary())
-            kept.push_back(id);
-    }
-    return buildParamChangeBeans(values_.currentConfig(), kept);
+    std::vector<ParamChangeBean> beans;
+    const std::uint8_t configuration = values_.currentConfig();
+    if (configuration >= ConfigsPerBank)
+        return beans;
+    beans.reserve(ids.size());
+    for (const std::uint32_t id : ids)
+        appendBeanFor(configuration, id, channel, beans);
+    return beans;
+}
+
+void ParamContainer::getParamChangeBeans(const LinkedChanges& changes, std::uint32_t channel,
+                                         std::vector<ParamChangeBean>& out) const
+{
+    Lock lock(mutex_);
+    out.clear();
+    const std::uint8_t configuration = values_.currentConfig();
+    if (configuration >= ConfigsPerBank)
+        return;
+    for (const auto& change : changes)
+        appendBeanFor(configuration, change.id, channel, out);
 }
 
 std::shared_ptr<ParametersState> ParamContainer::getParametersState(std::uint8_t count,

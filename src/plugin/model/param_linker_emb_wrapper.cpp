@@ -1,5 +1,6 @@
 #include <plugin_model/param_linker_emb_wrapper.h>
 
+#include "change_sink_p.h"
 #include "link_engine_p.h"
 #include "numeric_p.h"
 
@@ -173,10 +174,33 @@ bool ParamLinkerEmbWrapper::processChange(const ParamChangeRequest& request, con
     return processChangeEx(request, GroupLinks::Follow, container, changes, notifyManager, handledBySelection);
 }
 
+bool ParamLinkerEmbWrapper::processChange(const ParamChangeRequest& request, const IParamContainer& container,
+                                          LinkedChanges& changes, INotifyManager* notifyManager,
+                                          bool& handledBySelection)
+{
+    return processChangeEx(request, GroupLinks::Follow, container, changes, notifyManager, handledBySelection);
+}
+
 bool ParamLinkerEmbWrapper::processChangeEx(const ParamChangeRequest& request, GroupLinks groups,
                                             const IParamContainer& container,
                                             std::map<std::uint32_t, double>& changes, INotifyManager* notifyManager,
                                             bool& handledBySelection)
+{
+    detail::MapSink sink(changes);
+    return linkChange(request, groups, container, sink, notifyManager, handledBySelection);
+}
+
+bool ParamLinkerEmbWrapper::processChangeEx(const ParamChangeRequest& request, GroupLinks groups,
+                                            const IParamContainer& container, LinkedChanges& changes,
+                                            INotifyManager* notifyManager, bool& handledBySelection)
+{
+    detail::ListSink sink(changes);
+    return linkChange(request, groups, container, sink, notifyManager, handledBySelection);
+}
+
+bool ParamLinkerEmbWrapper::linkChange(const ParamChangeRequest& request, GroupLinks groups,
+                                       const IParamContainer& container, detail::ChangeSink& changes,
+                                       INotifyManager* notifyManager, bool& handledBySelection)
 {
     auto& e = *engine_;
     const std::uint32_t id = request.id;
@@ -192,7 +216,7 @@ bool ParamLinkerEmbWrapper::processChangeEx(const ParamChangeRequest& request, G
         const auto editing = std::count(e.channelFree.begin(), e.channelFree.end(), std::uint8_t{0});
         if (editing <= 1) {
             handledBySelection = true;
-            return applyToSelection(id, value, container, changes);
+            return linkSelection(id, value, container, changes);
         }
         JOX_LOG(LogLevel::Debug, "Dynamic selection for multiple edited channels (e.g. via external controls) is "
                                  "disabled.");
@@ -251,7 +275,7 @@ bool ParamLinkerEmbWrapper::processChangeEx(const ParamChangeRequest& request, G
         }
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint32_t targetId = container.channelBaseId(targets[i].channel) + local;
-            changes[targetId] = targets[i].value == v ? value : fromUnit(targets[i].value, remoteMin, remoteMax);
+            changes.set(targetId, targets[i].value == v ? value : fromUnit(targets[i].value, remoteMin, remoteMax));
         }
     }
 
@@ -262,10 +286,10 @@ bool ParamLinkerEmbWrapper::processChangeEx(const ParamChangeRequest& request, G
                 if (i == channel || e.group[i] == 0 || e.groupIndexOf(e.group[i]) != gi)
                     continue;
                 e.group[i] = e.group[channel];
-                changes[container.channelBaseId(i) + local] = value;
+                changes.set(container.channelBaseId(i) + local, value);
             }
             if (!changes.empty()) {
-                changes[id] = value;
+                changes.set(id, value);
                 result = true;
             }
         } else if (local == e.linkModeParam && e.mappedLinkMode(v) == detail::StereoMode) {
@@ -288,12 +312,12 @@ bool ParamLinkerEmbWrapper::processChangeEx(const ParamChangeRequest& request, G
                 // Only what lands in `changes` counts: the pair as a whole
                 // decides the result below.
                 bool ignored = false;
-                (void)processChangeEx({.id = otherId, .value = container.getParameterValue(otherId), .force = force},
-                                      GroupLinks::Skip, container, changes, notifyManager, ignored);
+                (void)linkChange({.id = otherId, .value = container.getParameterValue(otherId), .force = force},
+                                 GroupLinks::Skip, container, changes, notifyManager, ignored);
             }
             if (!changes.empty())
                 result = true;
-            changes[id] = value;
+            changes.set(id, value);
         }
     } else if (e.channelCount > 2) {
         recountSelection();
@@ -388,6 +412,20 @@ bool ParamLinkerEmbWrapper::applyUnitValue(std::uint32_t id, double value, const
 bool ParamLinkerEmbWrapper::applyUnitModeParam(std::uint32_t id, double value, const IParamContainer& container,
                                                std::map<std::uint32_t, double>& changes)
 {
+    detail::MapSink sink(changes);
+    return linkUnitMode(id, value, container, sink);
+}
+
+bool ParamLinkerEmbWrapper::applyUnitModeParam(std::uint32_t id, double value, const IParamContainer& container,
+                                               LinkedChanges& changes)
+{
+    detail::ListSink sink(changes);
+    return linkUnitMode(id, value, container, sink);
+}
+
+bool ParamLinkerEmbWrapper::linkUnitMode(std::uint32_t id, double value, const IParamContainer& container,
+                                         detail::ChangeSink& changes)
+{
     if (id != ParamIds::UnitMode)
         return false;
     ParameterTraits traits;
@@ -408,7 +446,7 @@ bool ParamLinkerEmbWrapper::applyUnitModeParam(std::uint32_t id, double value, c
             (void)setAlwaysLinked(static_cast<std::uint8_t>(local), true);
             const double channel0Value = container.getParameterValue(local);
             for (std::uint32_t c = 0; c < container.getChannelCount(); ++c)
-                changes[container.channelBaseId(c) + local] = channel0Value;
+                changes.set(container.channelBaseId(c) + local, channel0Value);
         }
     }
     return true;
@@ -421,12 +459,12 @@ bool ParamLinkerEmbWrapper::checkParam(std::uint32_t id, double value, const IPa
     corrected = value;
     if (selectionApplies(container.getChannel(id), false))
         return true;
-    std::map<std::uint32_t, double> changes;
+    // Only the parameter's own value matters: a probe keeps nothing else.
+    detail::OwnValueProbe own(id);
     bool handled = false;
-    if (processChangeEx({.id = id, .value = value}, GroupLinks::Follow, container, changes, nullptr, handled)) {
-        const auto own = changes.find(id);
-        if (own != changes.end() && own->second != value) {
-            corrected = own->second;
+    if (linkChange({.id = id, .value = value}, GroupLinks::Follow, container, own, nullptr, handled)) {
+        if (own.listed() && own.value() != value) {
+            corrected = own.value();
             return false;
         }
     }
@@ -676,8 +714,16 @@ void ParamLinkerEmbWrapper::recountSelection()
 {
     const auto& e = *engine_;
     int count = 0;
+    // Runs on every change: one walk along the flags instead of a lookup per
+    // channel. A counted channel without a flag gets one (false), as a lookup
+    // by index would give it.
+    auto flag = selected_.begin();
     for (std::uint32_t c = 0; c < channelCount_; ++c) {
-        if (selected_[c])
+        while (flag != selected_.end() && flag->first < c)
+            ++flag;
+        if (flag == selected_.end() || flag->first != c)
+            flag = selected_.emplace_hint(flag, c, false);
+        if (flag->second)
             ++count;
         if (e.linkMode[c] == detail::StereoMode)
             ++c;
@@ -710,6 +756,20 @@ void ParamLinkerEmbWrapper::setLinkerActive(std::uint32_t id, std::uint8_t state
 bool ParamLinkerEmbWrapper::applyToSelection(std::uint32_t id, double value, const IParamContainer& container,
                                              std::map<std::uint32_t, double>& changes)
 {
+    detail::MapSink sink(changes);
+    return linkSelection(id, value, container, sink);
+}
+
+bool ParamLinkerEmbWrapper::applyToSelection(std::uint32_t id, double value, const IParamContainer& container,
+                                             LinkedChanges& changes)
+{
+    detail::ListSink sink(changes);
+    return linkSelection(id, value, container, sink);
+}
+
+bool ParamLinkerEmbWrapper::linkSelection(std::uint32_t id, double value, const IParamContainer& container,
+                                          detail::ChangeSink& changes)
+{
     auto& e = *engine_;
     const std::uint32_t channel = container.getChannel(id);
     std::uint8_t local = 0;
@@ -732,10 +792,10 @@ bool ParamLinkerEmbWrapper::applyToSelection(std::uint32_t id, double value, con
         double& position = snapshots_[s][local];
         if (kind == AbsoluteKind) {
             position = value;
-            changes[container.channelBaseId(s) + local] = value;
+            changes.set(container.channelBaseId(s) + local, value);
         } else {
             position += delta;
-            changes[container.channelBaseId(s) + local] = std::clamp(position, 0.0, 1.0);
+            changes.set(container.channelBaseId(s) + local, std::clamp(position, 0.0, 1.0));
         }
         if (s != channel)
             lastLinkedWrite_[s][local] = now;
@@ -748,12 +808,12 @@ bool ParamLinkerEmbWrapper::applyToSelection(std::uint32_t id, double value, con
             const int gi = e.groupIndexOf(g);
             if (channel < e.channelCount) {
                 e.group[channel] = static_cast<std::uint8_t>(g);
-                changes[container.channelBaseId(channel) + local] = value;
+                changes.set(container.channelBaseId(channel) + local, value);
             }
             for (std::uint32_t i = 0; i < e.channelCount; ++i) {
                 if (i == channel || e.groupIndexOf(e.group[i]) != gi)
                     continue;
-                changes[container.channelBaseId(i) + local] = value;
+                changes.set(container.channelBaseId(i) + local, value);
                 e.group[i] = static_cast<std::uint8_t>(g);
             }
         }

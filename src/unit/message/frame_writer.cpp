@@ -1,7 +1,6 @@
 #include <unit/frame_writer.h>
 
 #include <cstring>
-#include <new>
 
 namespace JOX {
 
@@ -10,11 +9,11 @@ FrameWriter::FrameWriter(const MessageHeader& header, std::uint32_t payloadLengt
     if (payloadLength > MessageFrame::MaxPayloadLength)
         return;
     size_ = MessageFrame::HeaderSize + payloadLength;
-    block_ = static_cast<char*>(std::malloc(size_));
-    if (block_ == nullptr)
+    frame_ = FramePool::acquire(size_);
+    if (!frame_)
         return;
-    cursor_ = block_;
-    end_ = block_ + size_;
+    cursor_ = frame_.get();
+    end_ = cursor_ + size_;
     u8(header.version);
     u8(header.type);
     u16(static_cast<std::uint16_t>(payloadLength));
@@ -23,10 +22,7 @@ FrameWriter::FrameWriter(const MessageHeader& header, std::uint32_t payloadLengt
     u8(header.sequence);
 }
 
-FrameWriter::~FrameWriter()
-{
-    std::free(block_);
-}
+FrameWriter::~FrameWriter() = default;
 
 void FrameWriter::bytes(const void* data, std::size_t count)
 {
@@ -46,16 +42,11 @@ void FrameWriter::zeros(std::size_t count)
 
 FramePtr FrameWriter::finish()
 {
-    if (block_ == nullptr || overrun_ || cursor_ != end_)
-        return {};
-    char* block = block_;
-    block_ = nullptr;
-    try {
-        return FramePtr(block, CustomFree{});
-    } catch (const std::bad_alloc&) {
-        // shared_ptr frees the block itself when its control block fails.
+    if (!frame_ || overrun_ || cursor_ != end_) {
+        frame_.reset();
         return {};
     }
+    return std::move(frame_);
 }
 
 } // namespace JOX

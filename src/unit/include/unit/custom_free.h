@@ -5,13 +5,14 @@
 
 namespace JOX {
 
-/// Deleter of frame buffers: frames are single malloc() blocks, released by
-/// whoever holds the last share.
+/// Deleter of frame buffers that are malloc() blocks (frames assembled by
+/// hand; `FrameWriter` takes its blocks from `FramePool`).
 struct CustomFree {
     void operator()(char* block) const noexcept { std::free(block); }
 };
 
-/// A serialized frame: shared, released with `CustomFree`.
+/// A serialized frame: shared, released by whoever holds the last share, on
+/// any thread.
 using FramePtr = std::shared_ptr<char>;
 
 } // namespace JOX

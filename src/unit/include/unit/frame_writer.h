@@ -1,6 +1,7 @@
 #pragma once
 
 #include <unit/custom_free.h>
+#include <unit/frame_pool.h>
 #include <unit/message_header.h>
 
 #include <cstddef>
@@ -8,8 +9,10 @@
 
 namespace JOX {
 
-/// Writes one unit frame into a single malloc() block: the header at
-/// construction, then the payload field by field (little-endian).
+/// Writes one unit frame into a block from `FramePool`: the header at
+/// construction, then the payload field by field (little-endian). Frames of
+/// up to `FramePool::MaxPooledFrameSize` bytes take a pooled block and do not
+/// allocate once the pool is warm; larger ones take one heap block.
 ///
 /// Used by every message kind's `serialize`. Writes past the announced payload
 /// length are dropped (the frame is then reported as failed by `finish`), so a
@@ -17,10 +20,10 @@ namespace JOX {
 /// writer per frame.
 class FrameWriter {
 public:
-    /// Allocates 13 + payloadLength bytes and writes `header` with its length
-    /// field replaced by payloadLength. A length above 0xFFFF cannot be framed:
-    /// nothing is allocated and `size` is 0. When malloc() fails nothing is
-    /// allocated and `size` is still 13 + payloadLength.
+    /// Takes a block of 13 + payloadLength bytes and writes `header` with its
+    /// length field replaced by payloadLength. A length above 0xFFFF cannot be
+    /// framed: no block is taken and `size` is 0. When no memory is left no
+    /// block is taken and `size` is still 13 + payloadLength.
     FrameWriter(const MessageHeader& header, std::uint32_t payloadLength);
     ~FrameWriter();
 
@@ -57,10 +60,9 @@ public:
     /// The frame size to report: 13 + payload length, or 0 when unframeable.
     std::uint32_t size() const { return size_; }
 
-    /// Hands the block out with the `CustomFree` deleter. Empty when the
-    /// block could not be allocated, when the payload was not written exactly
-    /// to its announced length, or when the shared pointer cannot be made
-    /// (the block is freed then).
+    /// Hands the frame out. Empty when no block could be had or when the
+    /// payload was not written exactly to its announced length (the block is
+    /// released then).
     FramePtr finish();
 
 private:
@@ -73,7 +75,7 @@ private:
         return false;
     }
 
-    char* block_ = nullptr;
+    FramePtr frame_;
     char* cursor_ = nullptr;
     char* end_ = nullptr;
     std::uint32_t size_ = 0;

@@ -2,6 +2,7 @@
 
 #include <plugin_model/default_parameter_config.h>
 #include <plugin_model/iparam_config.h>
+#include <plugin_model/linked_changes.h>
 #include <plugin_model/param_change_bean.h>
 #include <plugin_model/param_container_lock.h>
 #include <plugin_model/parameter_traits.h>
@@ -166,6 +167,11 @@ public:
     /// solitary), in the current configuration.
     virtual std::vector<ParamChangeBean> getParamChangeBeans(const std::vector<std::uint32_t>& ids,
                                                              std::uint32_t channel) const = 0;
+    /// The same for the ids a linker listed, into `out` (cleared first,
+    /// capacity kept): the form for a host's parameter change, which
+    /// allocates nothing once `out` has held as many records.
+    virtual void getParamChangeBeans(const LinkedChanges& changes, std::uint32_t channel,
+                                     std::vector<ParamChangeBean>& out) const = 0;
     /// Change records of every parameter of a channel in a configuration
     /// (empty for a configuration of 3 or more).
     virtual std::vector<ParamChangeBean> getChannelParamChangeBeans(std::uint8_t configuration,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <plugin_model/linked_changes.h>
+
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -22,6 +24,11 @@ struct ParamChangeRequest {
 /// Decides, for a change of one parameter on one channel, which channels
 /// follow it and with which normalized values. It never writes to the
 /// container: the caller applies what it returns.
+///
+/// The forms that list changes take a std::map or a caller-owned
+/// `LinkedChanges`; the latter is for the path of a host's parameter change,
+/// where nothing may allocate. Its defaults here go through the map form (and
+/// allocate); a linker that can fill the list directly overrides them.
 ///
 /// Threading: no lock; one thread at a time (the controller's) drives a
 /// linker. The container passed in is only read.
@@ -48,6 +55,11 @@ public:
     [[nodiscard]] virtual bool processChange(const ParamChangeRequest& request, const IParamContainer& container,
                                              std::map<std::uint32_t, double>& changes, INotifyManager* notifyManager,
                                              bool& handledBySelection) = 0;
+    /// The same into a reused list: the same changes, the same result.
+    /// `changes` is not cleared first (nor is the map): callers clear it.
+    [[nodiscard]] virtual bool processChange(const ParamChangeRequest& request, const IParamContainer& container,
+                                             LinkedChanges& changes, INotifyManager* notifyManager,
+                                             bool& handledBySelection);
     /// Follows a value from the unit or the host in the link state (link
     /// mode, quad and group parameters); true for other parameters.
     virtual bool applyUnitValue(std::uint32_t id, double value, const IParamContainer& container) = 0;
@@ -70,6 +82,9 @@ public:
     /// parameters on every channel and lists channel 0's values for them.
     virtual bool applyUnitModeParam(std::uint32_t id, double value, const IParamContainer& container,
                                     std::map<std::uint32_t, double>& changes) = 0;
+    /// The same into a reused list.
+    virtual bool applyUnitModeParam(std::uint32_t id, double value, const IParamContainer& container,
+                                    LinkedChanges& changes);
     /// Selects channels for linking: type 0 single, 1 toggle, 2 range.
     virtual void selectChannel(std::uint32_t channel, int type, const IParamContainer& container,
                                INotifyManager* notifyManager) = 0;

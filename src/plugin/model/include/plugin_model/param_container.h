@@ -134,6 +134,8 @@ public:
     // Unit records
     std::vector<ParamChangeBean> getParamChangeBeans(const std::vector<std::uint32_t>& ids,
                                                      std::uint32_t channel) const override;
+    void getParamChangeBeans(const LinkedChanges& changes, std::uint32_t channel,
+                             std::vector<ParamChangeBean>& out) const override;
     std::vector<ParamChangeBean> getChannelParamChangeBeans(std::uint8_t configuration,
                                                             std::uint32_t channel) const override;
     std::vector<ParamChangeBean> getCurrentChannelParamChangeBeans(std::uint32_t channel) const override;
@@ -270,6 +272,10 @@ private:
     void appendChannelBeans(std::uint8_t configuration, std::uint32_t channel,
                             std::vector<ParamChangeBean>& out) const;
     void appendBean(std::uint8_t configuration, std::uint32_t id, std::vector<ParamChangeBean>& out) const;
+    /// `appendBean` for an id whose record goes to `channel`: a channel
+    /// parameter of that channel, or a solitary one.
+    void appendBeanFor(std::uint8_t configuration, std::uint32_t id, std::uint32_t channel,
+                       std::vector<ParamChangeBean>& out) const;
     /// The plug-in type whose editor preferences this container saves.
     std::int32_t pluginType() const;
 

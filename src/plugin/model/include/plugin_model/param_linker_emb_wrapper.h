@@ -14,6 +14,7 @@ namespace JOX {
 
 namespace detail {
 struct LinkEngine;
+class ChangeSink;
 }
 
 /// The parameter linker of multichannel plug-ins. Static links come from
@@ -28,6 +29,11 @@ struct LinkEngine;
 /// each product decides what links and how. The controller binds
 /// `onChannelUnlinked` to hear about pairs that a change breaks up, and may
 /// inject the clock of the selection's echo suppression.
+///
+/// Every form that lists changes comes twice: into a std::map, and into a
+/// caller-owned `LinkedChanges`, which does not allocate once it has the room
+/// (the form for the path of a host's parameter change). Both list the same
+/// changes with the same result.
 ///
 /// Threading: no lock; one thread at a time drives the linker. Callbacks run
 /// synchronously on that thread.
@@ -72,6 +78,11 @@ public:
     [[nodiscard]] bool processChange(const ParamChangeRequest& request, const IParamContainer& container,
                                      std::map<std::uint32_t, double>& changes, INotifyManager* notifyManager,
                                      bool& handledBySelection) override;
+    /// No allocation once `changes` has the room (and each selected channel
+    /// and edited parameter was seen once: the selection's snapshots).
+    [[nodiscard]] bool processChange(const ParamChangeRequest& request, const IParamContainer& container,
+                                     LinkedChanges& changes, INotifyManager* notifyManager,
+                                     bool& handledBySelection) override;
     bool applyUnitValue(std::uint32_t id, double value, const IParamContainer& container) override;
     [[nodiscard]] bool checkParam(std::uint32_t id, double value, const IParamContainer& container,
                                   double& corrected) override;
@@ -84,6 +95,8 @@ public:
     void setRelativeLinking(bool state) override;
     bool applyUnitModeParam(std::uint32_t id, double value, const IParamContainer& container,
                             std::map<std::uint32_t, double>& changes) override;
+    bool applyUnitModeParam(std::uint32_t id, double value, const IParamContainer& container,
+                            LinkedChanges& changes) override;
     void selectChannel(std::uint32_t channel, int type, const IParamContainer& container,
                        INotifyManager* notifyManager) override;
     void clearSelection() override;
@@ -97,6 +110,9 @@ public:
     [[nodiscard]] bool processChangeEx(const ParamChangeRequest& request, GroupLinks groups,
                                        const IParamContainer& container, std::map<std::uint32_t, double>& changes,
                                        INotifyManager* notifyManager, bool& handledBySelection);
+    [[nodiscard]] bool processChangeEx(const ParamChangeRequest& request, GroupLinks groups,
+                                       const IParamContainer& container, LinkedChanges& changes,
+                                       INotifyManager* notifyManager, bool& handledBySelection);
     /// Adds or removes an always-linked parameter (at most five). Refused
     /// (false) once five are listed, for removal as well.
     [[nodiscard]] bool setAlwaysLinked(std::uint8_t local, bool add);
@@ -104,6 +120,7 @@ public:
     /// for the echo of the selection's own write.
     bool applyToSelection(std::uint32_t id, double value, const IParamContainer& container,
                           std::map<std::uint32_t, double>& changes);
+    bool applyToSelection(std::uint32_t id, double value, const IParamContainer& container, LinkedChanges& changes);
     /// The channel of an id, and its local number.
     std::uint8_t splitId(std::uint32_t id, std::uint8_t& local) const;
 
@@ -122,6 +139,10 @@ public:
     std::function<void(std::uint32_t)> onChannelUnlinked;
 
 private:
+    bool linkChange(const ParamChangeRequest& request, GroupLinks groups, const IParamContainer& container,
+                    detail::ChangeSink& changes, INotifyManager* notifyManager, bool& handledBySelection);
+    bool linkSelection(std::uint32_t id, double value, const IParamContainer& container, detail::ChangeSink& changes);
+    bool linkUnitMode(std::uint32_t id, double value, const IParamContainer& container, detail::ChangeSink& changes);
     bool selectionApplies(std::uint32_t channel, bool force);
     void takeSnapshot(std::uint32_t channel, const IParamContainer& container);
     void notifySelection(INotifyManager* notifyManager);
