@@ -1,5 +1,6 @@
 #include <sim_units/sim_unit.h>
 
+#include "config_ext_rules_p.h"
 #include "minor_upgrade_store_p.h"
 
 #include <sim_bootloader/bootloader_model.h>
@@ -31,11 +32,6 @@ void putU32(std::vector<std::uint8_t>& out, std::uint32_t value)
 std::uint16_t readU16(std::span<const std::uint8_t> bytes, std::size_t at)
 {
     return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
-bool isKnownConfigExt(std::uint8_t index)
-{
-    return index <= ConfigExtIndex::ServiceId || index == ConfigExtIndex::Fuses;
 }
 
 static_assert(TunnelPartSize == BootloaderTunnelEndpoint::MaxPartSize);
@@ -142,6 +138,14 @@ std::uint32_t SimUnit::finishRestart()
             if (bootloader_)
                 putIdentityElementId(*bootloader_, id);
         }
+    }
+    // A unit with DHCP on asks for its address while it starts.
+    const auto& dhcp = configExt_[ConfigExtIndex::DhcpState];
+    if (!dhcp.empty() && dhcp[0] != 0) {
+        const auto lease = detail::dhcpLease(description_.elementId);
+        configExt_[ConfigExtIndex::IpDhcp].assign(lease.begin(), lease.end());
+    } else {
+        configExt_[ConfigExtIndex::IpDhcp] = {0, 0, 0, 0};
     }
     if (!stuckInBootloader_) {
         description_.swStatus = 1;
@@ -332,9 +336,18 @@ SimResponse SimUnit::handleFrame(std::span<const std::uint8_t> bytes)
             response.disconnectMs = fault->delayMs;
             return response;
         case SimFault::Kind::Refuse:
+            if (!minorFrame && type == MessageType::ConfigExtSet) {
+                refuseConfigExt(frame, response);
+                return response;
+            }
             response.replies.push_back(
                 {genericReply(header.sequence, type, 0, fault->cause != 0 ? fault->cause : ReplyDetail::Refused), 0});
             return response;
+        case SimFault::Kind::Notify:
+            // Sent before the answer, unnumbered, as units announce their own changes.
+            response.replies.push_back(
+                {replyFrame(static_cast<std::uint8_t>(fault->cause), 0, {}, MessageFrame::NoChannel), 0});
+            break;
         case SimFault::Kind::LateReply:
         case SimFault::Kind::StuckInBootloader:
             break;
@@ -449,11 +462,11 @@ void SimUnit::handleLocked(const UnitFrame& frame, SimResponse& response)
         std::vector<std::uint8_t> payload{view.count()};
         ConfigExtEntry item;
         while (view.next(item)) {
-            const bool known = isKnownConfigExt(item.id);
-            if (known)
+            const bool taken = detail::acceptsConfigExt(item.id, item.data);
+            if (taken)
                 configExt_[item.id].assign(item.data.begin(), item.data.end());
             payload.push_back(item.id);
-            payload.push_back(known ? 1 : 0);
+            payload.push_back(taken ? 1 : 0);
         }
         response.replies.push_back({replyFrame(UnitReply::ConfigExtSetResult, seq, payload, MessageFrame::NoChannel), 0});
         return;
@@ -532,6 +545,24 @@ void SimUnit::handleLocked(const UnitFrame& frame, SimResponse& response)
         ack(0, ReplyDetail::Refused);
         return;
     }
+}
+
+void SimUnit::refuseConfigExt(const UnitFrame& frame, SimResponse& response) const
+{
+    // A unit refusing a set answers with its result list, every entry refused.
+    ConfigExtView view;
+    if (ConfigExtView::parse(frame.body, view) != FrameStatus::Ok) {
+        response.replies.push_back({genericReply(frame.header.sequence, frame.type, 0, ReplyDetail::Refused), 0});
+        return;
+    }
+    std::vector<std::uint8_t> payload{view.count()};
+    ConfigExtEntry item;
+    while (view.next(item)) {
+        payload.push_back(item.id);
+        payload.push_back(0);
+    }
+    response.replies.push_back(
+        {replyFrame(UnitReply::ConfigExtSetResult, frame.header.sequence, payload, MessageFrame::NoChannel), 0});
 }
 
 void SimUnit::enterBootloaderLocked(SimResponse& response)
