@@ -4,6 +4,8 @@
 #include "frame_fixture.h"
 #include "program_run.h"
 
+#include <manager_ui/device_page/joxsa_config_panel.h>
+#include <manager_ui/device_page/property_data.h>
 #include <manager_ui/event_ids.h>
 #include <manager_ui/joxsa_upgrade.h>
 #include <manager_ui/native_window.h>
@@ -134,7 +136,7 @@ TEST_F(FrameTest, PagesSwitchWithTheirCommands)
         EXPECT_TRUE(s.shown(frame_)->IsShown());
     }
     EXPECT_TRUE(frame_->configPage()->adminOnlyElement()->IsShown());
-    EXPECT_TRUE(Placeholders::called("PropertyData::setAdminMode true"));
+    EXPECT_TRUE(frame_->configPage()->propertyData()->adminMode());
     EXPECT_TRUE(Placeholders::called("JOXSASettings::loadValues false"));
     EXPECT_TRUE(Placeholders::called("DefaultSlintController::setProtocols 2"));
     EXPECT_EQ(frame_->controllerConfig()->saveCount, 1);
@@ -144,6 +146,7 @@ TEST_F(FrameTest, PagesSwitchWithTheirCommands)
     command(Ids::ConfigPage);
     EXPECT_FALSE(frame_->adminMode());
     EXPECT_FALSE(frame_->configPage()->adminOnlyElement()->IsShown());
+    EXPECT_FALSE(frame_->configPage()->propertyData()->adminMode());
 }
 
 TEST_F(FrameTest, ManagerCommandWithoutSessionShowsTheWorkspaceSetup)

@@ -1,7 +1,6 @@
 #pragma once
-// Stand-ins of the pages the main frame owns: the device configuration page
-// with its unit properties panel, the settings page, and the workspace
-// manager page with its application part. They keep the state the frame
+// Stand-ins of the pages the main frame owns: the settings page, and the
+// workspace manager page with its application part. They keep the state the frame
 // reads and record every call (see placeholder_journal.h).
 
 #include <manager_ui/placeholders/placeholder_panel.h>
@@ -16,40 +15,6 @@
 namespace JOX {
 
 class IConnectionManagerExt;
-
-/// The unit properties panel of the configuration page (stand-in).
-class PropertyData {
-public:
-    void setAdminMode(bool admin);
-    void updateLayout();
-};
-
-/// The device configuration page (stand-in).
-class JOXSAConfigPanel : public Placeholders::PlaceholderPanel {
-public:
-    JOXSAConfigPanel(wxWindow* frame, IConnectionManagerExt* manager, bool adminMode, bool firmwarePromptAllowed,
-                     bool hiddenAdmin);
-    bool Create();
-
-    bool adminMode = false;
-    bool firmwarePromptAllowed = true;
-    /// The element shown only in admin mode.
-    wxWindow* adminOnlyElement() const { return adminOnly_; }
-    PropertyData* propertyData() { return &properties_; }
-
-    void updateDeviceList(bool reselect);
-    void ApplyConfigExt();
-    void onNetworkFieldChanged(wxCommandEvent& event);
-    void onDhcpSwitchChanged(wxCommandEvent& event);
-    void onCommunicationModeChanged(wxCommandEvent& event);
-    void resetRefreshClock();
-    void stopCalibrationOnQuit();
-    void setManageApp(class BaseManageApp* app);
-
-private:
-    wxWindow* adminOnly_ = nullptr;
-    PropertyData properties_;
-};
 
 /// The settings page (stand-in), window id 6199; its BACK sends 6018.
 class JOXSASettings : public Placeholders::PlaceholderPanel {
@@ -89,6 +54,11 @@ public:
     void selectWholeDevice(std::uint32_t id);
     std::vector<std::string> getRecentSessions() const { return recentSessions; }
     void deleteSession(const std::string& path);
+    /// Whether the MIDI mapping engine maps the unit; the stand-in has no
+    /// mappings.
+    virtual bool hasMidiMappings(std::uint32_t elementId) const;
+    /// Moves every mapping of `oldId` to `newId` (in memory).
+    virtual void changeMidiElementId(std::uint32_t oldId, std::uint32_t newId);
 
     bool sessionModified = false;
     std::string sessionName;
