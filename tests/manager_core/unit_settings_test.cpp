@@ -319,7 +319,9 @@ TEST_F(UnitSettingsTest, IdChangeNeedsAFreeIdAndAYesThenTheUnitComesBackUnderIt)
     NetworkFields f = fieldsOf1001();
 
     f.idText = "2002"; // taken
+    const std::size_t framesBefore = SimulationControl::receivedFrames(1001).size();
     EXPECT_EQ(sendNetworkChanges(manager_, 1001, f, host, &listener), 1001u);
+    EXPECT_EQ(SimulationControl::receivedFrames(1001).size(), framesBefore) << "nothing is sent";
     EXPECT_EQ(host.checkedIds, std::vector<std::uint32_t>{2002});
     EXPECT_TRUE(host.questions.empty());
     EXPECT_EQ(host.marked, std::vector<NetworkField>{NetworkField::Id}) << "the refused change is judged too";

@@ -5,6 +5,7 @@
 #include <runtime/iconnection_manager.h>
 #include <runtime/iupdate_listener.h>
 #include <unit/config_ext_set_request.h>
+#include <unit/reply_messages.h>
 
 #include <core/file/file_helpers.h>
 #include <core/logger/log.h>
@@ -196,9 +197,13 @@ std::uint32_t sendNetworkChanges(IConnectionManager* manager, std::uint32_t elem
 
         JOX_LOG(LogLevel::Info, "Sending...");
         std::shared_ptr<IUnitElement> element;
-        if (!manager->getElement(element, elementId) || !element) {
+        // Every change dropped: nothing goes to the unit, and the dropped
+        // changes are judged as refused.
+        const auto reply = entries.empty() ? std::make_shared<ConfigExtSetReply>(std::vector<ConfigExtSetReply::Item>{})
+                                           : std::shared_ptr<ConfigExtSetReply>();
+        if (!entries.empty() && (!manager->getElement(element, elementId) || !element)) {
             JOX_LOG(LogLevel::Error, "Can't get executor for element ID: " << elementId);
-        } else if (const auto reply = sendEntries(*element, elementId, entries); !reply) {
+        } else if (const auto answer = entries.empty() ? reply : sendEntries(*element, elementId, entries); !answer) {
             JOX_LOG(LogLevel::Error, "No reply received");
             if (ipChanged)
                 host.markInvalid(NetworkField::Ip);
@@ -208,7 +213,7 @@ std::uint32_t sendNetworkChanges(IConnectionManager* manager, std::uint32_t elem
                 host.markInvalid(NetworkField::Id);
         } else {
             if (ipChanged) {
-                if (reply->isParameterSet(VexoHelper::ConfigExt::Ip)) {
+                if (answer->isParameterSet(VexoHelper::ConfigExt::Ip)) {
                     JOX_LOG(LogLevel::Info,
                             "IP changed with success. Config won't be modified because of automatic UDP discovery.");
                 } else {
@@ -218,7 +223,7 @@ std::uint32_t sendNetworkChanges(IConnectionManager* manager, std::uint32_t elem
                 }
             }
             if (maskChanged) {
-                if (reply->isParameterSet(VexoHelper::ConfigExt::IpMask)) {
+                if (answer->isParameterSet(VexoHelper::ConfigExt::IpMask)) {
                     JOX_LOG(LogLevel::Info, "IP mask changed with success.");
                 } else {
                     JOX_LOG(LogLevel::Error, "Can't change IP Mask");
@@ -227,7 +232,7 @@ std::uint32_t sendNetworkChanges(IConnectionManager* manager, std::uint32_t elem
                 }
             }
             if (idChanged) {
-                if (reply->isParameterSet(VexoHelper::ConfigExt::ElementId)) {
+                if (answer->isParameterSet(VexoHelper::ConfigExt::ElementId)) {
                     JOX_LOG(LogLevel::Info, "ID changed with success.");
                 } else {
                     JOX_LOG(LogLevel::Error, "Can't change ID");

@@ -76,7 +76,9 @@ bool parseElementId(const std::string& text, std::uint32_t& id);
 /// waits for it under its new ID and tells `listener`. Refused or failed
 /// fields are marked. Then the factory-parameter editors send their
 /// changes. Returns the element ID to select afterwards (the new one after
-/// a completed ID change). Nothing is sent when the unit has no proxy.
+/// a completed ID change). Nothing is sent when the unit has no proxy, nor
+/// when every change was dropped (a taken or declined ID, a malformed
+/// address), which are then marked as refused.
 std::uint32_t sendNetworkChanges(IConnectionManager* manager, std::uint32_t elementId, NetworkFields& fields,
                                  INetworkChangeHost& host, IUpdateListener* listener);
 
