@@ -277,6 +277,7 @@ TEST_F(UnitSettingsTest, AddressAndMaskAreSentTogetherJudgedPerEntryAndReadBack)
     EXPECT_EQ(f.unitIpMaskText, "255.255.0.0");
     EXPECT_EQ(host.reportedIp, "10.1.2.3");
     EXPECT_TRUE(host.marked.empty());
+    EXPECT_FALSE(f.unitFailed);
     EXPECT_TRUE(log.has(3, "IP set correctly."));
     EXPECT_TRUE(log.has(3, "IP mask set correctly."));
     EXPECT_FALSE(sentType(1001, 18)) << "an address change restarts nothing";
@@ -288,6 +289,7 @@ TEST_F(UnitSettingsTest, AddressAndMaskAreSentTogetherJudgedPerEntryAndReadBack)
     f.maskText = "255.0.255.0";
     EXPECT_EQ(sendNetworkChanges(manager_, 1001, f, host, &listener), 1001u);
     EXPECT_EQ(host.marked, (std::vector<NetworkField>{NetworkField::Ip, NetworkField::Mask}));
+    EXPECT_TRUE(f.unitFailed);
     EXPECT_EQ(read(1001, VexoHelper::ConfigExt::Ip, 4), (Bytes{10, 1, 2, 3}));
     EXPECT_EQ(f.unitIpText, "10.1.2.3");
     EXPECT_TRUE(log.has(1, "Can't change IP Address"));
@@ -308,6 +310,7 @@ TEST_F(UnitSettingsTest, AddressAndMaskAreSentTogetherJudgedPerEntryAndReadBack)
     ASSERT_TRUE(SimulationControl::injectFault({1001, "no-reply", 23, 0, 1}));
     sendNetworkChanges(manager_, 1001, f, host, &listener);
     EXPECT_EQ(host.marked, std::vector<NetworkField>{NetworkField::Ip});
+    EXPECT_TRUE(f.unitFailed);
     EXPECT_TRUE(log.has(1, "No reply received"));
 }
 
@@ -325,6 +328,7 @@ TEST_F(UnitSettingsTest, IdChangeNeedsAFreeIdAndAYesThenTheUnitComesBackUnderIt)
     EXPECT_EQ(host.checkedIds, std::vector<std::uint32_t>{2002});
     EXPECT_TRUE(host.questions.empty());
     EXPECT_EQ(host.marked, std::vector<NetworkField>{NetworkField::Id}) << "the refused change is judged too";
+    EXPECT_FALSE(f.unitFailed) << "the unit was not asked";
 
     for (const char* bad : {"", "0", "65530", "4294967296", "12a"}) {
         host.marked.clear();

@@ -183,10 +183,13 @@ ReconnectionRun::ReconnectionRun(bool cancel)
 {
 }
 
-MessageBox::MessageBox(const std::string& part, int answer)
-    : ExpectDialog<wxMessageDialog>(answer, [part](wxMessageDialog* box) {
+MessageBox::MessageBox(const std::string& part, int answer, std::function<bool()> whileShown)
+    : ExpectDialog<wxMessageDialog>(answer, [part, whileShown](wxMessageDialog* box) {
           EXPECT_NE(box->GetMessage().utf8_string().find(part), std::string::npos)
               << "box says: " << box->GetMessage().utf8_string();
+          if (whileShown) {
+              EXPECT_TRUE(whileShown()) << "while the box says: " << box->GetMessage().utf8_string();
+          }
       })
 {
 }

@@ -78,10 +78,11 @@ public:
     explicit ReconnectionRun(bool cancel = false);
 };
 
-/// A message box with a text that contains `part`, answered `answer`.
+/// A message box with a text that contains `part`, answered `answer`;
+/// `whileShown`, when given, must hold while the box is up.
 class MessageBox : public ExpectDialog<wxMessageDialog> {
 public:
-    MessageBox(const std::string& part, int answer = wxID_OK);
+    MessageBox(const std::string& part, int answer = wxID_OK, std::function<bool()> whileShown = {});
 };
 
 } // namespace vexo::test

@@ -143,6 +143,7 @@ std::uint32_t sendNetworkChanges(IConnectionManager* manager, std::uint32_t elem
         idChanged = true;
     }
     int changeCount = int{ipChanged} + int{maskChanged} + int{idChanged};
+    fields.unitFailed = false;
 
     JOX_LOG(LogLevel::Info, "Getting connection: " << elementId);
     std::shared_ptr<IUnitProxy> proxy;
@@ -154,11 +155,15 @@ std::uint32_t sendNetworkChanges(IConnectionManager* manager, std::uint32_t elem
     int successCount = 0;
     if (changeCount != 0) {
         std::vector<Entry> entries;
+        bool ipSent = false;
+        bool maskSent = false;
+        bool idSent = false;
         std::array<std::uint8_t, 4> bytes{};
         if (ipChanged) {
             JOX_LOG(LogLevel::Info, "Configure IP change...");
             if (parseDottedQuad(fields.ipText, bytes)) {
                 entries.push_back({VexoHelper::ConfigExt::Ip, {bytes.begin(), bytes.end()}});
+                ipSent = true;
             } else {
                 JOX_LOG(LogLevel::Error, "Wrong IP value, wrong number of elements...");
                 --changeCount;
@@ -168,6 +173,7 @@ std::uint32_t sendNetworkChanges(IConnectionManager* manager, std::uint32_t elem
             JOX_LOG(LogLevel::Info, "Configure IP mask change...");
             if (parseDottedQuad(fields.maskText, bytes)) {
                 entries.push_back({VexoHelper::ConfigExt::IpMask, {bytes.begin(), bytes.end()}});
+                maskSent = true;
             } else {
                 JOX_LOG(LogLevel::Error, "Wrong IP mask value, wrong number of elements...");
                 --changeCount;
@@ -192,6 +198,7 @@ std::uint32_t sendNetworkChanges(IConnectionManager* manager, std::uint32_t elem
                                              static_cast<std::uint8_t>(id >> 16), static_cast<std::uint8_t>(id >> 24)};
                 entries.push_back({VexoHelper::ConfigExt::ElementId, {raw, raw + 4}});
                 idConfirmed = true;
+                idSent = true;
             }
         }
 
@@ -203,8 +210,10 @@ std::uint32_t sendNetworkChanges(IConnectionManager* manager, std::uint32_t elem
                                            : std::shared_ptr<ConfigExtSetReply>();
         if (!entries.empty() && (!manager->getElement(element, elementId) || !element)) {
             JOX_LOG(LogLevel::Error, "Can't get executor for element ID: " << elementId);
+            fields.unitFailed = true;
         } else if (const auto answer = entries.empty() ? reply : sendEntries(*element, elementId, entries); !answer) {
             JOX_LOG(LogLevel::Error, "No reply received");
+            fields.unitFailed = true;
             if (ipChanged)
                 host.markInvalid(NetworkField::Ip);
             if (maskChanged)
@@ -218,6 +227,7 @@ std::uint32_t sendNetworkChanges(IConnectionManager* manager, std::uint32_t elem
                             "IP changed with success. Config won't be modified because of automatic UDP discovery.");
                 } else {
                     JOX_LOG(LogLevel::Error, "Can't change IP Address");
+                    fields.unitFailed = fields.unitFailed || ipSent;
                     host.markInvalid(NetworkField::Ip);
                     ipChanged = false;
                 }
@@ -227,6 +237,7 @@ std::uint32_t sendNetworkChanges(IConnectionManager* manager, std::uint32_t elem
                     JOX_LOG(LogLevel::Info, "IP mask changed with success.");
                 } else {
                     JOX_LOG(LogLevel::Error, "Can't change IP Mask");
+                    fields.unitFailed = fields.unitFailed || maskSent;
                     host.markInvalid(NetworkField::Mask);
                     maskChanged = false;
                 }
@@ -236,6 +247,7 @@ std::uint32_t sendNetworkChanges(IConnectionManager* manager, std::uint32_t elem
                     JOX_LOG(LogLevel::Info, "ID changed with success.");
                 } else {
                     JOX_LOG(LogLevel::Error, "Can't change ID");
+                    fields.unitFailed = fields.unitFailed || idSent;
                     host.markInvalid(NetworkField::Id);
                     idChanged = false;
                 }
@@ -256,6 +268,7 @@ std::uint32_t sendNetworkChanges(IConnectionManager* manager, std::uint32_t elem
                     } else {
                         JOX_LOG(LogLevel::Error,
                                 "Getting config ext after SET shows wrong values for element: " << elementId);
+                        fields.unitFailed = true;
                         host.markInvalid(NetworkField::Ip);
                     }
                 }
@@ -267,6 +280,7 @@ std::uint32_t sendNetworkChanges(IConnectionManager* manager, std::uint32_t elem
                     } else {
                         JOX_LOG(LogLevel::Error,
                                 "Getting config ext after SET shows wrong IP mask for element: " << elementId);
+                        fields.unitFailed = true;
                         host.markInvalid(NetworkField::Mask);
                     }
                 }

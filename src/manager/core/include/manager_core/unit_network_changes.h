@@ -31,6 +31,9 @@ struct NetworkFields {
     std::string unitIpText;
     std::string unitIpMaskText;
     std::string unitElementIdText;
+    /// Set by `sendNetworkChanges` when the unit refused a change, did not
+    /// answer, could not be reached or read back other values.
+    bool unitFailed = false;
 };
 
 /// What the panel lends to `sendNetworkChanges`.

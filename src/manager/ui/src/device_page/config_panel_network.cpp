@@ -78,6 +78,10 @@ void JOXSAConfigPanel::ApplyConfigExt()
             JOX_LOG(LogLevel::Error, "Id not found!");
         } else {
             const std::uint32_t selectAs = propertyData_->sendConfigExt(connectionManager_, id, this, manageApp_);
+            // The fields show the unit's own values again below; the box says
+            // why what was typed is gone.
+            if (propertyData_->lastApplyFailed())
+                showError();
             reselect(selectAs);
         }
         JOX_LOG(LogLevel::Info, "Refresh...");
@@ -111,6 +115,8 @@ void JOXSAConfigPanel::onCommunicationModeChanged(wxCommandEvent&)
                                              static_cast<std::uint8_t>(propertyData_->getCommunicationModeSelection()))) {
         JOX_LOG(LogLevel::Error, "ERROR durring module communication mode set!");
         showError();
+        // The drop-down shows what the unit kept, not the refused choice.
+        refreshSelected();
     }
 }
 
@@ -150,6 +156,8 @@ void JOXSAConfigPanel::onDhcpSwitchChanged(wxCommandEvent&)
                                      << propertyData_->getIpAddress() << " from BL.");
         showError();
         reselect(id);
+        // The switch shows what the unit kept, not the refused state.
+        refreshSelected();
         restarted = false;
     }
     if (!on && restarted)

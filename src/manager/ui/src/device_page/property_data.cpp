@@ -569,6 +569,7 @@ void PropertyData::Update(IConnectionManager* manager, std::uint32_t id)
         ipField_->ChangeValue(wxString::FromUTF8(shown));
         shownIpMask_ = mask;
         ipMaskField_->ChangeValue(wxString::FromUTF8(mask));
+        ipMaskField_->resetHighlightColour();
         macField_->ChangeValue(wxString::FromUTF8(mac));
         udpPortField_->ChangeValue(wxString::FromUTF8(port));
         dhcpSwitch_->Refresh();
@@ -689,6 +690,7 @@ void PropertyData::setAdminMode(bool admin)
 std::uint32_t PropertyData::sendConfigExt(IConnectionManager* manager, std::uint32_t elementId,
                                           IUpdateListener* listener, BaseManageApp* manageApp)
 {
+    lastApplyFailed_ = false;
     if (!pageBuilt_) {
         JOX_LOG(LogLevel::Error, "Not yet created!");
         return elementId;
@@ -704,6 +706,7 @@ std::uint32_t PropertyData::sendConfigExt(IConnectionManager* manager, std::uint
     fields.unitElementIdText = elementIdText_;
     ChangeHost host(*this, manageApp);
     const std::uint32_t result = sendNetworkChanges(manager, elementId, fields, host, listener);
+    lastApplyFailed_ = fields.unitFailed;
     shownIpAddress_ = fields.unitIpText;
     shownIpMask_ = fields.unitIpMaskText;
     elementIdText_ = fields.unitElementIdText;

@@ -92,6 +92,9 @@ public:
     bool adminMode() const { return adminMode_; }
     std::uint32_t sendConfigExt(IConnectionManager* manager, std::uint32_t elementId, IUpdateListener* listener,
                                 BaseManageApp* manageApp);
+    /// The last `sendConfigExt` met a unit that refused a change, did not
+    /// answer or read back other values.
+    bool lastApplyFailed() const { return lastApplyFailed_; }
     void showAdvancedSettings(bool advanced);
     bool isNetworkConfigModified();
     bool isCommunicationModeChanged();
@@ -190,6 +193,7 @@ private:
     std::uint8_t dhcpState_ = 255;
     mutable std::mutex reportedIpMutex_;
     std::string reportedIpAddress_;
+    bool lastApplyFailed_ = false;
 
     // Placeholders: the editors of the unit configuration engine.
     std::vector<AbstractHWConfig*> ledPatternEditors_;
