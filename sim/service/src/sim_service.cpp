@@ -410,8 +410,10 @@ void SimService::stop()
     if (d.supervisorFd >= 0)
         ::close(d.supervisorFd);
     d.serviceFd = d.supervisorFd = -1;
+    // A port file that cannot be removed is taken for a stale one by the next
+    // start, which replaces it.
     if (!d.portFile.empty())
-        removeFile(d.portFile);
+        (void)removeFile(d.portFile);
 }
 
 void SimService::waitForTerminate()

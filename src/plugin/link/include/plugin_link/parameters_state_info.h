@@ -1,6 +1,7 @@
 #pragma once
 
 #include <unit/default_message.h>
+#include <unit/message_type.h>
 
 #include <cstdint>
 #include <vector>
@@ -18,7 +19,7 @@ namespace JOX {
 /// the sending thread.
 class ParametersStateInfo : public DefaultMessage {
 public:
-    static constexpr std::uint8_t Type = 34;
+    static constexpr std::uint8_t Type = MessageType::ParametersStateInfo;
 
     /// Rows start with setup id 0 and zeroed entries. With no setups the
     /// counts are 0.

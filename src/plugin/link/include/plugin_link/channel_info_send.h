@@ -1,6 +1,7 @@
 #pragma once
 
 #include <unit/default_message.h>
+#include <unit/message_type.h>
 
 #include <cstdint>
 #include <map>
@@ -17,7 +18,7 @@ namespace JOX {
 /// name and a zero byte, 0 (an empty second text), 1.
 class ChannelInfoSend : public DefaultMessage {
 public:
-    static constexpr std::uint8_t Type = 66;
+    static constexpr std::uint8_t Type = MessageType::ChannelInfo;
     /// A name's length byte counts its terminating zero.
     static constexpr std::size_t MaxNameLength = 254;
     /// The channel count travels in one byte.

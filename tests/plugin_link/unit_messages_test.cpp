@@ -1,6 +1,6 @@
 // The parameter-state and channel-name messages to a unit.
-#include <plugin_model/channel_info_send.h>
-#include <plugin_model/parameters_state_info.h>
+#include <plugin_link/channel_info_send.h>
+#include <plugin_link/parameters_state_info.h>
 
 #include <gtest/gtest.h>
 
