@@ -53,7 +53,8 @@ void JOXSAConfigPanel::firmwarePromptStep()
     prompt.createContent(wxString::FromUTF8(message), "Don't show this message again", false);
     const int answer = prompt.ShowModal();
     if (prompt.checkBox != nullptr && prompt.checkBox->GetValue())
-        ConfigReader::getInstance()->setValue(ConfigKeys::CoreVersionCheck, "0", ConfigSource::User);
+        if (!ConfigReader::getInstance()->setValue(ConfigKeys::CoreVersionCheck, "0", ConfigSource::User))
+            JOX_LOG(LogLevel::Error, "Can't switch the firmware version check off!");
     if (answer == wxID_OK) {
         upgrade.SetDoubleBuffered(true);
         upgrade.prepareUpgradeAll(connectionManager_);
