@@ -1,7 +1,8 @@
 // The device list of the configuration page: rows drawn into a bitmap
 // (chassis and module markers, the selection bar, the glyphs and their hit
-// areas), the warning tip over the firmware glyph, the row lookups; and the
-// HTML unit list created by its class name.
+// areas), the warning tip over the firmware glyph, the row lookups; the
+// sliced bitmap drawing of owner-drawn buttons; and the HTML unit list
+// created by its class name.
 #include <manager_ui/device_page/device_list_panel.h>
 #include <manager_ui/device_page/html_ne_list.h>
 #include <manager_ui/device_page/jox_helper_drawing.h>
@@ -14,9 +15,11 @@
 
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/graphics.h>
 #include <wx/sizer.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -189,6 +192,54 @@ TEST_F(DeviceListTest, LookupsByRowAndElementId)
     EXPECT_FALSE(panel_->selectElementId(4242));
     EXPECT_TRUE(log.has("ID 4242 not found."));
     EXPECT_EQ(panel_->getSelection(), 3) << "the selection stays";
+}
+
+/// A 30 x 30 bitmap of nine 10 x 10 blocks, block (c, r) in colour(c, r).
+wxColour blockColour(int col, int row)
+{
+    return {static_cast<unsigned char>(40 + col * 80), static_cast<unsigned char>(40 + row * 80), 200};
+}
+
+TEST(NinePatch, SeamsFollowTheInsetsAndEverySliceIsScaled)
+{
+    wxImage blocks(30, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) {
+            const wxColour c = blockColour(x / 10, y / 10);
+            blocks.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
+        }
+    const wxBitmap source(blocks);
+    auto draw = [&](const wxBitmap& bitmap, double w, double h) {
+        wxBitmap target(70, 100, 24);
+        {
+            wxMemoryDC dc(target);
+            dc.SetBackground(*wxBLACK_BRUSH);
+            dc.Clear();
+            std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+            gc->SetAntialiasMode(wxANTIALIAS_NONE);
+            gc->SetInterpolationQuality(wxINTERPOLATION_NONE);
+            JOXHelper::drawNinePatchBitmap(*gc, bitmap, 10, 10, 10, 10, 30, 30, 0, 0, w, h);
+        }
+        return target.ConvertToImage();
+    };
+    auto at = [](const wxImage& image, int x, int y) {
+        return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+    };
+
+    // 60 x 90: columns at 0, 20, 40, 60 and rows at 0, 30, 60, 90; each
+    // block lands whole in its cell.
+    const wxImage drawn = draw(source, 60, 90);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            SCOPED_TRACE(testing::Message() << "cell " << col << "," << row);
+            EXPECT_EQ(at(drawn, col * 20 + 10, row * 30 + 15), blockColour(col, row));
+            EXPECT_EQ(at(drawn, col * 20 + 2, row * 30 + 3), blockColour(col, row));
+        }
+    EXPECT_EQ(at(drawn, 65, 50), *wxBLACK) << "nothing past the rectangle";
+
+    // Nothing for an invalid bitmap or an empty rectangle.
+    EXPECT_EQ(at(draw(wxBitmap(), 60, 90), 10, 10), *wxBLACK);
+    EXPECT_EQ(at(draw(source, 0, 90), 10, 10), *wxBLACK);
 }
 
 TEST(HtmlNEList, CreatedByClassNameFormatsItsItemsAndLabels)
