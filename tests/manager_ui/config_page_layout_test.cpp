@@ -1,11 +1,13 @@
 // The configuration page's own layout and the port change of all units: the
 // DEFAULT / ADVANCED tabs, the fixed widths of the device list and the
-// shadow strip, and the question and reconnection waits of a port change.
+// shadow strip, the model pictures, and the question and reconnection
+// waits of a port change.
 #include "config_page_fixture.h"
 
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/device_page/device_list_panel.h>
 #include <manager_ui/device_page/property_data.h>
+#include <manager_ui/device_page/property_data_main.h>
 #include <manager_ui/device_page/vexo_helper_dialogs.h>
 #include <manager_ui/jox_colours.h>
 
@@ -25,9 +27,16 @@ std::pair<wxColour, wxColour> look(JOXCustomMenuNavigationButton* tab)
     return {tab->currentFill(), tab->labelColour()};
 }
 
-TEST_F(ConfigPageTest, TabsSwitchTheirColoursAndTheWidthsStayFixed)
+TEST_F(ConfigPageTest, TabsSwitchTheirColoursWidthsStayFixedAndEachModelShowsItsPicture)
 {
     openPage(vexo::test::pageScenario, 4, 1);
+    // The chassis, its Dante IO module (the chassis' picture), the Tolvi and
+    // the vtCrestor.
+    for (const auto& [id, type] : std::vector<std::pair<std::uint32_t, int>>{{1000, 1}, {1001, 22}, {1234, 3}, {2002, 24}}) {
+        selectUnit(id);
+        EXPECT_EQ(status()->shownImageType(), type) << "unit " << id;
+    }
+
     ASSERT_TRUE(page()->adminOnlyElement()->IsShown());
     JOXCustomMenuNavigationButton* defaultTab = page()->tabButton(false);
     JOXCustomMenuNavigationButton* advancedTab = page()->tabButton(true);

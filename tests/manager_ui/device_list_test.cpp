@@ -1,11 +1,12 @@
 // The device list of the configuration page: rows drawn into a bitmap
 // (chassis and module markers, the selection bar, the glyphs and their hit
 // areas), the warning tip over the firmware glyph, the row lookups; the
-// sliced bitmap drawing of owner-drawn buttons; and the HTML unit list
-// created by its class name.
+// sliced bitmap drawing of owner-drawn buttons; the model pictures; and the
+// HTML unit list created by its class name.
 #include <manager_ui/device_page/device_list_panel.h>
 #include <manager_ui/device_page/html_ne_list.h>
 #include <manager_ui/device_page/jox_helper_drawing.h>
+#include <manager_ui/device_page/model_pictures.h>
 #include <manager_ui/jox_colours.h>
 
 #include <test_support/log_capture.h>
@@ -240,6 +241,40 @@ TEST(NinePatch, SeamsFollowTheInsetsAndEverySliceIsScaled)
     // Nothing for an invalid bitmap or an empty rectangle.
     EXPECT_EQ(at(draw(wxBitmap(), 60, 90), 10, 10), *wxBLACK);
     EXPECT_EQ(at(draw(source, 0, 90), 10, 10), *wxBLACK);
+}
+
+TEST(ModelPictures, EveryModelHasBothSizesDrawnOnATransparentGround)
+{
+    struct Case {
+        const char* name;
+        wxSize normal;
+    };
+    const Case cases[] = {{"config_app_vorda", {269, 182}},     {"config_app_tolvi", {269, 182}},
+                          {"config_app_vtcrestor", {269, 182}}, {"config_app_vtmeldra", {336, 228}},
+                          {"config_app_missing", {0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ModelPictures::normalSize(c.name), c.normal);
+        wxBitmap normal;
+        wxBitmap doubled;
+        const bool has = ModelPictures::modelImages(c.name, normal, doubled);
+        EXPECT_EQ(has, c.normal.x != 0);
+        if (!has) {
+            EXPECT_FALSE(normal.IsOk());
+            continue;
+        }
+        EXPECT_EQ(normal.GetSize(), c.normal);
+        EXPECT_EQ(doubled.GetSize(), c.normal * 2);
+        const wxImage image = normal.ConvertToImage();
+        ASSERT_TRUE(image.HasAlpha());
+        EXPECT_EQ(image.GetAlpha(0, 0), 0) << "the corner stays transparent";
+        EXPECT_EQ(image.GetAlpha(c.normal.x / 2, c.normal.y / 2), 255) << "the unit's front is opaque";
+    }
+    // Different models look different.
+    const wxImage tolvi = ModelPictures::draw("config_app_tolvi", 1).ConvertToImage();
+    const wxImage vorda = ModelPictures::draw("config_app_vorda", 1).ConvertToImage();
+    EXPECT_NE(std::vector<unsigned char>(tolvi.GetData(), tolvi.GetData() + 269 * 182 * 3),
+              std::vector<unsigned char>(vorda.GetData(), vorda.GetData() + 269 * 182 * 3));
 }
 
 TEST(HtmlNEList, CreatedByClassNameFormatsItsItemsAndLabels)

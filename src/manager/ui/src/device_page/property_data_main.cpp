@@ -3,9 +3,9 @@
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/controls/jox_toggle_switch.h>
 #include <manager_ui/device_page/jox_helper_drawing.h>
+#include <manager_ui/device_page/model_pictures.h>
 #include <manager_ui/jox_colours.h>
 #include <manager_ui/jox_helper_fonts.h>
-#include <manager_ui/placeholders/unit_editors.h>
 
 #include <manager_core/device_rows.h>
 
@@ -120,12 +120,10 @@ PropertyDataMain::PropertyDataMain(wxWindow* parent, wxWindowID id, bool admin, 
     imageCard_ = new JOXCardPanel(this, wxID_ANY, JOXColours::accentOrange(), 3, 8);
     auto* imageSizer = new wxBoxSizer(wxVERTICAL);
     imageSizer->AddStretchSpacer(1);
-    // Placeholder: the program carries no model pictures yet, so the card
-    // stays empty (see placeholders/unit_editors.h).
     for (const ModelImage& m : modelImageTable) {
         wxBitmap normal;
         wxBitmap doubled;
-        if (!Placeholders::modelImages(m.name, normal, doubled))
+        if (!ModelPictures::modelImages(m.name, normal, doubled))
             continue;
         auto* image = new JOXScalableImage(imageCard_, wxID_ANY, normal, doubled);
         image->SetBackgroundColour(panel);

@@ -1,15 +1,11 @@
 #pragma once
 // Stand-ins for the unit configuration engine, which a later part builds:
 // the editors the unit properties panel embeds (factory-parameter editors,
-// per-model default-settings panels, LED/meter editors) and the pictures of
-// the unit models. The panel keeps lists of these editors, empty until the
-// engine exists, and runs its operations over them; the status panel asks
-// for model pictures and shows an empty card while there are none.
+// per-model default-settings panels, LED/meter editors). The panel keeps
+// lists of these editors, empty until the engine exists, and runs its
+// operations over them.
 
 #include <cstdint>
-#include <string>
-
-class wxBitmap;
 
 namespace JOX {
 
@@ -37,12 +33,4 @@ public:
     virtual void sendChangedParameters(IConnectionManager* manager, std::uint32_t elementId) = 0;
     virtual void updateReceivedValueLabel() = 0;
 };
-
-namespace Placeholders {
-
-/// The normal and double-density pictures of a model ("config_app_vorda"
-/// ...); false while the program carries no model pictures.
-bool modelImages(const std::string& name, wxBitmap& normal, wxBitmap& doubled);
-
-} // namespace Placeholders
 } // namespace JOX
