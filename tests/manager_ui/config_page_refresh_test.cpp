@@ -1,6 +1,7 @@
 // The configuration page keeps itself current and waits for restarted
 // units: the reconnection outcomes (back, never back, cancelled), units that
-// come and go, one rebuild for many notices, one status worker at a time.
+// come and go, one rebuild for many notices, one status worker at a time,
+// administrative access for the modules and the shown unit selected.
 #include "config_page_fixture.h"
 
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
@@ -107,6 +108,25 @@ TEST_F(ConfigPageTest, RefreshFollowsTheUnitsWithOneRebuildPerTickAndOneWorker)
     EXPECT_EQ(page()->mostWorkersAtOnce(), 1);
     EXPECT_EQ(page()->workersRunning(), 1);
     EXPECT_FALSE(status()->uptimeText().empty()) << "the worker reports the uptime";
+}
+
+TEST_F(ConfigPageTest, AdminModeGivesAdminAccessToNodeTypeTwoAndTheShownUnitIsSelected)
+{
+    openPage("unit id=1000 type=1 firmware=19.0.5973 status=1\n"
+             "unit id=1001 type=22 parent=1000 slot=0 node=2 firmware=19.0.5973 status=1\n"
+             "unit id=2002 type=24 slot=252 node=3 firmware=19.0.5973 status=1\n",
+             3, 1);
+    // A refresh in administrative mode: access for the node-type-2 unit only.
+    page()->update();
+    ASSERT_TRUE(pumpUntil([&] { return !framesOf(1001, 32).empty(); }));
+    EXPECT_EQ(framesOf(1001, 32).back().back(), 1);
+    EXPECT_TRUE(framesOf(2002, 32).empty());
+    EXPECT_TRUE(framesOf(1000, 32).empty());
+
+    // Showing a unit tells it that it is the selected one.
+    selectUnit(2002);
+    ASSERT_FALSE(framesOf(2002, 31).empty());
+    EXPECT_EQ(framesOf(2002, 31).back().back(), 1);
 }
 
 } // namespace
