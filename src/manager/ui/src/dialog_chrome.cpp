@@ -14,14 +14,13 @@ wxColour lighten5(const wxColour& c)
     return {up(c.Red()), up(c.Green()), up(c.Blue())};
 }
 
-GradientStrip::GradientStrip(wxWindow* parent) : wxPanel(parent, wxID_ANY)
+GradientStrip::GradientStrip(wxWindow* parent, const wxColour& base, int minHeight) : wxPanel(parent, wxID_ANY)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    SetMinSize(wxSize(-1, FromDIP(20)));
-    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+    SetMinSize(wxSize(-1, FromDIP(minHeight)));
+    Bind(wxEVT_PAINT, [this, base](wxPaintEvent&) {
         wxAutoBufferedPaintDC dc(this);
         const wxSize size = GetClientSize();
-        const wxColour base = JOXColours::panelBackground();
         dc.SetPen(*wxTRANSPARENT_PEN);
         for (int y = 0; y < size.y; ++y) {
             const double f = 1.0 - 0.45 * y / size.y;

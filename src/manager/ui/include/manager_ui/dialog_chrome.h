@@ -2,17 +2,19 @@
 // The shared look of the upgrade dialogs: the gradient strip under the
 // progress area and the button bar with its filled buttons.
 
+#include <manager_ui/jox_colours.h>
+
 #include <wx/panel.h>
 
 namespace JOX {
 
 class JOXCustomMenuNavigationButton;
 
-/// A panel at least 20 DIP high whose row y of h rows is the panel colour
-/// (22, 32, 46) times 1 - 0.45 y / h.
+/// A panel at least `minHeight` DIP high whose row y of h rows is `base`
+/// (by default the panel colour (22, 32, 46)) times 1 - 0.45 y / h.
 class GradientStrip : public wxPanel {
 public:
-    explicit GradientStrip(wxWindow* parent);
+    explicit GradientStrip(wxWindow* parent, const wxColour& base = JOXColours::panelBackground(), int minHeight = 20);
 };
 
 /// A panel at least 56 DIP high in the outline colour (30, 41, 59) with a

@@ -57,6 +57,21 @@ void JOXSAConfigPanel::refreshSelected()
         RefreshProperties(row);
 }
 
+bool JOXSAConfigPanel::selectedUnitId(std::uint32_t& id) const
+{
+    const int row = deviceList_->getSelection();
+    if (row == -1) {
+        JOX_LOG(LogLevel::Error, "No selection!");
+        return false;
+    }
+    id = deviceList_->getElementIdAt(static_cast<unsigned>(row));
+    if (id == 65530) {
+        JOX_LOG(LogLevel::Error, "Id not found!");
+        return false;
+    }
+    return true;
+}
+
 void JOXSAConfigPanel::onNetworkFieldChanged(wxCommandEvent&)
 {
     const bool modified = propertyData_ != nullptr && propertyData_->isNetworkConfigModified();
@@ -101,16 +116,9 @@ void JOXSAConfigPanel::onCommunicationModeChanged(wxCommandEvent&)
     if (propertyData_ == nullptr || !propertyData_->isCommunicationModeChanged())
         return;
     JOX_LOG(LogLevel::Info, "Module communication mode has been changed, let's update remote element.");
-    const int row = deviceList_->getSelection();
-    if (row == -1) {
-        JOX_LOG(LogLevel::Error, "No selection!");
+    std::uint32_t id = 65530;
+    if (!selectedUnitId(id))
         return;
-    }
-    const std::uint32_t id = deviceList_->getElementIdAt(static_cast<unsigned>(row));
-    if (id == 65530) {
-        JOX_LOG(LogLevel::Error, "Id not found!");
-        return;
-    }
     if (!propertyData_->setCommunicationMode(connectionManager_, id,
                                              static_cast<std::uint8_t>(propertyData_->getCommunicationModeSelection()))) {
         JOX_LOG(LogLevel::Error, "ERROR durring module communication mode set!");
@@ -127,16 +135,9 @@ void JOXSAConfigPanel::onDhcpSwitchChanged(wxCommandEvent&)
     if (propertyData_ == nullptr || !propertyData_->isDhcpChanged())
         return;
     JOX_LOG(LogLevel::Info, "DHCP state has been changed, let's update remote element.");
-    const int row = deviceList_->getSelection();
-    if (row == -1) {
-        JOX_LOG(LogLevel::Error, "No selection!");
+    std::uint32_t id = 65530;
+    if (!selectedUnitId(id))
         return;
-    }
-    const std::uint32_t id = deviceList_->getElementIdAt(static_cast<unsigned>(row));
-    if (id == 65530) {
-        JOX_LOG(LogLevel::Error, "Id not found!");
-        return;
-    }
     const bool on = propertyData_->getDhcpSwitchValue() != 0;
     const std::string staticAddress = propertyData_->getReportedIpAddress();
     bool restarted = false;

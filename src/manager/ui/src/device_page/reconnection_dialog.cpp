@@ -8,7 +8,6 @@
 
 #include <manager_core/manager_settings.h>
 
-#include <wx/dcbuffer.h>
 #include <wx/gauge.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -16,33 +15,6 @@
 #include <wx/textctrl.h>
 
 namespace JOX {
-namespace {
-
-/// The strip under the progress area: the page background darkening to
-/// 55 % at the bottom.
-class ShadeStrip : public wxPanel {
-public:
-    explicit ShadeStrip(wxWindow* parent) : wxPanel(parent, wxID_ANY)
-    {
-        SetBackgroundStyle(wxBG_STYLE_PAINT);
-        SetMinSize(wxSize(-1, FromDIP(20)));
-        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-            wxAutoBufferedPaintDC dc(this);
-            const wxSize size = GetClientSize();
-            const wxColour base = JOXColours::background();
-            dc.SetPen(*wxTRANSPARENT_PEN);
-            for (int y = 0; y < size.y; ++y) {
-                const double f = 1.0 - 0.45 * y / size.y;
-                dc.SetBrush(wxBrush(wxColour(static_cast<unsigned char>(base.Red() * f),
-                                             static_cast<unsigned char>(base.Green() * f),
-                                             static_cast<unsigned char>(base.Blue() * f))));
-                dc.DrawRectangle(0, y, size.x, 1);
-            }
-        });
-    }
-};
-
-} // namespace
 
 ReconnectionDialog::ReconnectionDialog(wxWindow* parent, const std::string& title)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition, wxDefaultSize,
@@ -56,7 +28,7 @@ ReconnectionDialog::ReconnectionDialog(wxWindow* parent, const std::string& titl
     for (wxWindow* hidden : std::initializer_list<wxWindow*>{logView(), partialGauge(), partialCaption(), forcedModeBox()})
         hidden->Hide();
     mainCaption()->SetBackgroundColour(JOXColours::background());
-    sizer->Add(new ShadeStrip(this), 0, wxEXPAND);
+    sizer->Add(new GradientStrip(this, JOXColours::background()), 0, wxEXPAND);
     auto* bar = new ButtonBar(this);
     auto* barSizer = new wxBoxSizer(wxHORIZONTAL);
     cancel_ = makeBarButton(bar, CancelId, "CANCEL", 8);

@@ -5,7 +5,6 @@
 #include <manager_ui/dialog_chrome.h>
 #include <manager_ui/jox_colours.h>
 
-#include <wx/dcbuffer.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -28,22 +27,8 @@ void YesNoWithCheckBoxDialog::createContent(const wxString& message, const wxStr
     if (checkBox->label() != nullptr)
         checkBox->label()->SetForegroundColour(JOXColours::textPrimary());
 
-    auto* strip = new wxPanel(this, wxID_ANY);
-    strip->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    auto* strip = new GradientStrip(this, JOXColours::background(), 12);
     strip->SetMinSize(wxSize(GetClientSize().x, FromDIP(12)));
-    strip->Bind(wxEVT_PAINT, [strip](wxPaintEvent&) {
-        wxAutoBufferedPaintDC dc(strip);
-        const wxSize size = strip->GetClientSize();
-        const wxColour base = JOXColours::background();
-        dc.SetPen(*wxTRANSPARENT_PEN);
-        for (int y = 0; y < size.y; ++y) {
-            const double f = 1.0 - 0.45 * y / size.y;
-            dc.SetBrush(wxBrush(wxColour(static_cast<unsigned char>(base.Red() * f),
-                                         static_cast<unsigned char>(base.Green() * f),
-                                         static_cast<unsigned char>(base.Blue() * f))));
-            dc.DrawRectangle(0, y, size.x, 1);
-        }
-    });
 
     auto* bar = new ButtonBar(this);
     auto* barSizer = new wxBoxSizer(wxHORIZONTAL);

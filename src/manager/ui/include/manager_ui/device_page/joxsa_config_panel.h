@@ -157,6 +157,9 @@ private:
     void statusWorker(std::uint32_t elementId, ConfigPageTimings periods);
     void showError();
     void reselect(std::uint32_t elementId);
+    /// The selected row's element ID; false, after the log line "No
+    /// selection!" or "Id not found!", when there is none.
+    bool selectedUnitId(std::uint32_t& id) const;
     void refreshSelected();
 
     IConnectionManager* connectionManager_;
