@@ -99,6 +99,16 @@ TEST_F(ConfigPageTest, RefreshFollowsTheUnitsWithOneRebuildPerTickAndOneWorker)
     ASSERT_TRUE(pumpUntil([&] { return page()->listRebuilds() == base + 2; }));
     pumpFor(std::chrono::milliseconds(300));
     EXPECT_EQ(page()->listRebuilds(), base + 2);
+    // So does one of type 78; a notice of another unit does not.
+    notice.cause = 78;
+    ASSERT_TRUE(SimulationControl::injectFault(notice));
+    ASSERT_TRUE(pumpUntil([&] { return page()->listRebuilds() == base + 3; }));
+    SimulatedFault elsewhere{1001, "notify", 26, 0, 1};
+    elsewhere.cause = 29;
+    ASSERT_TRUE(SimulationControl::injectFault(elsewhere));
+    ASSERT_EQ(unitValue(1001, 6, 4).size(), 4u) << "the read that carries the notice";
+    pumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(page()->listRebuilds(), base + 3);
 
     // Selections in quick succession: each joins the worker before the next.
     const int started = page()->workersStarted();
