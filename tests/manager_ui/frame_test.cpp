@@ -4,6 +4,9 @@
 #include "frame_fixture.h"
 #include "program_run.h"
 
+#include <manager_ui/device_page/device_list_panel.h>
+#include <manager_ui/device_page/joxsa_config_panel.h>
+#include <manager_ui/device_page/property_data.h>
 #include <manager_ui/event_ids.h>
 #include <manager_ui/joxsa_upgrade.h>
 #include <manager_ui/native_window.h>
@@ -172,7 +175,7 @@ TEST_F(FrameTest, PagesSwitchWithTheirCommands)
         EXPECT_TRUE(s.shown(frame_)->IsShown());
     }
     EXPECT_TRUE(frame_->configPage()->adminOnlyElement()->IsShown());
-    EXPECT_TRUE(Placeholders::called("PropertyData::setAdminMode true"));
+    EXPECT_TRUE(frame_->configPage()->propertyData()->adminMode());
     EXPECT_EQ(frame_->settingsPage()->field(JOXSASettings::Field::StaticIp)->GetValue(), "10.1.2.3");
     EXPECT_TRUE(Placeholders::called("DefaultSlintController::setProtocols 2"));
     EXPECT_EQ(frame_->controllerConfig()->saveCount, 1);
@@ -184,12 +187,21 @@ TEST_F(FrameTest, PagesSwitchWithTheirCommands)
         selection.SetInt(row);
         frame_->GetEventHandler()->ProcessEvent(selection);
     };
-    Placeholders::clear();
-    selectRow(3);
-    EXPECT_FALSE(Placeholders::called("JOXSAConfigPanel::RefreshProperties"));
     command(Ids::ConfigPage);
-    selectRow(4);
-    EXPECT_TRUE(Placeholders::called("JOXSAConfigPanel::RefreshProperties 4"));
+    int unitRow = -1;
+    for (unsigned row = 0; row < 16 && unitRow < 0; ++row)
+        if (frame_->configPage()->deviceList()->getElementIdAt(row) == 2002)
+            unitRow = static_cast<int>(row);
+    ASSERT_GE(unitRow, 0);
+    command(Ids::BackFromConfig);
+    int started = frame_->configPage()->workersStarted();
+    selectRow(unitRow);
+    EXPECT_EQ(frame_->configPage()->workersStarted(), started) << "the closed page showed a unit";
+    command(Ids::ConfigPage);
+    started = frame_->configPage()->workersStarted();
+    selectRow(unitRow);
+    EXPECT_GT(frame_->configPage()->workersStarted(), started);
+    EXPECT_TRUE(frame_->configPage()->unitLabelText().EndsWith("/ 2002")) << frame_->configPage()->unitLabelText();
     command(Ids::BackFromConfig);
 
     // The settings page can take the admin mode away; the next command follows.
@@ -197,6 +209,7 @@ TEST_F(FrameTest, PagesSwitchWithTheirCommands)
     command(Ids::ConfigPage);
     EXPECT_FALSE(frame_->adminMode());
     EXPECT_FALSE(frame_->configPage()->adminOnlyElement()->IsShown());
+    EXPECT_FALSE(frame_->configPage()->propertyData()->adminMode());
 }
 
 TEST_F(FrameTest, ManagerCommandWithoutSessionShowsTheWorkspaceSetup)

@@ -369,6 +369,36 @@ TEST_P(ConnectionManagerTest, RemovalWaitsForARunningCallbackAndStopsLaterOnes)
     unit->removeReplyListener(&control);
 }
 
+TEST_P(ConnectionManagerTest, UnsolicitedNoticesReachTheTypeListenersOfTheirUnit)
+{
+    CountingListener notices;
+    CountingListener other;
+    const auto chassis = proxy(1000);
+    ASSERT_TRUE(chassis);
+    ASSERT_TRUE(chassis->addTypeListener(&notices, 1000, 29));
+    ASSERT_TRUE(chassis->addTypeListener(&notices, 1000, 78));
+    ASSERT_TRUE(chassis->addTypeListener(&other, 1001, 29));
+    SimulatedFault notice{1000, "notify", 31, 0, 2};
+    notice.cause = 29;
+    ASSERT_TRUE(SimulationControl::injectFault(notice));
+    notice.cause = 78;
+    notice.count = 1;
+    notice.messageType = 32;
+    ASSERT_TRUE(SimulationControl::injectFault(notice));
+
+    std::shared_ptr<IUnitElement> element;
+    ASSERT_TRUE(manager_->getElement(element, 1000));
+    element->setSelected(true);
+    element->setSelected(false);
+    element->setAdminAccess(true);
+    element->setSelected(true); // the scripted notices are used up
+    ASSERT_TRUE(vexo::test::waitUntil([&] { return notices.count() == 3; }));
+    EXPECT_EQ(notices.last()->getType(), 78);
+    EXPECT_EQ(other.count(), 0) << "a notice of another unit";
+    chassis->removeReplyListener(&notices);
+    chassis->removeReplyListener(&other);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, ConnectionManagerTest, testing::Values(Mode::Direct, Mode::Service),
                          [](const auto& info) { return info.param == Mode::Direct ? "Direct" : "Service"; });
 

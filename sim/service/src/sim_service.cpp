@@ -355,7 +355,7 @@ struct SimService::Impl {
             if (unit && request.kind == ClearFaultsCode) {
                 unit->clearFaults();
                 ok = true;
-            } else if (unit && request.kind <= static_cast<std::uint8_t>(SimFault::Kind::StuckInBootloader)) {
+            } else if (unit && request.kind <= static_cast<std::uint8_t>(SimFault::lastKind)) {
                 SimFault fault{static_cast<SimFault::Kind>(request.kind), request.messageType, request.delayMs,
                                request.count};
                 fault.cause = request.cause;

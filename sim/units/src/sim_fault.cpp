@@ -14,6 +14,8 @@ std::optional<SimFault::Kind> SimFault::kindFromText(const std::string& text)
         return Kind::Disconnect;
     if (text == "stuck-in-bootloader")
         return Kind::StuckInBootloader;
+    if (text == "notify")
+        return Kind::Notify;
     return std::nullopt;
 }
 
@@ -25,6 +27,7 @@ const char* SimFault::kindText(Kind kind)
     case Kind::Refuse: return "refuse";
     case Kind::Disconnect: return "disconnect";
     case Kind::StuckInBootloader: return "stuck-in-bootloader";
+    case Kind::Notify: return "notify";
     }
     return "?";
 }

@@ -1,11 +1,13 @@
 #include <sim_units/sim_unit.h>
 
+#include "config_ext_rules_p.h"
 #include "minor_upgrade_store_p.h"
 #include "sim_bytes_p.h"
 
 #include <sim_bootloader/bootloader_model.h>
 #include <sim_bootloader/bootloader_tunnel_endpoint.h>
 #include <sim_units/unit_protocol.h>
+#include <unit/config_ext_view.h>
 #include <unit/message_type.h>
 
 #include <core/jox_config_manager.h>
@@ -125,6 +127,14 @@ std::uint32_t SimUnit::finishRestart()
             if (bootloader_)
                 putIdentityElementId(*bootloader_, id);
         }
+    }
+    // A unit with DHCP on asks for its address while it starts.
+    const auto& dhcp = configExt_[ConfigExtIndex::DhcpState];
+    if (!dhcp.empty() && dhcp[0] != 0) {
+        const auto lease = detail::dhcpLease(description_.elementId);
+        configExt_[ConfigExtIndex::IpDhcp].assign(lease.begin(), lease.end());
+    } else {
+        configExt_[ConfigExtIndex::IpDhcp] = {0, 0, 0, 0};
     }
     if (!stuckInBootloader_) {
         description_.swStatus = 1;
@@ -317,9 +327,18 @@ SimResponse SimUnit::handleFrame(std::span<const std::uint8_t> bytes)
             response.disconnectMs = fault->delayMs;
             return response;
         case SimFault::Kind::Refuse:
+            if (!minorFrame && type == MessageType::ConfigExtSet) {
+                refuseConfigExt(frame, response);
+                return response;
+            }
             response.replies.push_back(
                 {genericReply(header.sequence, type, 0, fault->cause != 0 ? fault->cause : ReplyDetail::Refused), 0});
             return response;
+        case SimFault::Kind::Notify:
+            // Sent before the answer, unnumbered, as units announce their own changes.
+            response.replies.push_back(
+                {replyFrame(static_cast<std::uint8_t>(fault->cause), 0, {}, MessageFrame::NoChannel), 0});
+            break;
         case SimFault::Kind::LateReply:
         case SimFault::Kind::StuckInBootloader:
             break;
@@ -333,6 +352,24 @@ SimResponse SimUnit::handleFrame(std::span<const std::uint8_t> bytes)
         for (auto& reply : response.replies)
             reply.delayMs = fault->delayMs;
     return response;
+}
+
+void SimUnit::refuseConfigExt(const UnitFrame& frame, SimResponse& response) const
+{
+    // A unit refusing a set answers with its result list, every entry refused.
+    ConfigExtView view;
+    if (ConfigExtView::parse(frame.body, view) != FrameStatus::Ok) {
+        response.replies.push_back({genericReply(frame.header.sequence, frame.type, 0, ReplyDetail::Refused), 0});
+        return;
+    }
+    std::vector<std::uint8_t> payload{view.count()};
+    ConfigExtEntry item;
+    while (view.next(item)) {
+        payload.push_back(item.id);
+        payload.push_back(0);
+    }
+    response.replies.push_back(
+        {replyFrame(UnitReply::ConfigExtSetResult, frame.header.sequence, payload, MessageFrame::NoChannel), 0});
 }
 
 void SimUnit::enterBootloaderLocked(SimResponse& response)

@@ -2,6 +2,7 @@
 // takes, chosen through a table indexed by the frame's type.
 #include "sim_unit_handlers_p.h"
 
+#include "config_ext_rules_p.h"
 #include "sim_bytes_p.h"
 
 #include <sim_bootloader/bootloader_model.h>
@@ -15,14 +16,6 @@
 #include <array>
 
 namespace JOX::sim {
-namespace {
-
-bool isKnownConfigExt(std::uint8_t index)
-{
-    return index <= ConfigExtIndex::ServiceId || index == ConfigExtIndex::Fuses;
-}
-
-} // namespace
 
 void SimUnit::Handlers::hwConfigQuery(const Call& call)
 {
@@ -109,11 +102,11 @@ void SimUnit::Handlers::configExtSet(const Call& call)
     std::vector<std::uint8_t> payload{view.count()};
     ConfigExtEntry item;
     while (view.next(item)) {
-        const bool known = isKnownConfigExt(item.id);
-        if (known)
+        const bool taken = detail::acceptsConfigExt(item.id, item.data);
+        if (taken)
             call.unit.configExt_[item.id].assign(item.data.begin(), item.data.end());
         payload.push_back(item.id);
-        payload.push_back(known ? 1 : 0);
+        payload.push_back(taken ? 1 : 0);
     }
     call.reply(UnitReply::ConfigExtSetResult, payload, MessageFrame::NoChannel);
 }

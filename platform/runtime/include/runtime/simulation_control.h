@@ -13,7 +13,8 @@ namespace JOX {
 /// A fault that a simulated unit plays (see the scenario file format).
 struct SimulatedFault {
     std::uint32_t elementId = 0;
-    /// "no-reply", "late-reply", "refuse", "disconnect", "stuck-in-bootloader"
+    /// "no-reply", "late-reply", "refuse", "disconnect", "stuck-in-bootloader",
+    /// "notify" (the unit also sends an unsolicited message of type `cause`)
     /// or "none" (clears the unit's faults).
     std::string kind;
     /// Request type it applies to; 0 for every type.
@@ -23,7 +24,7 @@ struct SimulatedFault {
     /// How many requests it affects; -1 for all.
     std::int32_t count = -1;
     /// "refuse": the reason the refusal carries (10: version unsupported);
-    /// 0 for the plain refusal.
+    /// 0 for the plain refusal. "notify": the type of the message sent.
     std::uint16_t cause = 0;
 };
 

@@ -21,13 +21,14 @@ namespace JOX::sim {
 ///   fault unit=1234 kind=no-reply type=48 count=2
 ///   fault unit=1000 kind=refuse type=19 after=40 count=1
 ///   fault unit=1234 kind=refuse type=17 cause=10
+///   fault unit=1000 kind=notify type=31 cause=29 count=1
 ///
 /// unit keys: id (required), type (required), vendor, hwversion, node,
 /// parent, slot, interface, firmware (a.b.c), status, channels (virtual
 /// channels), params (per-channel counts, comma-separated), wide (0/1),
 /// partner, name. Omitted keys take the hardware type's model.
 /// fault keys: unit, kind (see `SimFault`), type, delay-ms, count, after,
-/// cause (the refusal's reason).
+/// cause (the refusal's reason; the type a notice carries).
 struct Scenario {
     struct Fault {
         std::uint32_t elementId = 0;

@@ -11,10 +11,14 @@ struct SimFault {
     enum class Kind {
         NoReply,           ///< the request is taken but never answered
         LateReply,         ///< answered after `delayMs`
-        Refuse,            ///< answered with a refusal (generic reply, value 0)
+        Refuse,            ///< answered with a refusal (generic reply, value 0; a configuration
+                           ///< set gets its result list with every entry refused)
         Disconnect,        ///< the unit goes away (back after `delayMs` when > 0)
         StuckInBootloader, ///< stays in its bootloader when asked to leave it
+        Notify,            ///< also sends an unsolicited message of type `cause` (sequence 0, no payload)
     };
+    /// The highest kind (kind codes on the wire run from 0 to it).
+    static constexpr Kind lastKind = Kind::Notify;
 
     Kind kind = Kind::NoReply;
     /// Request type (inner type of a wrapped frame) it applies to; 0: any.
@@ -27,9 +31,12 @@ struct SimFault {
     std::uint32_t after = 0;
     /// Refuse: the reason the refusal carries (10: the unit's software does
     /// not support the request); 0 gives the plain refusal (reason 1).
+    /// Notify: the type of the message sent, before the request is answered
+    /// as usual, once per request it affects.
     std::uint16_t cause = 0;
 
-    /// "no-reply", "late-reply", "refuse", "disconnect", "stuck-in-bootloader".
+    /// "no-reply", "late-reply", "refuse", "disconnect", "stuck-in-bootloader",
+    /// "notify".
     static std::optional<Kind> kindFromText(const std::string& text);
     static const char* kindText(Kind kind);
 };

@@ -45,6 +45,13 @@ struct SimResponse {
 /// pairing per virtual channel and bootloader state. It decodes the frames
 /// it receives and answers with real frames.
 ///
+/// Configuration sets are judged per entry: a unit takes a value of the
+/// block's width that it can use (no reserved element ID, no unusable
+/// address or mask, DHCP state 0 or 1, communication mode 0 to 3) and keeps
+/// its MAC, DHCP address, uptime and fuses to itself; a scripted refusal of
+/// a set refuses every entry. With DHCP on, a restart leases the unit an
+/// address (config-ext index 5); with DHCP off that block reads 0.0.0.0.
+///
 /// A unit whose hardware type has a microcontroller (`JOXConfigManager::
 /// getMCUType`) carries that chip's bootloader (`BootloaderModel`, its EEPROM
 /// holding the unit's identity record) and, while it runs its bootloader,
@@ -145,6 +152,7 @@ private:
     std::optional<std::vector<std::uint8_t>> minorReadAnswer(std::uint8_t sequence, std::uint16_t chunkIndex,
                                                              std::uint16_t size);
     void answerTunnel(const UnitFrame& frame, SimResponse& response);
+    void refuseConfigExt(const UnitFrame& frame, SimResponse& response) const;
     void enterBootloaderLocked(SimResponse& response);
     /// The pair-end frame (header bytes 2, 8); false when `bytes` is none.
     bool takePairEndLocked(std::span<const std::uint8_t> bytes);

@@ -53,8 +53,8 @@ ShadeStrip::ShadeStrip(wxWindow* parent, int heightDip, RowColour rowColour)
 
 GradientStrip::GradientStrip(wxWindow* parent) : GradientStrip(parent, JOXColours::panelBackground()) {}
 
-GradientStrip::GradientStrip(wxWindow* parent, const wxColour& base)
-    : ShadeStrip(parent, 20, [base](int y, int h) { return scaled(base, 1.0 - 0.45 * y / h); })
+GradientStrip::GradientStrip(wxWindow* parent, const wxColour& base, int minHeightDip)
+    : ShadeStrip(parent, minHeightDip, [base](int y, int h) { return scaled(base, 1.0 - 0.45 * y / h); })
 {
 }
 

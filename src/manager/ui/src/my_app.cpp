@@ -1,5 +1,6 @@
 #include <manager_ui/my_app.h>
 
+#include <manager_ui/device_page/joxsa_config_panel.h>
 #include <manager_ui/joxsa.h>
 #include <manager_ui/placeholders/pages.h>
 #include <manager_ui/placeholders/tools.h>

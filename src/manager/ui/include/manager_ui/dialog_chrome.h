@@ -2,6 +2,8 @@
 // The shared look of the own dialogs and pages: shaded strips, the button
 // bar with its filled buttons, and the colour arithmetic they use.
 
+#include <manager_ui/jox_colours.h>
+
 #include <wx/panel.h>
 
 #include <functional>
@@ -21,12 +23,13 @@ private:
     RowColour rowColour_;
 };
 
-/// The strip under a dialog's content: at least 20 DIP high, row y of h is
-/// `base` times 1 - 0.45 y / h (the panel colour (22, 32, 46) by default).
+/// The strip under a dialog's content: at least `minHeightDip` DIP high (20
+/// by default), row y of h is `base` times 1 - 0.45 y / h (the panel colour
+/// (22, 32, 46) by default).
 class GradientStrip : public ShadeStrip {
 public:
     explicit GradientStrip(wxWindow* parent);
-    GradientStrip(wxWindow* parent, const wxColour& base);
+    GradientStrip(wxWindow* parent, const wxColour& base, int minHeightDip = 20);
 };
 
 /// A panel at least 56 DIP high in the outline colour (30, 41, 59) with a

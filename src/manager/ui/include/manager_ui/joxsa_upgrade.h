@@ -43,6 +43,11 @@ public:
     bool ongoing() const { return ongoing_.load(); }
     std::uint32_t iterations() const { return iterations_; }
     bool forced() const { return forced_; }
+    /// What the dialog was prepared for: the unit (65530 for all units), the
+    /// firmware file (empty: the deployment's) and the bootloader route.
+    std::uint32_t preparedElementId() const { return elementId_; }
+    const std::string& preparedFirmwareFile() const { return firmwareFile_; }
+    bool preparedViaBootloader() const { return viaBootloader_; }
     JOXCustomMenuNavigationButton* button(int id) const;
 
 private:

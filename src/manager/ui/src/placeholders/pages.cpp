@@ -14,69 +14,20 @@
 
 namespace JOX {
 
-void PropertyData::setAdminMode(bool admin)
-{
-    Placeholders::record(std::string("PropertyData::setAdminMode ") + (admin ? "true" : "false"));
-}
-
-void PropertyData::updateLayout()
-{
-    Placeholders::record("PropertyData::updateLayout");
-}
-
-JOXSAConfigPanel::JOXSAConfigPanel(wxWindow* frame, IConnectionManagerExt*, bool admin, bool promptAllowed,
-                                   bool)
-    : PlaceholderPanel(frame, wxID_ANY, "Device configuration", Ids::BackFromConfig), adminMode(admin),
-      firmwarePromptAllowed(promptAllowed)
-{
-    adminOnly_ = new wxStaticText(this, wxID_ANY, "ADMIN");
-    adminOnly_->SetForegroundColour(JOXColours::accentOrange());
-    GetSizer()->Add(adminOnly_, 0, wxALL, FromDIP(24));
-    adminOnly_->Show(admin);
-}
-
-bool JOXSAConfigPanel::Create()
-{
-    note("JOXSAConfigPanel::Create");
-    return true;
-}
-
-void JOXSAConfigPanel::updateDeviceList(bool reselect)
-{
-    note(std::string("JOXSAConfigPanel::updateDeviceList ") + (reselect ? "true" : "false"));
-}
-
-void JOXSAConfigPanel::ApplyConfigExt() { note("JOXSAConfigPanel::ApplyConfigExt"); }
-
-void JOXSAConfigPanel::RefreshProperties(int row)
-{
-    note("JOXSAConfigPanel::RefreshProperties " + std::to_string(row));
-}
-
-void JOXSAConfigPanel::onNetworkFieldChanged(wxCommandEvent& event)
-{
-    note("JOXSAConfigPanel::onNetworkFieldChanged " + std::to_string(event.GetId()));
-}
-
-void JOXSAConfigPanel::onDhcpSwitchChanged(wxCommandEvent&) { note("JOXSAConfigPanel::onDhcpSwitchChanged"); }
-
-void JOXSAConfigPanel::onCommunicationModeChanged(wxCommandEvent&)
-{
-    note("JOXSAConfigPanel::onCommunicationModeChanged");
-}
-
-void JOXSAConfigPanel::resetRefreshClock() { Placeholders::record("JOXSAConfigPanel::resetRefreshClock"); }
-
-void JOXSAConfigPanel::stopCalibrationOnQuit() { Placeholders::record("JOXSAConfigPanel::stopCalibrationOnQuit"); }
-
-void JOXSAConfigPanel::setManageApp(BaseManageApp* app)
-{
-    Placeholders::record(std::string("JOXSAConfigPanel::setManageApp ") + (app ? "set" : "none"));
-}
-
 void BaseManageApp::selectWholeDevice(std::uint32_t id)
 {
     Placeholders::record("BaseManageApp::selectWholeDevice " + std::to_string(id));
+}
+
+bool BaseManageApp::hasMidiMappings(std::uint32_t elementId) const
+{
+    Placeholders::record("BaseManageApp::hasMidiMappings " + std::to_string(elementId));
+    return false;
+}
+
+void BaseManageApp::changeMidiElementId(std::uint32_t oldId, std::uint32_t newId)
+{
+    Placeholders::record("BaseManageApp::changeMidiElementId " + std::to_string(oldId) + " " + std::to_string(newId));
 }
 
 void BaseManageApp::deleteSession(const std::string& path)

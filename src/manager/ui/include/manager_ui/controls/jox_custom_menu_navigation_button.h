@@ -25,6 +25,7 @@ public:
     bool Enable(bool enable = true) override;
 
     wxString labelText() const { return label_; }
+    wxColour labelColour() const { return labelColour_; }
     wxColour currentFill() const;
     bool isHovered() const { return hovered_; }
     bool isPressed() const { return pressed_; }

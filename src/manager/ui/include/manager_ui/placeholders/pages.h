@@ -1,7 +1,6 @@
 #pragma once
-// Stand-ins of the pages the main frame owns: the device configuration page
-// with its unit properties panel, and the workspace manager page with its
-// application part. They keep the state the frame
+// Stand-ins of the pages the main frame owns: the workspace manager page
+// with its application part. They keep the state the frame
 // reads and record every call (see placeholder_journal.h).
 
 #include <manager_ui/placeholders/placeholder_panel.h>
@@ -16,42 +15,6 @@
 namespace JOX {
 
 class IConnectionManagerExt;
-
-/// The unit properties panel of the configuration page (stand-in).
-class PropertyData {
-public:
-    void setAdminMode(bool admin);
-    void updateLayout();
-};
-
-/// The device configuration page (stand-in).
-class JOXSAConfigPanel : public Placeholders::PlaceholderPanel {
-public:
-    JOXSAConfigPanel(wxWindow* frame, IConnectionManagerExt* manager, bool adminMode, bool firmwarePromptAllowed,
-                     bool hiddenAdmin);
-    bool Create();
-
-    bool adminMode = false;
-    bool firmwarePromptAllowed = true;
-    /// The element shown only in admin mode.
-    wxWindow* adminOnlyElement() const { return adminOnly_; }
-    PropertyData* propertyData() { return &properties_; }
-
-    void updateDeviceList(bool reselect);
-    void ApplyConfigExt();
-    /// Shows the unit of a row of the unit list.
-    void RefreshProperties(int row);
-    void onNetworkFieldChanged(wxCommandEvent& event);
-    void onDhcpSwitchChanged(wxCommandEvent& event);
-    void onCommunicationModeChanged(wxCommandEvent& event);
-    void resetRefreshClock();
-    void stopCalibrationOnQuit();
-    void setManageApp(class BaseManageApp* app);
-
-private:
-    wxWindow* adminOnly_ = nullptr;
-    PropertyData properties_;
-};
 
 /// Saved main-window geometry; -1 and 0 when nothing was saved.
 struct WindowGeometry {
@@ -71,6 +34,11 @@ public:
     void selectWholeDevice(std::uint32_t id);
     std::vector<std::string> getRecentSessions() const { return recentSessions; }
     void deleteSession(const std::string& path);
+    /// Whether the MIDI mapping engine maps the unit; the stand-in has no
+    /// mappings.
+    virtual bool hasMidiMappings(std::uint32_t elementId) const;
+    /// Moves every mapping of `oldId` to `newId` (in memory).
+    virtual void changeMidiElementId(std::uint32_t oldId, std::uint32_t newId);
 
     bool sessionModified = false;
     std::string sessionName;

@@ -1,0 +1,94 @@
+#pragma once
+// The changes of a unit's network identity that the unit properties panel
+// sends: its element ID, IP address and IP mask in one configuration set
+// (the panel's APPLY), and its communication mode and DHCP state each on
+// its own. Toolkit-neutral: the panel supplies its fields and its dialogs
+// through `INetworkChangeHost`.
+//
+// Threads: the UI thread (the operations block it while they wait for the
+// unit: 1000 ms per set, and the reconnection wait of an ID change).
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace JOX {
+
+class IConnectionManager;
+class IUpdateListener;
+
+enum class NetworkField { Ip, Mask, Id };
+
+/// The field texts the user typed and the values shown for the unit.
+struct NetworkFields {
+    std::string ipText;
+    bool ipShown = true;
+    /// The IP mask is offered (a unit with a mask setting, field shown).
+    bool maskOffered = false;
+    std::string maskText;
+    std::string idText;
+    /// What the unit reported; updated for every change it confirmed.
+    std::string unitIpText;
+    std::string unitIpMaskText;
+    std::string unitElementIdText;
+    /// Set by `sendNetworkChanges` when the unit refused a change, did not
+    /// answer, could not be reached or read back other values.
+    bool unitFailed = false;
+};
+
+/// What the panel lends to `sendNetworkChanges`.
+class INetworkChangeHost {
+public:
+    virtual ~INetworkChangeHost() = default;
+    /// False (after its own warning) when another unit carries `newId`.
+    virtual bool canChangeElementId(std::uint32_t newId) = 0;
+    /// True for a Yes.
+    virtual bool confirm(const std::string& question) = 0;
+    /// 0 Yes, 1 No, 2 Cancel.
+    virtual int askYesNoCancel(const std::string& question) = 0;
+    virtual void markInvalid(NetworkField field) = 0;
+    virtual void setReportedIpAddress(const std::string& ip) = 0;
+    /// True when a MIDI mapping names the unit (no manager page: false).
+    virtual bool hasMidiMappings(std::uint32_t elementId) = 0;
+    virtual void changeMidiElementId(std::uint32_t oldId, std::uint32_t newId) = 0;
+    /// Waits for the restarted unit under `elementId`; true when it is back.
+    virtual bool waitForReconnection(std::uint32_t elementId) = 0;
+    /// Lets the factory-parameter editors send what the user changed.
+    virtual void sendChangedParameters(std::uint32_t elementId) = 0;
+};
+
+/// The text shown for a unit on USB with DHCP on, which is no address.
+inline constexpr const char* UsbPlaceholder = "Not available (USB)";
+bool isUsbPlaceholder(const std::string& text);
+
+/// Splits at every "."; true with the four bytes when there are exactly four
+/// decimal parts from 0 to 255 (leading blanks and a sign allowed, digits
+/// required, anything after the digits ignored). False otherwise, never
+/// throws; bytes of earlier parts may have been written.
+bool parseDottedQuad(const std::string& text, std::array<std::uint8_t, 4>& bytes);
+
+/// A typed element ID: decimal digits only, 1 to 4294967295 and not 65530
+/// (which means "no unit"). False for anything else (an ID is never sent
+/// truncated).
+bool parseElementId(const std::string& text, std::uint32_t& id);
+
+/// The panel's APPLY: sends the changed IP (block 1), mask (8) and ID (0) of
+/// the unit `elementId` in one set, after the checks and the ID question;
+/// judges the reply per entry, reads the address and mask back, and after a
+/// confirmed ID change offers to move the MIDI mappings, restarts the unit,
+/// waits for it under its new ID and tells `listener`. Refused or failed
+/// fields are marked. Then the factory-parameter editors send their
+/// changes. Returns the element ID to select afterwards (the new one after
+/// a completed ID change). Nothing is sent when the unit has no proxy, nor
+/// when every change was dropped (a taken or declined ID, a malformed
+/// address), which are then marked as refused.
+std::uint32_t sendNetworkChanges(IConnectionManager* manager, std::uint32_t elementId, NetworkFields& fields,
+                                 INetworkChangeHost& host, IUpdateListener* listener);
+
+/// Sends the communication mode (block 7); true when the unit accepted it.
+/// An unknown unit or a unit that does not answer within 1000 ms: false.
+bool setCommunicationMode(IConnectionManager* manager, std::uint32_t elementId, std::uint8_t mode);
+/// Sends the DHCP state (block 4); true when the unit accepted it.
+bool setDHCPState(IConnectionManager* manager, std::uint32_t elementId, bool on);
+
+} // namespace JOX

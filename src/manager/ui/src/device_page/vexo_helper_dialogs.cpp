@@ -1,0 +1,39 @@
+#include <manager_ui/device_page/vexo_helper_dialogs.h>
+
+#include <manager_ui/device_page/reconnection_dialog.h>
+#include <manager_ui/dialog_helper.h>
+
+#include <manager_core/vexo_helper.h>
+
+#include <wx/msgdlg.h>
+
+namespace JOX::VexoHelper {
+
+bool canChangeElementId(std::uint32_t newId, IConnectionManager* manager)
+{
+    if (isElementIdConnected(newId, manager)) {
+        DialogHelper::showWarning("Can't change ID, because other unit is connected with same ID!");
+        return false;
+    }
+    return true;
+}
+
+bool changeCommunicationPort(wxWindow* parent, IConnectionManager* manager, std::uint16_t port, int waitSeconds,
+                             const ReconnectionTiming& timing)
+{
+    const auto confirm = [] {
+        wxMessageDialog question(nullptr,
+                                 "Port change has to be mediated on each Vexo device in your network. Each device "
+                                 "would have to be restarted. Would you like to continue?",
+                                 "WARNING", wxYES_NO | wxICON_WARNING);
+        return question.ShowModal() == wxID_YES;
+    };
+    const auto wait = [&](std::uint32_t id) {
+        ReconnectionDialog dialog(parent, "Reconnecting");
+        dialog.setTiming(timing);
+        (void)dialog.waitForReconnection(manager, id, waitSeconds);
+    };
+    return changeCommunicationPortOfUnits(manager, port, confirm, wait);
+}
+
+} // namespace JOX::VexoHelper

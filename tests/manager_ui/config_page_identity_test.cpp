@@ -1,0 +1,97 @@
+// The configuration page changes a unit's element ID: typed, applied with
+// APPLY or Enter, confirmed, and the unit comes back under its new ID and is
+// selected there; a taken ID is refused before anything is sent; a reverted
+// text disables APPLY and CANCEL.
+#include "config_page_fixture.h"
+
+#include <manager_ui/controls/jox_custom_dropdown.h>
+#include <manager_ui/controls/jox_custom_menu_navigation_button.h>
+#include <manager_ui/device_page/device_list_panel.h>
+#include <manager_ui/device_page/property_data.h>
+#include <manager_ui/device_page/property_data_main.h>
+#include <manager_ui/placeholders/pages.h>
+
+#include <core/jox_config_manager.h>
+
+#include <wx/msgdlg.h>
+
+namespace {
+
+using namespace JOX;
+using vexo::test::ConfigPageTest;
+using vexo::test::MessageBox;
+using vexo::test::ReconnectionRun;
+using vexo::test::pumpFor;
+using vexo::test::pumpUntil;
+
+/// The manager page's MIDI mappings, as a double.
+class MappingDouble : public BaseManageApp {
+public:
+    bool hasMidiMappings(std::uint32_t id) const override { return id == mapped; }
+    void changeMidiElementId(std::uint32_t from, std::uint32_t to) override { moves.emplace_back(from, to); }
+    std::uint32_t mapped = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> moves;
+};
+
+TEST_F(ConfigPageTest, ElementIdChangeRestartsTheUnitUnderItsNewIdAndSelectsIt)
+{
+    openPage();
+    selectUnit(2002);
+    EXPECT_EQ(page()->unitLabelText().utf8_string(), JOXConfigManager::getUnitName(1, 24, false, true) + " / 2002");
+    EXPECT_FALSE(page()->applyButton()->IsEnabled());
+    const std::size_t setsBefore = framesOf(2002, 23).size();
+
+    // An ID another unit carries: the warning, and nothing reaches the unit.
+    typeInto(properties()->idField(), "1000");
+    EXPECT_TRUE(page()->applyButton()->IsEnabled());
+    EXPECT_TRUE(page()->cancelButton()->IsEnabled());
+    wxTEST_DIALOG(click(page()->applyButton()); pumpFor(std::chrono::milliseconds(300)),
+                  MessageBox("Can't change ID, because other unit is connected with same ID!"));
+    EXPECT_EQ(framesOf(2002, 23).size(), setsBefore);
+    EXPECT_TRUE(unitListed(2002));
+
+    // Typed and reverted by hand: APPLY and CANCEL off, Enter does nothing.
+    typeInto(properties()->idField(), "2009");
+    EXPECT_TRUE(page()->applyButton()->IsEnabled());
+    typeInto(properties()->idField(), "2002");
+    EXPECT_FALSE(page()->applyButton()->IsEnabled());
+    EXPECT_FALSE(page()->cancelButton()->IsEnabled());
+    pressEnter();
+    pumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(framesOf(2002, 23).size(), setsBefore);
+
+    // Enter while APPLY is enabled applies; No to the question sends nothing.
+    typeInto(properties()->idField(), "2003");
+    wxTEST_DIALOG(pressEnter(); pumpFor(std::chrono::milliseconds(300)),
+                  MessageBox("updated with new ID: 2003.", wxID_NO));
+    EXPECT_EQ(framesOf(2002, 23).size(), setsBefore);
+    EXPECT_TRUE(unitListed(2002));
+
+    // Yes: the unit restarts under the new ID and is selected there.
+    typeInto(properties()->idField(), "2003");
+    wxTEST_DIALOG(click(page()->applyButton());
+                  pumpUntil([&] { return list()->getSelectedElementId() == 2003; }, std::chrono::seconds(15)),
+                  MessageBox("updated with new ID: 2003.", wxID_YES), ReconnectionRun());
+    EXPECT_EQ(framesOf(2003, 18).size(), 1u) << "one restart (the journal follows the unit to its new ID)";
+    EXPECT_TRUE(unitListed(2003));
+    EXPECT_FALSE(unitListed(2002));
+    EXPECT_EQ(unitValue(2003, 0, 4), (std::vector<std::uint8_t>{0xD3, 0x07, 0, 0}));
+    ASSERT_TRUE(pumpUntil([&] { return properties()->idField()->GetValue() == "2003"; }));
+    EXPECT_EQ(status()->shownElementId(), 2003u);
+    EXPECT_FALSE(page()->applyButton()->IsEnabled());
+
+    // With MIDI mappings for the unit the mappings move along on Yes.
+    MappingDouble mappings;
+    mappings.mapped = 2003;
+    page()->setManageApp(&mappings);
+    typeInto(properties()->idField(), "2004");
+    wxTEST_DIALOG(click(page()->applyButton());
+                  pumpUntil([&] { return list()->getSelectedElementId() == 2004; }, std::chrono::seconds(15)),
+                  MessageBox("updated with new ID: 2004.", wxID_YES),
+                  MessageBox("MIDI configuration detected for this element", wxID_YES), ReconnectionRun());
+    EXPECT_EQ(mappings.moves, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{2003, 2004}}));
+    page()->setManageApp(nullptr);
+    EXPECT_TRUE(unitListed(2004));
+}
+
+} // namespace
