@@ -1,7 +1,11 @@
 #include "runtime_p.h"
 
-#include <unit/reply_decoder.h>
 #include "units_p.h"
+
+#include <unit/message_header.h>
+#include <unit/reply_decoder.h>
+#include <unit/reply_messages.h>
+#include <unit/simple_seq_generator.h>
 
 #include <core/file/config_keys.h>
 #include <core/file/config_reader.h>
@@ -52,6 +56,40 @@ bool matches(const ConnectionEntry& e, std::uint32_t vendorId, std::uint16_t hwT
     const bool anyVersion = hwVersion == 0xFFFE || hwVersion == 0xFFFF;
     return (anyVendor || e.getVendorId() == vendorId) && (anyType || e.getHWType() == hwType) &&
            (anyVersion || e.getHWVersion() == hwVersion);
+}
+
+// A claim outlives its send (or the end of its waiter's wait) by this much:
+// long enough for any late reply, short enough for the numbers to come free.
+constexpr auto claimLifetime = std::chrono::seconds(10);
+
+// The type of the request a frame carries: the inner type of a wrapped one.
+std::uint8_t requestTypeOf(std::span<const std::uint8_t> frame)
+{
+    if (frame.size() >= MessageFrame::HeaderSize + 2 && frame[1] == MessageFrame::ChannelWrapperType)
+        return frame[MessageFrame::HeaderSize + 1];
+    return frame[1];
+}
+
+// Whether `reply` can be the answer to a request of `requestType`; a reply
+// type of unknown origin can answer any.
+bool answers(const IReplyMessage& reply, std::uint8_t requestType)
+{
+    if (const auto* generic = dynamic_cast<const GenericReply*>(&reply))
+        return generic->getAnsweredType() == requestType;
+    switch (reply.getType()) {
+    case MessageType::HwConfig8:
+        return requestType == MessageType::HwConfigQuery8;
+    case MessageType::HwConfig16:
+        return requestType == MessageType::HwConfigQuery16;
+    case ReplyType::ConfigExtValue:
+        return requestType == MessageType::ConfigExtRead;
+    case ReplyType::ConfigExtSetResult:
+        return requestType == MessageType::ConfigExtSet;
+    case ReplyType::TunnelPart:
+        return requestType == MessageType::BootloaderConnector || requestType == MessageType::BootloaderPartRequest;
+    default:
+        return true;
+    }
 }
 
 std::shared_ptr<ConnectionEntry[]> toArray(const std::vector<ConnectionEntry>& list)
@@ -275,41 +313,187 @@ void Runtime::refresh()
         backend->refresh();
 }
 
+std::shared_ptr<Backend> Runtime::currentBackend() const
+{
+    std::lock_guard<std::mutex> lock(lifeMutex_);
+    return backend_;
+}
+
 bool Runtime::sendFrame(std::uint32_t elementId, std::span<const std::uint8_t> frame)
 {
-    std::shared_ptr<Backend> backend;
-    {
-        std::lock_guard<std::mutex> lock(lifeMutex_);
-        backend = backend_;
-    }
-    return backend && !frame.empty() && backend->send(elementId, frame);
+    return sendClaimed(elementId, frame, nullptr, ClaimOwner::Listeners, 0);
+}
+
+bool Runtime::sendOwn(std::uint32_t elementId, std::vector<std::uint8_t> frame)
+{
+    if (frame.size() < MessageFrame::HeaderSize)
+        return false;
+    return sendClaimed(elementId, frame, &frame[12], ClaimOwner::Own, 0);
 }
 
 std::shared_ptr<IReplyMessage> Runtime::sendAndWait(std::uint32_t elementId, std::span<const std::uint8_t> frame,
                                                     std::uint32_t timeoutMs)
 {
-    if (frame.size() < 13 || frame[12] == 0) {
+    if (frame.size() < MessageFrame::HeaderSize || frame[12] == 0) {
         sendFrame(elementId, frame);
         return nullptr;
     }
+    return waitClaimed(elementId, frame, nullptr, timeoutMs);
+}
+
+std::shared_ptr<IReplyMessage> Runtime::askOwn(std::uint32_t elementId, std::vector<std::uint8_t> frame,
+                                               std::uint32_t timeoutMs)
+{
+    if (frame.size() < MessageFrame::HeaderSize)
+        return nullptr;
+    return waitClaimed(elementId, frame, &frame[12], timeoutMs);
+}
+
+std::shared_ptr<IReplyMessage> Runtime::waitClaimed(std::uint32_t elementId, std::span<const std::uint8_t> frame,
+                                                    std::uint8_t* ownNumber, std::uint32_t timeoutMs)
+{
+    const ClaimOwner owner = ownNumber ? ClaimOwner::OwnWaiter : ClaimOwner::CallerWaiter;
     if (isOnDispatchThread()) {
         JOX_LOG(LogLevel::Error, "JOX::IUnitProxy::sendAndWait called on the runtime's thread; not waiting.");
-        sendFrame(elementId, frame);
+        sendClaimed(elementId, frame, ownNumber, ownNumber ? ClaimOwner::Own : ClaimOwner::Listeners, 0);
         return nullptr;
     }
-    Waiter waiter{elementId, frame[12], false, nullptr};
+    Waiter waiter;
     std::uint64_t token = 0;
     {
         std::lock_guard<std::mutex> lock(registryMutex_);
         token = nextToken_++;
         waiters_[token] = &waiter;
     }
-    const bool sent = sendFrame(elementId, frame);
+    const bool sent = sendClaimed(elementId, frame, ownNumber, owner, token);
     std::unique_lock<std::mutex> lock(registryMutex_);
     if (sent)
         waiterWake_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return waiter.done; });
     waiters_.erase(token);
+    // A late reply to the runtime's own request is swallowed rather than
+    // handed to a listener of the program that uses the same number by then.
+    if (sent && !waiter.reply)
+        endClaimLocked({elementId, frame[12]}, token, owner == ClaimOwner::OwnWaiter);
     return waiter.reply;
+}
+
+bool Runtime::sendClaimed(std::uint32_t elementId, std::span<const std::uint8_t> frame, std::uint8_t* ownNumber,
+                          ClaimOwner owner, std::uint64_t claimId)
+{
+    const auto backend = currentBackend();
+    if (!backend || frame.empty())
+        return false;
+    std::lock_guard<std::mutex> order(sendOrderMutex_);
+    std::uint8_t sequence = 0;
+    if (frame.size() >= MessageFrame::HeaderSize) {
+        std::lock_guard<std::mutex> lock(registryMutex_);
+        if (ownNumber)
+            *ownNumber = ownSequenceLocked(elementId);
+        sequence = frame[12];
+        if (sequence != 0) {
+            if (claimId == 0)
+                claimId = nextToken_++;
+            addClaimLocked(elementId, sequence, {claimId, owner, requestTypeOf(frame), {}});
+        }
+    }
+    const bool sent = backend->send(elementId, frame);
+    if (!sent && sequence != 0) {
+        std::lock_guard<std::mutex> lock(registryMutex_);
+        endClaimLocked({elementId, sequence}, claimId, false);
+    }
+    return sent;
+}
+
+std::uint8_t Runtime::ownSequenceLocked(std::uint32_t unit)
+{
+    const auto now = std::chrono::steady_clock::now();
+    auto busy = [&](std::uint8_t sequence) {
+        const auto it = claims_.find({unit, sequence});
+        if (it != claims_.end())
+            for (const Claim& claim : it->second)
+                if (claim.expires > now)
+                    return true;
+        for (const auto& [token, r] : registrations_)
+            if (r.bySequence && r.unit == unit && r.key == sequence)
+                return true;
+        return false;
+    };
+    std::uint8_t sequence = 0;
+    // When every number is in use, the counter's next one it is.
+    for (int tries = 0; tries < 255; ++tries) {
+        sequence = SimpleSeqGenerator::getInstance()->next();
+        if (!busy(sequence))
+            break;
+    }
+    return sequence;
+}
+
+void Runtime::addClaimLocked(std::uint32_t unit, std::uint8_t sequence, Claim claim)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const bool waiter = claim.owner == ClaimOwner::CallerWaiter || claim.owner == ClaimOwner::OwnWaiter;
+    claim.expires = waiter ? std::chrono::steady_clock::time_point::max() : now + claimLifetime;
+    auto& pending = claims_[{unit, sequence}];
+    // A caller that numbers a frame anew has given up on the earlier frame
+    // of that number that it sent without waiting.
+    const bool callers = claim.owner == ClaimOwner::Listeners || claim.owner == ClaimOwner::CallerWaiter;
+    std::erase_if(pending, [&](const Claim& c) {
+        return c.expires <= now || (callers && c.owner == ClaimOwner::Listeners);
+    });
+    pending.push_back(claim);
+    if (++claimsSinceSweep_ >= 1024)
+        sweepClaimsLocked();
+}
+
+void Runtime::endClaimLocked(const ClaimKey& key, std::uint64_t id, bool keepAsOwn)
+{
+    const auto it = claims_.find(key);
+    if (it == claims_.end())
+        return;
+    auto& pending = it->second;
+    for (auto c = pending.begin(); c != pending.end(); ++c) {
+        if (c->id != id)
+            continue;
+        if (keepAsOwn) {
+            c->owner = ClaimOwner::Own;
+            c->expires = std::chrono::steady_clock::now() + claimLifetime;
+        } else {
+            pending.erase(c);
+        }
+        break;
+    }
+    if (pending.empty())
+        claims_.erase(it);
+}
+
+bool Runtime::takeClaimLocked(std::uint32_t unit, const IReplyMessage& reply, Claim& taken)
+{
+    const auto it = claims_.find({unit, reply.getSequence()});
+    if (it == claims_.end())
+        return false;
+    auto& pending = it->second;
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(pending, [&](const Claim& c) { return c.expires <= now; });
+    const auto found =
+        std::find_if(pending.begin(), pending.end(), [&](const Claim& c) { return answers(reply, c.requestType); });
+    const bool match = found != pending.end();
+    if (match) {
+        taken = *found;
+        pending.erase(found);
+    }
+    if (pending.empty())
+        claims_.erase(it);
+    return match;
+}
+
+void Runtime::sweepClaimsLocked()
+{
+    claimsSinceSweep_ = 0;
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = claims_.begin(); it != claims_.end();) {
+        std::erase_if(it->second, [&](const Claim& c) { return c.expires <= now; });
+        it = it->second.empty() ? claims_.erase(it) : std::next(it);
+    }
 }
 
 bool Runtime::addSequenceListener(IReplyListener* listener, std::uint32_t unit, std::uint8_t sequence)
@@ -433,14 +617,21 @@ void Runtime::deliverFrame(std::uint32_t elementId, const std::vector<std::uint8
     std::vector<std::uint64_t> tokens;
     {
         std::lock_guard<std::mutex> lock(registryMutex_);
-        for (auto& [token, waiter] : waiters_)
-            if (sequence != 0 && !waiter->done && waiter->unit == elementId && waiter->sequence == sequence) {
-                waiter->reply = reply;
-                waiter->done = true;
+        // A numbered reply belongs to the request it answers; one that
+        // matches no pending request still reaches the sequence listeners.
+        Claim claim;
+        const bool claimed = sequence != 0 && takeClaimLocked(elementId, *reply, claim);
+        const bool toListeners = sequence != 0 && (!claimed || claim.owner == ClaimOwner::Listeners);
+        if (claimed && (claim.owner == ClaimOwner::CallerWaiter || claim.owner == ClaimOwner::OwnWaiter)) {
+            const auto waiter = waiters_.find(claim.id);
+            if (waiter != waiters_.end() && !waiter->second->done) {
+                waiter->second->reply = reply;
+                waiter->second->done = true;
+                waiterWake_.notify_all();
             }
-        waiterWake_.notify_all();
+        }
         for (const auto& [token, r] : registrations_) {
-            const bool bySequence = r.bySequence && sequence != 0 && r.unit == elementId && r.key == sequence;
+            const bool bySequence = r.bySequence && toListeners && r.unit == elementId && r.key == sequence;
             const bool byType = !r.bySequence && r.key == type && (r.unit == noElementId || r.unit == elementId);
             if (bySequence || byType)
                 tokens.push_back(token);

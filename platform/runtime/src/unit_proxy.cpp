@@ -4,7 +4,6 @@
 #include <unit/imessage.h>
 #include <unit/message_header.h>
 #include <unit/message_type.h>
-#include <unit/simple_seq_generator.h>
 
 namespace JOX::detail {
 namespace {
@@ -57,9 +56,7 @@ std::shared_ptr<IReplyMessage> UnitProxy::sendAndWait(IMessage& message, std::ui
 
 void UnitProxy::startApplication(std::uint32_t elementId)
 {
-    const auto frame = buildFrame(elementId, MessageType::StartApplication,
-                                  SimpleSeqGenerator::getInstance()->next(), {});
-    runtime_.sendFrame(elementId, frame);
+    runtime_.sendOwn(elementId, buildFrame(elementId, MessageType::StartApplication, 0, {}));
 }
 
 std::shared_ptr<ConnectionEntry> UnitProxy::getConnectionEntry() const

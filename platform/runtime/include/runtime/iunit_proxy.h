@@ -62,7 +62,11 @@ public:
 
     /// Registers `listener` for the one reply carrying `sequence` (1-255) from
     /// this unit: `onReply` is called once, then the registration ends. False
-    /// for sequence 0 or a null listener.
+    /// for sequence 0 or a null listener. Register before sending the frame
+    /// of that number with `send`. The runtime numbers its own requests with
+    /// a counter of its own: it avoids numbers registered here, and a reply to
+    /// one of its own requests, or to a `sendAndWait`, never reaches a
+    /// listener registered here.
     virtual bool addReplyListener(IReplyListener* listener, std::uint8_t sequence) = 0;
 
     /// Registers `listener` for every reply of message type `type` from the
