@@ -9,7 +9,10 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <list>
 #include <map>
@@ -53,12 +56,16 @@ std::vector<std::uint8_t> words(std::initializer_list<std::uint32_t> values)
 } // namespace
 
 struct SimService::Impl {
+    /// One connection. Its thread closes the descriptor when the peer leaves
+    /// (under `writeMutex`, once `alive` is false no write touches it) and
+    /// sets `finished`; the accept loop then joins the thread and forgets it.
     struct Client {
         int fd = -1;
         bool supervisor = false;
         std::mutex writeMutex;
         std::thread thread;
         std::atomic<bool> alive{true};
+        std::atomic<bool> finished{false};
     };
 
     explicit Impl(Scenario s) : scenario(std::move(s)) {}
@@ -66,6 +73,7 @@ struct SimService::Impl {
     Scenario scenario;
     std::mutex mutex;
     std::condition_variable terminateWake;
+    std::condition_variable stopWake;
     bool terminate = false;
     bool stopping = false;
     bool running = false;
@@ -289,25 +297,74 @@ struct SimService::Impl {
         std::vector<std::uint8_t> payload;
         while (readServiceFrame(client->fd, header, payload))
             handle(client, header.type, payload);
-        std::lock_guard<std::mutex> lock(client->writeMutex);
-        client->alive = false;
-        ::shutdown(client->fd, SHUT_RDWR);
+        {
+            std::lock_guard<std::mutex> lock(client->writeMutex);
+            client->alive = false;
+            ::close(client->fd);
+            client->fd = -1;
+        }
+        client->finished = true;
+    }
+
+    /// Joins the threads of clients that left and drops them.
+    void reapFinished()
+    {
+        std::list<std::shared_ptr<Client>> done;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (auto it = clients.begin(); it != clients.end();) {
+                if ((*it)->finished) {
+                    done.push_back(*it);
+                    it = clients.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (const auto& c : done)
+            if (c->thread.joinable())
+                c->thread.join();
+    }
+
+    /// Waits `delay` or until stop; false when stopping.
+    bool pause(std::chrono::milliseconds delay)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return !stopWake.wait_for(lock, delay, [&] { return stopping; });
     }
 
     void acceptLoop(int listenFd, bool supervisor)
     {
+        bool refusing = false;
         for (;;) {
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 if (stopping)
                     return;
             }
+            reapFinished();
             pollfd p{listenFd, POLLIN, 0};
             if (::poll(&p, 1, 100) != 1)
                 continue;
             const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0)
+            if (fd < 0) {
+                const int error = errno;
+                if (error == EINTR || error == ECONNABORTED || error == EAGAIN)
+                    continue;
+                // Out of descriptors or memory: the connection stays queued
+                // and the socket stays readable, so wait for clients to leave
+                // instead of asking again at once.
+                if (!refusing)
+                    JOX_LOG(LogLevel::Error, "Simulated service cannot accept a connection: " << std::strerror(error)
+                                                                                               << "; retrying");
+                refusing = true;
+                if (!pause(std::chrono::milliseconds(100)))
+                    return;
                 continue;
+            }
+            if (refusing)
+                JOX_LOG(LogLevel::Info, "Simulated service accepts connections again.");
+            refusing = false;
             const int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             auto client = std::make_shared<Client>();
@@ -387,22 +444,29 @@ void SimService::stop()
         d.terminate = true;
         host = std::move(d.host);
         d.running = false;
-        clients = d.clients;
     }
     d.terminateWake.notify_all();
+    d.stopWake.notify_all();
     if (host)
         host->stop();
     if (d.serviceAccept.joinable())
         d.serviceAccept.join();
     if (d.supervisorAccept.joinable())
         d.supervisorAccept.join();
-    for (const auto& c : clients)
-        ::shutdown(c->fd, SHUT_RDWR);
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        clients = d.clients;
+        d.clients.clear();
+    }
+    // Wakes each client's thread, which closes its own descriptor.
     for (const auto& c : clients) {
+        std::lock_guard<std::mutex> lock(c->writeMutex);
+        if (c->alive)
+            ::shutdown(c->fd, SHUT_RDWR);
+    }
+    for (const auto& c : clients)
         if (c->thread.joinable())
             c->thread.join();
-        ::close(c->fd);
-    }
     if (d.serviceFd >= 0)
         ::close(d.serviceFd);
     if (d.supervisorFd >= 0)
