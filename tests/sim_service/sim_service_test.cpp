@@ -111,6 +111,37 @@ TEST_F(SimServiceTest, BusySupervisorPortMovesToAnotherOneThatThePortFileTells)
     ::close(blocker);
 }
 
+TEST_F(SimServiceTest, ServicesSharingADataFolderRemoveOnlyThePortFileThatNamesTheirOwnPort)
+{
+    std::uint16_t otherPort = vexo::test::freeTcpPort();
+    for (int i = 0; i < 20 && (otherPort >= port_ - 1 && otherPort <= port_ + 1); ++i)
+        otherPort = vexo::test::freeTcpPort();
+    ASSERT_TRUE(otherPort < port_ - 1 || otherPort > port_ + 1);
+    const auto args = [&](std::uint16_t port) {
+        return std::vector<std::string>{"--port", std::to_string(port), "--scenario",
+                                        vexo::test::dataFolder() + "scenario.txt"};
+    };
+    const std::string path = InterProcessHelper::getSupervisorFilePath();
+    auto named = [&](std::uint16_t servicePort) {
+        int port = 0;
+        return InterProcessHelper::readPortFromFile(path, port) && port == servicePort + 1;
+    };
+
+    ServiceProcess other;
+    start();
+    ASSERT_TRUE(other.start(ServiceProcess::defaultProgram(), args(otherPort)));
+    ASSERT_TRUE(named(otherPort)) << "the later service tells its port";
+    EXPECT_EQ(service_.stop(), 0);
+    EXPECT_TRUE(named(otherPort)) << "the first service removed the port file of the other one";
+
+    start();
+    ASSERT_TRUE(named(port_));
+    EXPECT_EQ(other.stop(), 0);
+    EXPECT_TRUE(named(port_)) << "the other service removed the port file of the first one";
+    EXPECT_EQ(service_.stop(), 0);
+    EXPECT_FALSE(fileExists(path)) << "the service whose port the file names removes it";
+}
+
 TEST_F(SimServiceTest, StatusAndHeartbeatAreAnswered)
 {
     start();

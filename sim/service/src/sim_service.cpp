@@ -5,6 +5,7 @@
 
 #include <core/file/file_helpers.h>
 #include <core/logger/log.h>
+#include <os/file_lock.h>
 #include <unit/inter_process_helper.h>
 
 #include <arpa/inet.h>
@@ -380,6 +381,23 @@ struct SimService::Impl {
         }
     }
 
+    /// Removes the port file while it names this supervisor's port: another
+    /// service of the same data folder may have written its own since.
+    void removeOwnPortFile()
+    {
+        const auto lock = vexo::os::FileLock::acquire(vexo::os::lockPathBeside(portFile));
+        if (!lock.held())
+            JOX_LOG(LogLevel::Warning, "Simulated supervisor: " << lock.error());
+        int named = 0;
+        if (!fileExists(portFile))
+            return;
+        if (!InterProcessHelper::readPortFromFile(portFile, named) || named != supervisorPort) {
+            JOX_LOG(LogLevel::Info, "Simulated supervisor leaves " << portFile << ": it names another port");
+            return;
+        }
+        removeFile(portFile);
+    }
+
     void requestTerminate()
     {
         {
@@ -423,8 +441,11 @@ bool SimService::start(std::uint16_t servicePort, std::string& error)
     d.portFile = InterProcessHelper::getSupervisorFilePath();
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(d.portFile).parent_path(), ec);
-    if (!writeFileAtomically(d.portFile, std::to_string(d.supervisorPort) + "\n"))
-        JOX_LOG(LogLevel::Error, "Simulated supervisor cannot write " << d.portFile);
+    {
+        const auto lock = vexo::os::FileLock::acquire(vexo::os::lockPathBeside(d.portFile));
+        if (!writeFileAtomically(d.portFile, std::to_string(d.supervisorPort) + "\n"))
+            JOX_LOG(LogLevel::Error, "Simulated supervisor cannot write " << d.portFile);
+    }
     d.setRunning(true, false);
     d.serviceAccept = std::thread([&d] { d.acceptLoop(d.serviceFd, false); });
     d.supervisorAccept = std::thread([&d] { d.acceptLoop(d.supervisorFd, true); });
@@ -473,7 +494,7 @@ void SimService::stop()
         ::close(d.supervisorFd);
     d.serviceFd = d.supervisorFd = -1;
     if (!d.portFile.empty())
-        removeFile(d.portFile);
+        d.removeOwnPortFile();
 }
 
 void SimService::waitForTerminate()
