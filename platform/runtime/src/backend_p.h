@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace JOX::detail {
@@ -36,8 +37,23 @@ public:
 
 std::unique_ptr<Backend> makeDirectBackend(const std::string& scenarioPath, const std::string& scenarioText,
                                            Backend::FrameSink frames, Backend::ChangeSink changes, std::string& error);
-std::unique_ptr<Backend> makeServiceBackend(std::uint16_t port, std::uint32_t connectTimeoutMs,
-                                            std::uint32_t replyTimeoutMs, Backend::FrameSink frames,
-                                            Backend::ChangeSink changes);
+struct ServiceSettings {
+    std::uint16_t port = 0;
+    std::uint32_t connectTimeoutMs = 0;
+    /// The first unit list must come within this time (see RuntimeOptions).
+    std::uint32_t answerTimeoutMs = 0;
+    std::uint32_t replyTimeoutMs = 0;
+    std::uint32_t reconnectDelayMs = 0;
+};
+/// Why no service backend was made.
+struct ServiceFailure {
+    /// A program accepted the connection but did not answer as the service.
+    bool wrongPeer = false;
+    std::string text;
+};
+/// Empty, with `failure` saying why, unless a program on the port answers
+/// with the service protocol in time.
+std::unique_ptr<Backend> makeServiceBackend(const ServiceSettings& settings, Backend::FrameSink frames,
+                                            Backend::ChangeSink changes, ServiceFailure& failure);
 
 } // namespace JOX::detail

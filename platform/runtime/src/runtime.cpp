@@ -168,9 +168,18 @@ void Runtime::connectLocked()
     auto changes = [this] { post({true, 0, {}}); };
     const auto mode = options_.mode;
     if (mode == RuntimeOptions::Mode::Service || mode == RuntimeOptions::Mode::Auto) {
-        backend_ = makeServiceBackend(servicePort(), options_.connectTimeoutMs, options_.replyTimeoutMs, frames, changes);
+        const ServiceSettings settings{servicePort(), options_.connectTimeoutMs, options_.serviceAnswerTimeoutMs,
+                                       options_.replyTimeoutMs, options_.reconnectDelayMs};
+        ServiceFailure failure;
+        backend_ = makeServiceBackend(settings, frames, changes, failure);
         if (backend_)
-            JOX_LOG(LogLevel::Info, "Runtime connected to the local service.");
+            JOX_LOG(LogLevel::Info, "Runtime connected to the local service on port " << settings.port << ".");
+        else
+            JOX_LOG(failure.wrongPeer ? LogLevel::Warning : LogLevel::Info,
+                    "Runtime: no local service: " << failure.text
+                                                  << (mode == RuntimeOptions::Mode::Auto
+                                                          ? "; simulating units in this process."
+                                                          : "; no units."));
     }
     if (!backend_ && (mode == RuntimeOptions::Mode::Direct || mode == RuntimeOptions::Mode::Auto)) {
         std::string error;

@@ -7,6 +7,7 @@
 #include <core/logger/log.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <sys/socket.h>
@@ -18,20 +19,69 @@ namespace {
 
 using namespace JOX::sim;
 
-/// Units hosted by the local service, reached over one TCP connection. A
-/// receiving thread reads the service's frames; a lost connection is tried
-/// again every half second until `stop`.
+/// Frames the service may send before the first unit list.
+constexpr int framesBeforeList = 64;
+
+/// A connection to a program on the service port that answered with the
+/// service protocol: its descriptor and first unit list.
+struct Greeting {
+    int fd = -1;
+    std::vector<ConnectionEntry> units;
+};
+
+/// Connects and waits for the first unit list: only a peer that speaks the
+/// protocol within the deadline counts as the service. False with `failure`
+/// saying why otherwise.
+bool greet(const ServiceSettings& settings, Greeting& greeting, ServiceFailure& failure)
+{
+    const std::string where = "127.0.0.1:" + std::to_string(settings.port);
+    const int fd = connectLoopback(settings.port, settings.connectTimeoutMs);
+    if (fd < 0) {
+        failure = {false, "nothing accepts connections on " + where};
+        return false;
+    }
+    auto fail = [&](const std::string& why) {
+        ::close(fd);
+        failure = {true, "the program on " + where + " " + why};
+        return false;
+    };
+    std::vector<std::uint8_t> request;
+    appendU32(request, 0);
+    if (!writeAll(fd, encodeServiceFrame(ServiceMessage::UnitListRequest, request)))
+        return fail("closed the connection at once");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings.answerTimeoutMs);
+    for (int frames = 0; frames < framesBeforeList; ++frames) {
+        ServiceHeader header;
+        std::vector<std::uint8_t> payload;
+        switch (readServiceFrameUntil(fd, deadline, header, payload)) {
+        case FrameReadResult::Ok:
+            break;
+        case FrameReadResult::TimedOut:
+            return fail("sent no unit list within " + std::to_string(settings.answerTimeoutMs) +
+                        " ms: it is not the local service, or the service hangs");
+        case FrameReadResult::Closed:
+            return fail("closed the connection without sending a unit list");
+        case FrameReadResult::Malformed:
+            return fail("does not speak the service protocol (a frame announces " + std::to_string(header.length) +
+                        " payload bytes)");
+        }
+        if (header.type != ServiceMessage::UnitList)
+            continue;
+        if (!decodeUnitList(payload, greeting.units))
+            return fail("sent a malformed unit list");
+        greeting.fd = fd;
+        return true;
+    }
+    return fail("sent no unit list among its first " + std::to_string(framesBeforeList) + " frames");
+}
+
 class ServiceBackend final : public Backend {
 public:
-    ServiceBackend(int fd, std::uint16_t port, std::uint32_t connectTimeoutMs, std::uint32_t replyTimeoutMs,
-                   FrameSink frames, ChangeSink changes)
-        : fd_(fd), port_(port), connectTimeoutMs_(connectTimeoutMs), replyTimeoutMs_(replyTimeoutMs),
-          frames_(std::move(frames)), changes_(std::move(changes))
+    ServiceBackend(Greeting greeting, const ServiceSettings& settings, FrameSink frames, ChangeSink changes)
+        : fd_(greeting.fd), settings_(settings), frames_(std::move(frames)), changes_(std::move(changes)),
+          units_(std::move(greeting.units))
     {
         receiver_ = std::thread([this] { run(); });
-        // The first list is awaited, so that the units are known when the
-        // connection is reported.
-        refresh();
     }
     ~ServiceBackend() override { stop(); }
 
@@ -129,13 +179,6 @@ private:
         return fd >= 0 && writeAll(fd, frame);
     }
 
-    void requestList()
-    {
-        std::vector<std::uint8_t> request;
-        appendU32(request, 0);
-        write(ServiceMessage::UnitListRequest, request);
-    }
-
     // One request of each kind at a time: the answer is the next frame of
     // the expected type.
     bool ask(std::uint32_t type, const std::vector<std::uint8_t>& payload, std::uint32_t answerType,
@@ -148,7 +191,7 @@ private:
         if (!write(type, payload))
             return false;
         lock.lock();
-        if (!wake_.wait_for(lock, std::chrono::milliseconds(replyTimeoutMs_),
+        if (!wake_.wait_for(lock, std::chrono::milliseconds(settings_.replyTimeoutMs),
                             [&] { return answers_.count(answerType) != 0 || stopping_; }) ||
             stopping_)
             return false;
@@ -236,22 +279,31 @@ private:
     {
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait_for(lock, std::chrono::milliseconds(500), [&] { return stopping_; });
+            wake_.wait_for(lock, std::chrono::milliseconds(settings_.reconnectDelayMs), [&] { return stopping_; });
             if (stopping_)
                 return;
         }
-        const int fd = connectLoopback(port_, connectTimeoutMs_);
-        if (fd < 0)
+        Greeting greeting;
+        ServiceFailure failure;
+        if (!greet(settings_, greeting, failure)) {
+            // Said once until the service is back.
+            if (failure.text != lastFailure_)
+                JOX_LOG(LogLevel::Warning, "Runtime: the local service is not back: " << failure.text);
+            lastFailure_ = failure.text;
             return;
+        }
+        lastFailure_.clear();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stopping_) {
-                ::close(fd);
+                ::close(greeting.fd);
                 return;
             }
-            fd_ = fd;
+            fd_ = greeting.fd;
+            units_ = std::move(greeting.units);
         }
-        requestList();
+        JOX_LOG(LogLevel::Info, "Runtime: connected to the local service again.");
+        changes_();
     }
 
     mutable std::mutex mutex_;
@@ -259,9 +311,8 @@ private:
     std::mutex askMutex_;
     std::condition_variable wake_;
     int fd_;
-    std::uint16_t port_;
-    std::uint32_t connectTimeoutMs_;
-    std::uint32_t replyTimeoutMs_;
+    const ServiceSettings settings_;
+    std::string lastFailure_; ///< receiving thread only
     FrameSink frames_;
     ChangeSink changes_;
     std::vector<ConnectionEntry> units_;
@@ -272,15 +323,13 @@ private:
 
 } // namespace
 
-std::unique_ptr<Backend> makeServiceBackend(std::uint16_t port, std::uint32_t connectTimeoutMs,
-                                            std::uint32_t replyTimeoutMs, Backend::FrameSink frames,
-                                            Backend::ChangeSink changes)
+std::unique_ptr<Backend> makeServiceBackend(const ServiceSettings& settings, Backend::FrameSink frames,
+                                            Backend::ChangeSink changes, ServiceFailure& failure)
 {
-    const int fd = connectLoopback(port, connectTimeoutMs);
-    if (fd < 0)
+    Greeting greeting;
+    if (!greet(settings, greeting, failure))
         return nullptr;
-    return std::make_unique<ServiceBackend>(fd, port, connectTimeoutMs, replyTimeoutMs, std::move(frames),
-                                            std::move(changes));
+    return std::make_unique<ServiceBackend>(std::move(greeting), settings, std::move(frames), std::move(changes));
 }
 
 } // namespace JOX::detail
