@@ -22,6 +22,23 @@ using namespace JOX::sim;
 /// Frames the service may send before the first unit list.
 constexpr int framesBeforeList = 64;
 
+/// A connected socket, closed when its last holder lets it go: a send or a
+/// read that holds it keeps the descriptor, and so its number, from being
+/// reused by another open while the call runs.
+class Socket {
+public:
+    explicit Socket(int fd) : fd_(fd) {}
+    ~Socket() { ::close(fd_); }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    int fd() const { return fd_; }
+    /// Ends the connection in both directions; wakes a blocked read or send.
+    void shutdown() { ::shutdown(fd_, SHUT_RDWR); }
+
+private:
+    int fd_;
+};
+
 /// A connection to a program on the service port that answered with the
 /// service protocol: its descriptor and first unit list.
 struct Greeting {
@@ -78,7 +95,7 @@ bool greet(const ServiceSettings& settings, Greeting& greeting, ServiceFailure& 
 class ServiceBackend final : public Backend {
 public:
     ServiceBackend(Greeting greeting, const ServiceSettings& settings, FrameSink frames, ChangeSink changes)
-        : fd_(greeting.fd), settings_(settings), frames_(std::move(frames)), changes_(std::move(changes)),
+        : socket_(std::make_shared<Socket>(greeting.fd)), settings_(settings), frames_(std::move(frames)), changes_(std::move(changes)),
           units_(std::move(greeting.units))
     {
         receiver_ = std::thread([this] { run(); });
@@ -88,7 +105,7 @@ public:
     int connectionType() const override
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        return fd_ >= 0 ? ConnectionType::Service : ConnectionType::None;
+        return socket_ ? ConnectionType::Service : ConnectionType::None;
     }
 
     std::vector<ConnectionEntry> entries() override
@@ -154,16 +171,14 @@ public:
             if (stopping_)
                 return;
             stopping_ = true;
-            if (fd_ >= 0)
-                ::shutdown(fd_, SHUT_RDWR);
+            if (socket_)
+                socket_->shutdown();
         }
         wake_.notify_all();
         if (receiver_.joinable())
             receiver_.join();
         std::lock_guard<std::mutex> lock(mutex_);
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
+        socket_.reset();
     }
 
 private:
@@ -171,12 +186,12 @@ private:
     {
         const auto frame = encodeServiceFrame(type, payload);
         std::lock_guard<std::mutex> lock(writeMutex_);
-        int fd = -1;
+        std::shared_ptr<Socket> socket;
         {
             std::lock_guard<std::mutex> state(mutex_);
-            fd = fd_;
+            socket = socket_;
         }
-        return fd >= 0 && writeAll(fd, frame);
+        return socket && writeAll(socket->fd(), frame);
     }
 
     // One request of each kind at a time: the answer is the next frame of
@@ -203,21 +218,21 @@ private:
     void run()
     {
         for (;;) {
-            int fd = -1;
+            std::shared_ptr<Socket> socket;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (stopping_)
                     return;
-                fd = fd_;
+                socket = socket_;
             }
-            if (fd < 0) {
+            if (!socket) {
                 reconnect();
                 continue;
             }
             ServiceHeader header;
             std::vector<std::uint8_t> payload;
-            if (!readServiceFrame(fd, header, payload)) {
-                lose(fd);
+            if (!readServiceFrame(socket->fd(), header, payload)) {
+                lose(socket);
                 continue;
             }
             handle(header.type, std::move(payload));
@@ -261,13 +276,14 @@ private:
         }
     }
 
-    void lose(int fd)
+    void lose(const std::shared_ptr<Socket>& socket)
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (fd_ == fd) {
-                ::close(fd_);
-                fd_ = -1;
+            // A send still running holds the socket: it is closed after it.
+            if (socket_ == socket) {
+                socket->shutdown();
+                socket_.reset();
             }
             units_.clear();
         }
@@ -299,7 +315,7 @@ private:
                 ::close(greeting.fd);
                 return;
             }
-            fd_ = greeting.fd;
+            socket_ = std::make_shared<Socket>(greeting.fd);
             units_ = std::move(greeting.units);
         }
         JOX_LOG(LogLevel::Info, "Runtime: connected to the local service again.");
@@ -310,7 +326,7 @@ private:
     std::mutex writeMutex_;
     std::mutex askMutex_;
     std::condition_variable wake_;
-    int fd_;
+    std::shared_ptr<Socket> socket_; ///< empty while disconnected
     const ServiceSettings settings_;
     std::string lastFailure_; ///< receiving thread only
     FrameSink frames_;
