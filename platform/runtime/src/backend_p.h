@@ -23,8 +23,14 @@ public:
 
     virtual ~Backend() = default;
     virtual int connectionType() const = 0;
-    /// Present units, each chassis before its modules.
-    virtual std::vector<ConnectionEntry> entries() = 0;
+    using Units = std::shared_ptr<const std::vector<ConnectionEntry>>;
+    /// Present units, each chassis before its modules (never null). The
+    /// list is not changed afterwards: holders may read it without a lock.
+    virtual Units entries() = 0;
+    /// Whether unit `elementId` is present; copies nothing.
+    virtual bool hasUnit(std::uint32_t elementId) = 0;
+    /// A copy of the entry of present unit `elementId`; false when absent.
+    virtual bool entry(std::uint32_t elementId, ConnectionEntry& entry) = 0;
     /// Hands a unit frame to unit `elementId`; false when not reachable.
     virtual bool send(std::uint32_t elementId, std::span<const std::uint8_t> frame) = 0;
     virtual std::vector<std::vector<std::uint8_t>> journal(std::uint32_t elementId) = 0;

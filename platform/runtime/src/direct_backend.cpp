@@ -19,7 +19,16 @@ public:
     ~DirectBackend() override { stop(); }
 
     int connectionType() const override { return ConnectionType::Direct; }
-    std::vector<ConnectionEntry> entries() override { return host_.entries(); }
+    Units entries() override { return std::make_shared<const std::vector<ConnectionEntry>>(host_.entries()); }
+    bool hasUnit(std::uint32_t elementId) override { return host_.isPresent(elementId); }
+    bool entry(std::uint32_t elementId, ConnectionEntry& entry) override
+    {
+        const auto unit = host_.unit(elementId);
+        if (!unit || !host_.isPresent(elementId))
+            return false;
+        entry = unit->entry();
+        return true;
+    }
     bool send(std::uint32_t elementId, std::span<const std::uint8_t> frame) override
     {
         return host_.submit(elementId, frame);

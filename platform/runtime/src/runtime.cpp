@@ -226,18 +226,24 @@ int Runtime::getConnectionType() const
 void Runtime::getConnectedUnits(std::shared_ptr<ConnectionEntry[]>& units, std::uint32_t vendorId,
                                 std::uint16_t hwType, std::uint16_t hwVersion, std::uint16_t& count)
 {
-    std::shared_ptr<Backend> backend;
-    {
-        std::lock_guard<std::mutex> lock(lifeMutex_);
-        backend = backend_;
-    }
-    std::vector<ConnectionEntry> list;
-    if (backend)
-        for (const ConnectionEntry& e : backend->entries())
-            if (matches(e, vendorId, hwType, hwVersion) && list.size() < 0xFFFF)
-                list.push_back(e);
-    count = static_cast<std::uint16_t>(list.size());
-    units = toArray(list);
+    count = 0;
+    units.reset();
+    const auto backend = currentBackend();
+    if (!backend)
+        return;
+    // The backend's list is shared, not copied: only the matches are.
+    const auto all = backend->entries();
+    std::size_t matching = 0;
+    for (const ConnectionEntry& e : *all)
+        if (matches(e, vendorId, hwType, hwVersion))
+            ++matching;
+    matching = std::min<std::size_t>(matching, 0xFFFF);
+    if (matching == 0)
+        return;
+    units = std::shared_ptr<ConnectionEntry[]>(new ConnectionEntry[matching]);
+    for (const ConnectionEntry& e : *all)
+        if (count < matching && matches(e, vendorId, hwType, hwVersion))
+            units[count++] = e;
 }
 
 void Runtime::getIncompatibleUnits(std::shared_ptr<ConnectionEntry[]>& units, std::uint16_t& count,
@@ -257,29 +263,31 @@ void Runtime::getIncompatibleUnits(std::shared_ptr<ConnectionEntry[]>& units, st
 bool Runtime::getConnectionEntry(std::shared_ptr<ConnectionEntry>& entry, std::uint32_t elementId)
 {
     entry.reset();
-    std::shared_ptr<ConnectionEntry[]> all;
-    std::uint16_t total = 0;
-    getConnectedUnits(all, 0xFFFF, 0xFFFF, 0xFFFF, total);
-    for (std::uint16_t i = 0; i < total; ++i)
-        if (all[i].getElementId() == elementId)
-            entry = std::make_shared<ConnectionEntry>(all[i]);
+    const auto backend = currentBackend();
+    auto found = std::make_shared<ConnectionEntry>();
+    if (backend && backend->entry(elementId, *found))
+        entry = std::move(found);
     return entry != nullptr;
+}
+
+bool Runtime::hasUnit(std::uint32_t elementId) const
+{
+    const auto backend = currentBackend();
+    return backend && backend->hasUnit(elementId);
 }
 
 bool Runtime::getProxy(std::shared_ptr<IUnitProxy>& proxy, std::uint32_t elementId)
 {
-    std::shared_ptr<ConnectionEntry> entry;
     proxy.reset();
-    if (getConnectionEntry(entry, elementId))
+    if (hasUnit(elementId))
         proxy = std::make_shared<UnitProxy>(*this, elementId);
     return proxy != nullptr;
 }
 
 bool Runtime::getElement(std::shared_ptr<IUnitElement>& element, std::uint32_t elementId)
 {
-    std::shared_ptr<ConnectionEntry> entry;
     element.reset();
-    if (getConnectionEntry(entry, elementId))
+    if (hasUnit(elementId))
         element = std::make_shared<UnitElement>(*this, elementId);
     return element != nullptr;
 }
@@ -313,11 +321,7 @@ bool Runtime::applyConnectionSettings()
 
 void Runtime::refresh()
 {
-    std::shared_ptr<Backend> backend;
-    {
-        std::lock_guard<std::mutex> lock(lifeMutex_);
-        backend = backend_;
-    }
+    const auto backend = currentBackend();
     if (backend)
         backend->refresh();
 }
@@ -550,21 +554,13 @@ bool Runtime::isOnDispatchThread() const
 
 std::vector<std::vector<std::uint8_t>> Runtime::journal(std::uint32_t elementId)
 {
-    std::shared_ptr<Backend> backend;
-    {
-        std::lock_guard<std::mutex> lock(lifeMutex_);
-        backend = backend_;
-    }
+    const auto backend = currentBackend();
     return backend ? backend->journal(elementId) : std::vector<std::vector<std::uint8_t>>{};
 }
 
 bool Runtime::injectFault(const SimulatedFault& fault)
 {
-    std::shared_ptr<Backend> backend;
-    {
-        std::lock_guard<std::mutex> lock(lifeMutex_);
-        backend = backend_;
-    }
+    const auto backend = currentBackend();
     return backend && backend->injectFault(fault);
 }
 

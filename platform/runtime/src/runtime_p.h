@@ -38,6 +38,8 @@ public:
     void refresh() override;
 
     bool configure(const RuntimeOptions& options);
+    /// Whether unit `elementId` is connected; copies nothing.
+    bool hasUnit(std::uint32_t elementId) const;
     const RuntimeOptions& options() const { return options_; }
 
     // Used by proxies and elements.

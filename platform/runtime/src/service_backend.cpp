@@ -6,6 +6,7 @@
 
 #include <core/logger/log.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -96,7 +97,7 @@ class ServiceBackend final : public Backend {
 public:
     ServiceBackend(Greeting greeting, const ServiceSettings& settings, FrameSink frames, ChangeSink changes)
         : socket_(std::make_shared<Socket>(greeting.fd)), settings_(settings), frames_(std::move(frames)), changes_(std::move(changes)),
-          units_(std::move(greeting.units))
+          units_(std::make_shared<const std::vector<ConnectionEntry>>(std::move(greeting.units)))
     {
         receiver_ = std::thread([this] { run(); });
     }
@@ -108,10 +109,25 @@ public:
         return socket_ ? ConnectionType::Service : ConnectionType::None;
     }
 
-    std::vector<ConnectionEntry> entries() override
+    Units entries() override
     {
         std::lock_guard<std::mutex> lock(mutex_);
         return units_;
+    }
+
+    bool hasUnit(std::uint32_t elementId) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return find(elementId) != nullptr;
+    }
+
+    bool entry(std::uint32_t elementId, ConnectionEntry& entry) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const ConnectionEntry* found = find(elementId);
+        if (found)
+            entry = *found;
+        return found != nullptr;
     }
 
     bool send(std::uint32_t elementId, std::span<const std::uint8_t> frame) override
@@ -250,7 +266,7 @@ private:
             }
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                units_ = std::move(units);
+                units_ = std::make_shared<const std::vector<ConnectionEntry>>(std::move(units));
                 answers_[type] = std::move(payload);
             }
             wake_.notify_all();
@@ -276,6 +292,14 @@ private:
         }
     }
 
+    /// Under mutex_.
+    const ConnectionEntry* find(std::uint32_t elementId) const
+    {
+        const auto it = std::find_if(units_->begin(), units_->end(),
+                                     [&](const ConnectionEntry& e) { return e.getElementId() == elementId; });
+        return it == units_->end() ? nullptr : &*it;
+    }
+
     void lose(const std::shared_ptr<Socket>& socket)
     {
         {
@@ -285,7 +309,7 @@ private:
                 socket->shutdown();
                 socket_.reset();
             }
-            units_.clear();
+            units_ = std::make_shared<const std::vector<ConnectionEntry>>();
         }
         JOX_LOG(LogLevel::Warning, "Runtime: connection to the local service lost.");
         changes_();
@@ -316,7 +340,7 @@ private:
                 return;
             }
             socket_ = std::make_shared<Socket>(greeting.fd);
-            units_ = std::move(greeting.units);
+            units_ = std::make_shared<const std::vector<ConnectionEntry>>(std::move(greeting.units));
         }
         JOX_LOG(LogLevel::Info, "Runtime: connected to the local service again.");
         changes_();
@@ -331,7 +355,7 @@ private:
     std::string lastFailure_; ///< receiving thread only
     FrameSink frames_;
     ChangeSink changes_;
-    std::vector<ConnectionEntry> units_;
+    Units units_; ///< replaced as a whole when the service sends a new list
     std::map<std::uint32_t, std::vector<std::uint8_t>> answers_;
     bool stopping_ = false;
     std::thread receiver_;

@@ -36,8 +36,7 @@ std::vector<std::uint8_t> buildFrame(std::uint32_t elementId, std::uint8_t type,
 
 bool UnitProxy::isValid() const
 {
-    std::shared_ptr<ConnectionEntry> entry;
-    return runtime_.getConnectionEntry(entry, elementId_);
+    return runtime_.hasUnit(elementId_);
 }
 
 bool UnitProxy::send(IMessage& message)
