@@ -31,8 +31,12 @@ void listUnits()
     JOX::IConnectionManager* manager = JOX::VexoContext::getConnectionManager();
     if (manager == nullptr)
         return;
-    manager->setup(0, 0, "sa", 0);
-    manager->start();
+    if (!manager->setup(0, 0, "sa", 0)) {
+        std::fprintf(stderr, "error: the unit runtime refused the set-up\n");
+        return;
+    }
+    if (!manager->start())
+        std::fprintf(stderr, "warning: no units are reachable; the log file says why\n");
     std::shared_ptr<JOX::ConnectionEntry[]> units;
     std::uint16_t count = 0;
     manager->getConnectedUnits(units, 0xFFFE, 255, 0xFFFF, count);

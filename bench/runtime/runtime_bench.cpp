@@ -78,8 +78,7 @@ public:
         }
         ok_ = ok_ && VexoContextExt::configure(options);
         manager_ = VexoContext::getConnectionManager();
-        manager_->setup(0, 0, "bench", 0);
-        ok_ = ok_ && manager_->start();
+        ok_ = ok_ && manager_->setup(0, 0, "bench", 0) && manager_->start();
         for (int i = 0; ok_ && i < 1000 && count() != units; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ok_ = ok_ && count() == units;

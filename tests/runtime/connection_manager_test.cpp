@@ -98,7 +98,7 @@ protected:
         }
         ASSERT_TRUE(VexoContextExt::configure(options));
         manager_ = VexoContext::getConnectionManager();
-        manager_->setup(0, 0, "sa", 0);
+        ASSERT_TRUE(manager_->setup(0, 0, "sa", 0));
         ASSERT_TRUE(manager_->start());
         // The service sends its unit list right after the connection.
         ASSERT_TRUE(vexo::test::waitUntil([&] { return unitCount() == 4; }));
@@ -372,8 +372,8 @@ TEST_P(ConnectionManagerTest, ConfigurationValuesAreReadAndAnIdChangeTakesEffect
     auto request = std::make_unique<ConfigExtSetRequest>(0xFFFC, 1234, 2);
     const std::uint32_t newId = 4321;
     const std::uint8_t bogus[2] = {1, 2};
-    request->push(0, 4, &newId);
-    request->push(200, 2, bogus);
+    ASSERT_TRUE(request->push(0, 4, &newId));
+    ASSERT_TRUE(request->push(200, 2, bogus));
     const auto result = element->sendConfigExt(std::move(request), 20000);
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->isParameterSet(0));
@@ -454,7 +454,7 @@ TEST_P(ConnectionManagerTest, ScriptedFaultsShapeTheAnswers)
     }
     ASSERT_TRUE(SimulationControl::injectFault({1234, "disconnect", 0, 0, 1}));
     ParamChangeMsg last(0xFFFC, 1234, 3, 4);
-    unit->send(last);
+    ASSERT_TRUE(unit->send(last));
     EXPECT_TRUE(vexo::test::waitUntil([&] { return unitCount() == 3; }));
     EXPECT_FALSE(unit->isValid());
     EXPECT_FALSE(SimulationControl::injectFault({4242, "refuse", 0, 0, 1}));

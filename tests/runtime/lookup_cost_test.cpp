@@ -32,7 +32,7 @@ TEST_P(LookupCostTest, LookingOneUnitUpCopiesNoOtherEntry)
         options.scenarioText += "unit id=" + std::to_string(2000 + i) + " type=3\n";
     ASSERT_TRUE(VexoContextExt::configure(options));
     IConnectionManager* manager = VexoContext::getConnectionManager();
-    manager->setup(0, 0, "sa", 0);
+    ASSERT_TRUE(manager->setup(0, 0, "sa", 0));
     ASSERT_TRUE(manager->start());
     const auto last = static_cast<std::uint32_t>(2000 + units - 1);
 

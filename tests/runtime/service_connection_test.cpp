@@ -42,7 +42,7 @@ TEST(ServiceConnectionTest, SendsRacingALostConnectionNeverWriteIntoADescriptorO
     options.reconnectDelayMs = 0;
     ASSERT_TRUE(VexoContextExt::configure(options));
     IConnectionManager* manager = VexoContext::getConnectionManager();
-    manager->setup(0, 0, "sa", 0);
+    ASSERT_TRUE(manager->setup(0, 0, "sa", 0));
     ASSERT_TRUE(manager->start());
     std::shared_ptr<IUnitProxy> unit;
     ASSERT_TRUE(manager->getProxy(unit, 1234));

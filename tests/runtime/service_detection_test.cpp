@@ -47,8 +47,7 @@ protected:
         options.serviceAnswerTimeoutMs = 200;
         options.connectTimeoutMs = 2000;
         EXPECT_TRUE(VexoContextExt::configure(options));
-        manager_->setup(0, 0, "sa", 0);
-        return manager_->start();
+        return manager_->setup(0, 0, "sa", 0) && manager_->start();
     }
     std::vector<std::uint32_t> units()
     {

@@ -348,7 +348,8 @@ std::shared_ptr<IReplyMessage> Runtime::sendAndWait(std::uint32_t elementId, std
                                                     std::uint32_t timeoutMs)
 {
     if (frame.size() < MessageFrame::HeaderSize || frame[12] == 0) {
-        sendFrame(elementId, frame);
+        // Nothing to wait for: the answer is empty whether it went out or not.
+        (void)sendFrame(elementId, frame);
         return nullptr;
     }
     return waitClaimed(elementId, frame, nullptr, timeoutMs);

@@ -44,14 +44,14 @@ public:
 
     // Used by proxies and elements.
     /// Sends a caller's frame; a reply to it goes to the sequence listeners.
-    bool sendFrame(std::uint32_t elementId, std::span<const std::uint8_t> frame);
+    [[nodiscard]] bool sendFrame(std::uint32_t elementId, std::span<const std::uint8_t> frame);
     /// Sends a caller's frame and waits for the reply to it.
     std::shared_ptr<IReplyMessage> sendAndWait(std::uint32_t elementId, std::span<const std::uint8_t> frame,
                                                std::uint32_t timeoutMs);
     /// The runtime's own requests: `frame` is numbered here (byte 12) with a
     /// number that no pending request or sequence listener of the unit uses,
     /// and its reply reaches nobody but the runtime.
-    bool sendOwn(std::uint32_t elementId, std::vector<std::uint8_t> frame);
+    [[nodiscard]] bool sendOwn(std::uint32_t elementId, std::vector<std::uint8_t> frame);
     std::shared_ptr<IReplyMessage> askOwn(std::uint32_t elementId, std::vector<std::uint8_t> frame,
                                           std::uint32_t timeoutMs);
     bool addSequenceListener(IReplyListener* listener, std::uint32_t unit, std::uint8_t sequence);

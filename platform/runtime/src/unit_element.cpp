@@ -6,6 +6,8 @@
 #include <unit/hw_config_reply.h>
 #include <unit/message_type.h>
 
+#include <core/logger/log.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -39,7 +41,10 @@ std::shared_ptr<IReplyMessage> UnitElement::ask(std::uint8_t type, const std::ve
 
 void UnitElement::tell(std::uint8_t type, const std::vector<std::uint8_t>& payload)
 {
-    runtime_.sendOwn(getElementId(), buildFrame(getElementId(), type, 0, payload));
+    // The operations that tell have no result to report a failure with.
+    if (!runtime_.sendOwn(getElementId(), buildFrame(getElementId(), type, 0, payload)))
+        JOX_LOG(LogLevel::Warning, "Runtime: message type " << int{type} << " not sent, unit " << getElementId()
+                                                             << " is not reachable");
 }
 
 std::shared_ptr<TunnelReply> UnitElement::request(IMessage& message, std::uint32_t timeoutMs)

@@ -5,6 +5,8 @@
 #include <unit/message_header.h>
 #include <unit/message_type.h>
 
+#include <core/logger/log.h>
+
 namespace JOX::detail {
 namespace {
 
@@ -55,7 +57,9 @@ std::shared_ptr<IReplyMessage> UnitProxy::sendAndWait(IMessage& message, std::ui
 
 void UnitProxy::startApplication(std::uint32_t elementId)
 {
-    runtime_.sendOwn(elementId, buildFrame(elementId, MessageType::StartApplication, 0, {}));
+    if (!runtime_.sendOwn(elementId, buildFrame(elementId, MessageType::StartApplication, 0, {})))
+        JOX_LOG(LogLevel::Warning, "Runtime: start of the application not sent, unit " << elementId
+                                                                                       << " is not reachable");
 }
 
 std::shared_ptr<ConnectionEntry> UnitProxy::getConnectionEntry() const

@@ -30,7 +30,7 @@ public:
     /// Every frame the unit received, in order, as sent. Empty when unknown.
     static std::vector<std::vector<std::uint8_t>> receivedFrames(std::uint32_t elementId);
     /// Adds a fault to a unit; false when the unit is unknown.
-    static bool injectFault(const SimulatedFault& fault);
+    [[nodiscard]] static bool injectFault(const SimulatedFault& fault);
 };
 
 } // namespace JOX

@@ -14,7 +14,7 @@ public:
     static IConnectionManagerExt* getConnectionManagerExt();
     /// Chooses how units are found. Takes effect at the next connect (first
     /// `start`, or after the last `release`). False while connected.
-    static bool configure(const RuntimeOptions& options);
+    [[nodiscard]] static bool configure(const RuntimeOptions& options);
 };
 
 /// Process initialisation of the runtime: the first call a plug-in makes.

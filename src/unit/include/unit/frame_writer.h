@@ -61,7 +61,7 @@ public:
     /// block could not be allocated, when the payload was not written exactly
     /// to its announced length, or when the shared pointer cannot be made
     /// (the block is freed then).
-    FramePtr finish();
+    [[nodiscard]] FramePtr finish();
 
 private:
     /// False (and the frame marked as failed) when `count` bytes do not fit.
