@@ -23,3 +23,21 @@ endif()
 if(VEXO_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)
 endif()
+
+# libcurl (OpenSSL back end) for the update check and the installer download.
+pkg_check_modules(LIBCURL IMPORTED_TARGET libcurl)
+find_package(OpenSSL)
+
+# wxWidgets 3.2 (GTK 3). CMake 3.25 has no wx target: one INTERFACE target
+# carries what FindwxWidgets reports. Only the window libraries link it.
+find_package(wxWidgets 3.2 COMPONENTS html core base)
+if(wxWidgets_FOUND)
+  add_library(vexo_wx INTERFACE)
+  target_include_directories(vexo_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+  target_compile_definitions(vexo_wx INTERFACE ${wxWidgets_DEFINITIONS})
+  target_compile_options(vexo_wx INTERFACE ${wxWidgets_CXX_FLAGS})
+  target_link_libraries(vexo_wx INTERFACE ${wxWidgets_LIBRARIES})
+endif()
+# The native window calls of the wx programs (X11 window ids, properties).
+pkg_check_modules(GTK3 IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(X11 IMPORTED_TARGET x11)

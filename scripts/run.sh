@@ -1,21 +1,33 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the main program. When no local
-# service answers, the simulated service is started for the run and stopped
-# (by its process id) afterwards.
+# Installs what is missing, builds, and runs the main program VexoManager.
+# When no local service answers, the simulated service is started for the
+# run and stopped (by its process id) afterwards.
+# With a display that answers, VexoManager runs until it is closed. Without
+# one, it runs on a private Xvfb display until its first timer tick shows the
+# connection type in its title; then a picture of the screen is written to
+# build/run/VexoManager.png and the program is closed (SIGTERM, SIGKILL after
+# a deadline).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" default vexo_manager vexo_service_sim
+"$root/scripts/build.sh" default VexoManager vexo_service_sim
 bin="$root/build/default/bin"
 
 service_pid=""
-stop_service() {
+xvfb_pid=""
+manager_pid=""
+cleanup() {
+  if [[ -n "$manager_pid" ]]; then kill -KILL "$manager_pid" 2>/dev/null || true; fi
   if [[ -n "$service_pid" ]]; then
     kill -TERM "$service_pid" 2>/dev/null || true
     wait "$service_pid" 2>/dev/null || true
   fi
+  if [[ -n "$xvfb_pid" ]]; then
+    kill -TERM "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
 }
-trap stop_service EXIT
+trap cleanup EXIT
 
 if ! "$bin/vexo_service_sim" --probe; then
   "$bin/vexo_service_sim" &
@@ -31,6 +43,58 @@ if ! "$bin/vexo_service_sim" --probe; then
   fi
 fi
 
-status=0
-"$bin/vexo_manager" "$@" || status=$?
-exit "$status"
+export GDK_BACKEND=x11 NO_AT_BRIDGE=1
+if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
+  status=0
+  "$bin/VexoManager" "$@" || status=$?
+  exit "$status"
+fi
+
+# No display: a private Xvfb, a picture of the first tick, then close.
+outdir="$root/build/run"
+mkdir -p "$outdir"
+exec {displayfd}<> <(:)
+Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+display=""
+for _ in $(seq 1 100); do
+  if read -r -t 0.1 -u "$displayfd" display && [[ -n "$display" ]]; then break; fi
+  if ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
+done
+if [[ -z "$display" ]]; then
+  echo "error: Xvfb did not start" >&2
+  exit 1
+fi
+export DISPLAY=":$display"
+
+"$bin/VexoManager" "$@" >"$outdir/VexoManager.out" 2>&1 &
+manager_pid=$!
+shown=""
+for _ in $(seq 1 300); do
+  if xdotool search --name " - Connection Type: " >/dev/null 2>&1; then shown=1; break; fi
+  if ! kill -0 "$manager_pid" 2>/dev/null; then break; fi
+  sleep 0.1
+done
+if [[ -z "$shown" ]]; then
+  echo "error: VexoManager did not show its connection type" >&2
+  cat "$outdir/VexoManager.out" >&2
+  exit 1
+fi
+sleep 0.5
+xwd -root -silent | /usr/bin/convert xwd:- "$outdir/VexoManager.png"
+kill -TERM "$manager_pid" 2>/dev/null || true
+for _ in $(seq 1 100); do
+  kill -0 "$manager_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$manager_pid" 2>/dev/null; then
+  kill -KILL "$manager_pid" 2>/dev/null || true
+fi
+wait "$manager_pid" 2>/dev/null || true
+manager_pid=""
+
+data=$(sed -n 's/^Data folder: *//p' "$outdir/VexoManager.out")
+echo "Picture:     $outdir/VexoManager.png"
+echo "Data folder: $data"
+echo "Log:         ${data}logs/jox_sa_<N>.log"
+echo "Boot log:    ${data}logs/jox_sa_boot.log"

@@ -19,3 +19,6 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The private fonts of the manager windows (npm packages at pinned versions).
+"$here/fonts.sh"

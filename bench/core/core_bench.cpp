@@ -1,6 +1,8 @@
 // Core services: the cost of a disabled log call as callers make it, lines
-// written per second, and loading a large deployment description with the
-// newest-firmware search. Runs in a fresh data folder below $TMPDIR.
+// written per second and allocations per line (next to the cost of the bare
+// write(2) that each line must make), and loading a large deployment
+// description with the newest-firmware search. Runs in a fresh data folder
+// below $TMPDIR.
 #include <core/data_folder.h>
 #include <core/file/deployment_config.h>
 #include <core/file/path_manager.h>
@@ -15,6 +17,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,16 +36,56 @@ void DisabledLogCall(benchmark::State& state)
 }
 BENCHMARK(DisabledLogCall);
 
+void DisabledChannelCall(benchmark::State& state)
+{
+    for (auto _ : state)
+        JOX_LOG_CHANNEL(JOX::LogChannel::Midi, JOX::LogLevel::Trace, "value " << state.iterations());
+}
+BENCHMARK(DisabledChannelCall);
+
+// Allocations of all threads during the timed loop, per line: the threads
+// start and finish the loop together, and thread 0 reads the counter before
+// and after it.
+class AllocationsPerItem {
+public:
+    explicit AllocationsPerItem(const benchmark::State& state)
+        : measuring_(state.thread_index() == 0), before_(measuring_ ? vexo::bench::allocationCount() : 0)
+    {
+    }
+    void report(benchmark::State& state) const
+    {
+        if (measuring_)
+            state.counters["allocs/op"] = benchmark::Counter(
+                static_cast<double>(vexo::bench::allocationCount() - before_), benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    bool measuring_;
+    std::size_t before_;
+};
+
 void EnabledLineToFile(benchmark::State& state)
 {
-    const std::size_t before = vexo::bench::allocationCount();
+    const AllocationsPerItem allocations(state);
     for (auto _ : state)
         JOX_LOG(JOX::LogLevel::Info, "benchmark line with a value " << 42 << " and some more text to write");
     state.SetItemsProcessed(state.iterations());
-    if (state.threads() == 1) // the counter is process-wide
-        vexo::bench::reportAllocations(state, before);
+    allocations.report(state);
 }
 BENCHMARK(EnabledLineToFile)->Threads(1)->Threads(4)->UseRealTime();
+
+int floorFile = -1;
+
+// The floor under EnabledLineToFile: one write(2) of a record as long as its
+// lines, to a file opened for appending, and nothing else.
+void WriteSyscallFloor(benchmark::State& state)
+{
+    const std::string record = std::string(139, 'w') + '\n';
+    for (auto _ : state)
+        benchmark::DoNotOptimize(::write(floorFile, record.data(), record.size()));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(WriteSyscallFloor)->Threads(1)->Threads(4)->UseRealTime();
 
 void writeDeploymentFixture(int units, int firmwareFiles)
 {
@@ -97,10 +142,14 @@ int main(int argc, char** argv)
         return 1;
     writeDeploymentFixture(200, 1000);
     JOX::LoggerJOX::getInstance()->open("jox_bench");
+    floorFile = ::open((dataFolder + "floor.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (floorFile < 0)
+        return 1;
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    ::close(floorFile);
     fs::remove_all(dataFolder);
     return 0;
 }

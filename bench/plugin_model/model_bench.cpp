@@ -1,8 +1,7 @@
-// Parameter model hot paths: a linked parameter change on a 16-channel unit,
-// packing a channel's parameters for the unit, and one spectrum frame.
+// Parameter model hot paths: a linked parameter change on a 16-channel unit
+// and one spectrum frame.
 #include <bench_support/allocation_counter.h>
 #include <plugin_model/fft_calculator.h>
-#include <plugin_model/packed_param_changes.h>
 #include <plugin_model/param_container.h>
 #include <plugin_model/param_linker_emb_wrapper.h>
 
@@ -43,10 +42,9 @@ std::unique_ptr<ParamContainer> sixteenChannelContainer()
 
 std::unique_ptr<ParamLinkerEmbWrapper> linkerFor(const ParamContainer& container)
 {
-    auto absolute = [](std::uint8_t, LinkTarget* targets, std::uint8_t count, std::uint16_t value, std::uint32_t,
-                       std::uint16_t, std::uint16_t, bool) {
-        for (std::uint8_t i = 0; i < count; ++i)
-            targets[i].value = value;
+    auto absolute = [](const LinkedValuesRequest& request) {
+        for (std::uint8_t i = 0; i < request.count; ++i)
+            request.targets[i].value = request.value;
         return true;
     };
     auto kind = [](std::uint8_t local, std::uint32_t& k) {
@@ -83,7 +81,7 @@ void linkedChange(benchmark::State& state, bool wholeUnitGroup)
     for (auto _ : state) {
         value = value >= 1.0 ? 0.0 : value + 1.0 / 255.0;
         changes.clear();
-        if (linker->processChange(edited, value, *container, changes, nullptr, handled, false)) {
+        if (linker->processChange({.id = edited, .value = value}, *container, changes, nullptr, handled)) {
             for (const auto& [id, v] : changes)
                 container->setParameterValue(id, v);
         } else {
@@ -107,47 +105,6 @@ void BM_LinkedChangeStereoPair(benchmark::State& state)
     linkedChange(state, false);
 }
 BENCHMARK(BM_LinkedChangeStereoPair);
-
-/// A channel's parameters as change records, packed for the unit's list
-/// writes, with the records and the packing buffers reused.
-void BM_PackChannelReused(benchmark::State& state)
-{
-    auto container = sixteenChannelContainer();
-    std::vector<ParamChangeBean> beans;
-    PackedParamChanges packed;
-    std::uint32_t channel = 0;
-    container->getCurrentChannelParamChangeBeans(channel, beans);
-    (void)packParamChanges(beans, packed);
-    const std::size_t before = vexo::bench::allocationCount();
-    for (auto _ : state) {
-        channel = (channel + 1) % Channels;
-        container->getCurrentChannelParamChangeBeans(channel, beans);
-        const bool ok = packParamChanges(beans, packed);
-        benchmark::DoNotOptimize(ok);
-        benchmark::DoNotOptimize(packed.bytes.data());
-    }
-    vexo::bench::reportAllocations(state, before);
-    state.counters["records"] = static_cast<double>(beans.size());
-}
-BENCHMARK(BM_PackChannelReused);
-
-/// The same through the interface that returns a new record list.
-void BM_PackChannelFreshList(benchmark::State& state)
-{
-    auto container = sixteenChannelContainer();
-    PackedParamChanges packed;
-    std::uint32_t channel = 0;
-    (void)packParamChanges(container->getCurrentChannelParamChangeBeans(channel), packed);
-    const std::size_t before = vexo::bench::allocationCount();
-    for (auto _ : state) {
-        channel = (channel + 1) % Channels;
-        const auto beans = container->getCurrentChannelParamChangeBeans(channel);
-        const bool ok = packParamChanges(beans, packed);
-        benchmark::DoNotOptimize(ok);
-    }
-    vexo::bench::reportAllocations(state, before);
-}
-BENCHMARK(BM_PackChannelFreshList);
 
 /// One 1024-point spectrum: window, transform, levels, consumer.
 void BM_SpectrumFrame(benchmark::State& state)

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <iomanip>
 #include <regex>
 #include <set>
 #include <unistd.h>
@@ -343,6 +345,149 @@ TEST(ScopeTrace, WritesEntryAndTimedExitAlsoOnException)
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_NE(lines[1].find(" JOX::Traced::scope ("), std::string::npos) << lines[1];
     EXPECT_TRUE(std::regex_search(lines[2], std::regex(R"( JOX::Traced::scope, TIME: \d+ \(\d+\)$)"))) << lines[2];
+}
+
+TEST(LogFiles, ConcurrentWritersAroundSizeRotationLoseAndSplitNothing)
+{
+    LogSettings settings;
+    settings.rotationSize = "20000";
+    settings.filesNumber = "1000";
+    writeMainConfig(settings);
+    JOX::LoggerJOX::getInstance()->open("jox_crot");
+    constexpr int writers = 4;
+    constexpr int perWriter = 1500;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w)
+        threads.emplace_back([w] {
+            for (int i = 0; i < perWriter; ++i)
+                JOX_LOG(JOX::LogLevel::Info, "writer " << w << " line " << i << ' ' << std::string(40, 'z'));
+        });
+    for (auto& thread : threads)
+        thread.join();
+
+    const auto files = channelFiles("jox_crot");
+    ASSERT_GE(files.size(), 10u) << "the writers crossed many rotations";
+    std::set<unsigned> numbers;
+    std::vector<std::vector<int>> seen(writers, std::vector<int>(perWriter, 0));
+    int headers = 0;
+    for (const auto& file : files) {
+        numbers.insert(static_cast<unsigned>(std::stoul(file.substr(file.rfind('_') + 1))));
+        const std::string content = vexo::test::readTextFile(file);
+        EXPECT_LE(content.size(), 20000u) << file;
+        EXPECT_TRUE(content.empty() || content.back() == '\n') << file << " ends inside a line";
+        for (const auto& line : readLines(file)) {
+            ASSERT_TRUE(std::regex_match(line, linePattern)) << file << ": " << line;
+            int w = -1;
+            int i = -1;
+            const auto at = line.find("writer ");
+            if (at != std::string::npos && std::sscanf(line.c_str() + at, "writer %d line %d", &w, &i) == 2 &&
+                w >= 0 && w < writers && i >= 0 && i < perWriter)
+                ++seen[static_cast<std::size_t>(w)][static_cast<std::size_t>(i)];
+            else
+                headers += line.find("Log opened by ") != std::string::npos;
+        }
+    }
+    EXPECT_EQ(headers, 1);
+    EXPECT_EQ(*numbers.rbegin() + 1, numbers.size()) << "files numbered from 0 without gaps";
+    int wrong = 0;
+    for (int w = 0; w < writers; ++w)
+        for (int i = 0; i < perWriter; ++i)
+            if (seen[static_cast<std::size_t>(w)][static_cast<std::size_t>(i)] != 1 && ++wrong <= 5)
+                ADD_FAILURE() << "writer " << w << " line " << i << " found "
+                              << seen[static_cast<std::size_t>(w)][static_cast<std::size_t>(i)] << " times";
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(LogFiles, RotationBoundsTheFinishedFilesOfAllChannelsTogether)
+{
+    LogSettings settings;
+    settings.rotationSize = "20000";
+    settings.filesNumber = "3";
+    writeMainConfig(settings);
+    JOX::LoggerJOX::getInstance()->open("jox_first");
+    for (int i = 0; i < 700; ++i)
+        JOX_LOG(JOX::LogLevel::Info, std::string(60, 'f') << i);
+    const auto firstFiles = channelFiles("jox_first");
+    ASSERT_GE(firstFiles.size(), 4u);
+    for (int i = 0; i < 1000; ++i)
+        JOX_LOG_CHANNEL(JOX::LogChannel::Discovery, JOX::LogLevel::Info, std::string(60, 'd') << i);
+
+    // Three finished files in all, the newest ones: the discovery channel's.
+    const auto remaining = channelFiles("jox_first");
+    ASSERT_EQ(remaining.size(), 1u) << "only the file still being written";
+    EXPECT_NE(vexo::test::readTextFile(remaining[0]).find(std::string(60, 'f') + "699 "), std::string::npos);
+    EXPECT_EQ(channelFiles("jox_discovery").size(), 4u) << "three finished and the open one";
+}
+
+TEST(LogFiles, BackEndAddsALineEndOnlyWhenMissing)
+{
+    writeMainConfig({});
+    JOX::BoostLogger backEnd(0);
+    ASSERT_TRUE(backEnd.open("jox_raw"));
+    const std::string longRecord(3000, 'r');
+    backEnd.write(3, "first");
+    backEnd.write(3, "second\n");
+    backEnd.write(3, "");
+    backEnd.write(3, longRecord);
+    EXPECT_EQ(vexo::test::readTextFile(dataFolder() + "logs/jox_raw_0.log"),
+              "first\nsecond\n\n" + longRecord + "\n");
+}
+
+TEST(Logger, TextsAroundTheBufferSizesAreWrittenWhole)
+{
+    writeMainConfig({});
+    JOX::LoggerJOX::getInstance()->open("jox_sizes");
+    const std::size_t sizes[] = {0, 1, 255, 256, 257, 400, 415, 416, 417, 511, 512, 513, 5000};
+    for (const std::size_t size : sizes)
+        JOX_LOG(JOX::LogLevel::Info, std::string(size, 'q'));
+
+    const auto lines = readLines(dataFolder() + "logs/jox_sizes_0.log");
+    ASSERT_EQ(lines.size(), 1u + std::size(sizes));
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        const std::string& line = lines[i + 1];
+        EXPECT_TRUE(std::regex_match(line, linePattern)) << line;
+        EXPECT_EQ(static_cast<std::size_t>(std::count(line.begin(), line.end(), 'q')), sizes[i]) << line;
+        EXPECT_NE(line.find(" " + std::string(sizes[i], 'q') + " ("), std::string::npos) << line;
+    }
+}
+
+struct SelfLogging {
+    int value;
+};
+
+std::ostream& operator<<(std::ostream& out, const SelfLogging& v)
+{
+    JOX_LOG(JOX::LogLevel::Info, "inner " << v.value << " line");
+    return out << "value " << v.value;
+}
+
+TEST(Logger, AValueThatLogsWhileStreamedKeepsBothLinesWhole)
+{
+    writeMainConfig({});
+    JOX::LoggerJOX::getInstance()->open("jox_nested");
+    JOX_LOG(JOX::LogLevel::Info, "outer before " << SelfLogging{7} << " after");
+    JOX_LOG(JOX::LogLevel::Info, "next call");
+
+    const auto lines = readLines(dataFolder() + "logs/jox_nested_0.log");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(std::regex_search(lines[1], std::regex(R"( inner 7 line \(\d+\)$)"))) << lines[1];
+    EXPECT_TRUE(std::regex_search(lines[2], std::regex(R"( outer before value 7 after \(\d+\)$)"))) << lines[2];
+    EXPECT_TRUE(std::regex_search(lines[3], std::regex(R"( next call \(\d+\)$)"))) << lines[3];
+}
+
+TEST(Logger, FormatSettingsEndWithTheirCall)
+{
+    writeMainConfig({});
+    JOX::LoggerJOX::getInstance()->open("jox_format");
+    JOX_LOG(JOX::LogLevel::Info, "set " << std::hex << std::showbase << std::uppercase << 255 << ' ' << std::fixed
+                                        << std::setprecision(2) << 1.5 << ' ' << std::setfill('*') << std::setw(5)
+                                        << 7 << ' ' << std::boolalpha << true);
+    JOX_LOG(JOX::LogLevel::Info, "plain " << 255 << ' ' << 1.23456789 << ' ' << std::setw(4) << 7 << ' ' << true);
+
+    const auto lines = readLines(dataFolder() + "logs/jox_format_0.log");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[1].find(" set 0XFF 1.50 **0X7 true ("), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(" plain 255 1.23457    7 1 ("), std::string::npos) << lines[2];
 }
 
 } // namespace

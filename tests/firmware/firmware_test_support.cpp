@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 namespace vexo::test {
 
@@ -50,6 +51,8 @@ long FirmwareLog::lineOf(const std::string& fragment) const
 
 void RecordingMonitor::record(std::string call)
 {
+    if (onCall)
+        onCall();
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back(std::move(call));
 }
@@ -67,6 +70,8 @@ void RecordingMonitor::setPartialText(std::string text) { record("setPartialText
 
 void RecordingMonitor::addResult(const std::string& text)
 {
+    if (onCall)
+        onCall();
     std::lock_guard<std::mutex> lock(mutex_);
     results_.push_back(text);
 }
@@ -89,6 +94,13 @@ std::size_t RecordingMonitor::count(const std::string& call) const
     return static_cast<std::size_t>(std::count(calls_.begin(), calls_.end(), call));
 }
 
+void RecordingMonitor::clear()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls_.clear();
+    results_.clear();
+}
+
 std::string RecordingMonitor::printed() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -97,6 +109,20 @@ std::string RecordingMonitor::printed() const
         if (call.rfind("print(", 0) == 0)
             all += call.substr(6, call.size() - 7);
     return all;
+}
+
+std::chrono::steady_clock::time_point QuickClock::now()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::chrono::steady_clock::now() + skipped_;
+}
+
+void QuickClock::sleepFor(std::chrono::milliseconds duration)
+{
+    const auto real = duration / 50;
+    std::this_thread::sleep_for(real);
+    std::lock_guard<std::mutex> lock(mutex_);
+    skipped_ += duration - real;
 }
 
 FakeClock::FakeClock(std::chrono::milliseconds advancePerRead)

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,6 +57,11 @@ public:
     std::size_t count(const std::string& call) const;
     /// The concatenated texts of `print`.
     std::string printed() const;
+    /// Forgets the calls and results so far.
+    void clear();
+    /// Called on every progress call, on the calling thread (set before
+    /// the monitor is used).
+    std::function<void()> onCall;
 
 private:
     void record(std::string call);
@@ -81,6 +87,19 @@ private:
     std::chrono::steady_clock::time_point now_;
     std::chrono::milliseconds advancePerRead_;
     std::vector<std::chrono::milliseconds> sleeps_;
+};
+
+/// A clock whose pauses last a fiftieth of their length in real time while
+/// its time runs on at the full length, so that a simulated unit restarts
+/// while an upgrade waits for it, without the test waiting seconds.
+class QuickClock : public JOX::IDFUClock {
+public:
+    std::chrono::steady_clock::time_point now() override;
+    void sleepFor(std::chrono::milliseconds duration) override;
+
+private:
+    std::mutex mutex_;
+    std::chrono::steady_clock::duration skipped_{};
 };
 
 /// What the fixtures of whole upgrades run with: the program log, a folder

@@ -2,6 +2,7 @@
 #include "model_fixtures.h"
 
 #include <plugin_model/config_param_container.h>
+#include <plugin_model/param_container_factory.h>
 #include <plugin_model/param_conversions.h>
 
 #include <gtest/gtest.h>
@@ -25,8 +26,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(ConfigReader::getInstance()->setValue(ConfigKeys::CoreConfigBanks, "3", ConfigSource::User));
-        container = std::make_unique<ConfigParamContainer>(false, false, false, 3,
-                                                           std::map<int, GuiLayoutDefaults>{}, 16);
+        container = std::make_unique<ConfigParamContainer>(ConnectionParamOptions{}, 3,
+                                                           std::map<int, GuiLayoutDefaults>{}, 16,
+                                                           ParamContainerFactory::configuredBankCount());
         container->setParameterChannels(2);
         ASSERT_TRUE(container->setParameterConfig(5, percentParam(5, "Gain")));
         ASSERT_TRUE(container->setParameterConfig(6, percentParam(6, "Freq")));
@@ -165,7 +167,7 @@ TEST(ConfigurationsOneBank, AnyBankMeansTheOnlyBank)
     ParamContainer c(1);
     ASSERT_TRUE(c.setParameterConfig(5, percentParam(5, "Gain")));
     c.setConfigValue(2, 5, 0.7);
-    EXPECT_EQ(c.setConfiguration(9, 2, false, false), (std::vector<std::uint32_t>{5}));
+    EXPECT_EQ(c.setConfiguration({.bank = 9, .configuration = 2}), (std::vector<std::uint32_t>{5}));
     EXPECT_EQ(c.getCurrentBank(), 0);
     EXPECT_EQ(c.getCurrentConfig(), 2);
 }

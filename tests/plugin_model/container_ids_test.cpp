@@ -3,6 +3,7 @@
 
 #include <plugin_model/iparam_mapper.h>
 #include <plugin_model/param_container.h>
+#include <plugin_model/param_container_factory.h>
 #include <plugin_model/simple_log_param_mapper.h>
 
 #include <gtest/gtest.h>
@@ -112,7 +113,7 @@ TEST(ContainerRegistration, ChannelCopiesAreNamedAndOwnTheirMappers)
     EXPECT_NE(first.getParamMapper(), gain.getParamMapper());
     // Descriptions handed out share the stored description's mapper.
     DefaultParameterConfig again;
-    c.getParameterConfig(5, again);
+    ASSERT_TRUE(c.getParameterConfig(5, again));
     EXPECT_EQ(again.getParamMapper(), first.getParamMapper());
 }
 
@@ -136,12 +137,12 @@ TEST(ContainerRegistration, RepeatedRegistrationKeepsTheFirst)
     c.setParameterValue(5, 0.6);
     EXPECT_TRUE(c.setParameterConfig(5, percentParam(5, "Second", 90)));
     DefaultParameterConfig out;
-    c.getParameterConfig(5, out);
+    ASSERT_TRUE(c.getParameterConfig(5, out));
     EXPECT_EQ(out.getName(), "First");
     EXPECT_DOUBLE_EQ(c.getParameterValue(5), 0.6);
     ASSERT_TRUE(c.setParameterConfig(150, percentParam(150, "Extended", 10)));
     EXPECT_TRUE(c.setParameterConfig(150, percentParam(150, "Again", 90)));
-    c.getParameterConfig(150, out);
+    ASSERT_TRUE(c.getParameterConfig(150, out));
     EXPECT_EQ(out.getName(), "Extended");
 }
 
@@ -150,7 +151,7 @@ TEST(ContainerRegistration, DefaultIsSnappedToWhatTheNormalizedValueShows)
     ParamContainer c(1);
     ASSERT_TRUE(c.setParameterConfig(3, percentParam(3, "P", 33.4)));
     DefaultParameterConfig out;
-    c.getParameterConfig(3, out);
+    ASSERT_TRUE(c.getParameterConfig(3, out));
     EXPECT_DOUBLE_EQ(out.getDefault(), 33);
     EXPECT_DOUBLE_EQ(c.getParameterValue(3), 0.334);
     EXPECT_DOUBLE_EQ(c.getPlainValue(3), 33);
@@ -167,13 +168,13 @@ TEST(ContainerChannels, ChannelCountRenamesOnce)
     c.setChannelCount(2);
     c.setChannelCount(2);
     DefaultParameterConfig out;
-    c.getParameterConfig(5, out);
+    ASSERT_TRUE(c.getParameterConfig(5, out));
     EXPECT_EQ(out.getName(), "Gain CH1");
-    c.getParameterConfig(2005, out);
+    ASSERT_TRUE(c.getParameterConfig(2005, out));
     EXPECT_EQ(out.getName(), "Gain CH2");
-    c.getParameterConfig(6, out);
+    ASSERT_TRUE(c.getParameterConfig(6, out));
     EXPECT_EQ(out.getName(), "Link MASTER");
-    c.getParameterConfig(2006, out);
+    ASSERT_TRUE(c.getParameterConfig(2006, out));
     EXPECT_EQ(out.getName(), "Link CH2 MASTER");
 }
 
@@ -274,9 +275,9 @@ TEST_P(ConfigBankSetting, IsClampedToOneToForty)
     if (k.setting != nullptr) {
         ASSERT_TRUE(reader->setValue(ConfigKeys::CoreConfigBanks, k.setting, ConfigSource::User));
     }
-    const ParamContainer c;
+    const ParamContainer c(ParamContainerFactory::configuredBankCount());
     EXPECT_EQ(c.getBankCount(), k.banks);
-    ParamContainer writable;
+    ParamContainer writable(ParamContainerFactory::configuredBankCount());
     writable.setBankValue(static_cast<std::uint8_t>(k.banks - 1), 0, 5, 0.5); // no crash at the last bank
     EXPECT_EQ(writable.getBankCount(), k.banks);
 }

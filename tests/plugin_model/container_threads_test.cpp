@@ -100,6 +100,31 @@ TEST(ContainerThreads, EditSequencesUnderTheLockLeaveAWalkableHistory)
     EXPECT_DOUBLE_EQ(c->getParameterValue(5), last);
 }
 
+TEST(ContainerThreads, AGuardReleasesTheLockWhenItEndsOrIsAssignedOver)
+{
+    auto c = channelContainer(1, {5}, 1);
+    ParamContainerLock none;
+    EXPECT_FALSE(none.ownsLock());
+    ParamContainerLock held = c->lockState();
+    ParamContainerLock moved = std::move(held);
+    EXPECT_FALSE(held.ownsLock());
+    EXPECT_TRUE(moved.ownsLock());
+    // The lock is recursive: the holding thread goes on using the container.
+    c->setParameterValue(5, 0.25);
+    moved = ParamContainerLock{};
+    EXPECT_FALSE(moved.ownsLock());
+    runThreads(1, [&](int) { c->setParameterValue(5, 0.5); });
+    {
+        const auto scoped = c->lockState();
+        c->setParameterValue(5, 0.75);
+    }
+    runThreads(1, [&](int) {
+        auto again = c->lockState();
+        EXPECT_TRUE(again.ownsLock());
+    });
+    EXPECT_DOUBLE_EQ(c->getParameterValue(5), 0.75);
+}
+
 TEST(ContainerThreads, CopiesInBothDirectionsDoNotDeadlock)
 {
     auto a = channelContainer(2, {5, 6}, 1);

@@ -1,6 +1,7 @@
 // The undo history: the event list, its skip rules and the recording of edits.
 #include "model_fixtures.h"
 
+#include <plugin_model/param_config.h>
 #include <plugin_model/param_container.h>
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ Step redoStep(ParamConfig& list)
 
 class EventList : public ::testing::Test {
 protected:
-    ParamContainer list{1};
+    ParamConfig list;
 };
 
 TEST_F(EventList, OneEventCanNeitherUndoNorRedo)

@@ -37,7 +37,7 @@ class ConnectionParameters : public ::testing::TestWithParam<ConnectionRowCase> 
 TEST_P(ConnectionParameters, AreRegisteredAsConfigIndependentNumbers)
 {
     const auto& k = GetParam();
-    const ConnectionParamContainer c(true, false, true, 1);
+    const ConnectionParamContainer c({.virtualChannel = true, .meters = true}, 1);
     DefaultParameterConfig d;
     ASSERT_TRUE(c.getParameterConfig(k.id, d));
     EXPECT_EQ(d.getName(), k.parameterName);
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ConnectionParamContainer, ConnectionIdIsReadOnlyForTheHostAndRemoteRangeIsKept)
 {
-    const ConnectionParamContainer c(false, false, false, 1);
+    const ConnectionParamContainer c({}, 1);
     DefaultParameterConfig d;
     ASSERT_TRUE(c.getParameterConfig(101, d));
     EXPECT_TRUE(d.isHostReadOnly());
@@ -76,8 +76,8 @@ TEST(ConnectionParamContainer, ConnectionIdIsReadOnlyForTheHostAndRemoteRangeIsK
 
 TEST(ConnectionParamContainer, ArgumentsChooseTheSixteenChannelRows)
 {
-    const ConnectionParamContainer two(false, false, false, 1);
-    const ConnectionParamContainer sixteen(true, false, true, 1);
+    const ConnectionParamContainer two({}, 1);
+    const ConnectionParamContainer sixteen({.virtualChannel = true, .meters = true}, 1);
     DefaultParameterConfig d;
     for (const std::uint32_t id : {119u, 125u, 126u, 127u}) {
         EXPECT_FALSE(two.getParameterConfig(id, d)) << id;
@@ -102,8 +102,9 @@ TEST(ConstantParamContainer, ReadsZeroWhateverIsSet)
 
 TEST(ParamContainerFactory, CopiesThePrototypeAsAPlainContainer)
 {
-    auto prototype = std::make_unique<ConfigParamContainer>(false, false, false, 3, std::map<int, GuiLayoutDefaults>{},
-                                                            16);
+    auto prototype = std::make_unique<ConfigParamContainer>(ConnectionParamOptions{}, 3,
+                                                            std::map<int, GuiLayoutDefaults>{}, 16,
+                                                            ParamContainerFactory::configuredBankCount());
     addPresetCopyPasteParameters(*prototype);
     prototype->setUnitName("Product");
     (void)prototype->setParameterConfig(5, vexo::test::percentParam(5, "Gain", 25));
@@ -158,9 +159,10 @@ TEST(PluginGenericParamConfig, DefaultsAndForwardMeters)
 TEST(ConfigParamContainer, RegistersTheConfigurationAndCommandParameters)
 {
     ASSERT_TRUE(ConfigReader::getInstance()->setValue(ConfigKeys::CoreConfigBanks, "4", ConfigSource::User));
-    const ConfigParamContainer c(false, false, false, 3, {{0, {1306, 740, 1306, 740, 1.0}}}, 16);
+    const ConfigParamContainer c({}, 3, {{0, {1306, 740, 1306, 740, 1.0}}}, 16,
+                                 ParamContainerFactory::configuredBankCount());
     ConfigReader::getInstance()->removeKey(ConfigKeys::CoreConfigBanks, ConfigSource::User);
-    const ConnectionParamContainer base(false, false, false, 1);
+    const ConnectionParamContainer base({}, 1);
     EXPECT_EQ(c.getParameterIds().size() - base.getParameterIds().size(), 29u);
     DefaultParameterConfig d;
     ASSERT_TRUE(c.getParameterConfig(131, d));

@@ -19,7 +19,8 @@ const std::map<int, GuiLayoutDefaults> productLayouts = {{0, {1306, 740, 1306, 7
 
 std::unique_ptr<ConfigParamContainer> prototypeOf(std::int32_t pluginType)
 {
-    auto prototype = std::make_unique<ConfigParamContainer>(false, false, false, 3, productLayouts, pluginType);
+    auto prototype = std::make_unique<ConfigParamContainer>(ConnectionParamOptions{}, 3, productLayouts, pluginType,
+                                                            ParamContainerFactory::configuredBankCount());
     prototype->sortParameters(false);
     return prototype;
 }
@@ -127,6 +128,30 @@ TEST_F(GuiPreferences, ClearingWithNothingSavedStillResetsThePrototype)
     ASSERT_TRUE(prototypePointer->setPlainValue(135, 500));
     EXPECT_TRUE(instance->clearGuiPreferences());
     EXPECT_DOUBLE_EQ(prototypePointer->getPlainValue(135), 740);
+}
+
+TEST_F(GuiPreferences, OnlyCopiesOfThePrototypeUpdateIt)
+{
+    const auto otherType = prototypeOf(14);
+    ASSERT_TRUE(otherType->setPlainValue(134, 1000));
+    ASSERT_TRUE(otherType->saveGuiPreferences());
+    EXPECT_EQ(savedText(14, "/x"), "1000");
+    EXPECT_DOUBLE_EQ(prototypePointer->getPlainValue(134), 1306) << "another type's container is no copy of it";
+    const auto copyOfCopy = instance->clone();
+    ASSERT_TRUE(copyOfCopy->setPlainValue(134, 1100));
+    ASSERT_TRUE(copyOfCopy->saveGuiPreferences());
+    EXPECT_DOUBLE_EQ(prototypePointer->getPlainValue(134), 1100);
+}
+
+TEST_F(GuiPreferences, OnceTheFactoryIsGoneSavingUpdatesNothing)
+{
+    AppContext::get().clear();
+    prototypePointer = nullptr;
+    ASSERT_TRUE(instance->setPlainValue(134, 1234));
+    EXPECT_TRUE(instance->saveGuiPreferences());
+    EXPECT_EQ(savedText(16, "/x"), "1234");
+    EXPECT_TRUE(instance->clearGuiPreferences());
+    EXPECT_EQ(savedText(16, "/x"), "");
 }
 
 TEST(GuiPreferencesWithoutRegistry, SavingWithoutAFactoryStillWritesTheFile)

@@ -41,19 +41,18 @@ struct ProductDouble {
 
     JOX::ParamLinkerEmbWrapper::ComputeLinkedValues calculator()
     {
-        return [this](std::uint8_t local, JOX::LinkTarget* targets, std::uint8_t count, std::uint16_t value,
-                      std::uint32_t mode, std::uint16_t, std::uint16_t, bool group) {
-            CalculatorCall call{local, {}, value, mode, group};
-            for (std::uint8_t i = 0; i < count; ++i)
-                call.channels.push_back(targets[i].channel);
+        return [this](const JOX::LinkedValuesRequest& r) {
+            CalculatorCall call{r.local, {}, r.value, r.mode, r.group};
+            for (std::uint8_t i = 0; i < r.count; ++i)
+                call.channels.push_back(r.targets[i].channel);
             calls.push_back(call);
             if (refuse)
                 return false;
-            std::uint16_t reached = value;
-            if (limit >= 0 && mode == 2 && value > limit)
+            std::uint16_t reached = r.value;
+            if (limit >= 0 && r.mode == 2 && r.value > limit)
                 reached = static_cast<std::uint16_t>(limit);
-            for (std::uint8_t i = 0; i < count; ++i)
-                targets[i].value = reached;
+            for (std::uint8_t i = 0; i < r.count; ++i)
+                r.targets[i].value = reached;
             return true;
         };
     }
@@ -134,7 +133,8 @@ protected:
     {
         changes.clear();
         bool handled = false;
-        const bool linked = linker->processChange(id(channel, local), value, *container, changes, notify, handled, false);
+        const bool linked = linker->processChange({.id = id(channel, local), .value = value}, *container, changes, notify,
+                                                  handled);
         if (linked) {
             for (const auto& [target, v] : changes)
                 container->setParameterValue(target, v);

@@ -164,7 +164,7 @@ TEST_F(SelectionTest, TwoEditedChannelsFallBackToStaticLinks)
     linker->setLinkerActive(id(2, Freq), 1, *container, false);
     Changes changes;
     bool handled = true;
-    ASSERT_TRUE(linker->processChange(id(2, Freq), 0.3, *container, changes, &notify, handled, false));
+    ASSERT_TRUE(linker->processChange({.id = id(2, Freq), .value = 0.3}, *container, changes, &notify, handled));
     EXPECT_FALSE(handled);
     EXPECT_EQ(changes, (Changes{{id(2, Freq), 0.3}, {id(3, Freq), 0.3}})) << "the stereo pair only";
 }

@@ -74,7 +74,7 @@ TEST_F(LinkerTest, RefusalStillReportsTheTargetsCurrentValues)
     product.refuse = true;
     Changes changes;
     bool handled = false;
-    EXPECT_FALSE(linker->processChange(id(2, Gain), 0.4, *container, changes, nullptr, handled, false));
+    EXPECT_FALSE(linker->processChange({.id = id(2, Gain), .value = 0.4}, *container, changes, nullptr, handled));
     EXPECT_DOUBLE_EQ(changes.at(id(3, Gain)), 0.9);
 }
 
@@ -181,9 +181,9 @@ TEST_F(LinkerTest, SolitaryParametersNeverLinkButSetTheLinkState)
     solitaryContainer.setChannelCount(2);
     Changes changes;
     bool handled = false;
-    EXPECT_FALSE(linker->processChange(LinkMode, 1.0, solitaryContainer, changes, nullptr, handled, false));
+    EXPECT_FALSE(linker->processChange({.id = LinkMode, .value = 1.0}, solitaryContainer, changes, nullptr, handled));
     EXPECT_TRUE(changes.empty());
-    EXPECT_TRUE(linker->processChange(Gain, 0.5, solitaryContainer, changes, nullptr, handled, false))
+    EXPECT_TRUE(linker->processChange({.id = Gain, .value = 0.5}, solitaryContainer, changes, nullptr, handled))
         << "the stereo mode set by the solitary parameter now links the pair";
     EXPECT_EQ(changes.count(2000 + Gain), 1u);
 }
@@ -321,12 +321,12 @@ TEST_F(LinkerTest, OutsideValuesGiveDefinedResults)
     bool handled = false;
     for (const double v : {std::numeric_limits<double>::infinity(), -5.0, 1e300}) {
         changes.clear();
-        EXPECT_TRUE(linker->processChange(id(2, Gain), v, *container, changes, nullptr, handled, false)) << v;
+        EXPECT_TRUE(linker->processChange({.id = id(2, Gain), .value = v}, *container, changes, nullptr, handled)) << v;
         EXPECT_EQ(changes.size(), 2u) << v;
     }
     linker->applyUnitValue(id(2, LinkMode), std::numeric_limits<double>::quiet_NaN(), *container);
     EXPECT_FALSE(linker->hasLinkedParam(id(2, Gain))) << "NaN reads as unit value 0: no link";
-    EXPECT_FALSE(linker->processChange(0xFFFFFFFFu, 0.5, *container, changes, nullptr, handled, false));
+    EXPECT_FALSE(linker->processChange({.id = 0xFFFFFFFFu, .value = 0.5}, *container, changes, nullptr, handled));
 }
 
 } // namespace

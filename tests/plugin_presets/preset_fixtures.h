@@ -8,13 +8,12 @@
 #include <plugin_model/simple_log_param_mapper.h>
 #include <plugin_presets/default_preset_manager.h>
 
-#include <gtest/gtest.h>
+#include <test_support/file_size_limit.h>
 
-#include <sys/resource.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -130,26 +129,6 @@ inline std::unique_ptr<JOX::ParamContainer> productContainer(std::uint32_t chann
     container->setUnitName("UNIT");
     return container;
 }
-
-/// While it lives, writes past `bytes` of any file of this process fail
-/// (EFBIG), as on a full disk: a file written then is cut short.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &previous_), 0);
-        rlimit limited = previous_;
-        limited.rlim_cur = bytes;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    }
-    ~FileSizeLimit() { EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &previous_), 0); }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-};
 
 /// Records what the container tells its load listener.
 class RecordingListener : public JOX::IContainerListener {

@@ -394,6 +394,12 @@ TEST_P(ConnectionManagerTest, BootloaderEntryAndTunnelledStatusRequest)
     std::shared_ptr<IUnitElement> element;
     ASSERT_TRUE(manager_->getElement(element, 2002));
     std::uint16_t cause = 0;
+    // A refusal carries the unit's reason: 10, the version is unsupported.
+    SimulatedFault unsupported{2002, "refuse", 17, 0, 1};
+    unsupported.cause = 10;
+    ASSERT_TRUE(SimulationControl::injectFault(unsupported));
+    EXPECT_FALSE(element->enterBootloader(cause));
+    EXPECT_EQ(cause, 10);
     ASSERT_TRUE(element->enterBootloader(cause));
     std::shared_ptr<ConnectionEntry> entry;
     EXPECT_TRUE(vexo::test::waitUntil(

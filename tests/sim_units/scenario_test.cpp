@@ -32,7 +32,7 @@ TEST(ScenarioTest, UnitKeysOverrideTheModel)
                                 "wide=1 slot=252 name=Lab\n"
                                 "unit id=8 type=24  # a comment\n"
                                 "fault unit=7 kind=late-reply type=48 delay-ms=40 count=3\n"
-                                "fault unit=8 kind=refuse type=19 after=40\n",
+                                "fault unit=8 kind=refuse type=19 after=40 cause=10\n",
                                 s, error))
         << error;
     EXPECT_EQ(s.restartDelayMs, 25u);
@@ -54,6 +54,8 @@ TEST(ScenarioTest, UnitKeysOverrideTheModel)
     EXPECT_EQ(s.faults[1].fault.messageType, 19);
     EXPECT_EQ(s.faults[1].fault.after, 40u);
     EXPECT_EQ(s.faults[1].fault.remaining, -1);
+    EXPECT_EQ(s.faults[1].fault.cause, 10);
+    EXPECT_EQ(s.faults[0].fault.cause, 0) << "no cause given: the plain refusal";
 }
 
 struct BadCase {
@@ -89,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"ZeroCount", "unit id=1 type=3\nfault unit=1 kind=refuse count=0\n", "bad value for 'count'"},
                     BadCase{"NegativeAfter", "unit id=1 type=3\nfault unit=1 kind=refuse after=-1\n",
                             "bad value for 'after'"},
+                    BadCase{"CauseBeyond16Bits", "unit id=1 type=3\nfault unit=1 kind=refuse cause=65536\n",
+                            "bad value for 'cause'"},
                     BadCase{"NotKeyValue", "unit id=1 type=3 wide\n", "expected key=value"}),
     [](const auto& info) { return std::string(info.param.name); });
 

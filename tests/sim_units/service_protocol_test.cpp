@@ -103,14 +103,18 @@ TEST(ServiceProtocolTest, FrameHeaderIsFiveLittleEndianWords)
 TEST(ServiceProtocolTest, FaultRequestNeedsItsExactSize)
 {
     FaultRequest request{1234, 2, 48, 500, -1};
+    request.cause = 0x0A0B;
     FaultRequest back;
     Bytes bytes = encodeFaultRequest(request);
+    EXPECT_EQ(bytes[6], 0x0B) << "the cause in the two bytes after the type";
+    EXPECT_EQ(bytes[7], 0x0A);
     ASSERT_TRUE(decodeFaultRequest(bytes, back));
     EXPECT_EQ(back.elementId, 1234u);
     EXPECT_EQ(back.kind, 2);
     EXPECT_EQ(back.messageType, 48);
     EXPECT_EQ(back.delayMs, 500u);
     EXPECT_EQ(back.count, -1);
+    EXPECT_EQ(back.cause, 0x0A0B);
     bytes.pop_back();
     EXPECT_FALSE(decodeFaultRequest(bytes, back));
 }

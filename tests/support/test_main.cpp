@@ -11,6 +11,10 @@
 // entries ending with nullptr.
 extern const char* const vexoTestEnvironment[];
 
+// A test program may run its tests inside a window toolkit's start-up and
+// clean-up (tests/support/wx); by default they run as they are.
+extern int vexoRunAllTests(int argc, char** argv) __attribute__((weak));
+
 int main(int argc, char** argv)
 {
     for (const char* const* entry = vexoTestEnvironment; *entry != nullptr; ++entry) {
@@ -32,7 +36,7 @@ int main(int argc, char** argv)
         ::setenv("VEXO_DATA_DIR", folder.c_str(), 1);
     }
 
-    const int result = RUN_ALL_TESTS();
+    const int result = vexoRunAllTests != nullptr ? vexoRunAllTests(argc, argv) : RUN_ALL_TESTS();
 
     if (ownFolder && std::getenv("VEXO_KEEP_TEST_DATA") == nullptr) {
         std::error_code ec;

@@ -50,7 +50,9 @@ public:
         const auto kind = sim::SimFault::kindFromText(fault.kind);
         if (!kind)
             return false;
-        unit->addFault({*kind, fault.messageType, fault.delayMs, fault.count});
+        sim::SimFault simFault{*kind, fault.messageType, fault.delayMs, fault.count};
+        simFault.cause = fault.cause;
+        unit->addFault(simFault);
         return true;
     }
     void stop() override { host_.stop(); }

@@ -165,6 +165,7 @@ public:
             request.kind = static_cast<std::uint8_t>(*kind);
         }
         request.messageType = fault.messageType;
+        request.cause = fault.cause;
         request.delayMs = fault.delayMs;
         request.count = fault.count;
         std::vector<std::uint8_t> answer;

@@ -277,8 +277,10 @@ struct SimService::Impl {
                 unit->clearFaults();
                 ok = true;
             } else if (unit && request.kind <= static_cast<std::uint8_t>(SimFault::Kind::StuckInBootloader)) {
-                unit->addFault({static_cast<SimFault::Kind>(request.kind), request.messageType, request.delayMs,
-                                request.count});
+                SimFault fault{static_cast<SimFault::Kind>(request.kind), request.messageType, request.delayMs,
+                               request.count};
+                fault.cause = request.cause;
+                unit->addFault(fault);
                 ok = true;
             }
             write(*client, ServiceMessage::FaultResult, words({request.elementId, ok ? 1u : 0u}));

@@ -147,6 +147,8 @@ bool parseFault(const Keys& keys, Scenario::Fault& fault, std::string& error)
             ok = toSigned(value, fault.fault.remaining) && (fault.fault.remaining > 0 || fault.fault.remaining == -1);
         else if (key == "after")
             ok = toNumber(value, fault.fault.after);
+        else if (key == "cause")
+            ok = toNumber(value, fault.fault.cause);
         else {
             error = "unknown fault key '" + key + "'";
             return false;

@@ -313,8 +313,8 @@ std::vector<std::uint8_t> encodeFaultRequest(const FaultRequest& request)
     appendU32(out, request.elementId);
     out.push_back(request.kind);
     out.push_back(request.messageType);
-    out.push_back(0);
-    out.push_back(0);
+    out.push_back(static_cast<std::uint8_t>(request.cause));
+    out.push_back(static_cast<std::uint8_t>(request.cause >> 8));
     appendU32(out, request.delayMs);
     appendU32(out, static_cast<std::uint32_t>(request.count));
     return out;
@@ -327,6 +327,7 @@ bool decodeFaultRequest(std::span<const std::uint8_t> payload, FaultRequest& req
     request.elementId = readU32At(payload, 0);
     request.kind = payload[4];
     request.messageType = payload[5];
+    request.cause = static_cast<std::uint16_t>(payload[6] | (payload[7] << 8));
     request.delayMs = readU32At(payload, 8);
     request.count = static_cast<std::int32_t>(readU32At(payload, 12));
     return true;

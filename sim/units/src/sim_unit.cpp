@@ -1,5 +1,7 @@
 #include <sim_units/sim_unit.h>
 
+#include "minor_upgrade_store_p.h"
+
 #include <sim_bootloader/bootloader_model.h>
 #include <sim_bootloader/bootloader_tunnel_endpoint.h>
 #include <sim_units/unit_protocol.h>
@@ -51,7 +53,8 @@ void putIdentityElementId(BootloaderModel& model, std::uint32_t elementId)
 
 } // namespace
 
-SimUnit::SimUnit(SimUnitDescription description) : description_(std::move(description))
+SimUnit::SimUnit(SimUnitDescription description)
+    : description_(std::move(description)), minor_(std::make_unique<MinorUpgradeStore>())
 {
     if (description_.name.empty())
         description_.name = JOXConfigManager::getUnitName(description_.vendorId, description_.hwType, false, false);
@@ -305,11 +308,21 @@ SimResponse SimUnit::handleFrame(std::span<const std::uint8_t> bytes)
     journal_.emplace_back(bytes.begin(), bytes.end());
 
     SimResponse response;
+    // Minor-upgrade frames (type 52) do not count their two marker bytes in
+    // the header's length field; every other frame is a plain unit frame.
+    MessageHeader header;
+    const bool minorFrame = UnitFrameParser::readHeader(bytes, header) && header.version == MessageFrame::Version &&
+                            header.type == MessageType::MinorUpgradeFrame &&
+                            bytes.size() == MessageFrame::HeaderSize + 2 + std::size_t{header.length};
     UnitFrame frame;
-    if (UnitFrameParser::parseExact(bytes, frame) != FrameStatus::Ok)
-        return response;
+    if (!minorFrame) {
+        if (UnitFrameParser::parseExact(bytes, frame) != FrameStatus::Ok)
+            return response;
+        header = frame.header;
+    }
+    const std::uint8_t type = minorFrame ? header.type : frame.type;
 
-    const std::optional<SimFault> fault = takeFault(frame.type);
+    const std::optional<SimFault> fault = takeFault(type);
     if (fault) {
         switch (fault->kind) {
         case SimFault::Kind::NoReply:
@@ -319,14 +332,18 @@ SimResponse SimUnit::handleFrame(std::span<const std::uint8_t> bytes)
             response.disconnectMs = fault->delayMs;
             return response;
         case SimFault::Kind::Refuse:
-            response.replies.push_back({genericReply(frame.header.sequence, frame.type, 0, ReplyDetail::Refused), 0});
+            response.replies.push_back(
+                {genericReply(header.sequence, type, 0, fault->cause != 0 ? fault->cause : ReplyDetail::Refused), 0});
             return response;
         case SimFault::Kind::LateReply:
         case SimFault::Kind::StuckInBootloader:
             break;
         }
     }
-    handleLocked(frame, response);
+    if (minorFrame || type == MessageType::MinorUpgradeRequest)
+        handleMinorUpgradeLocked(bytes, header, response);
+    else
+        handleLocked(frame, response);
     if (fault && fault->kind == SimFault::Kind::LateReply)
         for (auto& reply : response.replies)
             reply.delayMs = fault->delayMs;

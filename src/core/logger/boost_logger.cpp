@@ -3,56 +3,393 @@
 #include <core/file/config_keys.h>
 #include <core/file/config_reader.h>
 #include <core/file/path_manager.h>
-
-#include <boost/filesystem.hpp>
-#include <boost/log/attributes/constant.hpp>
-#include <boost/log/core.hpp>
-#include <boost/log/expressions.hpp>
-#include <boost/log/sinks/sync_frontend.hpp>
-#include <boost/log/sinks/text_file_backend.hpp>
-#include <boost/log/sources/logger.hpp>
-#include <boost/log/sources/record_ostream.hpp>
+#include <core/logger/daily_rotation.h>
+#include <core/logger/log_line.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
 #include <vector>
 
-namespace logging = boost::log;
-namespace sinks = boost::log::sinks;
-namespace keywords = boost::log::keywords;
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace JOX {
 
 namespace {
+
+namespace fs = std::filesystem;
+
 constexpr std::uint64_t defaultRotationSize = 10485760;
-BOOST_LOG_ATTRIBUTE_KEYWORD(recordTag, "Tag", int)
+constexpr int dailyRotationHour = 12;
+
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Follows symbolic links, as every check on the logs folder does.
+std::optional<struct stat> statusOf(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return status;
+}
+
+std::optional<FileIdentity> identityOf(const std::string& path)
+{
+    const auto status = statusOf(path);
+    if (!status)
+        return std::nullopt;
+    return FileIdentity{status->st_dev, status->st_ino};
+}
+
+bool isRegularFile(const std::string& path)
+{
+    const auto status = statusOf(path);
+    return status && S_ISREG(status->st_mode);
+}
+
+// "<prefix><number>.log", optionally followed by more digits, with a number
+// that fits 32 bits.
+bool parseCounterName(std::string_view fileName, std::string_view prefix, std::uint32_t& number)
+{
+    constexpr std::string_view suffix = ".log";
+    if (fileName.substr(0, prefix.size()) != prefix)
+        return false;
+    std::size_t pos = prefix.size();
+    std::uint64_t value = 0;
+    const std::size_t digitsBegin = pos;
+    for (; pos < fileName.size() && std::isdigit(static_cast<unsigned char>(fileName[pos])) != 0; ++pos) {
+        value = value * 10 + static_cast<std::uint64_t>(fileName[pos] - '0');
+        if (value > std::numeric_limits<std::uint32_t>::max())
+            return false;
+    }
+    if (pos == digitsBegin || fileName.substr(pos, suffix.size()) != suffix)
+        return false;
+    const std::string_view rest = fileName.substr(pos + suffix.size());
+    if (!std::all_of(rest.begin(), rest.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
+        return false;
+    number = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+// Writes the whole record with one call on a descriptor opened for
+// appending: the kernel appends it whole, after any other writer's record.
+// A regular file takes it whole or fails; an interrupted call has written
+// nothing and is repeated.
+bool writeRecord(int fd, const char* data, std::size_t size)
+{
+    for (;;) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written >= 0)
+            return static_cast<std::size_t>(written) == size;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+/// Housekeeping of one logs folder, shared by every channel of the process
+/// that writes there: it knows the finished files (found when a channel opens,
+/// or handed over when one rotates) and, at each rotation, deletes the oldest
+/// until the total size, the free disk space and the file count are within
+/// bounds. A folder requested again with other bounds keeps the strictest.
+class FileCollector {
+public:
+    FileCollector(std::string folder, std::uint64_t maxSize, std::uint64_t minFreeSpace, std::uint64_t maxFiles)
+        : folder_(std::move(folder)), maxSize_(maxSize), minFreeSpace_(minFreeSpace), maxFiles_(maxFiles)
+    {
+    }
+
+    static std::shared_ptr<FileCollector> forFolder(const std::string& folder, std::uint64_t maxSize,
+                                                    std::uint64_t minFreeSpace, std::uint64_t maxFiles)
+    {
+        static std::mutex registryMutex;
+        static std::vector<std::weak_ptr<FileCollector>> registry;
+        std::lock_guard<std::mutex> lock(registryMutex);
+        registry.erase(std::remove_if(registry.begin(), registry.end(), [](const auto& c) { return c.expired(); }),
+                       registry.end());
+        const auto folderIdentity = identityOf(folder);
+        for (const auto& weak : registry) {
+            auto collector = weak.lock();
+            if (collector && folderIdentity && identityOf(collector->folder_) == folderIdentity) {
+                collector->tighten(maxSize, minFreeSpace, maxFiles);
+                return collector;
+            }
+        }
+        auto collector = std::make_shared<FileCollector>(folder, maxSize, minFreeSpace, maxFiles);
+        registry.push_back(collector);
+        return collector;
+    }
+
+    /// Registers the files of the folder named "<prefix><number>.log" that
+    /// it does not know yet, oldest first, and returns the number after the
+    /// highest one found (0 when none). Throws when the folder cannot be read.
+    std::uint32_t scan(std::string_view prefix)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<FileIdentity> known;
+        for (const auto& file : files_)
+            if (const auto identity = identityOf(file.path))
+                known.push_back(*identity);
+
+        std::uint32_t next = 0;
+        std::list<StoredFile> found;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            const std::string path = entry.path().string();
+            const auto status = statusOf(path);
+            if (!status || !S_ISREG(status->st_mode))
+                continue;
+            if (std::find(known.begin(), known.end(), FileIdentity{status->st_dev, status->st_ino}) != known.end())
+                continue;
+            std::uint32_t number = 0;
+            if (!parseCounterName(entry.path().filename().string(), prefix, number))
+                continue;
+            found.push_back({static_cast<std::uint64_t>(status->st_size), status->st_mtime, path});
+            totalSize_ += static_cast<std::uint64_t>(status->st_size);
+            // At or after `next` in the 32-bit circle of file numbers.
+            if (number - next < 0x80000000u)
+                next = number + 1;
+        }
+        files_.splice(files_.end(), found);
+        files_.sort([](const StoredFile& a, const StoredFile& b) { return a.written < b.written; });
+        return next;
+    }
+
+    /// Takes over a finished file of the folder, first deleting the oldest
+    /// known files while a bound is exceeded.
+    void store(const std::string& path)
+    {
+        const auto status = statusOf(path);
+        if (!status)
+            return;
+        StoredFile added{static_cast<std::uint64_t>(status->st_size), status->st_mtime, path};
+        const FileIdentity addedIdentity{status->st_dev, status->st_ino};
+
+        std::lock_guard<std::mutex> lock(mutex_);
+        // A file found by a scan may be the one now handed over: count it once.
+        for (auto it = files_.begin(); it != files_.end(); ++it) {
+            if (identityOf(it->path) == addedIdentity) {
+                totalSize_ -= it->size;
+                files_.erase(it);
+                break;
+            }
+        }
+
+        std::uint64_t free = minFreeSpace_ != 0 ? freeSpace() : 0;
+        auto it = files_.begin();
+        while (it != files_.end() && (totalSize_ + added.size > maxSize_ ||
+                                      (minFreeSpace_ != 0 && minFreeSpace_ > free) || maxFiles_ <= files_.size())) {
+            if (isRegularFile(it->path)) {
+                std::error_code removeError;
+                if (!fs::remove(it->path, removeError) || removeError) {
+                    ++it; // cannot be deleted now: try the next one
+                    continue;
+                }
+                if (minFreeSpace_ != 0)
+                    free = freeSpace();
+            }
+            totalSize_ -= it->size;
+            it = files_.erase(it);
+        }
+        files_.push_back(std::move(added));
+        totalSize_ += files_.back().size;
+    }
+
+private:
+    struct StoredFile {
+        std::uint64_t size;
+        std::time_t written;
+        std::string path;
+    };
+
+    void tighten(std::uint64_t maxSize, std::uint64_t minFreeSpace, std::uint64_t maxFiles)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        maxSize_ = std::min(maxSize_, maxSize);
+        minFreeSpace_ = std::max(minFreeSpace_, minFreeSpace);
+        maxFiles_ = std::min(maxFiles_, maxFiles);
+    }
+
+    // Unknown free space deletes nothing for its sake.
+    std::uint64_t freeSpace() const
+    {
+        struct statvfs info {};
+        if (::statvfs(folder_.c_str(), &info) != 0)
+            return std::numeric_limits<std::uint64_t>::max();
+        return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+    }
+
+    std::mutex mutex_;
+    const std::string folder_;
+    std::uint64_t maxSize_;
+    std::uint64_t minFreeSpace_;
+    std::uint64_t maxFiles_;
+    std::list<StoredFile> files_; // oldest first
+    std::uint64_t totalSize_ = 0;
+};
+
 } // namespace
 
 struct BoostLogger::Impl {
-    // Every record of this channel carries the constant attribute "Tag" with
-    // the channel number; each channel's sink accepts only its own tag.
-    logging::sources::logger_mt source;
+    // Writers hold `lock` shared; opening, rotating and closing the file, and
+    // the daily-rotation state, take it exclusively. Fields without a comment
+    // change only under the exclusive lock.
+    std::shared_mutex lock;
+    std::atomic<bool> active{false}; // raised by a successful open
+    std::string folder;              // with a trailing '/'
+    std::string prefix;              // "<name>_"
+    std::uint64_t rotationSize = defaultRotationSize;
+    std::shared_ptr<FileCollector> collector;
+    std::uint32_t counter = 0; // number of the next file
+    int fd = -1;
+    std::string fileName;
+    DailyRotation daily{dailyRotationHour, 0, 0};
+    std::int64_t nextDailyCheck = std::numeric_limits<std::int64_t>::min();
+    // Bytes in the open file. Writers reserve their record's bytes before
+    // writing, so a record that fits is the only one taking that room.
+    std::atomic<std::uint64_t> written{0};
+    // A write failed (disk full...): the next record first closes the file.
+    std::atomic<bool> failed{false};
+
+    ~Impl() { closeFile(); }
+
+    // `messageSize` is the record without the line end the back end adds.
+    void append(const char* data, std::size_t messageSize, std::size_t size, std::int64_t now)
+    {
+        if (!tryAppendShared(data, messageSize, size, now))
+            appendExclusive(data, messageSize, size, now);
+    }
+
+    // The common case: the file is open and the record fits.
+    bool tryAppendShared(const char* data, std::size_t messageSize, std::size_t size, std::int64_t now)
+    {
+        std::shared_lock<std::shared_mutex> guard(lock);
+        if (fd < 0 || now >= nextDailyCheck || failed.load(std::memory_order_relaxed))
+            return false;
+        std::uint64_t current = written.load(std::memory_order_relaxed);
+        do {
+            if (current + messageSize >= rotationSize)
+                return false;
+        } while (!written.compare_exchange_weak(current, current + size, std::memory_order_relaxed));
+        if (!writeRecord(fd, data, size))
+            failed.store(true, std::memory_order_relaxed);
+        return true;
+    }
+
+    void appendExclusive(const char* data, std::size_t messageSize, std::size_t size, std::int64_t now)
+    {
+        std::unique_lock<std::shared_mutex> guard(lock);
+        std::string reopen;
+        if (failed.load(std::memory_order_relaxed)) {
+            failed.store(false, std::memory_order_relaxed);
+            const std::string previous = fileName;
+            closeFile();
+            // An empty file is written again rather than left behind empty.
+            const auto status = statusOf(previous);
+            if (!status || status->st_size == 0)
+                reopen = previous;
+            else
+                collector->store(previous);
+        } else if (fd >= 0 && (written.load(std::memory_order_relaxed) + messageSize >= rotationSize ||
+                               daily.due(now))) {
+            rotate();
+        }
+        if (fd < 0 && !openFile(reopen))
+            return; // the record is lost; the next one tries again
+        nextDailyCheck = daily.nextDue();
+        written.fetch_add(size, std::memory_order_relaxed);
+        if (!writeRecord(fd, data, size))
+            failed.store(true, std::memory_order_relaxed);
+    }
+
+    void rotate()
+    {
+        const std::string previous = fileName;
+        closeFile();
+        if (isRegularFile(previous))
+            collector->store(previous);
+    }
+
+    // Opens `name`, or the next numbered file when it is empty.
+    bool openFile(const std::string& name)
+    {
+        const bool numbered = name.empty();
+        const std::string path = numbered ? folder + prefix + std::to_string(counter) + ".log" : name;
+        std::error_code ec;
+        fs::create_directories(fs::path(path).parent_path(), ec);
+        const int opened = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        if (opened < 0)
+            return false;
+        if (numbered)
+            ++counter;
+        fd = opened;
+        fileName = path;
+        written.store(0, std::memory_order_relaxed);
+        return true;
+    }
+
+    void closeFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        fileName.clear();
+        written.store(0, std::memory_order_relaxed);
+    }
 };
 
-BoostLogger::BoostLogger(int type) : impl_(std::make_unique<Impl>()), type_(type)
-{
-    impl_->source.add_attribute("Tag", logging::attributes::constant<int>(type));
-}
+BoostLogger::BoostLogger(int type) : impl_(std::make_unique<Impl>()), type_(type) {}
 
 BoostLogger::~BoostLogger() = default;
 
 void BoostLogger::write(int /*level*/, const std::string& line)
 {
     try {
-        logging::record record = impl_->source.open_record();
-        if (record) {
-            logging::record_ostream stream(record);
-            stream << line;
-            stream.flush();
-            impl_->source.push_record(std::move(record));
+        if (!impl_->active.load(std::memory_order_acquire))
+            return;
+        const std::int64_t now = localWallSeconds(LogTime::now().local);
+        if (!line.empty() && line.back() == '\n') {
+            impl_->append(line.data(), line.size(), line.size(), now);
+            return;
         }
+        char buffer[1024];
+        if (line.size() < sizeof buffer) {
+            std::memcpy(buffer, line.data(), line.size());
+            buffer[line.size()] = '\n';
+            impl_->append(buffer, line.size(), line.size() + 1, now);
+        } else {
+            const std::string record = line + '\n';
+            impl_->append(record.data(), line.size(), record.size(), now);
+        }
+    } catch (...) {
+        // A record that cannot be written is lost; callers never see it.
+    }
+}
+
+void BoostLogger::writeLine(std::string_view line, const LogTime& time) noexcept
+{
+    try {
+        if (line.empty() || line.back() != '\n') {
+            write(0, std::string(line));
+            return;
+        }
+        if (!impl_->active.load(std::memory_order_acquire))
+            return;
+        impl_->append(line.data(), line.size() - 1, line.size(), localWallSeconds(time.local));
     } catch (...) {
         // A record that cannot be written is lost; callers never see it.
     }
@@ -80,7 +417,6 @@ bool BoostLogger::isChannelLogFile(const std::string& fileName, const std::strin
 
 void BoostLogger::removeOldLogFiles(const std::string& logsFolder, const std::string& name, int keep)
 {
-    namespace fs = std::filesystem;
     std::error_code ec;
     if (!fs::is_directory(logsFolder, ec))
         return;
@@ -136,27 +472,24 @@ bool BoostLogger::open(std::string name)
         filesNumber_ = config->getInt(ConfigKeys::LogsFilesNumber, false, ConfigSource::User);
         removeOldLogFiles(paths->getPath("logs/"), name_, filesNumber_);
 
-        const std::string pattern = paths->getPath("logs/" + name_ + "_%N.log");
         const std::uint64_t rotationSize =
             effectiveRotationSize(config->getInt(ConfigKeys::LogsRotationSize, false, ConfigSource::User));
         const std::uint64_t files = filesNumber_ > 0 ? static_cast<std::uint64_t>(filesNumber_) : 0;
 
-        auto backend = boost::make_shared<sinks::text_file_backend>(
-            keywords::file_name = pattern, keywords::rotation_size = rotationSize,
-            keywords::time_based_rotation = sinks::file::rotation_at_time_point(12, 0, 0),
-            keywords::open_mode = std::ios_base::out | std::ios_base::app, keywords::auto_flush = true,
-            keywords::auto_newline_mode = sinks::insert_if_missing, keywords::enable_final_rotation = false);
+        const fs::path logsFolder = fs::absolute(paths->getPath("logs"));
+        fs::create_directories(logsFolder);
+        auto collector = FileCollector::forFolder(logsFolder.string(), rotationSize * files,
+                                                  5 * rotationSize * files, files);
+        const std::uint32_t counter = collector->scan(name_ + "_");
 
-        const boost::filesystem::path logsFolder(paths->getPath("logs"));
-        boost::filesystem::create_directories(logsFolder);
-        backend->set_file_collector(sinks::file::make_collector(
-            keywords::target = logsFolder, keywords::max_size = rotationSize * files,
-            keywords::min_free_space = 5 * rotationSize * files, keywords::max_files = files));
-        backend->scan_for_files(sinks::file::scan_matching, true);
-
-        auto sink = boost::make_shared<sinks::synchronous_sink<sinks::text_file_backend>>(backend);
-        sink->set_filter(recordTag == type_);
-        logging::core::get()->add_sink(sink);
+        std::unique_lock<std::shared_mutex> guard(impl_->lock);
+        impl_->closeFile();
+        impl_->folder = (logsFolder / "").string();
+        impl_->prefix = name_ + "_";
+        impl_->rotationSize = rotationSize;
+        impl_->collector = std::move(collector);
+        impl_->counter = counter;
+        impl_->active.store(true, std::memory_order_release);
         return true;
     } catch (...) {
         return false;

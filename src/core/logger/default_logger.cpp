@@ -11,31 +11,91 @@
 
 namespace JOX {
 
-DefaultLogger::DefaultLogger(int type, int level) : level_(level), type_(type) {}
+namespace {
+
+constexpr std::uint64_t levelMask = 0xFFFFFFFFu;
+constexpr int modeShift = 32;
+constexpr std::uint64_t modeMask = std::uint64_t{3} << modeShift;
+constexpr std::uint64_t openedFlag = std::uint64_t{1} << 40;
+
+// The configured one-level mode as `isEnabled` tells them apart.
+enum class ModeKind : std::uint64_t { AtOrBelow = 0, Exactly = 1, Nothing = 2 };
+
+ModeKind modeKind(int oneLevelMode)
+{
+    switch (oneLevelMode) {
+    case 0: return ModeKind::AtOrBelow;
+    case 1: return ModeKind::Exactly;
+    default: return ModeKind::Nothing;
+    }
+}
+
+std::uint64_t withLevel(std::uint64_t gate, int level)
+{
+    return (gate & ~levelMask) | static_cast<std::uint32_t>(level);
+}
+
+std::uint64_t withMode(std::uint64_t gate, ModeKind mode)
+{
+    return (gate & ~modeMask) | (static_cast<std::uint64_t>(mode) << modeShift);
+}
+
+int levelOf(std::uint64_t gate)
+{
+    return static_cast<int>(static_cast<std::uint32_t>(gate & levelMask));
+}
+
+// Lines up to this size (line end included) are composed on the stack.
+constexpr std::size_t stackLineSize = 512;
+
+} // namespace
+
+DefaultLogger::DefaultLogger(int type, int level) : gate_(withLevel(0, level)), type_(type) {}
 
 DefaultLogger::~DefaultLogger()
 {
-    opened_.store(false, std::memory_order_release);
+    gate_.fetch_and(~openedFlag, std::memory_order_release);
 }
 
 bool DefaultLogger::isEnabled(int level) const
 {
-    if (!opened_.load(std::memory_order_acquire))
+    const std::uint64_t gate = gate_.load(std::memory_order_acquire);
+    if ((gate & openedFlag) == 0)
         return false;
-    const int configured = level_.load(std::memory_order_relaxed);
-    switch (oneLevelMode_.load(std::memory_order_relaxed)) {
-    case 0: return configured >= level;
-    case 1: return configured == level;
+    switch (static_cast<ModeKind>((gate & modeMask) >> modeShift)) {
+    case ModeKind::AtOrBelow: return levelOf(gate) >= level;
+    case ModeKind::Exactly: return levelOf(gate) == level;
     default: return false;
     }
 }
 
-void DefaultLogger::log(int level, const int& line, const std::string& file, const std::string& text)
+int DefaultLogger::getLevel() const
+{
+    return levelOf(gate_.load(std::memory_order_relaxed));
+}
+
+bool DefaultLogger::isOpened() const
+{
+    return (gate_.load(std::memory_order_acquire) & openedFlag) != 0;
+}
+
+void DefaultLogger::log(int level, const int& line, std::string_view file, std::string_view text)
 {
     if (!isEnabled(level))
         return;
     try {
-        backEnd_->write(level, composeLogLine(level, line, file, text, LogTime::now(), currentThreadMark()));
+        const LogTime time = LogTime::now();
+        const std::uint64_t mark = currentThreadMark();
+        char buffer[stackLineSize];
+        const std::size_t size = composeLogLine(buffer, sizeof buffer - 1, level, line, file, text, time, mark);
+        if (size < sizeof buffer) {
+            buffer[size] = '\n';
+            backEnd_->writeLine(std::string_view(buffer, size + 1), time);
+            return;
+        }
+        std::string longLine(size + 1, '\n');
+        composeLogLine(longLine.data(), size, level, line, file, text, time, mark);
+        backEnd_->writeLine(longLine, time);
     } catch (...) {
         // Logging never throws to its caller.
     }
@@ -43,7 +103,10 @@ void DefaultLogger::log(int level, const int& line, const std::string& file, con
 
 void DefaultLogger::setLevel(int level)
 {
-    level_.store(level, std::memory_order_relaxed);
+    std::uint64_t gate = gate_.load(std::memory_order_relaxed);
+    while (!gate_.compare_exchange_weak(gate, withLevel(gate, level), std::memory_order_acq_rel,
+                                        std::memory_order_relaxed)) {
+    }
 }
 
 void DefaultLogger::open(std::string name)
@@ -53,30 +116,33 @@ void DefaultLogger::open(std::string name)
 
 void DefaultLogger::openWith(const std::string& name, const std::string& levelKey, bool writeHeader)
 {
-    if (opened_.load(std::memory_order_acquire))
+    if (isOpened())
         return;
     // Only one caller sets up the back end; a concurrent caller returns.
     bool expected = false;
     if (!opening_.compare_exchange_strong(expected, true))
         return;
 
+    int level = 0;
+    int oneLevelMode = 0;
     try {
         ConfigReader* config = ConfigReader::getInstance();
-        level_.store(config->getInt(levelKey, false, ConfigSource::User), std::memory_order_relaxed);
-        oneLevelMode_.store(config->getInt(ConfigKeys::LogsOneLevelMode, false, ConfigSource::User),
-                            std::memory_order_relaxed);
+        level = config->getInt(levelKey, false, ConfigSource::User);
+        oneLevelMode = config->getInt(ConfigKeys::LogsOneLevelMode, false, ConfigSource::User);
     } catch (...) {
-        level_.store(0, std::memory_order_relaxed);
+        gate_.store(withLevel(0, 0), std::memory_order_relaxed);
         oneLevelMode_.store(0, std::memory_order_relaxed);
         opening_.store(false);
         return;
     }
+    oneLevelMode_.store(oneLevelMode, std::memory_order_relaxed);
+    gate_.store(withMode(withLevel(0, level), modeKind(oneLevelMode)), std::memory_order_relaxed);
 
     try {
         auto backEnd = std::make_unique<BoostLogger>(type_);
         backEnd->open(name);
         backEnd_ = std::move(backEnd);
-        opened_.store(true, std::memory_order_release);
+        gate_.fetch_or(openedFlag, std::memory_order_release);
         if (writeHeader) {
             std::string program = getModuleFilePath();
             if (program.empty())

@@ -1,7 +1,12 @@
 #include <core/logger/log_line.h>
+#include <core/logger/log_text_stream.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -11,8 +16,21 @@ LogTime LogTime::now()
 {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+
+    // localtime_r takes the C library's time-zone lock on every call, which
+    // threads logging together would queue on: convert once per second and
+    // thread, and reuse the fields within that second.
+    thread_local std::time_t cachedSecond = std::numeric_limits<std::time_t>::min();
+    thread_local std::tm cachedLocal{};
+    if (seconds != cachedSecond) {
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        cachedLocal = local;
+        cachedSecond = seconds;
+    }
+
     LogTime time;
-    localtime_r(&seconds, &time.local);
+    time.local = cachedLocal;
     const auto sinceEpoch = now.time_since_epoch();
     time.millisecond = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count() % 1000);
@@ -53,43 +71,196 @@ std::uint64_t currentThreadMark()
 
 std::string_view sourceFileName(std::string_view path)
 {
-    const auto pos = path.find_last_of("/\\");
-    return pos == std::string_view::npos ? path : path.substr(pos + 1);
+    // Two backward scans instead of a set search, which probes every
+    // character separately: this runs for each line.
+    if (path.empty())
+        return path;
+    std::size_t start = 0;
+    if (const void* slash = ::memrchr(path.data(), '/', path.size()))
+        start = static_cast<std::size_t>(static_cast<const char*>(slash) - path.data()) + 1;
+    if (const void* backslash = ::memrchr(path.data() + start, '\\', path.size() - start))
+        start = static_cast<std::size_t>(static_cast<const char*>(backslash) - path.data()) + 1;
+    return path.substr(start);
+}
+
+void LogTextStream::reset()
+{
+    clearText();
+    clear();
+    flags(std::ios_base::dec | std::ios_base::skipws);
+    precision(6);
+    width(0);
+    fill(' ');
 }
 
 namespace {
-void appendPadded(std::string& out, std::string_view text, std::size_t width)
+
+struct ThreadLogText {
+    LogTextStream stream;
+    bool busy = false;
+    ~ThreadLogText();
+};
+
+// Raised when the thread's stream is destroyed at thread exit; later log
+// calls of that thread (from other thread-exit code) use their own stream.
+thread_local bool threadLogTextGone = false;
+
+ThreadLogText::~ThreadLogText()
 {
-    out.append(text);
-    if (text.size() < width)
-        out.append(width - text.size(), ' ');
+    threadLogTextGone = true;
 }
+
+// The calling thread's reusable stream; null once the thread has destroyed it.
+ThreadLogText* threadLogText()
+{
+    if (threadLogTextGone)
+        return nullptr;
+    thread_local ThreadLogText text;
+    return &text;
+}
+
 } // namespace
 
-std::string composeLogLine(int level, int line, std::string_view file, std::string_view text,
-                           const LogTime& time, std::uint64_t threadMark)
+LogText::LogText() : stream_(nullptr)
+{
+    ThreadLogText* reused = threadLogText();
+    if (reused != nullptr && !reused->busy) {
+        reused->busy = true;
+        reused->stream.reset();
+        stream_ = &reused->stream;
+        return;
+    }
+    own_ = std::make_unique<LogTextStream>();
+    stream_ = own_.get();
+}
+
+LogText::~LogText()
+{
+    if (!own_)
+        threadLogText()->busy = false;
+}
+
+namespace {
+
+constexpr std::size_t levelWidth = 13;
+constexpr std::size_t locationWidth = 30;
+
+bool inRange(int value, int low, int high)
+{
+    return value >= low && value <= high;
+}
+
+char* putDigits(char* out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return out + width;
+}
+
+// "dd/mm/yyyy hh:mm:ss.000mmm" into `out` (64 bytes); returns its length.
+std::size_t formatStamp(const LogTime& time, char* out)
+{
+    const std::tm& t = time.local;
+    const int year = t.tm_year + 1900;
+    const int month = t.tm_mon + 1;
+    if (inRange(t.tm_mday, 0, 99) && inRange(month, 0, 99) && inRange(year, 0, 9999) && inRange(t.tm_hour, 0, 99) &&
+        inRange(t.tm_min, 0, 99) && inRange(t.tm_sec, 0, 99) && inRange(time.millisecond, 0, 999999)) {
+        char* p = putDigits(out, t.tm_mday, 2);
+        *p++ = '/';
+        p = putDigits(p, month, 2);
+        *p++ = '/';
+        p = putDigits(p, year, 4);
+        *p++ = ' ';
+        p = putDigits(p, t.tm_hour, 2);
+        *p++ = ':';
+        p = putDigits(p, t.tm_min, 2);
+        *p++ = ':';
+        p = putDigits(p, t.tm_sec, 2);
+        *p++ = '.';
+        p = putDigits(p, time.millisecond, 6);
+        return static_cast<std::size_t>(p - out);
+    }
+    // Values no clock produces keep the printf widths and signs.
+    const int written = std::snprintf(out, 64, "%02d/%02d/%04d %02d:%02d:%02d.%06d", t.tm_mday, month, year,
+                                      t.tm_hour, t.tm_min, t.tm_sec, time.millisecond);
+    return written < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(written), 63);
+}
+
+struct MarkDigits {
+    std::uint64_t value = 0;
+    char digits[24]{};
+    std::size_t size = 0;
+};
+
+// Spaces after a field of `size` characters up to `width`.
+char* pad(char* out, std::size_t size, std::size_t width)
+{
+    if (size >= width)
+        return out;
+    std::memset(out, ' ', width - size);
+    return out + (width - size);
+}
+
+} // namespace
+
+std::size_t composeLogLine(char* out, std::size_t capacity, int level, int line, std::string_view file,
+                           std::string_view text, const LogTime& time, std::uint64_t threadMark)
 {
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%02d/%02d/%04d %02d:%02d:%02d.%06d", time.local.tm_mday,
-                  time.local.tm_mon + 1, time.local.tm_year + 1900, time.local.tm_hour, time.local.tm_min,
-                  time.local.tm_sec, time.millisecond);
+    const std::size_t stampSize = formatStamp(time, stamp);
+    const std::string_view levelName = logLevelName(level);
+    const std::string_view fileName = sourceFileName(file);
+    char lineDigits[16];
+    const std::size_t lineSize =
+        static_cast<std::size_t>(std::to_chars(lineDigits, lineDigits + sizeof lineDigits, line).ptr - lineDigits);
+    // A thread writes the same mark on every line: keep its digits.
+    thread_local MarkDigits mark;
+    if (mark.size == 0 || mark.value != threadMark) {
+        mark.value = threadMark;
+        mark.size = static_cast<std::size_t>(
+            std::to_chars(mark.digits, mark.digits + sizeof mark.digits, threadMark).ptr - mark.digits);
+    }
+    const char* markDigits = mark.digits;
+    const std::size_t markSize = mark.size;
 
-    std::string location(sourceFileName(file));
-    location += ':';
-    location += std::to_string(line);
+    const std::size_t locationSize = fileName.size() + 1 + lineSize;
+    const std::size_t size = stampSize + 1 + std::max(levelName.size(), levelWidth) + 1 +
+                             std::max(locationSize, locationWidth) + 1 + text.size() + 2 + markSize + 1;
+    if (size > capacity)
+        return size;
 
-    std::string out;
-    out.reserve(96 + text.size());
-    out.append(stamp);
-    out += ' ';
-    appendPadded(out, logLevelName(level), 13);
-    out += ' ';
-    appendPadded(out, location, 30);
-    out += ' ';
-    out.append(text);
-    out.append(" (");
-    out.append(std::to_string(threadMark));
-    out += ')';
+    char* p = out;
+    std::memcpy(p, stamp, stampSize);
+    p += stampSize;
+    *p++ = ' ';
+    std::memcpy(p, levelName.data(), levelName.size());
+    p += levelName.size();
+    p = pad(p, levelName.size(), levelWidth);
+    *p++ = ' ';
+    std::memcpy(p, fileName.data(), fileName.size());
+    p += fileName.size();
+    *p++ = ':';
+    std::memcpy(p, lineDigits, lineSize);
+    p += lineSize;
+    p = pad(p, locationSize, locationWidth);
+    *p++ = ' ';
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
+    *p++ = ' ';
+    *p++ = '(';
+    std::memcpy(p, markDigits, markSize);
+    p += markSize;
+    *p++ = ')';
+    return size;
+}
+
+std::string composeLogLine(int level, int line, std::string_view file, std::string_view text, const LogTime& time,
+                           std::uint64_t threadMark)
+{
+    std::string out(composeLogLine(nullptr, 0, level, line, file, text, time, threadMark), '\0');
+    composeLogLine(out.data(), out.size(), level, line, file, text, time, threadMark);
     return out;
 }
 

@@ -10,6 +10,8 @@ LoggerFactoryJOX::LoggerFactoryJOX() = default;
 LoggerFactoryJOX::~LoggerFactoryJOX()
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& known : known_)
+        known.store(nullptr, std::memory_order_relaxed);
     loggers_.clear();
 }
 
@@ -26,6 +28,11 @@ const char* LoggerFactoryJOX::channelName(int type)
 
 DefaultLogger* LoggerFactoryJOX::getLogger(int type)
 {
+    const bool small = type >= 0 && static_cast<std::size_t>(type) < std::tuple_size_v<decltype(known_)>;
+    if (small) {
+        if (DefaultLogger* existing = known_[static_cast<std::size_t>(type)].load(std::memory_order_acquire))
+            return existing;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = loggers_.find(type);
     if (found != loggers_.end())
@@ -39,6 +46,8 @@ DefaultLogger* LoggerFactoryJOX::getLogger(int type)
     logger->open(channelName(type));
     DefaultLogger* result = logger.get();
     loggers_.emplace(type, std::move(logger));
+    if (small)
+        known_[static_cast<std::size_t>(type)].store(result, std::memory_order_release);
     return result;
 }
 

@@ -2,6 +2,7 @@
 // Where the editor layout preferences of a plug-in type are saved in the GUI
 // configuration file: below the type's prefix, one key per layout parameter.
 
+#include <plugin_model/editor_preferences.h>
 #include <plugin_model/param_ids.h>
 
 #include <array>
@@ -22,7 +23,7 @@ struct GuiPreferenceKey {
 
 /// In the order of the saves and of the prototype updates; the first eight
 /// are sizes, then the scale, then the four switches.
-inline constexpr std::array<GuiPreferenceKey, 13> guiPreferenceKeys = {{
+inline constexpr std::array<GuiPreferenceKey, EditorPreferences::Count> guiPreferenceKeys = {{
     {ParamIds::GuiX, "/x"},
     {ParamIds::GuiY, "/y"},
     {ParamIds::GuiXMono, "/x-mono"},

@@ -54,9 +54,10 @@ bool applyParam(LinkEngine& engine, std::uint8_t local, std::uint32_t channel, s
 
 namespace {
 
-bool collectGroup(const LinkEngine& engine, std::uint8_t local, std::uint32_t channel,
-                  std::array<LinkTarget, MaxTargets>& targets, std::size_t& count, std::uint32_t& mode)
+bool collectGroup(const LinkEngine& engine, std::uint8_t local, std::uint32_t channel, TargetSet& out)
 {
+    auto& targets = out.targets;
+    auto& count = out.count;
     const std::uint8_t g = engine.group[channel];
     count = 0;
     targets[count++] = LinkTarget{static_cast<std::uint8_t>(channel), 0, 0};
@@ -72,16 +73,19 @@ bool collectGroup(const LinkEngine& engine, std::uint8_t local, std::uint32_t ch
     std::uint32_t kind = 0;
     if (count < 2 || !engine.getLinkKind || !engine.getLinkKind(local, kind))
         return false;
-    mode = kind;
+    out.mode = kind;
     return true;
 }
 
 } // namespace
 
-bool collectTargets(const LinkEngine& engine, std::uint8_t local, std::uint32_t channel, bool allowGroup,
-                    std::array<LinkTarget, MaxTargets>& targets, std::size_t& count, std::uint32_t& mode,
-                    bool& groupUsed)
+bool collectTargets(const LinkEngine& engine, std::uint8_t local, std::uint32_t channel, GroupLinks groups,
+                    TargetSet& out)
 {
+    auto& targets = out.targets;
+    auto& count = out.count;
+    auto& mode = out.mode;
+    auto& groupUsed = out.groupUsed;
     count = 0;
     mode = 1;
     groupUsed = false;
@@ -100,9 +104,9 @@ bool collectTargets(const LinkEngine& engine, std::uint8_t local, std::uint32_t 
 
     bool found = false;
     const bool groupEligible = local >= engine.paramCount || engine.paramLinkable[local] != 0;
-    if (groupEligible && allowGroup && engine.groupParam != NoParam && engine.groupParam != local &&
+    if (groupEligible && groups == GroupLinks::Follow && engine.groupParam != NoParam && engine.groupParam != local &&
         engine.relativeLinking && engine.enabledGroup(engine.group[channel])) {
-        if (collectGroup(engine, local, channel, targets, count, mode)) {
+        if (collectGroup(engine, local, channel, out)) {
             groupUsed = true;
             found = true;
         } else {

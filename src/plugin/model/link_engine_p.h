@@ -3,6 +3,7 @@
 // always-linked parameters) and the two engine steps. Private to the linker.
 
 #include <plugin_model/link_target.h>
+#include <plugin_model/param_linker_emb_wrapper.h>
 
 #include <array>
 #include <cstdint>
@@ -11,13 +12,12 @@
 
 namespace JOX::detail {
 
-using ComputeLinkedValuesFn = std::function<bool(std::uint8_t local, LinkTarget* targets, std::uint8_t count,
-                                                 std::uint16_t value, std::uint32_t mode, std::uint16_t remoteMin,
-                                                 std::uint16_t remoteMax, bool group)>;
-using GetLinkKindFn = std::function<bool(std::uint8_t local, std::uint32_t& kind)>;
-using MapLinkModeFn = std::function<std::uint8_t(std::uint16_t value)>;
+using ComputeLinkedValuesFn = ParamLinkerEmbWrapper::ComputeLinkedValues;
+using GroupLinks = ParamLinkerEmbWrapper::GroupLinks;
+using GetLinkKindFn = ParamLinkerEmbWrapper::GetLinkKind;
+using MapLinkModeFn = ParamLinkerEmbWrapper::MapLinkMode;
 
-inline constexpr std::uint8_t NoParam = 255;
+inline constexpr std::uint8_t NoParam = ParamLinkerEmbWrapper::NoParam;
 inline constexpr std::uint8_t StereoMode = 3;
 inline constexpr std::size_t AlwaysLinkedSlots = 5;
 inline constexpr std::size_t MaxTargets = 255;
@@ -60,11 +60,19 @@ struct LinkEngine {
 bool applyParam(LinkEngine& engine, std::uint8_t local, std::uint32_t channel, std::uint16_t value,
                 bool& linkChanged);
 
-/// The channels a change of `local` on `channel` goes to, the edited channel
-/// first. False when nothing links; true with count 0 for the hidden odd
-/// channel of a stereo pair.
-bool collectTargets(const LinkEngine& engine, std::uint8_t local, std::uint32_t channel, bool allowGroup,
-                    std::array<LinkTarget, MaxTargets>& targets, std::size_t& count, std::uint32_t& mode,
-                    bool& groupUsed);
+/// The channels a linked change goes to, the edited channel first, with the
+/// mode the calculator is asked in.
+struct TargetSet {
+    std::array<LinkTarget, MaxTargets> targets;
+    std::size_t count = 0;
+    std::uint32_t mode = 1;
+    /// The targets are a group.
+    bool groupUsed = false;
+};
+
+/// The targets of a change of `local` on `channel`. False when nothing
+/// links; true with count 0 for the hidden odd channel of a stereo pair.
+bool collectTargets(const LinkEngine& engine, std::uint8_t local, std::uint32_t channel, GroupLinks groups,
+                    TargetSet& out);
 
 } // namespace JOX::detail

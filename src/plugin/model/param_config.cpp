@@ -2,32 +2,22 @@
 
 #include <core/logger/log.h>
 
+#include <sstream>
+
 namespace JOX {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
-
-ParamConfig::ParamConfig(const ParamConfig&)
-    : IParamContainer()
-{
-}
+ParamConfig::ParamConfig(const ParamConfig&) {}
 
 ParamConfig::~ParamConfig() = default;
 
-std::unique_lock<std::recursive_mutex> ParamConfig::lockState() const
-{
-    return std::unique_lock<std::recursive_mutex>(mutex_);
-}
-
 void ParamConfig::clearHistory()
 {
-    Lock lock(mutex_);
     events_.clear();
     undoDepth_ = 0;
 }
 
 bool ParamConfig::canUndo() const
 {
-    Lock lock(mutex_);
     if (events_.empty() || undoDepth_ == events_.size() - 1)
         return false;
     JOX_LOG(LogLevel::Trace, "ParamEventManager - undo is active.");
@@ -36,7 +26,6 @@ bool ParamConfig::canUndo() const
 
 bool ParamConfig::canRedo() const
 {
-    Lock lock(mutex_);
     if (events_.empty() || undoDepth_ == 0)
         return false;
     JOX_LOG(LogLevel::Trace, "ParamEventManager - redo is active.");
@@ -45,13 +34,11 @@ bool ParamConfig::canRedo() const
 
 std::uint32_t ParamConfig::undoDepth() const
 {
-    Lock lock(mutex_);
     return undoDepth_;
 }
 
 std::size_t ParamConfig::eventCount() const
 {
-    Lock lock(mutex_);
     return events_.size();
 }
 
@@ -62,7 +49,6 @@ const ParamEvent* ParamConfig::eventAt(std::size_t index) const
 
 void ParamConfig::prepareForEvent()
 {
-    Lock lock(mutex_);
     if (undoDepth_ > 0) {
         for (std::uint32_t i = 0; i < undoDepth_ && !events_.empty(); ++i)
             events_.pop_front();
@@ -76,7 +62,6 @@ void ParamConfig::prepareForEvent()
 
 void ParamConfig::pushEvent(ParamEvent event)
 {
-    Lock lock(mutex_);
     prepareForEvent();
     if (event.values.empty()) {
         JOX_LOG(LogLevel::Warning, "Trying to push event without any elements!");
@@ -87,7 +72,6 @@ void ParamConfig::pushEvent(ParamEvent event)
 
 void ParamConfig::appendEvent(std::uint32_t id, double value, std::uint32_t kind)
 {
-    Lock lock(mutex_);
     prepareForEvent();
     ParamEvent event(kind);
     event.values.emplace(static_cast<int>(id), value);
@@ -108,7 +92,6 @@ void ParamConfig::copyOut(const ParamEvent& event, std::map<int, double>& values
 bool ParamConfig::undoEvent(std::map<int, double>& values, bool& hasPresetInfo, std::string& name,
                             std::string& category)
 {
-    Lock lock(mutex_);
     if (events_.empty())
         return false;
     const std::size_t last = events_.size() - 1;
@@ -133,7 +116,6 @@ bool ParamConfig::undoEvent(std::map<int, double>& values, bool& hasPresetInfo, 
 bool ParamConfig::redoEvent(std::map<int, double>& values, bool& hasPresetInfo, std::string& name,
                             std::string& category)
 {
-    Lock lock(mutex_);
     if (events_.empty())
         return false;
     if (undoDepth_ == 0) {
@@ -158,7 +140,6 @@ void ParamConfig::printEvents() const
 {
     if (!LoggerJOX::getInstance()->isEnabled(LogLevel::Trace))
         return;
-    Lock lock(mutex_);
     JOX_LOG(LogLevel::Trace, "EVENT PRINT - Events: " << events_.size() << ", pointer: " << undoDepth_);
     std::size_t index = 0;
     for (const auto& event : events_) {

@@ -1,10 +1,7 @@
 #include <plugin_model/param_container.h>
 
-#include "gui_preference_keys_p.h"
 #include "numeric_p.h"
 
-#include <core/file/config_keys.h>
-#include <core/file/config_reader.h>
 #include <core/logger/log.h>
 #include <core/logger/scope_logger.h>
 #include <plugin_model/icontainer_listener.h>
@@ -17,25 +14,7 @@ namespace JOX {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-const std::array<std::uint32_t, ParamContainer::GuiDefaultCount> ParamContainer::guiParameterIds = [] {
-    std::array<std::uint32_t, GuiDefaultCount> ids{};
-    for (std::size_t i = 0; i < GuiDefaultCount; ++i)
-        ids[i] = detail::guiPreferenceKeys[i].id;
-    return ids;
-}();
-
 namespace {
-
-std::uint32_t clampBankCount(std::int64_t configured)
-{
-    // Compared as unsigned: a negative setting also means "too many".
-    const auto asUnsigned = static_cast<std::uint32_t>(configured);
-    if (asUnsigned > ParamContainer::MaxBanks)
-        return ParamContainer::MaxBanks;
-    if (asUnsigned == 0)
-        return 1;
-    return asUnsigned;
-}
 
 std::uint32_t clampChannels(std::uint32_t count)
 {
@@ -44,56 +23,82 @@ std::uint32_t clampChannels(std::uint32_t count)
 
 } // namespace
 
-ParamContainer::ParamContainer()
+std::uint32_t ParamContainer::boundedBankCount(std::uint32_t count)
 {
-    initConfigBanks(clampBankCount(ConfigReader::getInstance()->getInt(ConfigKeys::CoreConfigBanks, false,
-                                                                        ConfigSource::User)));
+    return std::clamp<std::uint32_t>(count, 1, MaxBanks);
 }
 
 ParamContainer::ParamContainer(std::uint32_t bankCount)
+    : values_(boundedBankCount(bankCount))
 {
-    initConfigBanks(clampBankCount(bankCount));
-}
-
-void ParamContainer::initConfigBanks(std::uint32_t bankCount)
-{
-    bankCount_ = bankCount;
-    values_.assign(static_cast<std::size_t>(MaxChannels) * bankCount_ * ConfigsPerBank * LocalCount, 0.0);
-    JOX_LOG(LogLevel::Info, "Number of CONFIG BANKS: " << bankCount_);
+    JOX_LOG(LogLevel::Info, "Number of CONFIG BANKS: " << values_.bankCount());
     sortParameters(true);
 }
 
 ParamContainer::ParamContainer(const ParamContainer& other)
-    : ParamConfig(other)
+    : ParamContainer(other, other.lockState())
 {
-    Lock lock(other.mutex_);
-    parameters_ = other.parameters_;
-    for (auto& [id, description] : parameters_)
-        if (const auto mapper = description.getParamMapper())
-            description.setParamMapper(std::shared_ptr<IParamMapper>(mapper->clone()));
-    parameterOrder_ = other.parameterOrder_;
-    values_ = other.values_;
-    previousValues_ = other.previousValues_;
-    extendedPrevious_ = other.extendedPrevious_;
-    extendedValues_ = other.extendedValues_;
-    bankCount_ = other.bankCount_;
-    bankConfig_ = other.bankConfig_;
-    registrationOpen_ = other.registrationOpen_;
-    channelCount_ = other.channelCount_;
-    currentBank_ = other.currentBank_;
-    parameterChannels_ = other.parameterChannels_;
-    hostParameterLimit_ = other.hostParameterLimit_;
-    meterRanges_ = other.meterRanges_;
-    unitName_ = other.unitName_;
-    channelNames_ = other.channelNames_;
-    configCountSetting_ = other.configCountSetting_;
-    guiDefaults_ = other.guiDefaults_;
-    listener_ = other.listener_;
+}
+
+ParamContainer::ParamContainer(const ParamContainer& other, const ParamContainerLock& /*otherLock*/)
+    : IParamContainer(other)
+    , registry_(other.registry_)
+    , values_(other.values_)
+    , editorPreferences_(other.editorPreferences_)
+    , channelCount_(other.channelCount_)
+    , configCountSetting_(other.configCountSetting_)
+    , hostParameterLimit_(other.hostParameterLimit_)
+    , meterRanges_(other.meterRanges_)
+    , channelNames_(other.channelNames_)
+    , unitName_(other.unitName_)
+    , listener_(other.listener_)
+{
 }
 
 ParamContainer::~ParamContainer()
 {
     sortParameters(false);
+}
+
+ParamContainerLock ParamContainer::lockState() const
+{
+    mutex_.lock();
+    return adoptStateLock(*this);
+}
+
+void ParamContainer::unlockState() const noexcept
+{
+    mutex_.unlock();
+}
+
+void ParamContainer::setPrototype(std::weak_ptr<IParamContainer> prototype)
+{
+    Lock lock(mutex_);
+    editorPreferences_.setPrototype(std::move(prototype));
+}
+
+std::size_t ParamContainer::eventCount() const
+{
+    Lock lock(mutex_);
+    return history_.eventCount();
+}
+
+void ParamContainer::clearHistory()
+{
+    Lock lock(mutex_);
+    history_.clearHistory();
+}
+
+bool ParamContainer::canUndo() const
+{
+    Lock lock(mutex_);
+    return history_.canUndo();
+}
+
+bool ParamContainer::canRedo() const
+{
+    Lock lock(mutex_);
+    return history_.canRedo();
 }
 
 std::unique_ptr<IParamContainer> ParamContainer::clone() const
@@ -160,7 +165,7 @@ bool ParamContainer::isKnownChannelParam(std::uint32_t id, std::int32_t& channel
 {
     Lock lock(mutex_);
     std::uint32_t local = 0;
-    return resolveId(id, local, channel) && parameters_.count(id) != 0;
+    return resolveId(id, local, channel) && registry_.contains(id);
 }
 
 std::vector<std::uint32_t> ParamContainer::getAllInstances(std::uint32_t id) const
@@ -209,25 +214,6 @@ std::int32_t ParamContainer::getParamKind(std::uint32_t id) const
     return 0;
 }
 
-const DefaultParameterConfig* ParamContainer::find(std::uint32_t id) const
-{
-    const auto found = parameters_.find(id);
-    return found == parameters_.end() ? nullptr : &found->second;
-}
-
-DefaultParameterConfig* ParamContainer::find(std::uint32_t id)
-{
-    const auto found = parameters_.find(id);
-    return found == parameters_.end() ? nullptr : &found->second;
-}
-
-std::size_t ParamContainer::valueIndex(std::uint32_t channel, std::uint32_t bank, std::uint32_t configuration,
-                                       std::uint32_t local) const
-{
-    return ((static_cast<std::size_t>(channel) * bankCount_ + bank) * ConfigsPerBank + configuration) * LocalCount +
-           local;
-}
-
 // Registration ---------------------------------------------------------------
 
 bool ParamContainer::setParameterConfig(std::uint32_t id, DefaultParameterConfig description)
@@ -238,7 +224,7 @@ bool ParamContainer::setParameterConfig(std::uint32_t id, DefaultParameterConfig
         JOX_LOG(LogLevel::Error, "This parameter ID is reserved, param won't be added!");
         return false;
     }
-    if (!registrationOpen_)
+    if (!registry_.isOpen())
         return false;
     if (id >= ParamIds::ChannelStride) {
         // Channel copies are made here; only channel-0 ids are registered.
@@ -246,69 +232,48 @@ bool ParamContainer::setParameterConfig(std::uint32_t id, DefaultParameterConfig
         return false;
     }
     if (isExtendedParameter(id)) {
-        if (parameters_.count(id) != 0)
+        if (registry_.contains(id))
             return true;
         const double normalized = plainToNormalized(description, description.getDefault(), false);
         const bool global = description.isGlobal();
-        parameters_.emplace(id, std::move(description));
-        parameterOrder_.push_back(id);
-        if (global) {
-            extendedValues_[0][0].emplace(id, normalized);
-        } else {
-            for (std::uint32_t b = 0; b < bankCount_; ++b)
-                for (std::uint32_t k = 0; k < ConfigsPerBank; ++k)
-                    extendedValues_[b][k].emplace(id, normalized);
-        }
+        registry_.add(id, std::move(description));
+        values_.addExtended(id, normalized, global);
         return true;
     }
-    const std::string name = description.getName();
-    for (std::uint32_t c = 0; c < parameterChannels_; ++c) {
-        const std::uint32_t copyId = id + channelBaseId(c);
-        if (parameters_.count(copyId) != 0) {
+    registerChannelCopies(id, description);
+    return true;
+}
+
+void ParamContainer::registerChannelCopies(std::uint32_t local, const DefaultParameterConfig& description)
+{
+    for (std::uint32_t c = 0; c < registry_.parameterChannels(); ++c) {
+        const std::uint32_t copyId = local + channelBaseId(c);
+        if (registry_.contains(copyId)) {
             JOX_LOG(LogLevel::Info, "Parameter: " << copyId << " already exists.");
             continue;
         }
         if (c > 0 && description.isUnitWide())
             continue;
-        DefaultParameterConfig copy(description);
-        if (const auto mapper = copy.getParamMapper())
-            copy.setParamMapper(std::shared_ptr<IParamMapper>(mapper->clone()));
-        copy.setId(static_cast<std::int32_t>(copyId));
-        if (c > 0) {
-            copy.setShortName(name + "_" + std::to_string(c + 1));
-            copy.setName(name + " CH" + std::to_string(c + 1));
-        }
+        DefaultParameterConfig copy = ParameterRegistry::channelCopy(description, c, copyId);
         const double normalized = plainToNormalized(copy, copy.getDefault(), true);
         copy.setDefault(normalizedToPlain(copy, normalized, true, false));
-        parameters_.emplace(copyId, std::move(copy));
-        parameterOrder_.push_back(copyId);
-        for (std::uint32_t b = 0; b < bankCount_; ++b)
-            for (std::uint32_t k = 0; k < ConfigsPerBank; ++k)
-                values_[valueIndex(c, b, k, id)] = normalized;
-        previousValues_[c * LocalCount + id] = normalized;
+        registry_.add(copyId, std::move(copy));
+        values_.fillChannelValue(c, local, normalized);
+        values_.setPreviousValue(c, local, normalized);
         JOX_LOG(LogLevel::Info, "setParameterConfig ID: " << copyId << ", setting default value: " << normalized);
     }
-    return true;
 }
 
 void ParamContainer::sortParameters(bool open)
 {
     Lock lock(mutex_);
-    std::map<std::uint16_t, std::vector<std::uint32_t>> groups;
-    for (const std::uint32_t id : parameterOrder_) {
-        const auto* d = find(id);
-        groups[d != nullptr ? d->getSortOrder() : std::uint16_t(10)].push_back(id);
-    }
-    parameterOrder_.clear();
-    for (const auto& [group, ids] : groups)
-        parameterOrder_.insert(parameterOrder_.end(), ids.begin(), ids.end());
-    registrationOpen_ = open;
+    registry_.sort(open);
 }
 
 void ParamContainer::setParameterChannels(std::uint32_t count)
 {
     Lock lock(mutex_);
-    parameterChannels_ = clampChannels(count);
+    registry_.setParameterChannels(clampChannels(count));
 }
 
 void ParamContainer::setChannelCount(std::uint32_t count)
@@ -317,7 +282,7 @@ void ParamContainer::setChannelCount(std::uint32_t count)
     channelCount_ = clampChannels(count);
     if (channelCount_ <= 1)
         return;
-    for (auto& [id, description] : parameters_) {
+    for (auto& [id, description] : registry_.descriptions()) {
         std::string name = description.getName();
         if (description.isSolitary()) {
             if (name.find(" MASTER") == std::string::npos)
@@ -393,9 +358,9 @@ std::vector<std::uint32_t> ParamContainer::getParameterIds() const
 {
     Lock lock(mutex_);
     std::vector<std::uint32_t> ids;
-    ids.reserve(parameterOrder_.size());
+    ids.reserve(registry_.order().size());
     const std::uint32_t limit = channelBaseId(channelCount_);
-    for (const std::uint32_t id : parameterOrder_)
+    for (const std::uint32_t id : registry_.order())
         if (isExtendedParameter(id) || id < limit)
             ids.push_back(id);
     return ids;
@@ -409,7 +374,7 @@ std::vector<DefaultParameterConfig> ParamContainer::getParameterConfigs() const
     std::vector<DefaultParameterConfig> configs;
     configs.reserve(ids.size());
     for (const std::uint32_t id : ids)
-        configs.push_back(parameters_.at(id));
+        configs.push_back(*find(id));
     return configs;
 }
 
@@ -437,12 +402,12 @@ std::vector<std::uint32_t> ParamContainer::getPresetParameterIds() const
     Lock lock(mutex_);
     std::vector<std::uint32_t> ids;
     const std::uint32_t limit = channelBaseId(channelCount_);
-    for (const auto& [id, d] : parameters_) {
+    for (const auto& [id, d] : registry_.descriptions()) {
         if (isCommandParameter(id) || !d.getPersistent() || d.getIgnoreOnPresetChange() ||
             d.getDefaultOnPresetChange() || d.isGlobal())
             continue;
         if ((id == ParamIds::UnitMode || id == ParamIds::UnitSetupMode) &&
-            !(channelCount_ == 2 && parameterChannels_ == 2))
+            !(channelCount_ == 2 && registry_.parameterChannels() == 2))
             continue;
         if (isExtendedParameter(id)) {
             ids.push_back(id);
@@ -467,7 +432,7 @@ std::vector<std::uint32_t> ParamContainer::getNonIgnoredIds() const
     Lock lock(mutex_);
     std::vector<std::uint32_t> ids = getParameterIds();
     std::stable_partition(ids.begin(), ids.end(), [this](std::uint32_t id) { return !isExtendedParameter(id); });
-    std::erase_if(ids, [this](std::uint32_t id) { return parameters_.at(id).getIgnoreOnPresetChange(); });
+    std::erase_if(ids, [this](std::uint32_t id) { return find(id)->getIgnoreOnPresetChange(); });
     return ids;
 }
 
@@ -475,7 +440,7 @@ std::vector<std::uint32_t> ParamContainer::getBankParameterIds() const
 {
     Lock lock(mutex_);
     std::vector<std::uint32_t> ids;
-    for (const auto& [id, d] : parameters_)
+    for (const auto& [id, d] : registry_.descriptions())
         if (!d.isGlobal())
             ids.push_back(id);
     return ids;
@@ -485,7 +450,7 @@ std::vector<DefaultParameterConfig> ParamContainer::getBankParameterConfigs() co
 {
     Lock lock(mutex_);
     std::vector<DefaultParameterConfig> configs;
-    for (const auto& [id, d] : parameters_)
+    for (const auto& [id, d] : registry_.descriptions())
         if (!d.isGlobal())
             configs.push_back(d);
     return configs;
@@ -561,7 +526,7 @@ void ParamContainer::setMapperMode(std::int32_t channel, std::int32_t mapperId, 
     JOX_LOG(LogLevel::Trace, "Setting mapper mode, channel: " << channel << ", id: " << mapperId
                                                                << ", value: " << value);
     mapperModes_[mapperId] = value;
-    for (auto& [id, d] : parameters_) {
+    for (auto& [id, d] : registry_.descriptions()) {
         std::int32_t c = -1;
         if (!isKnownChannelParam(id, c) || c != channel)
             continue;
@@ -600,33 +565,28 @@ void ParamContainer::setPresetInfo(std::uint8_t bank, std::uint8_t configuration
                                    std::string category)
 {
     Lock lock(mutex_);
-    if (configuration >= ConfigsPerBank || bank >= MaxBanks)
-        return;
-    presetNames_[bank][configuration] = std::move(name);
-    presetCategories_[bank][configuration] = std::move(category);
+    presetNames_.set(bank, configuration, std::move(name), std::move(category));
 }
 
 void ParamContainer::setCurrentPresetInfo(std::uint8_t configuration, std::string name, std::string category)
 {
     Lock lock(mutex_);
-    setPresetInfo(static_cast<std::uint8_t>(currentBank_), configuration, std::move(name), std::move(category));
+    presetNames_.set(static_cast<std::uint8_t>(values_.currentBank()), configuration, std::move(name),
+                     std::move(category));
 }
 
 void ParamContainer::getPresetInfo(std::uint8_t bank, std::uint8_t configuration, std::string& name,
                                    std::string& category) const
 {
     Lock lock(mutex_);
-    if (configuration >= ConfigsPerBank || bank >= MaxBanks)
-        return;
-    name = presetNames_[bank][configuration];
-    category = presetCategories_[bank][configuration];
+    (void)presetNames_.get(bank, configuration, name, category);
 }
 
 void ParamContainer::getCurrentPresetInfo(std::uint8_t configuration, std::string& name,
                                           std::string& category) const
 {
     Lock lock(mutex_);
-    getPresetInfo(static_cast<std::uint8_t>(currentBank_), configuration, name, category);
+    (void)presetNames_.get(static_cast<std::uint8_t>(values_.currentBank()), configuration, name, category);
 }
 
 std::string ParamContainer::getChannelName(std::uint32_t channel) const
@@ -694,22 +654,11 @@ std::vector<std::uint32_t> ParamContainer::getExcludedFromBankRecall() const
 {
     Lock lock(mutex_);
     std::vector<std::uint32_t> ids;
-    for (const auto& [id, d] : parameters_)
+    for (const auto& [id, d] : registry_.descriptions())
         if (d.isExcludedFromBankRecall())
             ids.push_back(id);
     return ids;
 }
 
-std::array<double, ParamContainer::GuiDefaultCount> ParamContainer::getGuiDefaults() const
-{
-    Lock lock(mutex_);
-    return guiDefaults_;
-}
-
-void ParamContainer::setGuiDefaults(const std::array<double, GuiDefaultCount>& values)
-{
-    Lock lock(mutex_);
-    guiDefaults_ = values;
-}
 
 } // namespace JOX

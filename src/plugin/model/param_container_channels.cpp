@@ -55,9 +55,9 @@ std::vector<std::uint32_t> ParamContainer::resetParameters()
     Lock lock(mutex_);
     std::vector<std::uint32_t> changed;
     std::map<int, double> event;
-    const std::uint8_t current = bankConfig_[currentBank_];
+    const std::uint8_t current = values_.currentConfig();
     for (const std::uint32_t id : getParameterIds()) {
-        const DefaultParameterConfig& d = parameters_.at(id);
+        const DefaultParameterConfig& d = *find(id);
         if (d.isGlobal())
             continue;
         std::int32_t channel = -1;

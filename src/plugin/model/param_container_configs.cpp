@@ -23,32 +23,32 @@ bool differ(double a, double b)
 std::uint8_t ParamContainer::getCurrentBank() const
 {
     Lock lock(mutex_);
-    return static_cast<std::uint8_t>(currentBank_);
+    return static_cast<std::uint8_t>(values_.currentBank());
 }
 
 std::uint32_t ParamContainer::getBankCount() const
 {
     Lock lock(mutex_);
-    return bankCount_;
+    return values_.bankCount();
 }
 
 std::uint8_t ParamContainer::getBankConfig(std::uint8_t bank) const
 {
     Lock lock(mutex_);
-    return bank < bankCount_ ? bankConfig_[bank] : 0;
+    return bank < values_.bankCount() ? values_.bankConfig(bank) : 0;
 }
 
 void ParamContainer::setBankConfig(std::uint8_t bank, std::uint8_t configuration)
 {
     Lock lock(mutex_);
-    if (bank < bankCount_)
-        bankConfig_[bank] = configuration;
+    if (bank < values_.bankCount())
+        values_.setBankConfig(bank, configuration);
 }
 
 std::uint8_t ParamContainer::getCurrentConfig() const
 {
     Lock lock(mutex_);
-    return bankConfig_[currentBank_];
+    return values_.currentConfig();
 }
 
 std::uint32_t ParamContainer::getConfigCountSetting() const
@@ -63,31 +63,31 @@ void ParamContainer::setConfigCountSetting(std::uint32_t count)
     configCountSetting_ = count;
 }
 
-std::vector<std::uint32_t> ParamContainer::setConfiguration(std::uint8_t bank, std::uint8_t configuration,
-                                                            bool forced, bool bankChange)
+std::vector<std::uint32_t> ParamContainer::setConfiguration(const ConfigurationSwitch& change)
 {
     ScopeLogger scope(__FILE__, __LINE__, "JOX::ParamContainer::setConfiguration", LogLevel::Info);
     Lock lock(mutex_);
-    if (configuration > 2)
-        configuration = 2;
-    if (bank >= bankCount_)
-        bank = static_cast<std::uint8_t>(bankCount_ - 1);
+    const bool forced = change.forced;
+    const std::uint8_t configuration = change.configuration > 2 ? std::uint8_t{2} : change.configuration;
+    const std::uint8_t bank =
+        change.bank >= values_.bankCount() ? static_cast<std::uint8_t>(values_.bankCount() - 1) : change.bank;
     JOX_LOG(LogLevel::Debug, "SetConfiguration triggered for: " << unsigned(configuration) << " config bank: "
-                                                                << currentBank_ << " Forced: " << (forced ? 1 : 0));
-    if (!forced && bankConfig_[bank] == configuration && bank == currentBank_) {
+                                                                << values_.currentBank()
+                                                                << " Forced: " << (forced ? 1 : 0));
+    if (!forced && values_.bankConfig(bank) == configuration && bank == values_.currentBank()) {
         JOX_LOG(LogLevel::Debug, "Preset didnt' change, ignoring. ");
         return {};
     }
     std::vector<std::uint32_t> changed;
-    const std::uint8_t currentConfiguration = bankConfig_[currentBank_];
+    const std::uint8_t currentConfiguration = values_.currentConfig();
     for (const std::uint32_t id : getParameterIds()) {
-        const DefaultParameterConfig& d = parameters_.at(id);
+        const DefaultParameterConfig& d = *find(id);
         if (d.isGlobal()) {
             if (!isExtendedParameter(id))
                 setValueInAllBanks(id, getConfigValue(currentConfiguration, id));
             continue;
         }
-        if (bankChange && d.isExcludedFromBankRecall()) {
+        if (change.bankChange && d.isExcludedFromBankRecall()) {
             setBankValue(bank, configuration, id, getConfigValue(currentConfiguration, id));
             JOX_LOG(LogLevel::Debug, "CONFIG BANK CHANGE - Parameter " << id << " is excluded from bank recall.");
             continue;
@@ -102,26 +102,28 @@ std::vector<std::uint32_t> ParamContainer::setConfiguration(std::uint8_t bank, s
         if (forced || differ(getBankValue(bank, configuration, id), getConfigValue(currentConfiguration, id)))
             changed.push_back(id);
     }
-    currentBank_ = bank;
-    bankConfig_[bank] = configuration;
-    setPlainValue(ParamIds::Config, bankConfig_[currentBank_]);
-    setPlainValue(ParamIds::ConfigBank, currentBank_);
+    values_.setCurrentBank(bank);
+    values_.setBankConfig(bank, configuration);
+    (void)setPlainValue(ParamIds::Config, values_.currentConfig());
+    (void)setPlainValue(ParamIds::ConfigBank, values_.currentBank());
     return changed;
 }
 
 std::vector<std::uint32_t> ParamContainer::selectConfiguration(std::uint8_t configuration, bool forced)
 {
     Lock lock(mutex_);
-    return setConfiguration(static_cast<std::uint8_t>(currentBank_), configuration, forced, false);
+    return setConfiguration({.bank = static_cast<std::uint8_t>(values_.currentBank()),
+                             .configuration = configuration,
+                             .forced = forced});
 }
 
 std::vector<std::uint32_t> ParamContainer::selectConfigBank(std::uint8_t bank)
 {
     Lock lock(mutex_);
-    if (bank >= bankCount_ || bank == currentBank_)
+    if (bank >= values_.bankCount() || bank == values_.currentBank())
         return {};
-    setPlainValue(ParamIds::ConfigBank, bank);
-    auto changed = setConfiguration(bank, bankConfig_[bank], false, true);
+    (void)setPlainValue(ParamIds::ConfigBank, bank);
+    auto changed = setConfiguration({.bank = bank, .configuration = values_.bankConfig(bank), .bankChange = true});
     changed.insert(changed.begin(), ParamIds::Config);
     return changed;
 }
@@ -139,7 +141,7 @@ std::vector<std::uint32_t> ParamContainer::copyConfiguration(const IParamContain
     std::map<std::uint32_t, double> sourceValues;
     {
         const std::vector<std::uint32_t> ids = getParameterIds();
-        std::unique_lock<std::recursive_mutex> sourceLock;
+        ParamContainerLock sourceLock;
         if (source != this)
             sourceLock = source->lockState();
         for (const std::uint32_t id : ids)
@@ -161,7 +163,7 @@ std::vector<std::uint32_t> ParamContainer::copyConfiguration(const IParamContain
     std::vector<std::uint32_t> changed;
     std::map<int, double> event;
     for (const std::uint32_t id : getParameterIds()) {
-        const DefaultParameterConfig& d = parameters_.at(id);
+        const DefaultParameterConfig& d = *find(id);
         setPreviousValue(id, getConfigValue(targetConfiguration, id));
         if (isConstant(targetConfiguration, id))
             continue;
@@ -182,7 +184,7 @@ std::vector<std::uint32_t> ParamContainer::copyConfiguration(const IParamContain
                 event[static_cast<int>(id)] = sourceValue;
         }
     }
-    setPlainValue(ParamIds::Config, current);
+    (void)setPlainValue(ParamIds::Config, current);
     if (!event.empty()) {
         if (!targetIsCurrent) {
             setPreviousValue(ParamIds::Config, getParameterValue(ParamIds::Config));
@@ -215,7 +217,7 @@ std::vector<std::uint32_t> ParamContainer::switchConfig(std::map<int, double> va
         return {};
     std::vector<std::uint32_t> changed;
     std::map<int, double> event;
-    const std::uint8_t current = bankConfig_[currentBank_];
+    const std::uint8_t current = values_.currentConfig();
     for (const auto& [key, value] : values) {
         if (key < 0)
             continue;
@@ -236,10 +238,10 @@ std::vector<std::uint32_t> ParamContainer::switchConfig(std::map<int, double> va
     if (!event.empty()) {
         std::string oldName;
         std::string oldCategory;
-        getPresetInfo(static_cast<std::uint8_t>(currentBank_), current, oldName, oldCategory);
+        getPresetInfo(static_cast<std::uint8_t>(values_.currentBank()), current, oldName, oldCategory);
         addEvent(std::move(event), true, oldName, oldCategory, presetName, presetCategory);
     }
-    setPresetInfo(static_cast<std::uint8_t>(currentBank_), current, std::move(presetName),
+    setPresetInfo(static_cast<std::uint8_t>(values_.currentBank()), current, std::move(presetName),
                   std::move(presetCategory));
     return changed;
 }

@@ -25,26 +25,26 @@ void ParamContainer::setPreviousValue(std::uint32_t id, double value)
 {
     Lock lock(mutex_);
     if (const int index = extendedPreviousIndex(id); index >= 0) {
-        extendedPrevious_[static_cast<std::size_t>(index)] = value;
+        values_.setExtendedPreviousValue(static_cast<std::size_t>(index), value);
         return;
     }
     std::uint32_t local = 0;
     std::int32_t channel = 0;
     if (resolveId(id, local, channel))
-        previousValues_[static_cast<std::size_t>(channel) * LocalCount + local] = value;
+        values_.setPreviousValue(static_cast<std::uint32_t>(channel), local, value);
 }
 
 bool ParamContainer::previousValueOf(std::uint32_t id, double& value) const
 {
     if (const int index = extendedPreviousIndex(id); index >= 0) {
-        value = extendedPrevious_[static_cast<std::size_t>(index)];
+        value = values_.extendedPreviousValue(static_cast<std::size_t>(index));
         return true;
     }
     std::uint32_t local = 0;
     std::int32_t channel = 0;
     if (!resolveId(id, local, channel))
         return false;
-    value = previousValues_[static_cast<std::size_t>(channel) * LocalCount + local];
+    value = values_.previousValue(static_cast<std::uint32_t>(channel), local);
     return true;
 }
 
@@ -65,7 +65,7 @@ bool ParamContainer::isUndoable(std::uint32_t id) const
 bool ParamContainer::isChangedFromPrevious(std::uint32_t id, double value) const
 {
     if (const int index = extendedPreviousIndex(id); index >= 0) {
-        const double previous = extendedPrevious_[static_cast<std::size_t>(index)];
+        const double previous = values_.extendedPreviousValue(static_cast<std::size_t>(index));
         return std::isnan(value) || std::isnan(previous) || value != previous;
     }
     std::uint32_t local = 0;
@@ -79,7 +79,7 @@ bool ParamContainer::isChangedFromPrevious(std::uint32_t id, double value) const
         JOX_LOG(LogLevel::Error, "There is not such parameter: " << local);
         return false;
     }
-    const double previous = previousValues_[static_cast<std::size_t>(channel) * LocalCount + local];
+    const double previous = values_.previousValue(static_cast<std::uint32_t>(channel), local);
     const double plainNew = normalizedToPlain(*d, value, false, false);
     const double plainOld = normalizedToPlain(*d, previous, false, false);
     if (plainNew == plainOld) {
@@ -92,10 +92,10 @@ bool ParamContainer::isChangedFromPrevious(std::uint32_t id, double value) const
 
 bool ParamContainer::isCovered(const std::map<int, double>& oldValues, const std::map<int, double>& newValues) const
 {
-    const std::uint32_t depth = undoDepth();
-    if (eventCount() < static_cast<std::size_t>(depth) + 1)
+    const std::uint32_t depth = history_.undoDepth();
+    if (history_.eventCount() < static_cast<std::size_t>(depth) + 1)
         return false;
-    const ParamEvent* older = eventAt(static_cast<std::size_t>(depth) + 1);
+    const ParamEvent* older = history_.eventAt(static_cast<std::size_t>(depth) + 1);
     if (older == nullptr)
         return true;
     for (const auto& [id, value] : newValues) {
@@ -122,15 +122,15 @@ void ParamContainer::addParameterEvent(std::uint32_t id, double value)
     Lock lock(mutex_);
     if (!isUndoable(id) || !isChangedFromPrevious(id, value))
         return;
-    prepareForEvent();
-    const ParamEvent* second = eventAt(1);
+    history_.prepareForEvent();
+    const ParamEvent* second = history_.eventAt(1);
     if (second == nullptr || second->values.count(static_cast<int>(id)) == 0) {
         double previous = 0.0;
         previousValueOf(id, previous);
-        appendEvent(id, previous, ParamEvent::Before);
+        history_.appendEvent(id, previous, ParamEvent::Before);
     }
-    appendEvent(id, value, ParamEvent::After);
-    printEvents();
+    history_.appendEvent(id, value, ParamEvent::After);
+    history_.printEvents();
 }
 
 void ParamContainer::addValuesEvent(std::map<int, double> values)
@@ -157,10 +157,10 @@ void ParamContainer::addEvent(std::map<int, double> values, bool presetEvent, st
         ++it;
     }
     if (!stopped) {
-        printEvents();
+        history_.printEvents();
         return;
     }
-    prepareForEvent();
+    history_.prepareForEvent();
     ParamEvent after = presetEvent ? ParamEvent(ParamEvent::After, std::move(newPresetName), std::move(newPresetCategory))
                                    : ParamEvent(ParamEvent::After);
     after.values = values;
@@ -175,10 +175,10 @@ void ParamContainer::addEvent(std::map<int, double> values, bool presetEvent, st
                                 ? ParamEvent(ParamEvent::Before, std::move(oldPresetName), std::move(oldPresetCategory))
                                 : ParamEvent(ParamEvent::Before);
         before.values = std::move(oldValues);
-        pushEvent(std::move(before));
+        history_.pushEvent(std::move(before));
     }
-    pushEvent(std::move(after));
-    printEvents();
+    history_.pushEvent(std::move(after));
+    history_.printEvents();
 }
 
 std::vector<std::uint32_t> ParamContainer::applyEvent(bool undoStep)
@@ -188,8 +188,8 @@ std::vector<std::uint32_t> ParamContainer::applyEvent(bool undoStep)
     bool hasPresetInfo = false;
     std::string name;
     std::string category;
-    const bool stepped = undoStep ? undoEvent(values, hasPresetInfo, name, category)
-                                  : redoEvent(values, hasPresetInfo, name, category);
+    const bool stepped = undoStep ? history_.undoEvent(values, hasPresetInfo, name, category)
+                                  : history_.redoEvent(values, hasPresetInfo, name, category);
     if (!stepped)
         return {};
     std::vector<std::uint32_t> ids;
@@ -201,8 +201,8 @@ std::vector<std::uint32_t> ParamContainer::applyEvent(bool undoStep)
         ids.push_back(static_cast<std::uint32_t>(id));
     }
     if (hasPresetInfo)
-        setPresetInfo(static_cast<std::uint8_t>(currentBank_), bankConfig_[currentBank_], std::move(name),
-                      std::move(category));
+        presetNames_.set(static_cast<std::uint8_t>(values_.currentBank()), values_.currentConfig(), std::move(name),
+                         std::move(category));
     return ids;
 }
 

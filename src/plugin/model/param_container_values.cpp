@@ -10,23 +10,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace JOX {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-namespace {
-
-// Values of the pairing parameters that mean "not paired".
-constexpr double NoConnectionId = 65530.0;
-constexpr double NoVirtualId = 250.0;
-
-} // namespace
-
 double ParamContainer::valueOf(std::uint32_t bank, std::uint32_t configuration, std::uint32_t id) const
 {
-    if (bank >= bankCount_ || configuration >= ConfigsPerBank)
+    if (!values_.holds(bank, configuration))
         return 0.0;
     if (isExtendedParameter(id)) {
         const auto* d = find(id);
@@ -34,20 +25,13 @@ double ParamContainer::valueOf(std::uint32_t bank, std::uint32_t configuration, 
             bank = 0;
             configuration = 0;
         }
-        const auto b = extendedValues_.find(bank);
-        if (b == extendedValues_.end())
-            return 0.0;
-        const auto k = b->second.find(configuration);
-        if (k == b->second.end())
-            return 0.0;
-        const auto v = k->second.find(id);
-        return v == k->second.end() ? 0.0 : v->second;
+        return values_.extendedValue(bank, configuration, id);
     }
     std::uint32_t local = 0;
     std::uint32_t channel = 0;
     if (!resolve(id, local, channel))
         return 0.0;
-    return values_[valueIndex(channel, bank, configuration, local)];
+    return values_.channelValue(channel, bank, configuration, local);
 }
 
 double ParamContainer::getBankValue(std::uint8_t bank, std::uint8_t configuration, std::uint32_t id) const
@@ -59,13 +43,13 @@ double ParamContainer::getBankValue(std::uint8_t bank, std::uint8_t configuratio
 double ParamContainer::getConfigValue(std::uint8_t configuration, std::uint32_t id) const
 {
     Lock lock(mutex_);
-    return valueOf(currentBank_, configuration, id);
+    return valueOf(values_.currentBank(), configuration, id);
 }
 
 double ParamContainer::getParameterValue(std::uint32_t id) const
 {
     Lock lock(mutex_);
-    return valueOf(currentBank_, bankConfig_[currentBank_], id);
+    return valueOf(values_.currentBank(), values_.currentConfig(), id);
 }
 
 double ParamContainer::getPlainValue(std::uint32_t id) const
@@ -85,7 +69,7 @@ void ParamContainer::setBankValue(std::uint8_t bank, std::uint8_t configuration,
 
 void ParamContainer::storeValue(std::uint32_t bank, std::uint32_t configuration, std::uint32_t id, double value)
 {
-    if (bank >= bankCount_ || configuration >= ConfigsPerBank)
+    if (!values_.holds(bank, configuration))
         return;
     if (!(value >= 0.0 && value <= 1.0))
         JOX_LOG(LogLevel::Info, "Something went wrong, as value outside borders! - p_id: " << id
@@ -100,7 +84,7 @@ void ParamContainer::storeValue(std::uint32_t bank, std::uint32_t configuration,
         // set: such a write comes from a preset load and would drop the pairing.
         const bool connection = id == ParamIds::ConnectionId || id == ParamIds::ConnectionIdStereo;
         if (connection || id == ParamIds::ConnectionVirtualId) {
-            const double none = connection ? NoConnectionId : NoVirtualId;
+            const double none = connection ? ParamIds::NoConnection : ParamIds::NoVirtualChannel;
             const double current = normalizedToPlain(*d, getParameterValue(id), false, false);
             const double requested = normalizedToPlain(*d, value, false, false);
             if (connection)
@@ -114,22 +98,14 @@ void ParamContainer::storeValue(std::uint32_t bank, std::uint32_t configuration,
                 return;
             }
         }
-        const auto bankIt = extendedValues_.find(b);
-        if (bankIt == extendedValues_.end())
-            return;
-        const auto configIt = bankIt->second.find(k);
-        if (configIt == bankIt->second.end())
-            return;
-        const auto entry = configIt->second.find(id);
-        if (entry != configIt->second.end())
-            entry->second = value;
+        values_.setExtendedValue(b, k, id, value);
         return;
     }
     std::uint32_t local = 0;
     std::uint32_t channel = 0;
     if (!resolve(id, local, channel))
         return;
-    if (bank == currentBank_ && configuration == bankConfig_[currentBank_]) {
+    if (bank == values_.currentBank() && configuration == values_.currentConfig()) {
         const auto* d = find(id);
         if (d != nullptr && d->hasTriggeredMapper()) {
             JOX_LOG(LogLevel::Trace, "We update Mapper - updated Param: " << id << ", triggered mapper id: "
@@ -138,22 +114,23 @@ void ParamContainer::storeValue(std::uint32_t bank, std::uint32_t configuration,
                           detail::truncToUint32(normalizedToPlain(*d, value, false, false)));
         }
     }
-    if (isConstant(static_cast<std::uint8_t>(configuration), id))
+    // Checked inline first: a product without constant parameters pays nothing here.
+    if (values_.hasConstants() && isConstant(static_cast<std::uint8_t>(configuration), id))
         return;
-    values_[valueIndex(channel, bank, configuration, local)] = value;
+    values_.setChannelValue(channel, bank, configuration, local, value);
 }
 
 void ParamContainer::setConfigValue(std::uint8_t configuration, std::uint32_t id, double value)
 {
     Lock lock(mutex_);
-    storeValue(currentBank_, configuration, id, value);
+    storeValue(values_.currentBank(), configuration, id, value);
 }
 
 void ParamContainer::setParameterValue(std::uint32_t id, double value)
 {
     Lock lock(mutex_);
     JOX_LOG(LogLevel::Trace, "setParameterValue : " << id << ", value: " << value);
-    storeValue(currentBank_, bankConfig_[currentBank_], id, value);
+    storeValue(values_.currentBank(), values_.currentConfig(), id, value);
 }
 
 bool ParamContainer::setPlainValue(std::uint32_t id, double plain)
@@ -174,7 +151,7 @@ void ParamContainer::setValueInAllBanks(std::uint32_t id, double value)
         if (d != nullptr && d->isGlobal())
             return;
     }
-    for (std::uint32_t b = 0; b < bankCount_; ++b)
+    for (std::uint32_t b = 0; b < values_.bankCount(); ++b)
         for (std::uint32_t k = 0; k < ConfigsPerBank; ++k)
             setBankValue(static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(k), id, value);
 }
@@ -182,9 +159,9 @@ void ParamContainer::setValueInAllBanks(std::uint32_t id, double value)
 void ParamContainer::spreadConfigIndependentValues()
 {
     Lock lock(mutex_);
-    for (const auto& [id, d] : parameters_)
+    for (const auto& [id, d] : registry_.descriptions())
         if (d.isGlobal())
-            setValueInAllBanks(id, getConfigValue(bankConfig_[currentBank_], id));
+            setValueInAllBanks(id, getConfigValue(values_.currentConfig(), id));
 }
 
 void ParamContainer::setConstantParameter(std::uint8_t configuration, std::uint32_t id, double plain)
@@ -192,21 +169,18 @@ void ParamContainer::setConstantParameter(std::uint8_t configuration, std::uint3
     Lock lock(mutex_);
     if (const auto* d = find(id)) {
         const double normalized = plainToNormalized(*d, plain, false);
-        for (std::uint32_t b = 0; b < bankCount_; ++b)
+        for (std::uint32_t b = 0; b < values_.bankCount(); ++b)
             setBankValue(static_cast<std::uint8_t>(b), configuration, id, normalized);
     }
-    constantParameters_[configuration][id] = plain;
+    values_.addConstant(configuration, id, plain);
 }
 
 bool ParamContainer::isConstant(std::uint8_t configuration, std::uint32_t id) const
 {
-    if (constantParameters_.empty())
-        return false;
-    const auto constants = constantParameters_.find(configuration);
-    if (constants == constantParameters_.end())
+    if (!values_.hasConstants())
         return false;
     const std::uint32_t key = isExtendedParameter(id) ? id : id % ParamIds::ChannelStride;
-    if (constants->second.count(key) == 0)
+    if (!values_.isConstant(configuration, key))
         return false;
     JOX_LOG(LogLevel::Info, "Constant parameter - config: " << unsigned(configuration) << ", p_id: " << key);
     return true;
@@ -219,7 +193,7 @@ std::uint16_t ParamContainer::getUnitValue(std::uint32_t id) const
     std::int32_t channel = 0;
     if (isExtendedParameter(id) || !resolveId(id, local, channel))
         return 0;
-    return unitValues_[static_cast<std::size_t>(channel) * LocalCount + local];
+    return values_.unitValue(static_cast<std::uint32_t>(channel), local);
 }
 
 void ParamContainer::setUnitValue(std::uint32_t id, std::uint16_t value)
@@ -229,7 +203,7 @@ void ParamContainer::setUnitValue(std::uint32_t id, std::uint16_t value)
     std::int32_t channel = 0;
     if (isExtendedParameter(id) || !resolveId(id, local, channel))
         return;
-    unitValues_[static_cast<std::size_t>(channel) * LocalCount + local] = value;
+    values_.setUnitValue(static_cast<std::uint32_t>(channel), local, value);
 }
 
 bool ParamContainer::differsFromDefaults() const
@@ -264,7 +238,7 @@ void ParamContainer::appendBean(std::uint8_t configuration, std::uint32_t id,
     std::uint32_t channel = 0;
     if (!resolve(id, local, channel))
         return;
-    const double value = valueOf(currentBank_, configuration, d->isSolitary() ? local : id);
+    const double value = valueOf(values_.currentBank(), configuration, d->isSolitary() ? local : id);
     out.emplace_back(static_cast<std::uint8_t>(local), value, *d);
 }
 
@@ -296,8 +270,7 @@ std::vector<ParamChangeBean> ParamContainer::getChannelParamChangeBeans(std::uin
     std::vector<ParamChangeBean> beans;
     if (channel < channelCount_) {
         const std::uint32_t first = channelBaseId(channel);
-        beans.reserve(static_cast<std::size_t>(
-            std::distance(parameters_.lower_bound(first), parameters_.lower_bound(first + LocalCount))));
+        beans.reserve(registry_.countInRange(first, first + LocalCount));
     }
     appendChannelBeans(configuration, channel, beans);
     return beans;
@@ -306,7 +279,7 @@ std::vector<ParamChangeBean> ParamContainer::getChannelParamChangeBeans(std::uin
 std::vector<ParamChangeBean> ParamContainer::getCurrentChannelParamChangeBeans(std::uint32_t channel) const
 {
     Lock lock(mutex_);
-    return getChannelParamChangeBeans(bankConfig_[currentBank_], channel);
+    return getChannelParamChangeBeans(values_.currentConfig(), channel);
 }
 
 void ParamContainer::getCurrentChannelParamChangeBeans(std::uint32_t channel,
@@ -314,7 +287,7 @@ void ParamContainer::getCurrentChannelParamChangeBeans(std::uint32_t channel,
 {
     Lock lock(mutex_);
     out.clear();
-    appendChannelBeans(bankConfig_[currentBank_], channel, out);
+    appendChannelBeans(values_.currentConfig(), channel, out);
 }
 
 std::vector<ParamChangeBean> ParamContainer::getParamChangeBeans(const std::vector<std::uint32_t>& ids,
@@ -327,10 +300,10 @@ std::vector<ParamChangeBean> ParamContainer::getParamChangeBeans(const std::vect
         std::int32_t c = -1;
         if (!isKnownChannelParam(id, c))
             continue;
-        if (static_cast<std::uint32_t>(c) == channel || parameters_.at(id).isSolitary())
+        if (static_cast<std::uint32_t>(c) == channel || find(id)->isSolitary())
             kept.push_back(id);
     }
-    return buildParamChangeBeans(bankConfig_[currentBank_], kept);
+    return buildParamChangeBeans(values_.currentConfig(), kept);
 }
 
 std::shared_ptr<ParametersState> ParamContainer::getParametersState(std::uint8_t count,

@@ -7,9 +7,9 @@
 #include <plugin_model/param_container_factory.h>
 #include <plugin_model/preset_copy_paste_parameters.h>
 
-#include "gui_preference_keys_p.h"
 #include "numeric_p.h"
 
+#include <core/file/config_keys.h>
 #include <core/file/config_reader.h>
 #include <core/logger/log.h>
 
@@ -75,13 +75,29 @@ constexpr ConnectionRow connectionRows[] = {
     {ParamIds::CExtClientMode, "CExtClinetMode", "State", 1, 0, 0, 1, 1, 1, false, Global | MetersOnly},
 };
 
-DefaultParameterConfig numberParameter(std::uint32_t id, const char* name, const char* units, double max,
-                                       double defaultValue, double step, int precision, double remoteMax,
-                                       std::uint16_t remoteDefault, double remoteStep, bool persistent,
-                                       bool automatable = false, std::int32_t kind = 0)
+/// A number parameter of the configuration table: plain range 0..max, unit
+/// range 0..remoteMax.
+struct NumberRow {
+    std::uint32_t id;
+    const char* name;
+    const char* units;
+    double max;
+    double defaultValue = 0;
+    double step = 1;
+    std::int32_t precision = 0;
+    double remoteMax = 0;
+    std::uint16_t remoteDefault = 0;
+    double remoteStep = 0;
+    bool persistent = false;
+    bool automatable = false;
+    std::int32_t kind = 0;
+};
+
+DefaultParameterConfig numberParameter(const NumberRow& row)
 {
-    return DefaultParameterConfig(kind, name, units, automatable, static_cast<std::int32_t>(id), 0, max,
-                                  defaultValue, step, precision, 0, remoteMax, remoteDefault, remoteStep, persistent);
+    return DefaultParameterConfig(row.kind, row.name, row.units, row.automatable, static_cast<std::int32_t>(row.id),
+                                  0, row.max, row.defaultValue, row.step, row.precision, 0, row.remoteMax,
+                                  row.remoteDefault, row.remoteStep, row.persistent);
 }
 
 std::uint16_t remoteDefaultOf(double value)
@@ -93,26 +109,20 @@ std::uint16_t remoteDefaultOf(double value)
 
 // Connection parameters ------------------------------------------------------------
 
-ConnectionParamContainer::ConnectionParamContainer(bool virtualChannel, bool /*reserved*/, bool meters)
-{
-    registerConnectionParameters(virtualChannel, meters);
-}
-
-ConnectionParamContainer::ConnectionParamContainer(bool virtualChannel, bool /*reserved*/, bool meters,
-                                                   std::uint32_t bankCount)
+ConnectionParamContainer::ConnectionParamContainer(ConnectionParamOptions options, std::uint32_t bankCount)
     : ParamContainer(bankCount)
 {
-    registerConnectionParameters(virtualChannel, meters);
+    registerConnectionParameters(options);
 }
 
 ConnectionParamContainer::~ConnectionParamContainer() = default;
 
-void ConnectionParamContainer::registerConnectionParameters(bool virtualChannel, bool meters)
+void ConnectionParamContainer::registerConnectionParameters(ConnectionParamOptions options)
 {
     for (const auto& row : connectionRows) {
-        if ((row.flags & VirtualChannelOnly) && !virtualChannel)
+        if ((row.flags & VirtualChannelOnly) && !options.virtualChannel)
             continue;
-        if ((row.flags & MetersOnly) && !meters)
+        if ((row.flags & MetersOnly) && !options.meters)
             continue;
         DefaultParameterConfig d(0, row.name, row.units, false, static_cast<std::int32_t>(row.id), 0, row.max,
                                  row.defaultValue, 1, 0, row.remoteMin, row.remoteMax, row.remoteDefault,
@@ -130,43 +140,13 @@ void ConnectionParamContainer::registerConnectionParameters(bool virtualChannel,
 void ConfigParamContainer::readGuiPreferences(std::int32_t pluginType, std::map<int, GuiLayoutDefaults>& layouts,
                                               Switches& switches)
 {
-    auto* reader = ConfigReader::getInstance();
-    const std::string prefix = detail::guiPreferencePrefix(pluginType);
-    const auto read = [&](std::size_t key) {
-        return reader->getInt(prefix + detail::guiPreferenceKeys[key].suffix, true, ConfigSource::Gui);
-    };
-    // A size counts only when both of its values were saved.
-    const auto readPair = [&](std::size_t first, double& width, double& height) {
-        const int x = read(first);
-        const int y = read(first + 1);
-        if (x != 0 && y != 0) {
-            width = x;
-            height = y;
-        }
-    };
-    // The keys hold x, y, x-mono and y-mono of the standard layout, then the
-    // same of the classic one.
-    for (const auto& [layoutKey, firstKey] : {std::pair<int, std::size_t>{StandardLayout, 0}, {ClassicLayout, 4}}) {
-        GuiLayoutDefaults& layout = layouts[layoutKey];
-        readPair(firstKey, layout.width, layout.height);
-        readPair(firstKey + 2, layout.widthMono, layout.heightMono);
-    }
-    if (const int scale = read(detail::GuiScaleKey); scale != 0)
-        layouts[StandardLayout].scale = scale / 100.0;
-    if (const int v = read(detail::DrawPlotKey); v != 0)
-        switches.drawPlot = v == 1 ? 1 : 0;
-    if (const int v = read(detail::DrawPlotMonoKey); v != 0)
-        switches.drawPlotMono = v == 1 ? 1 : 0;
-    if (const int v = read(detail::DrawEqPlotKey); v != 0)
-        switches.drawEqPlot = v > 0 ? 1 : 0;
-    if (const int v = read(detail::UiModeKey); v != 0)
-        switches.uiMode = v == 1 ? 1 : 0;
+    EditorPreferences::read(pluginType, layouts, switches);
 }
 
-ConfigParamContainer::ConfigParamContainer(bool virtualChannel, bool reserved, bool meters,
-                                           std::uint8_t /*configurationCount*/,
-                                           std::map<int, GuiLayoutDefaults> layouts, std::int32_t pluginType)
-    : ConnectionParamContainer(virtualChannel, reserved, meters)
+ConfigParamContainer::ConfigParamContainer(ConnectionParamOptions options, std::uint8_t /*configurationCount*/,
+                                           std::map<int, GuiLayoutDefaults> layouts, std::int32_t pluginType,
+                                           std::uint32_t bankCount)
+    : ConnectionParamContainer(options, bankCount)
 {
     JOX_LOG(LogLevel::Info, "SNAPSHOTS: " << getBankCount());
     registerConfigurationParameters(std::move(layouts), pluginType);
@@ -191,18 +171,20 @@ void ConfigParamContainer::registerConfigurationParameters(std::map<int, GuiLayo
     std::vector<DefaultParameterConfig> rows;
     rows.reserve(29);
 
-    DefaultParameterConfig bank = numberParameter(ParamIds::ConfigBank, "Config Bank", "Id", banks - 1.0, 0, 1, 0,
-                                                  banks - 1.0, 0, 0, true, true, 1);
+    DefaultParameterConfig bank = numberParameter({.id = ParamIds::ConfigBank, .name = "Config Bank", .units = "Id",
+        .max = banks - 1.0, .remoteMax = banks - 1.0, .persistent = true, .automatable = true, .kind = 1});
     std::list<std::string> bankNames;
     for (std::uint32_t i = 1; i <= banks; ++i)
         bankNames.push_back(std::to_string(i));
     bank.setValueNames(std::move(bankNames));
     bank.setHostReadOnly(true);
     rows.push_back(std::move(bank));
-    rows.push_back(numberParameter(ParamIds::ConfigBankNext, "configBankNextRight", "State", 1, 0, 1, 0, 1, 0, 0, false));
-    rows.push_back(numberParameter(ParamIds::ConfigBankPrevious, "configBankNextLeft", "State", 1, 0, 1, 0, 1, 0, 0, false));
-    DefaultParameterConfig config = numberParameter(ParamIds::Config, "Config", "State", 2, 0, 1, 0, 2, 0, 0, true,
-                                                    false, 1);
+    rows.push_back(numberParameter({.id = ParamIds::ConfigBankNext, .name = "configBankNextRight", .units = "State",
+        .max = 1, .remoteMax = 1}));
+    rows.push_back(numberParameter({.id = ParamIds::ConfigBankPrevious, .name = "configBankNextLeft",
+        .units = "State", .max = 1, .remoteMax = 1}));
+    DefaultParameterConfig config = numberParameter({.id = ParamIds::Config, .name = "Config", .units = "State",
+        .max = 2, .remoteMax = 2, .persistent = true, .kind = 1});
     config.setValueNames({"1", "2", "3"});
     config.setHostReadOnly(false);
     config.setHostParameter(false);
@@ -214,35 +196,52 @@ void ConfigParamContainer::registerConfigurationParameters(std::map<int, GuiLayo
         {ParamIds::PresetSelect, "presetSelect"}, {ParamIds::PresetInfo, "presetInfo"},
         {ParamIds::PresetSave, "presetSave"}, {ParamIds::PresetSaveAs, "presetSaveAs"}};
     for (const auto& [id, name] : commands)
-        rows.push_back(numberParameter(id, name, "State", 1, 0, 1, 0, 1, 0, 0, false));
-    rows.push_back(numberParameter(ParamIds::ChannelSelect, "channelSelect", "Trigger", 1, 0, 1, 0, 1, 0, 0, false));
-    rows.push_back(numberParameter(ParamIds::ChannelName, "channelName", "Name", 1, 0, 1, 0, 1, 0, 0, false));
-    DefaultParameterConfig menu = numberParameter(ParamIds::Menu, "menu", "menu", 26, 0, 1, 0, 26, 0, 0, false);
+        rows.push_back(numberParameter({.id = id, .name = name, .units = "State", .max = 1, .remoteMax = 1}));
+    rows.push_back(numberParameter({.id = ParamIds::ChannelSelect, .name = "channelSelect", .units = "Trigger",
+        .max = 1, .remoteMax = 1}));
+    rows.push_back(numberParameter({.id = ParamIds::ChannelName, .name = "channelName", .units = "Name", .max = 1,
+        .remoteMax = 1}));
+    DefaultParameterConfig menu = numberParameter({.id = ParamIds::Menu, .name = "menu", .units = "menu", .max = 26,
+        .remoteMax = 26});
     menu.setIgnoreOnPresetChange(true);
     rows.push_back(std::move(menu));
-    rows.push_back(numberParameter(ParamIds::GuiX, "GUI-X", "px", 40000, l0.width, 1, 0, 100, 1, 1, true));
-    rows.push_back(numberParameter(ParamIds::GuiY, "GUI-Y", "px", 40000, l0.height, 1, 0, 40000,
-                                   remoteDefaultOf(l0.height), 1, true));
-    rows.push_back(numberParameter(ParamIds::GuiScale, "Plug-in GUI Scale", "ID", 100, l0.scale, 0.1, 2, 100,
-                                   remoteDefaultOf(l0.scale), 1, true));
-    rows.push_back(numberParameter(ParamIds::GuiXMono, "GUI-X Mono", "px", 40000, l0.widthMono, 1, 0, 100, 1, 1, true));
-    rows.push_back(numberParameter(ParamIds::GuiYMono, "GUI-Y Mono", "px", 40000, l0.heightMono, 1, 0, 40000,
-                                   remoteDefaultOf(l0.heightMono), 1, true));
-    rows.push_back(numberParameter(ParamIds::DrawPlot, "DrawPlot", "State", 1, switches.drawPlot, 1, 0, 1,
-                                   remoteDefaultOf(switches.drawPlot), 1, true));
-    rows.push_back(numberParameter(ParamIds::DrawPlotMono, "DrawPlotMono", "State", 1, switches.drawPlotMono, 1, 0,
-                                   1, remoteDefaultOf(switches.drawPlotMono), 1, true));
-    rows.push_back(numberParameter(ParamIds::DrawEqPlot, "DrawEQPlot", "State", 1, switches.drawEqPlot, 0.5, 1, 1,
-                                   remoteDefaultOf(switches.drawEqPlot), 0.5, true));
-    rows.push_back(numberParameter(ParamIds::PluginType, "Plugin type", "State", 20, pluginType, 1, 0, 20, 0, 1, true));
-    rows.push_back(numberParameter(ParamIds::UiMode, "UIMode", "State", 1, switches.uiMode, 1, 0, 1,
-                                   remoteDefaultOf(switches.uiMode), 1, true));
-    rows.push_back(numberParameter(ParamIds::GuiXClassic, "GUI-XClassic", "px", 40000, l1.width, 1, 0, 100, 1, 1, true));
-    rows.push_back(numberParameter(ParamIds::GuiYClassic, "GUI-YClassic", "px", 40000, l1.height, 1, 0, 40000, 1, 1, true));
-    rows.push_back(numberParameter(ParamIds::GuiXMonoClassic, "GUI-XClassic Mono", "px", 40000, l1.widthMono, 1, 0,
-                                   100, 1, 1, true));
-    rows.push_back(numberParameter(ParamIds::GuiYMonoClassic, "GUI-YClassic Mono", "px", 40000, l1.heightMono, 1, 0,
-                                   40000, 1, 1, true));
+    rows.push_back(numberParameter({.id = ParamIds::GuiX, .name = "GUI-X", .units = "px", .max = 40000,
+        .defaultValue = l0.width, .remoteMax = 100, .remoteDefault = 1, .remoteStep = 1, .persistent = true}));
+    rows.push_back(numberParameter({.id = ParamIds::GuiY, .name = "GUI-Y", .units = "px", .max = 40000,
+        .defaultValue = l0.height, .remoteMax = 40000, .remoteDefault = remoteDefaultOf(l0.height), .remoteStep = 1,
+        .persistent = true}));
+    rows.push_back(numberParameter({.id = ParamIds::GuiScale, .name = "Plug-in GUI Scale", .units = "ID", .max = 100,
+        .defaultValue = l0.scale, .step = 0.1, .precision = 2, .remoteMax = 100,
+        .remoteDefault = remoteDefaultOf(l0.scale), .remoteStep = 1, .persistent = true}));
+    rows.push_back(numberParameter({.id = ParamIds::GuiXMono, .name = "GUI-X Mono", .units = "px", .max = 40000,
+        .defaultValue = l0.widthMono, .remoteMax = 100, .remoteDefault = 1, .remoteStep = 1, .persistent = true}));
+    rows.push_back(numberParameter({.id = ParamIds::GuiYMono, .name = "GUI-Y Mono", .units = "px", .max = 40000,
+        .defaultValue = l0.heightMono, .remoteMax = 40000, .remoteDefault = remoteDefaultOf(l0.heightMono),
+        .remoteStep = 1, .persistent = true}));
+    rows.push_back(numberParameter({.id = ParamIds::DrawPlot, .name = "DrawPlot", .units = "State", .max = 1,
+        .defaultValue = switches.drawPlot, .remoteMax = 1, .remoteDefault = remoteDefaultOf(switches.drawPlot),
+        .remoteStep = 1, .persistent = true}));
+    rows.push_back(numberParameter({.id = ParamIds::DrawPlotMono, .name = "DrawPlotMono", .units = "State", .max = 1,
+        .defaultValue = switches.drawPlotMono, .remoteMax = 1,
+        .remoteDefault = remoteDefaultOf(switches.drawPlotMono), .remoteStep = 1, .persistent = true}));
+    rows.push_back(numberParameter({.id = ParamIds::DrawEqPlot, .name = "DrawEQPlot", .units = "State", .max = 1,
+        .defaultValue = switches.drawEqPlot, .step = 0.5, .precision = 1, .remoteMax = 1,
+        .remoteDefault = remoteDefaultOf(switches.drawEqPlot), .remoteStep = 0.5, .persistent = true}));
+    rows.push_back(numberParameter({.id = ParamIds::PluginType, .name = "Plugin type", .units = "State", .max = 20,
+        .defaultValue = static_cast<double>(pluginType), .remoteMax = 20, .remoteStep = 1, .persistent = true}));
+    rows.push_back(numberParameter({.id = ParamIds::UiMode, .name = "UIMode", .units = "State", .max = 1,
+        .defaultValue = switches.uiMode, .remoteMax = 1, .remoteDefault = remoteDefaultOf(switches.uiMode),
+        .remoteStep = 1, .persistent = true}));
+    rows.push_back(numberParameter({.id = ParamIds::GuiXClassic, .name = "GUI-XClassic", .units = "px", .max = 40000,
+        .defaultValue = l1.width, .remoteMax = 100, .remoteDefault = 1, .remoteStep = 1, .persistent = true}));
+    rows.push_back(numberParameter({.id = ParamIds::GuiYClassic, .name = "GUI-YClassic", .units = "px", .max = 40000,
+        .defaultValue = l1.height, .remoteMax = 40000, .remoteDefault = 1, .remoteStep = 1, .persistent = true}));
+    rows.push_back(numberParameter({.id = ParamIds::GuiXMonoClassic, .name = "GUI-XClassic Mono", .units = "px",
+        .max = 40000, .defaultValue = l1.widthMono, .remoteMax = 100, .remoteDefault = 1, .remoteStep = 1,
+        .persistent = true}));
+    rows.push_back(numberParameter({.id = ParamIds::GuiYMonoClassic, .name = "GUI-YClassic Mono", .units = "px",
+        .max = 40000, .defaultValue = l1.heightMono, .remoteMax = 40000, .remoteDefault = 1, .remoteStep = 1,
+        .persistent = true}));
     for (auto& row : rows) {
         row.setGlobal(true);
         const auto id = static_cast<std::uint32_t>(row.getId());
@@ -251,8 +250,6 @@ void ConfigParamContainer::registerConfigurationParameters(std::map<int, GuiLayo
 }
 
 // Constant container ----------------------------------------------------------------
-
-ConstantParamContainer::ConstantParamContainer() = default;
 
 ConstantParamContainer::ConstantParamContainer(std::uint32_t bankCount)
     : ParamContainer(bankCount)
@@ -276,6 +273,18 @@ std::unique_ptr<IParamContainer> ConstantParamContainer::clone() const
 ParamContainerFactory::ParamContainerFactory(std::unique_ptr<ParamContainer> prototype)
     : CopyFactory<IParamContainer, ParamContainer>(std::move(prototype))
 {
+    // Given to the prototype itself: its copies keep it, so every instance's
+    // saved editor preferences reach the prototype of later instances.
+    if (const auto& shared = sharedPrototype())
+        shared->setPrototype(std::weak_ptr<IParamContainer>(shared));
+}
+
+std::uint32_t ParamContainerFactory::configuredBankCount()
+{
+    const int configured =
+        ConfigReader::getInstance()->getInt(ConfigKeys::CoreConfigBanks, false, ConfigSource::User);
+    // Read as unsigned: a negative setting also means "too many".
+    return ParamContainer::boundedBankCount(static_cast<std::uint32_t>(configured));
 }
 
 void addPresetCopyPasteParameters(IParamContainer& container)

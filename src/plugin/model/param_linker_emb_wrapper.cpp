@@ -8,6 +8,7 @@
 #include <plugin_model/iparam_container.h>
 #include <plugin_model/inotify_manager.h>
 #include <plugin_model/param_conversions.h>
+#include <plugin_model/param_ids.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,6 @@ namespace JOX {
 
 namespace {
 
-constexpr std::uint32_t ChannelSelectNotificationId = 1023;
-constexpr std::uint32_t UnitModeId = 121;
 constexpr std::uint32_t AbsoluteKind = 3;
 
 std::uint16_t toUnit(double normalized, double remoteMin, double remoteMax)
@@ -47,7 +46,7 @@ ParamLinkerEmbWrapper::ParamLinkerEmbWrapper(std::int32_t channelStride, std::ui
                                              std::uint8_t groupParam, std::uint8_t groupCount,
                                              std::uint16_t paramCount, ComputeLinkedValues computeLinkedValues,
                                              GetLinkKind getLinkKind)
-    : channelStride_(channelStride > 0 ? channelStride : 2000)
+    : channelStride_(channelStride > 0 ? channelStride : static_cast<std::int32_t>(ParamIds::ChannelStride))
     , engine_(std::make_unique<detail::LinkEngine>())
     , linkModeParam_(linkModeParam)
     , quadParam_(quadParam)
@@ -167,18 +166,22 @@ void ParamLinkerEmbWrapper::setAlwaysLinkedUnchecked(std::uint8_t local, bool ad
 
 // Changes ----------------------------------------------------------------------
 
-bool ParamLinkerEmbWrapper::processChange(std::uint32_t id, double value, const IParamContainer& container,
+bool ParamLinkerEmbWrapper::processChange(const ParamChangeRequest& request, const IParamContainer& container,
                                           std::map<std::uint32_t, double>& changes, INotifyManager* notifyManager,
-                                          bool& handledBySelection, bool force)
+                                          bool& handledBySelection)
 {
-    return processChangeEx(id, value, container, changes, notifyManager, handledBySelection, true, force);
+    return processChangeEx(request, GroupLinks::Follow, container, changes, notifyManager, handledBySelection);
 }
 
-bool ParamLinkerEmbWrapper::processChangeEx(std::uint32_t id, double value, const IParamContainer& container,
+bool ParamLinkerEmbWrapper::processChangeEx(const ParamChangeRequest& request, GroupLinks groups,
+                                            const IParamContainer& container,
                                             std::map<std::uint32_t, double>& changes, INotifyManager* notifyManager,
-                                            bool& handledBySelection, bool allowGroup, bool force)
+                                            bool& handledBySelection)
 {
     auto& e = *engine_;
+    const std::uint32_t id = request.id;
+    const double value = request.value;
+    const bool force = request.force;
     const std::uint32_t channel = container.getChannel(id);
     std::uint8_t local = 0;
     splitId(id, local);
@@ -211,12 +214,11 @@ bool ParamLinkerEmbWrapper::processChangeEx(std::uint32_t id, double value, cons
 
     bool result = false;
     bool linkChanged = false;
-    std::array<LinkTarget, detail::MaxTargets> targets;
-    std::size_t count = 0;
-    std::uint32_t mode = 1;
-    bool groupUsed = false;
+    detail::TargetSet linked;
+    auto& targets = linked.targets;
+    const std::size_t& count = linked.count;
     if (detail::applyParam(e, local, channel, v, linkChanged) &&
-        detail::collectTargets(e, local, channel, allowGroup, targets, count, mode, groupUsed)) {
+        detail::collectTargets(e, local, channel, groups, linked)) {
         for (std::size_t i = 0; i < count; ++i)
             targets[i].value =
                 toUnit(container.getParameterValue(container.channelBaseId(targets[i].channel) + local), remoteMin,
@@ -227,13 +229,25 @@ bool ParamLinkerEmbWrapper::processChangeEx(std::uint32_t id, double value, cons
             // The hidden odd channel of a stereo pair: the caller applies the
             // edit alone rather than dropping it.
             result = false;
-        } else if (groupUsed && e.computeLinkedValues) {
-            result = e.computeLinkedValues(local, targets.data(), static_cast<std::uint8_t>(count), v, mode, rmin,
-                                           rmax, true);
+        } else if (linked.groupUsed && e.computeLinkedValues) {
+            result = e.computeLinkedValues({.local = local,
+                                            .targets = targets.data(),
+                                            .count = static_cast<std::uint8_t>(count),
+                                            .value = v,
+                                            .mode = linked.mode,
+                                            .remoteMin = rmin,
+                                            .remoteMax = rmax,
+                                            .group = true});
         } else if (count == 4) {
             result = resolveQuad(local, targets.data(), v, rmin, rmax);
         } else if (e.computeLinkedValues) {
-            result = e.computeLinkedValues(local, targets.data(), 2, v, mode, rmin, rmax, false);
+            result = e.computeLinkedValues({.local = local,
+                                            .targets = targets.data(),
+                                            .count = 2,
+                                            .value = v,
+                                            .mode = linked.mode,
+                                            .remoteMin = rmin,
+                                            .remoteMax = rmax});
         }
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint32_t targetId = container.channelBaseId(targets[i].channel) + local;
@@ -271,9 +285,11 @@ bool ParamLinkerEmbWrapper::processChangeEx(std::uint32_t id, double value, cons
                 if (!container.getParameterTraits(otherId, other) || other.local || otherLocal == linkModeParam_ ||
                     otherLocal == quadParam_)
                     continue;
+                // Only what lands in `changes` counts: the pair as a whole
+                // decides the result below.
                 bool ignored = false;
-                processChangeEx(otherId, container.getParameterValue(otherId), container, changes, notifyManager,
-                                ignored, false, force);
+                (void)processChangeEx({.id = otherId, .value = container.getParameterValue(otherId), .force = force},
+                                      GroupLinks::Skip, container, changes, notifyManager, ignored);
             }
             if (!changes.empty())
                 result = true;
@@ -306,7 +322,13 @@ bool ParamLinkerEmbWrapper::resolveQuad(std::uint8_t local, LinkTarget* targets,
         for (int k = 1; k < 4; ++k) {
             LinkTarget pair[2] = {kept[0], kept[k]};
             const std::uint32_t mode = targets[k].channel == partner ? 1 : 2;
-            if (!e.computeLinkedValues(local, pair, 2, requested, mode, remoteMin, remoteMax, false)) {
+            if (!e.computeLinkedValues({.local = local,
+                                        .targets = pair,
+                                        .count = 2,
+                                        .value = requested,
+                                        .mode = mode,
+                                        .remoteMin = remoteMin,
+                                        .remoteMax = remoteMax})) {
                 std::copy(kept, kept + 4, targets);
                 return false;
             }
@@ -366,7 +388,7 @@ bool ParamLinkerEmbWrapper::applyUnitValue(std::uint32_t id, double value, const
 bool ParamLinkerEmbWrapper::applyUnitModeParam(std::uint32_t id, double value, const IParamContainer& container,
                                                std::map<std::uint32_t, double>& changes)
 {
-    if (id != UnitModeId)
+    if (id != ParamIds::UnitMode)
         return false;
     ParameterTraits traits;
     if (!container.getParameterTraits(id, traits))
@@ -376,12 +398,14 @@ bool ParamLinkerEmbWrapper::applyUnitModeParam(std::uint32_t id, double value, c
     JOX_LOG(LogLevel::Info, "Unit mode changed : " << value);
     if (lockOnUnitMode_)
         engine_->disabled = mode == lockUnitMode_ ? 1 : 0;
+    // A full list of always-linked parameters refuses changes; the unit mode
+    // is followed all the same.
     if (mode == 0 || mode == 1) {
         for (const std::uint32_t local : modeLinkedParams_)
-            setAlwaysLinked(static_cast<std::uint8_t>(local), false);
+            (void)setAlwaysLinked(static_cast<std::uint8_t>(local), false);
     } else if (mode == 2) {
         for (const std::uint32_t local : modeLinkedParams_) {
-            setAlwaysLinked(static_cast<std::uint8_t>(local), true);
+            (void)setAlwaysLinked(static_cast<std::uint8_t>(local), true);
             const double channel0Value = container.getParameterValue(local);
             for (std::uint32_t c = 0; c < container.getChannelCount(); ++c)
                 changes[container.channelBaseId(c) + local] = channel0Value;
@@ -399,7 +423,7 @@ bool ParamLinkerEmbWrapper::checkParam(std::uint32_t id, double value, const IPa
         return true;
     std::map<std::uint32_t, double> changes;
     bool handled = false;
-    if (processChangeEx(id, value, container, changes, nullptr, handled, true, false)) {
+    if (processChangeEx({.id = id, .value = value}, GroupLinks::Follow, container, changes, nullptr, handled)) {
         const auto own = changes.find(id);
         if (own != changes.end() && own->second != value) {
             corrected = own->second;
@@ -490,14 +514,11 @@ bool ParamLinkerEmbWrapper::getLinkedParams(std::uint32_t id, std::vector<std::u
         ids.push_back(static_cast<std::uint32_t>(partner));
         return true;
     }
-    std::array<LinkTarget, detail::MaxTargets> targets;
-    std::size_t count = 0;
-    std::uint32_t mode = 1;
-    bool groupUsed = false;
-    if (!detail::collectTargets(*engine_, local, channel, true, targets, count, mode, groupUsed))
+    detail::TargetSet linked;
+    if (!detail::collectTargets(*engine_, local, channel, GroupLinks::Follow, linked))
         return false;
-    for (std::size_t i = 0; i < count; ++i)
-        ids.push_back(targets[i].channel * stride + local);
+    for (std::size_t i = 0; i < linked.count; ++i)
+        ids.push_back(linked.targets[i].channel * stride + local);
     return true;
 }
 
@@ -639,7 +660,7 @@ void ParamLinkerEmbWrapper::notifySelection(INotifyManager* notifyManager)
     if (notifyManager != nullptr) {
         for (const auto& [channel, isSelected] : selected_) {
             ChannelSelectNotif notification(isSelected, static_cast<std::int32_t>(channel));
-            notifyManager->notify(ChannelSelectNotificationId, &notification);
+            notifyManager->notify(ParamIds::ChannelSelect, &notification);
             if (!isSelected)
                 continue;
             const bool hiddenOdd = channel % 2 == 1 && channel - 1 < channelCount_ &&

@@ -1,6 +1,7 @@
 #include <unit/reply_decoder.h>
 
 #include <unit/hw_config_reply.h>
+#include <unit/minor_upgrade_read_reply.h>
 #include <unit/message_type.h>
 #include <unit/param_list_view.h>
 #include <unit/reply_messages.h>
@@ -76,6 +77,9 @@ std::shared_ptr<DefaultReplyMessage> decodeBody(const UnitFrame& frame)
 
 std::shared_ptr<IReplyMessage> decodeReply(std::span<const std::uint8_t> bytes)
 {
+    // Type-52 frames do not count their two marker bytes in the length field.
+    if (bytes.size() > 1 && bytes[1] == MessageType::MinorUpgradeFrame)
+        return JOXMinorUpgradeReadReply::decode(bytes);
     UnitFrame frame;
     if (UnitFrameParser::parseExact(bytes, frame) != FrameStatus::Ok)
         return nullptr;

@@ -20,6 +20,9 @@ struct SimulatedFault {
     std::uint32_t delayMs = 0;
     /// How many requests it affects; -1 for all.
     std::int32_t count = -1;
+    /// "refuse": the reason the refusal carries (10: version unsupported);
+    /// 0 for the plain refusal.
+    std::uint16_t cause = 0;
 };
 
 /// Inspection and fault scripting of the simulated units behind the runtime,

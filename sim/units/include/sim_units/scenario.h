@@ -20,12 +20,14 @@ namespace JOX::sim {
 ///   unit id=1234 type=3 firmware=19.0.5973 status=1 params=12,10 wide=0
 ///   fault unit=1234 kind=no-reply type=48 count=2
 ///   fault unit=1000 kind=refuse type=19 after=40 count=1
+///   fault unit=1234 kind=refuse type=17 cause=10
 ///
 /// unit keys: id (required), type (required), vendor, hwversion, node,
 /// parent, slot, interface, firmware (a.b.c), status, channels (virtual
 /// channels), params (per-channel counts, comma-separated), wide (0/1),
 /// partner, name. Omitted keys take the hardware type's model.
-/// fault keys: unit, kind (see `SimFault`), type, delay-ms, count, after.
+/// fault keys: unit, kind (see `SimFault`), type, delay-ms, count, after,
+/// cause (the refusal's reason).
 struct Scenario {
     struct Fault {
         std::uint32_t elementId = 0;

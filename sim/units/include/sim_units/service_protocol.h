@@ -31,7 +31,7 @@ inline constexpr std::uint32_t FrameToUnit = 102;     ///< {element ID u32, unit
 inline constexpr std::uint32_t FrameFromUnit = 103;   ///< {element ID u32, unit frame}
 inline constexpr std::uint32_t JournalRequest = 104;  ///< {element ID u32}
 inline constexpr std::uint32_t Journal = 105;         ///< {element ID, count, count x (length u32, bytes)}
-inline constexpr std::uint32_t FaultRequest = 106;    ///< {element ID, kind, type, 0, 0, delay u32, count i32}
+inline constexpr std::uint32_t FaultRequest = 106;    ///< {element ID, kind, type, cause u16, delay u32, count i32}
 inline constexpr std::uint32_t FaultResult = 107;     ///< {element ID, ok u32}
 } // namespace ServiceMessage
 
@@ -104,6 +104,8 @@ struct FaultRequest {
     std::uint8_t messageType = 0;
     std::uint32_t delayMs = 0;
     std::int32_t count = -1;
+    /// Refusals: the reason they carry (0: the plain refusal).
+    std::uint16_t cause = 0;
 };
 std::vector<std::uint8_t> encodeFaultRequest(const FaultRequest& request);
 [[nodiscard]] bool decodeFaultRequest(std::span<const std::uint8_t> payload, FaultRequest& request);

@@ -25,6 +25,9 @@ struct SimFault {
     /// Requests of its type it lets pass before it plays, so that a fault
     /// can strike in the middle of a long exchange.
     std::uint32_t after = 0;
+    /// Refuse: the reason the refusal carries (10: the unit's software does
+    /// not support the request); 0 gives the plain refusal (reason 1).
+    std::uint16_t cause = 0;
 
     /// "no-reply", "late-reply", "refuse", "disconnect", "stuck-in-bootloader".
     static std::optional<Kind> kindFromText(const std::string& text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <core/connection/connection_entry.h>
+#include <sim_units/minor_read_fault.h>
 #include <sim_units/sim_fault.h>
 #include <sim_units/sim_unit_description.h>
 #include <unit/unit_frame_parser.h>
@@ -51,6 +52,12 @@ struct SimResponse {
 /// application the unit restarts and comes back running, with the version
 /// its new image carries (`ApplicationStamp`) or else the one it had.
 ///
+/// A running unit also takes the network minor upgrade (type-52 frames: the
+/// init message, data chunks of 66 bytes, read requests of up to 132 bytes;
+/// type 55: activation) into a store of its own, answers the read requests
+/// from it (see `JOXMinorUpgradeReadReply` for the answer's layout) and can
+/// be scripted to answer them wrongly (`addMinorReadFault`).
+///
 /// Thread-safe: every operation takes the unit's mutex. Never blocks.
 class SimUnit {
 public:
@@ -96,6 +103,14 @@ public:
     /// Pairing state per virtual channel (249: all), as the entry reports it.
     void setPaired(std::uint8_t vid, bool paired);
 
+    /// The image the network minor upgrade wrote since its last init message
+    /// (0xFF where no chunk came).
+    std::vector<std::uint8_t> minorUpgradeImage() const;
+    /// Activations received.
+    std::uint32_t minorUpgradeActivations() const;
+    /// Scripts the answers to read requests; faults play in the order added.
+    void addMinorReadFault(const MinorReadFault& fault);
+
     /// Journal entries kept per unit; older ones are dropped.
     static constexpr std::size_t journalLimit = 4096;
 
@@ -111,6 +126,10 @@ private:
     std::vector<std::uint8_t> genericReply(std::uint8_t sequence, std::uint8_t answered, std::uint8_t value,
                                            std::uint16_t detail) const;
     void handleLocked(const UnitFrame& frame, SimResponse& response);
+    void handleMinorUpgradeLocked(std::span<const std::uint8_t> bytes, const MessageHeader& header,
+                                  SimResponse& response);
+    std::optional<std::vector<std::uint8_t>> minorReadAnswer(std::uint8_t sequence, std::uint16_t chunkIndex,
+                                                             std::uint16_t size);
     void answerTunnel(const UnitFrame& frame, SimResponse& response);
     void enterBootloaderLocked(SimResponse& response);
 
@@ -128,6 +147,8 @@ private:
     bool selected_ = false;
     bool admin_ = false;
     bool stuckInBootloader_ = false;
+    struct MinorUpgradeStore;
+    std::unique_ptr<MinorUpgradeStore> minor_;
 };
 
 } // namespace JOX::sim

@@ -5,23 +5,44 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace JOX {
+
+struct LogTime;
 
 /// File back end of one channel: numbered, rotating files
 /// logs/<name>_<N>.log below the data folder, bounded in count, total size
 /// and free disk space together with every other channel of the process.
 ///
-/// `write` is thread-safe and writes each line whole (one lock per sink).
+/// Each record reaches its file with a single write(2) on a descriptor opened
+/// for appending, before the call returns: nothing waits in the process, so
+/// the last lines before a crash are on disk, and a record is never split
+/// between writers or files. A file is closed and a new one started when the
+/// next record would reach the rotation size, and at the first record after
+/// 12:00 local time each day.
+///
+/// `write` and `writeLine` are thread-safe and never throw. Writers share the
+/// open file without waiting on each other (the kernel orders their
+/// records); only opening and rotating a file make them wait. A record
+/// allocates nothing unless it starts a new file or is a `write` of more
+/// than 1 KiB.
 class BoostLogger : public ILogger {
 public:
     explicit BoostLogger(int type);
     ~BoostLogger() override;
 
+    /// Writes `line` as one record, adding a line end unless it has one.
     void write(int level, const std::string& line) override;
-    /// Creates and registers the channel's file sink. False, with nothing
-    /// created, when the main configuration file cannot be read; any later
-    /// failure leaves the channel without a sink (and also returns false).
+
+    /// The fast form of `write` for a composed line: `line` is the line
+    /// followed by the line end that `write` would add, and `time` its stamp
+    /// (which decides the daily rotation).
+    void writeLine(std::string_view line, const LogTime& time) noexcept;
+
+    /// Sets up the channel's files. False, with nothing set up, when the main
+    /// configuration file cannot be read or the logs folder cannot be
+    /// prepared; records are then dropped.
     bool open(std::string name) override;
 
     /// Deletes the oldest files of channel `name` in `logsFolder` until at

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
+#include <string_view>
 
 namespace JOX {
 
-class ILogger;
+class BoostLogger;
 
 /// Front end of a log channel: level filtering and line composition.
 ///
@@ -15,10 +16,11 @@ class ILogger;
 /// `isEnabled` and `log` may be called from any thread at any time and take no
 /// lock; `setLevel` may run concurrently with them. No operation throws.
 /// Callers test `isEnabled` before formatting (see the JOX_LOG macros in
-/// <core/logger/log.h>), so a disabled level costs two integer comparisons.
+/// <core/logger/log.h>), so a disabled level costs one atomic load and two
+/// integer comparisons.
 class DefaultLogger {
 public:
-    /// `type` is the channel number that the back end tags records with.
+    /// `type` is the channel number.
     explicit DefaultLogger(int type = 0, int level = 3);
     virtual ~DefaultLogger();
 
@@ -26,8 +28,10 @@ public:
     DefaultLogger& operator=(const DefaultLogger&) = delete;
 
     /// Composes the line and hands it to the back end when the level is
-    /// enabled. `file` is the caller's full source path.
-    virtual void log(int level, const int& line, const std::string& file, const std::string& text);
+    /// enabled. `file` is the caller's full source path. A line whose text
+    /// has up to about 400 characters is composed on the stack, without
+    /// allocating; the back end writes it before the call returns.
+    virtual void log(int level, const int& line, std::string_view file, std::string_view text);
 
     /// False while not opened. Normal mode: configured level >= level.
     /// One-level mode 1: level == configured level. Other modes: false.
@@ -42,20 +46,21 @@ public:
     /// calls return without a second back end.
     virtual void open(std::string name);
 
-    int getLevel() const { return level_.load(std::memory_order_relaxed); }
+    int getLevel() const;
     int getOneLevelMode() const { return oneLevelMode_.load(std::memory_order_relaxed); }
     int getType() const { return type_; }
-    bool isOpened() const { return opened_.load(std::memory_order_acquire); }
+    bool isOpened() const;
 
 protected:
     /// The steps of `open`, with the level key and whether to write the header.
     void openWith(const std::string& name, const std::string& levelKey, bool writeHeader);
 
 private:
-    std::atomic<int> level_;
-    std::atomic<bool> opened_{false};
+    // What `isEnabled` needs, in one word so that the check is a single load:
+    // the configured level (low 32 bits), the kind of mode and the opened flag.
+    std::atomic<std::uint64_t> gate_;
     std::atomic<bool> opening_{false};
-    std::unique_ptr<ILogger> backEnd_;
+    std::unique_ptr<BoostLogger> backEnd_;
     std::atomic<int> oneLevelMode_{0};
     int type_;
 };

@@ -7,20 +7,21 @@
 
 #include <core/logger/default_logger.h>
 #include <core/logger/log_levels.h>
+#include <core/logger/log_text_stream.h>
 #include <core/logger/logger_factory_jox.h>
 #include <core/logger/logger_jox.h>
 
-#include <sstream>
+#include <sstream> // callers have long relied on it through this header
 
 #define JOX_LOG_TO(loggerExpr, level, streamExpr)                                        \
     do {                                                                                 \
         ::JOX::DefaultLogger* joxLogger_ = (loggerExpr);                                 \
         const int joxLevel_ = (level);                                                   \
         if (joxLogger_ != nullptr && joxLogger_->isEnabled(joxLevel_)) {                 \
-            std::ostringstream joxText_;                                                 \
-            joxText_ << streamExpr;                                                      \
+            ::JOX::LogText joxText_;                                                     \
+            joxText_.stream() << streamExpr;                                             \
             const int joxLine_ = __LINE__;                                               \
-            joxLogger_->log(joxLevel_, joxLine_, __FILE__, joxText_.str());              \
+            joxLogger_->log(joxLevel_, joxLine_, __FILE__, joxText_.text());             \
         }                                                                                \
     } while (0)
 

@@ -2,6 +2,7 @@
 // Composition of one log line: time stamp, level, source location, text and
 // thread mark.
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -14,6 +15,8 @@ struct LogTime {
     std::tm local{};  ///< day, month, year, hours, minutes, seconds
     int millisecond = 0;
 
+    /// The current time. The local calendar fields are converted once per
+    /// second and thread, so the call takes no lock and does not allocate.
     static LogTime now();
 };
 
@@ -34,5 +37,11 @@ std::string_view sourceFileName(std::string_view path);
 /// "dd/mm/yyyy hh:mm:ss.000mmm LEVEL_NAME___ file.cpp:12__________ text (mark)"
 std::string composeLogLine(int level, int line, std::string_view file, std::string_view text,
                            const LogTime& time, std::uint64_t threadMark);
+
+/// The same line composed into `out`: returns its length and writes it only
+/// when that length is at most `capacity` (nothing is written otherwise, so a
+/// caller can retry with a larger buffer). Never allocates.
+std::size_t composeLogLine(char* out, std::size_t capacity, int level, int line, std::string_view file,
+                           std::string_view text, const LogTime& time, std::uint64_t threadMark);
 
 } // namespace JOX

@@ -2,6 +2,8 @@
 
 #include <core/singleton_jox.h>
 
+#include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,6 +29,7 @@ public:
 
     /// The logger of channel `type` (never null; valid until exit).
     /// Unknown numbers get a logger of that type writing "jox_unknown" files.
+    /// Once channels 0 to 7 exist, asking for them again takes no lock.
     DefaultLogger* getLogger(int type);
 
     /// The file stem of a channel number.
@@ -35,6 +38,8 @@ public:
 private:
     std::mutex mutex_;
     std::map<int, std::unique_ptr<DefaultLogger>> loggers_;
+    // The loggers of the small channel numbers, published once created.
+    std::array<std::atomic<DefaultLogger*>, 8> known_{};
 };
 
 } // namespace JOX

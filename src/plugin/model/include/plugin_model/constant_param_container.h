@@ -8,7 +8,7 @@ namespace JOX {
 /// product layer registers nothing on it.
 class ConstantParamContainer : public ParamContainer {
 public:
-    ConstantParamContainer();
+    /// Uses `bankCount` config banks (see `ParamContainer`).
     explicit ConstantParamContainer(std::uint32_t bankCount);
     ConstantParamContainer(const ConstantParamContainer&) = default;
 

@@ -30,8 +30,13 @@ public:
 
     I* getPrototype() override { return prototype_.get(); }
 
+protected:
+    /// The prototype in shared ownership, for handing out weak references
+    /// that end with the factory.
+    const std::shared_ptr<C>& sharedPrototype() const { return prototype_; }
+
 private:
-    std::unique_ptr<C> prototype_;
+    std::shared_ptr<C> prototype_;
 };
 
 } // namespace JOX

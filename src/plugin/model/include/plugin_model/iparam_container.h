@@ -3,12 +3,12 @@
 #include <plugin_model/default_parameter_config.h>
 #include <plugin_model/iparam_config.h>
 #include <plugin_model/param_change_bean.h>
+#include <plugin_model/param_container_lock.h>
 #include <plugin_model/parameter_traits.h>
 
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,26 +42,27 @@ class IParamContainer : public IParamConfig {
 public:
     ~IParamContainer() override = default;
 
-    /// Locks the container for a sequence of calls on this thread; every
-    /// operation also takes this lock on its own.
-    [[nodiscard]] virtual std::unique_lock<std::recursive_mutex> lockState() const = 0;
+    /// Locks the container for a sequence of calls on this thread until the
+    /// returned guard ends; every operation also takes this lock on its own
+    /// (the lock is recursive). Blocks while another thread holds it.
+    [[nodiscard]] virtual ParamContainerLock lockState() const = 0;
 
     // Descriptions and registration -----------------------------------------
 
     /// Copy of the stored description of exactly this id; false (output
     /// untouched) when not registered.
-    virtual bool getParameterConfig(std::uint32_t id, DefaultParameterConfig& description) const = 0;
+    [[nodiscard]] virtual bool getParameterConfig(std::uint32_t id, DefaultParameterConfig& description) const = 0;
     /// The ranges and link flags of exactly this id without copying its
     /// description; false when not registered. Allocation-free.
-    virtual bool getParameterTraits(std::uint32_t id, ParameterTraits& traits) const = 0;
+    [[nodiscard]] virtual bool getParameterTraits(std::uint32_t id, ParameterTraits& traits) const = 0;
     /// The channel-0 description of a channel id's local number, and its
     /// channel; false when the id does not resolve or is not registered.
-    virtual bool getChannelParameterConfig(std::uint32_t id, DefaultParameterConfig& description,
-                                           std::int32_t& channel) const = 0;
+    [[nodiscard]] virtual bool getChannelParameterConfig(std::uint32_t id, DefaultParameterConfig& description,
+                                                         std::int32_t& channel) const = 0;
     /// Registers a local parameter (0..98; with a copy per parameter channel)
     /// or an extended one. False for 255, for ids of 2000 or more and once
     /// registration is closed; true otherwise, also when already registered.
-    virtual bool setParameterConfig(std::uint32_t id, DefaultParameterConfig description) = 0;
+    [[nodiscard]] virtual bool setParameterConfig(std::uint32_t id, DefaultParameterConfig description) = 0;
     /// Descriptions of `getParameterIds`, extended ones last.
     virtual std::vector<DefaultParameterConfig> getParameterConfigs() const = 0;
     /// Registered ids in registration order (grouped by sort order), without
@@ -77,7 +78,7 @@ public:
     virtual std::vector<std::uint32_t> getPresetParameterIds() const = 0;
     /// Sets the stored description's default plain value; false when not
     /// registered.
-    virtual bool setDefaultValue(std::uint32_t id, double plain) = 0;
+    [[nodiscard]] virtual bool setDefaultValue(std::uint32_t id, double plain) = 0;
     /// Regroups the registration order by sort order and opens (true) or
     /// closes (false) registration.
     virtual void sortParameters(bool open) = 0;
@@ -116,7 +117,7 @@ public:
     virtual void setParameterValue(std::uint32_t id, double value) = 0;
     /// Stores the normalized form of a plain value (linear, no mapper); true
     /// when the id is registered.
-    virtual bool setPlainValue(std::uint32_t id, double plain) = 0;
+    [[nodiscard]] virtual bool setPlainValue(std::uint32_t id, double plain) = 0;
     /// Records the last value sent to the unit; ignored for extended ids.
     virtual void setUnitValue(std::uint32_t id, std::uint16_t value) = 0;
     /// Writes a value into every bank and configuration (a no-op for
@@ -197,7 +198,7 @@ public:
     virtual std::uint32_t getChannelCount() const = 0;
     /// Splits a channel id; false for extended ids, ids beyond the channels in
     /// use and local numbers of 99 or more.
-    virtual bool resolveId(std::uint32_t id, std::uint32_t& local, std::int32_t& channel) const = 0;
+    [[nodiscard]] virtual bool resolveId(std::uint32_t id, std::uint32_t& local, std::int32_t& channel) const = 0;
     /// The channel of an id; 255 when it does not resolve.
     virtual std::uint8_t getChannel(std::uint32_t id) const = 0;
     /// Resolves and is registered.
@@ -248,7 +249,7 @@ public:
     virtual std::map<std::int32_t, std::uint32_t> getMapperModes() const = 0;
     /// Sets the mode of the mapper a parameter drives; false when it drives
     /// none or does not resolve.
-    virtual bool updateMapperFromParam(std::uint32_t id, double value, bool toPlain) = 0;
+    [[nodiscard]] virtual bool updateMapperFromParam(std::uint32_t id, double value, bool toPlain) = 0;
 
     // Presets, names, bank recall ----------------------------------------------
 
@@ -271,6 +272,19 @@ public:
     virtual void setIncludedInBankRecall(std::uint32_t id, bool included) = 0;
     virtual bool isIncludedInBankRecall(std::uint32_t id) const = 0;
     virtual std::vector<std::uint32_t> getExcludedFromBankRecall() const = 0;
+
+protected:
+    /// For implementations of `lockState`: the guard of a lock that
+    /// `container` has just taken; the guard calls `unlockState` once.
+    static ParamContainerLock adoptStateLock(const IParamContainer& container) noexcept
+    {
+        return ParamContainerLock(container);
+    }
+
+private:
+    friend class ParamContainerLock;
+    /// Releases the lock that `lockState` took; called by the guard only.
+    virtual void unlockState() const noexcept = 0;
 };
 
 } // namespace JOX

@@ -9,6 +9,16 @@ namespace JOX {
 class IParamContainer;
 class INotifyManager;
 
+/// One edit put to a linker.
+struct ParamChangeRequest {
+    /// The edited parameter.
+    std::uint32_t id = 0;
+    /// Its requested normalized value.
+    double value = 0.0;
+    /// Selection links apply even to a channel that is not being edited.
+    bool force = false;
+};
+
 /// Decides, for a change of one parameter on one channel, which channels
 /// follow it and with which normalized values. It never writes to the
 /// container: the caller applies what it returns.
@@ -28,27 +38,27 @@ public:
     virtual bool isAvailable() const = 0;
     /// The one partner of a parameter (pair, quad pair, always-linked, or the
     /// first other selected channel); false without one.
-    virtual bool getLinkedParam(std::uint32_t id, std::int32_t& partnerId) = 0;
+    [[nodiscard]] virtual bool getLinkedParam(std::uint32_t id, std::int32_t& partnerId) = 0;
     /// Appends the ids that follow the parameter; false when none.
     virtual bool getLinkedParams(std::uint32_t id, std::vector<std::uint32_t>& ids) = 0;
-    /// The linked changes of setting `id` to `value` (normalized). True: every
-    /// id in `changes` must be applied, the edited one included (its value
-    /// may be corrected). False: the caller applies the requested change
-    /// alone. `handledBySelection` tells that the channel selection decided.
-    virtual bool processChange(std::uint32_t id, double value, const IParamContainer& container,
-                               std::map<std::uint32_t, double>& changes, INotifyManager* notifyManager,
-                               bool& handledBySelection, bool force) = 0;
+    /// The linked changes of the requested edit. True: every id in `changes`
+    /// must be applied, the edited one included (its value may be
+    /// corrected). False: the caller applies the requested change alone.
+    /// `handledBySelection` tells that the channel selection decided.
+    [[nodiscard]] virtual bool processChange(const ParamChangeRequest& request, const IParamContainer& container,
+                                             std::map<std::uint32_t, double>& changes, INotifyManager* notifyManager,
+                                             bool& handledBySelection) = 0;
     /// Follows a value from the unit or the host in the link state (link
     /// mode, quad and group parameters); true for other parameters.
     virtual bool applyUnitValue(std::uint32_t id, double value, const IParamContainer& container) = 0;
     /// Whether a value can be applied as requested; false with the value the
     /// links allow in `corrected`. Updates the link state like a change.
-    virtual bool checkParam(std::uint32_t id, double value, const IParamContainer& container,
-                            double& corrected) = 0;
+    [[nodiscard]] virtual bool checkParam(std::uint32_t id, double value, const IParamContainer& container,
+                                          double& corrected) = 0;
     /// The range a parameter can move in while its partner keeps its offset
     /// (normalized, or plain unless `normalizedOnly`).
-    virtual bool getRelativeRange(std::uint32_t id, const IParamContainer& container, double& lower, double& upper,
-                                  bool normalizedOnly) = 0;
+    [[nodiscard]] virtual bool getRelativeRange(std::uint32_t id, const IParamContainer& container, double& lower,
+                                                double& upper, bool normalizedOnly) = 0;
     virtual bool isLinkedTo(std::uint32_t id, std::uint32_t otherId) = 0;
     virtual bool hasLinkedParam(std::uint32_t id) = 0;
     /// Start (1) or end (0) of an edit gesture on the parameter's channel.

@@ -20,17 +20,18 @@ public:
     virtual std::uint8_t getByteParamCount() const = 0;
     /// The index-th 8-bit value of a setup, in ascending paramId order;
     /// false (outputs untouched) when absent.
-    virtual bool getByteParam(std::uint8_t setup, std::uint8_t index, std::uint8_t& paramId,
-                              std::uint8_t& value) const = 0;
+    [[nodiscard]] virtual bool getByteParam(std::uint8_t setup, std::uint8_t index, std::uint8_t& paramId,
+                                            std::uint8_t& value) const = 0;
     virtual std::uint8_t getWordParamCount() const = 0;
-    virtual bool getWordParam(std::uint8_t setup, std::uint8_t index, std::uint8_t& paramId,
-                              std::uint16_t& value) const = 0;
+    [[nodiscard]] virtual bool getWordParam(std::uint8_t setup, std::uint8_t index, std::uint8_t& paramId,
+                                            std::uint16_t& value) const = 0;
     virtual bool reservedQuery() const = 0;
     /// Number of distinct paramIds of the lowest setup over both tables.
     virtual std::uint16_t getParamCount() const = 0;
     /// The index-th value of the setup at position `setupPosition`, both
     /// tables merged (see the implementation); false when absent.
-    virtual bool getParam(std::uint8_t setupPosition, std::uint8_t index, ParamStateEntry& entry) const = 0;
+    [[nodiscard]] virtual bool getParam(std::uint8_t setupPosition, std::uint8_t index,
+                                        ParamStateEntry& entry) const = 0;
 };
 
 } // namespace JOX

@@ -1,51 +1,84 @@
 #pragma once
 
+#include <plugin_model/editor_preferences.h>
+#include <plugin_model/iparam_container.h>
 #include <plugin_model/param_config.h>
 #include <plugin_model/param_ids.h>
+#include <plugin_model/parameter_registry.h>
+#include <plugin_model/preset_names.h>
+#include <plugin_model/value_store.h>
 
 #include <array>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace JOX {
 
+/// A move of a container's current position (see
+/// `ParamContainer::setConfiguration`).
+struct ConfigurationSwitch {
+    std::uint8_t bank = 0;
+    std::uint8_t configuration = 0;
+    /// List every accepted id, and switch even when nothing moves.
+    bool forced = false;
+    /// A bank change: parameters excluded from bank recall keep their values.
+    bool bankChange = false;
+};
+
 /// The parameter store of one plug-in instance (see `IParamContainer` for the
 /// contract, the id scheme and the threading rule).
 ///
-/// Channel values live in one table per channel, config bank and
-/// configuration, so reading or writing them is id arithmetic plus one array
-/// access; extended parameters live in maps. The number of config banks
-/// comes from "core/config-banks" (1..40) when the container is built.
+/// The container keeps the id scheme, the rules of its descriptions and its
+/// one lock; its state lives in parts with one job each: the parameter
+/// registry (descriptions, registration order), the value store (values per
+/// channel, config bank and configuration, the current position, unit and
+/// previous values), the undo history (`ParamConfig`), the preset names and
+/// the editor preferences. The number of config banks and the prototype that
+/// saved editor preferences update are given to it, never looked up.
 ///
 /// The product layer builds the prototype (`ConfigParamContainer`), sets the
 /// parameter channels, registers its parameters and closes registration with
-/// `sortParameters(false)`; every instance's container is a copy of it.
-class ParamContainer : public ParamConfig {
+/// `sortParameters(false)`; every instance's container is a copy of it made
+/// by `ParamContainerFactory`.
+class ParamContainer : public IParamContainer {
 public:
     static constexpr std::uint32_t LocalCount = ParamIds::LocalCount;
     static constexpr std::uint32_t MaxChannels = ParamIds::MaxChannels;
     static constexpr std::uint32_t MaxBanks = ParamIds::MaxBanks;
     static constexpr std::uint32_t ConfigsPerBank = ParamIds::ConfigsPerBank;
-    /// Entries of `guiDefaults`: the built-in values of 134, 135, 136, 137,
-    /// 143, 144, 145, 146, 133, 138, 141, 139, 142, in that order.
-    static constexpr std::size_t GuiDefaultCount = 13;
-    static const std::array<std::uint32_t, GuiDefaultCount> guiParameterIds;
+    /// Entries of `getGuiDefaults`: the built-in values of 134, 135, 136,
+    /// 137, 143, 144, 145, 146, 133, 138, 141, 139, 142, in that order.
+    static constexpr std::size_t GuiDefaultCount = EditorPreferences::Count;
+    static constexpr const std::array<std::uint32_t, GuiDefaultCount>& guiParameterIds =
+        EditorPreferences::parameterIds;
 
-    /// Reads the number of config banks from the configuration
-    /// ("core/config-banks": 0 or absent gives 1, above 40 gives 40).
-    ParamContainer();
-    /// Uses `bankCount` config banks (clamped the same way).
+    /// Uses `bankCount` config banks (see `boundedBankCount`).
     explicit ParamContainer(std::uint32_t bankCount);
-    /// A copy: descriptions (each mapper cloned), values, banks, names and
-    /// settings; no undo history, unit values, preset names, constant
-    /// parameters or mapper modes. The listener is shared.
+    /// A copy: descriptions (each mapper cloned), values, banks, names,
+    /// settings and the prototype; no undo history, unit values, preset
+    /// names, constant parameters or mapper modes. The listener is shared.
     ParamContainer(const ParamContainer& other);
     ParamContainer& operator=(const ParamContainer&) = delete;
     ~ParamContainer() override;
 
+    /// A config bank count as containers use it: 0 gives 1, above 40 gives 40.
+    static std::uint32_t boundedBankCount(std::uint32_t count);
+
+    /// The container whose values and defaults `saveGuiPreferences` and
+    /// `clearGuiPreferences` update (held weakly; copies keep it). The
+    /// factory gives its prototype to the prototype itself, so every
+    /// instance copied from it updates it.
+    void setPrototype(std::weak_ptr<IParamContainer> prototype);
+
+    ParamContainerLock lockState() const override;
+
     // IParamConfig
+    void clearHistory() override;
+    bool canUndo() const override;
+    bool canRedo() const override;
     void addEvent(std::map<int, double> values, bool presetEvent, std::string oldPresetName,
                   std::string oldPresetCategory, std::string newPresetName, std::string newPresetCategory) override;
     void addValuesEvent(std::map<int, double> values) override;
@@ -57,17 +90,17 @@ public:
     bool isCommandParameter(std::uint32_t id) const override;
 
     // Descriptions and registration
-    bool getParameterConfig(std::uint32_t id, DefaultParameterConfig& description) const override;
-    bool getParameterTraits(std::uint32_t id, ParameterTraits& traits) const override;
-    bool getChannelParameterConfig(std::uint32_t id, DefaultParameterConfig& description,
-                                   std::int32_t& channel) const override;
-    bool setParameterConfig(std::uint32_t id, DefaultParameterConfig description) override;
+    [[nodiscard]] bool getParameterConfig(std::uint32_t id, DefaultParameterConfig& description) const override;
+    [[nodiscard]] bool getParameterTraits(std::uint32_t id, ParameterTraits& traits) const override;
+    [[nodiscard]] bool getChannelParameterConfig(std::uint32_t id, DefaultParameterConfig& description,
+                                                 std::int32_t& channel) const override;
+    [[nodiscard]] bool setParameterConfig(std::uint32_t id, DefaultParameterConfig description) override;
     std::vector<DefaultParameterConfig> getParameterConfigs() const override;
     std::vector<std::uint32_t> getParameterIds() const override;
     std::vector<std::uint32_t> getChannelParameterIds(std::uint32_t channel) const override;
     std::vector<std::uint32_t> getAllChannelParameterIds() const override;
     std::vector<std::uint32_t> getPresetParameterIds() const override;
-    bool setDefaultValue(std::uint32_t id, double plain) override;
+    [[nodiscard]] bool setDefaultValue(std::uint32_t id, double plain) override;
     void sortParameters(bool open) override;
     void setParameterChannels(std::uint32_t count) override;
     std::vector<std::uint32_t> getNonIgnoredIds() const override;
@@ -84,7 +117,7 @@ public:
     void setConfigValue(std::uint8_t configuration, std::uint32_t id, double value) override;
     void setBankValue(std::uint8_t bank, std::uint8_t configuration, std::uint32_t id, double value) override;
     void setParameterValue(std::uint32_t id, double value) override;
-    bool setPlainValue(std::uint32_t id, double plain) override;
+    [[nodiscard]] bool setPlainValue(std::uint32_t id, double plain) override;
     void setUnitValue(std::uint32_t id, std::uint16_t value) override;
     void setValueInAllBanks(std::uint32_t id, double value) override;
     void spreadConfigIndependentValues() override;
@@ -124,14 +157,13 @@ public:
                                             std::string presetCategory) override;
     /// Moves the current bank and configuration (clamped); see
     /// `selectConfiguration` and `selectConfigBank`.
-    std::vector<std::uint32_t> setConfiguration(std::uint8_t bank, std::uint8_t configuration, bool forced,
-                                                bool bankChange);
+    std::vector<std::uint32_t> setConfiguration(const ConfigurationSwitch& change);
 
     // Channels, copies and comparison
     std::uint32_t channelBaseId(std::uint32_t channel) const override;
     void setChannelCount(std::uint32_t count) override;
     std::uint32_t getChannelCount() const override;
-    bool resolveId(std::uint32_t id, std::uint32_t& local, std::int32_t& channel) const override;
+    [[nodiscard]] bool resolveId(std::uint32_t id, std::uint32_t& local, std::int32_t& channel) const override;
     std::uint8_t getChannel(std::uint32_t id) const override;
     bool isKnownChannelParam(std::uint32_t id, std::int32_t& channel) const override;
     bool isChannelParameter(std::uint32_t id) const override;
@@ -158,7 +190,7 @@ public:
                         std::uint32_t& secondHigh) const override;
     void setMapperMode(std::int32_t channel, std::int32_t mapperId, std::uint32_t value) override;
     std::map<std::int32_t, std::uint32_t> getMapperModes() const override;
-    bool updateMapperFromParam(std::uint32_t id, double value, bool toPlain) override;
+    [[nodiscard]] bool updateMapperFromParam(std::uint32_t id, double value, bool toPlain) override;
 
     // Presets, names, bank recall
     void setPresetInfo(std::uint8_t bank, std::uint8_t configuration, std::string name,
@@ -180,21 +212,27 @@ public:
     /// The built-in editor layout values (see `guiParameterIds`).
     std::array<double, GuiDefaultCount> getGuiDefaults() const;
 
+    /// Number of events in the undo history.
+    std::size_t eventCount() const;
+
 protected:
     /// Written by the configuration-parameter container before registration.
     void setGuiDefaults(const std::array<double, GuiDefaultCount>& values);
 
 private:
-    void initConfigBanks(std::uint32_t bankCount);
-    std::size_t valueIndex(std::uint32_t channel, std::uint32_t bank, std::uint32_t configuration,
-                           std::uint32_t local) const;
+    /// A copy made while `other` is locked by the guard.
+    ParamContainer(const ParamContainer& other, const ParamContainerLock& otherLock);
+
+    void unlockState() const noexcept override;
     /// `resolveId` without taking the lock (callers hold it).
     bool resolve(std::uint32_t id, std::uint32_t& local, std::uint32_t& channel) const;
     /// `getBankValue` and `setBankValue` without taking the lock.
     double valueOf(std::uint32_t bank, std::uint32_t configuration, std::uint32_t id) const;
     void storeValue(std::uint32_t bank, std::uint32_t configuration, std::uint32_t id, double value);
-    const DefaultParameterConfig* find(std::uint32_t id) const;
-    DefaultParameterConfig* find(std::uint32_t id);
+    const DefaultParameterConfig* find(std::uint32_t id) const { return registry_.find(id); }
+    DefaultParameterConfig* find(std::uint32_t id) { return registry_.find(id); }
+    /// Registers the channel copies of a local parameter.
+    void registerChannelCopies(std::uint32_t local, const DefaultParameterConfig& description);
     /// Calls `f` with the ids of `getChannelParameterIds(channel)` in id order:
     /// only the channel's id range is walked. Callers hold the lock.
     template <class F>
@@ -203,9 +241,9 @@ private:
         if (channel >= channelCount_)
             return;
         const std::uint32_t first = channelBaseId(channel);
-        const auto end = parameters_.lower_bound(first + LocalCount);
-        for (auto it = parameters_.lower_bound(first); it != end; ++it)
-            f(it->second.isSolitary() ? it->first % ParamIds::ChannelStride : it->first);
+        registry_.forEachInRange(first, first + LocalCount, [&](std::uint32_t id, const DefaultParameterConfig& d) {
+            f(d.isSolitary() ? id % ParamIds::ChannelStride : id);
+        });
     }
     /// True (logged) when the id's local number is a constant parameter of
     /// `configuration`.
@@ -223,34 +261,23 @@ private:
     void appendChannelBeans(std::uint8_t configuration, std::uint32_t channel,
                             std::vector<ParamChangeBean>& out) const;
     void appendBean(std::uint8_t configuration, std::uint32_t id, std::vector<ParamChangeBean>& out) const;
-    std::string guiPreferencePrefix() const;
-    /// The factory prototype, or null; a missing factory bean is logged.
-    static IParamContainer* prototypeContainer();
+    /// The plug-in type whose editor preferences this container saves.
+    std::int32_t pluginType() const;
 
-    std::map<std::uint32_t, DefaultParameterConfig> parameters_;
-    std::vector<std::uint32_t> parameterOrder_;
-    std::vector<double> values_;
-    std::array<double, MaxChannels * LocalCount> previousValues_{};
-    std::array<double, 4> extendedPrevious_{}; // 132, 131, 121, 122
-    std::uint32_t configCountSetting_ = 3;
-    std::array<std::uint16_t, MaxChannels * LocalCount> unitValues_{};
-    std::array<std::array<std::string, ConfigsPerBank>, MaxBanks> presetNames_;
-    std::array<std::array<std::string, ConfigsPerBank>, MaxBanks> presetCategories_;
-    std::map<std::uint32_t, std::map<std::uint32_t, std::map<std::uint32_t, double>>> extendedValues_;
-    bool registrationOpen_ = true;
-    std::array<std::uint8_t, MaxBanks> bankConfig_{};
-    std::map<std::uint32_t, std::string> channelNames_;
-    std::map<std::uint8_t, std::map<std::uint32_t, double>> constantParameters_;
+    mutable std::recursive_mutex mutex_;
+    ParameterRegistry registry_;
+    ValueStore values_;
+    ParamConfig history_;
+    PresetNames presetNames_;
+    EditorPreferences editorPreferences_;
     std::uint32_t channelCount_ = 1;
-    std::uint32_t currentBank_ = 0;
-    std::uint32_t parameterChannels_ = 1;
+    std::uint32_t configCountSetting_ = 3;
     std::uint32_t hostParameterLimit_ = 1000;
     std::array<std::uint32_t, 4> meterRanges_{};
     std::map<std::int32_t, std::uint32_t> mapperModes_;
+    std::map<std::uint32_t, std::string> channelNames_;
     std::string unitName_ = "UNIT NAME";
     std::shared_ptr<IContainerListener> listener_;
-    std::uint32_t bankCount_ = 1;
-    std::array<double, GuiDefaultCount> guiDefaults_{0, 0, 0, 0, 0, 0, 0, 0, 1.0, 1.0, 1.0, 1.0, 0};
 };
 
 } // namespace JOX

@@ -44,6 +44,11 @@ inline constexpr std::uint32_t MetersIn = 125;
 inline constexpr std::uint32_t MetersOut = 126;
 inline constexpr std::uint32_t CExtClientMode = 127;
 inline constexpr std::uint32_t TipRLinks = 128;
+/// Plain value of `ConnectionId` and `ConnectionIdStereo` while not paired.
+inline constexpr std::uint32_t NoConnection = 65530;
+/// Plain value of `ConnectionVirtualId` while no virtual channel is chosen:
+/// the unit as a whole is addressed.
+inline constexpr std::uint8_t NoVirtualChannel = 250;
 
 // Configuration and editor parameters.
 inline constexpr std::uint32_t ConfigBank = 131;

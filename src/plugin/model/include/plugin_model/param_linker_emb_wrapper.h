@@ -33,13 +33,9 @@ struct LinkEngine;
 /// synchronously on that thread.
 class ParamLinkerEmbWrapper : public IParamLinker {
 public:
-    /// Computes the unit values of every target of a linked change (the
-    /// edited channel first); false means the parameter does not link.
-    /// `mode` is the pair's link mode, the group's link kind, or for quads 1
-    /// toward the edited channel's pair partner and 2 toward the others.
-    using ComputeLinkedValues = std::function<bool(std::uint8_t local, LinkTarget* targets, std::uint8_t count,
-                                                   std::uint16_t value, std::uint32_t mode, std::uint16_t remoteMin,
-                                                   std::uint16_t remoteMax, bool group)>;
+    /// Computes the unit values of every target of a linked change into the
+    /// request's targets; false means the parameter does not link.
+    using ComputeLinkedValues = std::function<bool(const LinkedValuesRequest& request)>;
     /// Whether a parameter takes part in group and selection links and how:
     /// kind 1 relative, kind 3 absolute.
     using GetLinkKind = std::function<bool(std::uint8_t local, std::uint32_t& kind)>;
@@ -48,6 +44,9 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     static constexpr std::uint8_t NoParam = 255;
+    /// Whether a change follows group links; the linker skips them itself
+    /// when a new stereo pair takes the values of the edited channel along.
+    enum class GroupLinks : std::uint8_t { Follow, Skip };
     /// A write by the selection is treated as its own echo for this long.
     static constexpr std::chrono::milliseconds EchoWindow{500};
 
@@ -66,16 +65,18 @@ public:
     void disable() override;
     void onChannelOptionChanged(bool state, int channel) override;
     bool isAvailable() const override { return true; }
-    bool getLinkedParam(std::uint32_t id, std::int32_t& partnerId) override;
+    [[nodiscard]] bool getLinkedParam(std::uint32_t id, std::int32_t& partnerId) override;
     /// Under selection linking: the ids of the other selected channels.
     bool getLinkedParams(std::uint32_t id, std::vector<std::uint32_t>& ids) override;
-    bool processChange(std::uint32_t id, double value, const IParamContainer& container,
-                       std::map<std::uint32_t, double>& changes, INotifyManager* notifyManager,
-                       bool& handledBySelection, bool force) override;
+    /// `processChangeEx` following group links.
+    [[nodiscard]] bool processChange(const ParamChangeRequest& request, const IParamContainer& container,
+                                     std::map<std::uint32_t, double>& changes, INotifyManager* notifyManager,
+                                     bool& handledBySelection) override;
     bool applyUnitValue(std::uint32_t id, double value, const IParamContainer& container) override;
-    bool checkParam(std::uint32_t id, double value, const IParamContainer& container, double& corrected) override;
-    bool getRelativeRange(std::uint32_t id, const IParamContainer& container, double& lower, double& upper,
-                          bool normalizedOnly) override;
+    [[nodiscard]] bool checkParam(std::uint32_t id, double value, const IParamContainer& container,
+                                  double& corrected) override;
+    [[nodiscard]] bool getRelativeRange(std::uint32_t id, const IParamContainer& container, double& lower,
+                                        double& upper, bool normalizedOnly) override;
     bool isLinkedTo(std::uint32_t id, std::uint32_t otherId) override;
     bool hasLinkedParam(std::uint32_t id) override;
     void setLinkerActive(std::uint32_t id, std::uint8_t state, const IParamContainer& container, bool force) override;
@@ -93,12 +94,12 @@ public:
     /// Parameters that unit mode 2 makes always-linked.
     void setModeLinkedParams(std::vector<std::uint32_t> locals);
     /// `processChange` with a choice about group links.
-    bool processChangeEx(std::uint32_t id, double value, const IParamContainer& container,
-                         std::map<std::uint32_t, double>& changes, INotifyManager* notifyManager,
-                         bool& handledBySelection, bool allowGroup, bool force);
+    [[nodiscard]] bool processChangeEx(const ParamChangeRequest& request, GroupLinks groups,
+                                       const IParamContainer& container, std::map<std::uint32_t, double>& changes,
+                                       INotifyManager* notifyManager, bool& handledBySelection);
     /// Adds or removes an always-linked parameter (at most five). Refused
     /// (false) once five are listed, for removal as well.
-    bool setAlwaysLinked(std::uint8_t local, bool add);
+    [[nodiscard]] bool setAlwaysLinked(std::uint8_t local, bool add);
     /// Applies an edit to every selected channel; true with empty `changes`
     /// for the echo of the selection's own write.
     bool applyToSelection(std::uint32_t id, double value, const IParamContainer& container,

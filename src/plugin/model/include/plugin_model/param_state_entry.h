@@ -1,5 +1,7 @@
 #pragma once
 
+#include <plugin_model/param_ids.h>
+
 #include <cstdint>
 
 namespace JOX {
@@ -16,7 +18,7 @@ struct ParamStateEntry {
 
     std::uint8_t paramId = 0;    ///< unit parameter address
     std::uint16_t value = 0;     ///< an 8-bit value is zero-extended
-    std::uint8_t virtualId = 250; ///< always the unit-wide target
+    std::uint8_t virtualId = ParamIds::NoVirtualChannel; ///< always the unit-wide target
     std::uint8_t isWord = 0;     ///< 1 for a 16-bit value
 };
 

@@ -22,11 +22,11 @@ public:
     std::uint8_t getActiveSetup() const override { return activeSetup_; }
     std::uint8_t getSetupCount() const override;
     std::uint8_t getByteParamCount() const override;
-    bool getByteParam(std::uint8_t setup, std::uint8_t index, std::uint8_t& paramId,
-                      std::uint8_t& value) const override;
+    [[nodiscard]] bool getByteParam(std::uint8_t setup, std::uint8_t index, std::uint8_t& paramId,
+                                    std::uint8_t& value) const override;
     std::uint8_t getWordParamCount() const override;
-    bool getWordParam(std::uint8_t setup, std::uint8_t index, std::uint8_t& paramId,
-                      std::uint16_t& value) const override;
+    [[nodiscard]] bool getWordParam(std::uint8_t setup, std::uint8_t index, std::uint8_t& paramId,
+                                    std::uint16_t& value) const override;
     /// Always false.
     bool reservedQuery() const override { return false; }
     /// 0 whenever the 8-bit table is empty.
@@ -37,7 +37,7 @@ public:
     /// isWord 1 in place, then the remaining 16-bit values. False (logged at
     /// ERROR for an index past the list) when absent, and when the 16-bit
     /// table is non-empty but lists a different number of setups.
-    bool getParam(std::uint8_t setupPosition, std::uint8_t index, ParamStateEntry& entry) const override;
+    [[nodiscard]] bool getParam(std::uint8_t setupPosition, std::uint8_t index, ParamStateEntry& entry) const override;
 
 private:
     std::uint8_t activeSetup_ = 0;

@@ -16,7 +16,7 @@ public:
     /// The cached preset's factory flag; false when it is not cached.
     virtual bool isFactoryPreset(std::string name, std::string category) const = 0;
     /// True and a copy of the cached record; false with `info` untouched.
-    virtual bool getPresetInfo(std::string name, std::string category, PresetInfo& info) const = 0;
+    [[nodiscard]] virtual bool getPresetInfo(std::string name, std::string category, PresetInfo& info) const = 0;
     /// Every category folder found by the last scan, sorted by name, empty
     /// ones included.
     virtual std::vector<std::string> getCategories() const = 0;

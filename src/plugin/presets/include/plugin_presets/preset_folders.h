@@ -17,7 +17,7 @@ public:
     static std::vector<std::string> listFolderEntries(const std::string& folder, bool directoriesOnly);
     /// True when `path` exists (of any kind) or was created as one folder
     /// level; missing parents are not created.
-    static bool ensureFolder(const std::string& path);
+    [[nodiscard]] static bool ensureFolder(const std::string& path);
     /// The last element of a path ('/' or '\' end a folder name) without its
     /// extension: up to, not including, its last '.'; the whole element when
     /// it holds no '.'.
@@ -27,7 +27,7 @@ public:
     static bool isEmptyFolder(const std::string& path);
     /// Removes an empty folder; false with `error` set when it is not empty,
     /// no folder, or cannot be removed. Never removes content.
-    static bool removeEmptyFolder(const std::string& path, std::string& error);
+    [[nodiscard]] static bool removeEmptyFolder(const std::string& path, std::string& error);
 };
 
 } // namespace JOX

@@ -31,7 +31,7 @@ public:
     ~PresetsCache() override;
 
     bool isFactoryPreset(std::string name, std::string category) const override;
-    bool getPresetInfo(std::string name, std::string category, PresetInfo& info) const override;
+    [[nodiscard]] bool getPresetInfo(std::string name, std::string category, PresetInfo& info) const override;
     std::vector<std::string> getCategories() const override;
     std::vector<std::string> getAuthors() const override;
     std::map<std::string, PresetInfo> getPresetsWithoutAuthor(std::string category) const override;

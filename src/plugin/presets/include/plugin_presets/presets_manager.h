@@ -50,34 +50,36 @@ public:
     virtual int canSave(std::string name, std::string category);
     /// Writes the container's current configuration as a user preset,
     /// replacing a user preset of the same name.
-    virtual int savePreset(std::string name, std::string category, std::string author, std::string notes,
-                           const IParamContainer& container);
+    [[nodiscard]] virtual int savePreset(std::string name, std::string category, std::string author, std::string notes,
+                                         const IParamContainer& container);
     /// `savePreset` with empty author and notes.
-    virtual int savePreset(std::string name, std::string category, const IParamContainer& container);
+    [[nodiscard]] virtual int savePreset(std::string name, std::string category, const IParamContainer& container);
     /// Saves a preset again under its own name, keeping the cached preset's
     /// author and notes; creates it when it is not cached. Removes emptied
     /// category folders afterwards.
-    virtual int saveOrCreate(std::string name, std::string category, const IParamContainer& container);
+    [[nodiscard]] virtual int saveOrCreate(std::string name, std::string category, const IParamContainer& container);
     /// Writes the new preset and, once it is written and its name or
     /// category differs, deletes the previous one (unless factory). True when
     /// the new preset was written; on failure the previous one is kept.
-    virtual bool saveAs(std::string previousName, std::string previousCategory, std::string name,
-                        std::string category, std::string author, std::string notes,
-                        const IParamContainer& container);
+    [[nodiscard]] virtual bool saveAs(std::string previousName, std::string previousCategory, std::string name,
+                                      std::string category, std::string author, std::string notes,
+                                      const IParamContainer& container);
     /// `saveAs` with the dialog's texts (CR, LF and ':' removed first).
-    virtual bool saveAsFromDialog(std::string previousName, std::string previousCategory,
-                                  std::shared_ptr<PresetSaveAsResult> result, const IParamContainer& container);
+    [[nodiscard]] virtual bool saveAsFromDialog(std::string previousName, std::string previousCategory,
+                                                std::shared_ptr<PresetSaveAsResult> result,
+                                                const IParamContainer& container);
     /// Removes a cached user preset's file, rescans and removes emptied
     /// category folders. False only for a factory preset; true also when
     /// nothing was cached or removed.
-    virtual bool deletePreset(std::string name, std::string category);
+    [[nodiscard]] virtual bool deletePreset(std::string name, std::string category);
     /// Applies a preset to the container's current configuration and records
     /// it as the current preset; sets the file's channel names (also into
     /// `channels`) and fills `ids` with the ids whose values were set. False
     /// when the preset is not in the library, is already applied and not
     /// modified, or its values cannot be read.
-    virtual bool loadPreset(std::string name, std::string category, IParamContainer& container,
-                            std::vector<std::uint32_t>& ids, std::map<std::uint32_t, std::string>& channels);
+    [[nodiscard]] virtual bool loadPreset(std::string name, std::string category, IParamContainer& container,
+                                          std::vector<std::uint32_t>& ids,
+                                          std::map<std::uint32_t, std::string>& channels);
     /// True when the container's values (compared in plain units at the
     /// parameter's precision, or by unit value) or channel names differ from
     /// its current preset's file, or from the defaults when it has none.
@@ -85,19 +87,19 @@ public:
     /// The preset after (`forward`) or before the given one in browsing
     /// order; with an empty name the first preset. False at either end and
     /// for a preset that is not in the library.
-    virtual bool getAdjacentPreset(bool forward, std::string name, std::string category, std::string& outName,
-                                   std::string& outCategory);
+    [[nodiscard]] virtual bool getAdjacentPreset(bool forward, std::string name, std::string category,
+                                                 std::string& outName, std::string& outCategory);
 
     /// The first preset in browsing order; false for an empty library.
-    bool getFirstPreset(std::string& outName, std::string& outCategory) const;
+    [[nodiscard]] bool getFirstPreset(std::string& outName, std::string& outCategory) const;
     /// Removes every category folder that holds no entry at all.
     void removeEmptyCategoryFolders();
 
 private:
     /// After a save-as: removes the previous preset once the new one is
     /// written under another name or category, then rescans.
-    bool writeThenReplace(const std::string& previousName, const std::string& previousCategory,
-                          const std::string& name, const std::string& category, bool written);
+    [[nodiscard]] bool writeThenReplace(const std::string& previousName, const std::string& previousCategory,
+                                        const std::string& name, const std::string& category, bool written);
 };
 
 } // namespace JOX

@@ -1,0 +1,35 @@
+// VexoManager (and, built with VEXO_HOST_FLAVOUR, VexoHost): starts the core
+// services as every program does, reports where the data folder,
+// configuration and log files are, and runs the window application.
+#include <manager_ui/joxsa.h>
+#include <manager_ui/my_app.h>
+#include <manager_ui/signal_close.h>
+
+#include <core/core_startup.h>
+
+#include <cstdio>
+
+#if defined(VEXO_HOST_FLAVOUR)
+constexpr JOX::Flavour flavour = JOX::Flavour::Host;
+constexpr const char* channel = "jox_vexohost";
+#else
+constexpr JOX::Flavour flavour = JOX::Flavour::Manager;
+constexpr const char* channel = "jox_sa";
+#endif
+
+int main(int argc, char** argv)
+{
+    JOX::closeOnTerminationSignals();
+    const JOX::CoreStartupInfo info = JOX::startCoreServices(channel);
+    std::printf("Vexo %s\n", info.versionText.c_str());
+    std::printf("Data folder:        %s\n", info.dataFolder.c_str());
+    std::printf("Main configuration: %s\n", info.mainConfigPath.c_str());
+    std::printf("User configuration: %s\n", info.userConfigPath.c_str());
+    std::printf("Log files:          %s%s_<N>.log\n", info.logFolder.c_str(), info.channelName.c_str());
+    std::printf("Boot log:           %slogs/jox_sa_boot.log\n", info.dataFolder.c_str());
+    std::fflush(stdout);
+    if (!info.error.empty())
+        std::fprintf(stderr, "warning: %s\n", info.error.c_str());
+    wxApp::SetInstance(new JOX::MyApp(flavour));
+    return wxEntry(argc, argv);
+}

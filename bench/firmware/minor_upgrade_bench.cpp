@@ -1,0 +1,118 @@
+// The network minor upgrade of a 1 MiB image with validation, through the
+// runtime in service mode: every message crosses TCP to the simulated service
+// (run as its own process) and back. Reports the time of one whole upgrade
+// and the confirmed round trips (init, data chunks, read requests) per
+// second.
+#include <test_support/image_files.h>
+
+#include <firmware/jox_minor_upgrade.h>
+#include <firmware/minor_upgrade_frames.h>
+#include <runtime/iconnection_manager_ext.h>
+#include <runtime/vexo_context_ext.h>
+#include <sim_service/service_process.h>
+
+#include <core/file/file_helpers.h>
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint32_t unitId = 4801;
+constexpr std::uint32_t imageSize = 1u << 20;
+
+std::uint16_t freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+/// A data folder of its own, the simulated service with one unit, and the
+/// runtime connected to it; the image file.
+class ServiceSession {
+public:
+    ServiceSession()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vexo-bench-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        folder_ = pattern + "/";
+        ::setenv("VEXO_DATA_DIR", folder_.c_str(), 1);
+        std::filesystem::create_directories(folder_ + "config");
+        std::ofstream(folder_ + "config/joxconfig_user.xml")
+            << "<?xml version=\"1.0\"?><jox-config><network><service-port>" << freePort()
+            << "</service-port></network></jox-config>";
+        std::ofstream(folder_ + "scenario.txt") << "unit id=" << unitId << " type=8 firmware=19.0.5973\n";
+        imagePath = folder_ + "_jorrel_fpga_v19-0-5973.mcs";
+        std::ofstream(imagePath) << vexo::test::makeHex(vexo::test::patternBytes(imageSize, 11), 0);
+
+        const std::string program =
+            std::filesystem::path(JOX::getModuleFilePath()).parent_path().parent_path().string() + "/bin/vexo_service_sim";
+        if (!service_.start(program, {"--scenario", folder_ + "scenario.txt"}))
+            std::abort();
+        JOX::RuntimeOptions options;
+        options.mode = JOX::RuntimeOptions::Mode::Service;
+        manager = JOX::VexoContextExt::getConnectionManagerExt();
+        if (!JOX::VexoContextExt::configure(options) || !manager->setup(0, 0, "sa", 0) || !manager->start())
+            std::abort();
+        for (int i = 0; i < 500; ++i) {
+            std::shared_ptr<JOX::ConnectionEntry> entry;
+            if (manager->getConnectionEntry(entry, unitId))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::abort();
+    }
+    ~ServiceSession()
+    {
+        manager->release();
+        service_.stop();
+        std::filesystem::remove_all(folder_);
+    }
+
+    JOX::IConnectionManagerExt* manager = nullptr;
+    std::string imagePath;
+
+private:
+    std::string folder_;
+    JOX::sim::ServiceProcess service_;
+};
+
+void BM_MinorUpgradeOneMiBWithValidation(benchmark::State& state)
+{
+    static ServiceSession session;
+    const std::uint32_t dataChunks = (imageSize + JOX::MinorUpgrade::DataChunkSize - 1) / JOX::MinorUpgrade::DataChunkSize;
+    const std::uint32_t readChunks = (imageSize + JOX::MinorUpgrade::ReadChunkSize - 1) / JOX::MinorUpgrade::ReadChunkSize;
+    const double roundTrips = 1.0 + dataChunks + readChunks;
+    for (auto _ : state) {
+        JOX::JOXMinorUpgrade minor(session.manager);
+        if (!minor.upgrade(session.imagePath, 1, unitId, false, true)) {
+            state.SkipWithError("the minor upgrade failed");
+            break;
+        }
+    }
+    state.counters["round_trips"] = roundTrips;
+    state.counters["round_trips_per_s"] =
+        benchmark::Counter(roundTrips * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MinorUpgradeOneMiBWithValidation)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,25 @@
+#pragma once
+// Helpers shared by the firmware manager entry's sources.
+
+#include <firmware/upgrade_result_registry.h>
+
+#include <cstdint>
+
+namespace JOX::detail {
+
+/// Whether a failure was booked after booking number `booking`.
+inline bool failureBookedAfter(std::uint64_t booking)
+{
+    for (const auto& [id, success] : UpgradeResultRegistry::getInstance().bookedAfter(booking))
+        if (!success)
+            return true;
+    return false;
+}
+
+/// Whether unit `elementId` was booked after booking number `booking`.
+inline bool unitBookedAfter(std::uint32_t elementId, std::uint64_t booking)
+{
+    return UpgradeResultRegistry::getInstance().bookedAfter(booking).count(elementId) > 0;
+}
+
+} // namespace JOX::detail

@@ -1,0 +1,45 @@
+#pragma once
+// The application object of VexoManager and VexoHost.
+
+#include <manager_core/start_choice.h>
+
+#include <wx/app.h>
+#include <wx/cmdline.h>
+
+namespace JOX {
+
+class JOXSA;
+enum class Flavour;
+
+/// Reads the command line, starts the rendering layer, creates and places
+/// the main frame in the chosen start mode, and runs the two tool modes.
+/// Every start-up step leaves a boot-log line. UI thread.
+/// (wxApp is itself the toolkit's first event filter: FilterEvent sees
+/// every event.)
+class MyApp : public wxApp {
+public:
+    explicit MyApp(Flavour flavour);
+    ~MyApp() override;
+
+    bool OnInit() override;
+    int OnExit() override;
+    void OnInitCmdLine(wxCmdLineParser& parser) override;
+    bool OnCmdLineParsed(wxCmdLineParser& parser) override;
+    int FilterEvent(wxEvent& event) override;
+
+    const StartSwitches& switches() const { return switches_; }
+    JOXSA* frame() const { return frame_; }
+
+    /// The title of the graphics failure message.
+    static constexpr const char* graphicsErrorCaption = "Lorvenix - Graphics Initialization Error";
+
+private:
+    Flavour flavour_;
+    StartSwitches switches_;
+    JOXSA* frame_ = nullptr;
+};
+
+/// The graphics failure text; `error` empty for an unknown failure.
+std::string graphicsErrorText(bool hostFlavour, const std::string* error);
+
+} // namespace JOX

@@ -1,0 +1,118 @@
+#pragma once
+// Stand-ins of the tools the frame's commands open: the plug-in selector,
+// the support (diagnostics) steps, the sequence dialog, the plug-in
+// installer, the external-controller configuration and the UI toolkit's
+// platform layer. Each records its calls; the dialogs are real modal
+// dialogs that say what they stand for.
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/dialog.h>
+
+namespace JOX {
+
+struct MappingEntry;
+
+/// A modal dialog that names the tool it stands for, with one OK button.
+class PlaceholderDialog : public wxDialog {
+public:
+    PlaceholderDialog(wxWindow* parent, const std::string& name);
+};
+
+/// The plug-in selector dialog (stand-in).
+class JOXSAPluginSelector : public PlaceholderDialog {
+public:
+    JOXSAPluginSelector(wxWindow* parent, bool adminMode, bool installFlow);
+};
+
+/// The diagnostics selection dialog (stand-in): OK means "SEND DATA".
+class DiagnosticsSelectionDialog : public PlaceholderDialog {
+public:
+    DiagnosticsSelectionDialog(wxWindow* parent, int id);
+    bool reproduceChosen() const { return false; }
+};
+
+bool runDiagnosticsSteps(bool reproduce, wxWindow* parent, std::string& folder);
+bool finishCollectFiles(wxWindow* parent, const std::string& folder, std::string& package, void* connectionManager);
+bool showEMailSend(wxWindow* parent, const std::string& folder, const std::string& package);
+
+/// The sequence (wizard) dialog (stand-in).
+class SequenceDialog : public PlaceholderDialog {
+public:
+    SequenceDialog(wxWindow* parent, int id);
+    void showQuitButton(bool show);
+    void setPages(int iconCodePoint, const std::string& title, const std::vector<std::string>& lines, int a,
+                  void* image, int b);
+    std::vector<std::string> lines;
+};
+
+/// The plug-in installer (stand-in).
+class PluginManager {
+public:
+    static PluginManager* getInstance();
+    void removePluginsFolder();
+    void refreshScan();
+    std::map<std::string, bool> getProductSelection();
+    std::map<std::string, bool> scanInstalledProducts();
+    void applyChanges(const std::map<std::string, bool>& selection, const std::map<std::string, bool>& installed);
+};
+
+/// The external-controller configuration (stand-in): keeps its mode and
+/// its mapping rows; a learn runs on a thread of its own until it is
+/// stopped or `finishLearning` reports a key.
+class HUIConfigController {
+public:
+    using LearnFinished = std::function<void(const std::string&, const std::string&)>;
+    HUIConfigController();
+    ~HUIConfigController();
+    void load();
+    void save();
+    void setMode(int mode);
+    int mode = 0;
+    std::string getDawToggleKeyText() const { return dawKey_; }
+    std::string getTrimToggleKeyText() const { return trimKey_; }
+    std::vector<MappingEntry> getMappingEntries() const;
+    std::vector<std::string> getMidiInPorts() const { return {"Vexo MIDI In"}; }
+    std::vector<std::string> getMidiOutPorts() const { return {"Vexo MIDI Out"}; }
+    std::vector<std::string> getProtocols() const { return {"HUI", "MC"}; }
+    void learnDawToggleKey(LearnFinished finished);
+    void learnTrimToggleKey(LearnFinished finished);
+    void stopMidiLearn();
+    /// Ends a running learn as if a key had been pressed.
+    void finishLearning(const std::string& key);
+    void clearDawToggleKey();
+    void clearTrimToggleKey();
+    void addMapping();
+    void removeMapping(int row);
+    void setMappingField(int row, const std::string& key, const std::string& value);
+    void toggleMappingEnabled(int row);
+    int saveCount = 0;
+
+private:
+    void learn(bool daw, LearnFinished finished);
+    std::string dawKey_;
+    std::string trimKey_;
+    std::vector<std::pair<std::string, bool>> rows_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool learning_ = false;
+    std::string learned_;
+    std::thread learner_;
+};
+
+/// The UI toolkit's platform layer of the outside window library
+/// (stand-in). `initializeSlint` fails, as the real layer does, when the
+/// rendering back end named in SLINT_BACKEND is not one it has.
+class AppView {
+public:
+    static void initializeSlint();
+    static void unregisterSlintPlatform();
+};
+
+} // namespace JOX

@@ -1,0 +1,912 @@
+#include <manager_ui/joxsa.h>
+
+#include <manager_ui/event_ids.h>
+#include <manager_ui/jox_colours.h>
+#include <manager_ui/jox_helper_fonts.h>
+#include <manager_ui/joxsa_sw_upgrade.h>
+#include <manager_ui/joxsa_upgrade.h>
+#include <manager_ui/native_window.h>
+#include <manager_ui/placeholders/pages.h>
+#include <manager_ui/placeholders/slint_hosts.h>
+#include <manager_ui/placeholders/tools.h>
+
+#include <manager_core/boot_log.h>
+#include <os/child_process.h>
+#include <manager_core/frame_geometry.h>
+#include <manager_core/ignored_versions.h>
+#include <manager_core/manager_settings.h>
+#include <manager_core/start_choice.h>
+#include <manager_core/unit_state_summary.h>
+
+#include <runtime/iconnection_manager_ext.h>
+#include <runtime/vexo_context_ext.h>
+
+#include <core/file/config_keys.h>
+#include <core/file/config_reader.h>
+#include <core/file/file_helpers.h>
+#include <core/logger/log.h>
+#include <core/version_keeper.h>
+
+#include <wx/dcclient.h>
+#include <wx/display.h>
+#include <wx/filedlg.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+namespace JOX {
+
+/// What the update thread hands to the frame. Shared, so that a check that
+/// ends after the frame is gone writes into an object that still lives.
+struct JOXSA::UpdateState {
+    std::mutex mutex;
+    SoftwareUpdateInfo info;
+    std::atomic<bool> done{false};
+};
+
+namespace {
+
+PixelSize toPixels(wxWindow* window, PixelSize dip)
+{
+    const wxSize px = window->FromDIP(wxSize(dip.width, dip.height));
+    return {px.x, px.y};
+}
+
+std::string upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+std::string fileTime(const std::string& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return "";
+    const auto written = std::filesystem::last_write_time(path, ec);
+    if (ec)
+        return "";
+    const auto system = std::chrono::file_clock::to_sys(written);
+    const std::time_t t = std::chrono::system_clock::to_time_t(system);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+constexpr const char* workspaceWildcard = "JOX Project (*.joxp)|*.joxp";
+
+} // namespace
+
+JOXSA::JOXSA(const wxString& title, int startMode, int adminLevel, const std::string& projectPath,
+             FrameEnvironment environment)
+    : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+              wxDEFAULT_FRAME_STYLE | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE, "frame"),
+      env_(std::move(environment)), startMode_(startMode), baseTitle_(title.utf8_string()),
+      timer_(this, Ids::FrameTimer), update_(std::make_shared<UpdateState>())
+{
+    appendBootLog("[BOOT] JOXSA ctor starting");
+    wxInitAllImageHandlers();
+    appendBootLog("[BOOT] JOXSAFontsManager::LoadDefaultFont...");
+    JOXSAFontsManager::LoadDefaultFont();
+    appendBootLog("[BOOT] JOXSAFontsManager::LoadDefaultFont OK");
+
+    const int screenHeight = env_.screenHeight > 0 ? env_.screenHeight : wxDisplay(this).GetGeometry().height;
+    auto dip = [this](PixelSize s) { return toPixels(this, s); };
+    const bool admin = adminLevel == AdminLevel::Admin || adminLevel == AdminLevel::Hidden;
+    const PixelSize size = initialFrameSize(admin ? adminLevel : AdminLevel::None, screenHeight, dip);
+    adminMode_ = admin;
+    hiddenAdmin_ = adminLevel == AdminLevel::Hidden;
+    SetSize(size.width, size.height);
+    SetMinSize(wxSize(size.width, size.height));
+    minimumSizeDip_ = ToDIP(wxSize(size.width, size.height));
+    Layout();
+    Refresh();
+
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(false); }, wxID_EXIT);
+    Bind(wxEVT_MENU, &JOXSA::onAbout, this, wxID_ABOUT);
+    for (int id : {Ids::ConfigPage, Ids::FirmwareUpgrade, Ids::SettingsPage, Ids::Manager, Ids::Install,
+                   Ids::ControllerPage, Ids::PluginSelector, Ids::Support, Ids::BackFromConfig, Ids::BackFromSettings,
+                   Ids::BackFromController})
+        Bind(wxEVT_BUTTON, &JOXSA::onCommand, this, id);
+    Bind(wxEVT_BUTTON, &JOXSA::onCancel, this, Ids::ConfigCancel);
+    Bind(wxEVT_BUTTON, &JOXSA::onApply, this, Ids::ConfigApply);
+    for (int id : {Ids::NetworkFieldB, Ids::NetworkFieldC, Ids::NetworkFieldA})
+        Bind(wxEVT_TEXT, &JOXSA::onNetworkFieldChanged, this, id);
+    Bind(wxEVT_CHECKBOX, &JOXSA::onNetworkFieldChanged, this, Ids::FactoryCheckBox);
+    Bind(wxEVT_CHOICE, &JOXSA::onDhcpSwitchChanged, this, Ids::DhcpSwitch);
+    Bind(wxEVT_CHOICE, &JOXSA::onCommunicationModeChanged, this, Ids::CommunicationMode);
+    Bind(wxEVT_TIMER, &JOXSA::onTimer, this, Ids::FrameTimer);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) { wxPaintDC consume(this); });
+    Bind(wxEVT_CLOSE_WINDOW, &JOXSA::onClose, this);
+    Bind(wxEVT_SIZE, &JOXSA::onSize, this);
+    Bind(wxEVT_DPI_CHANGED, &JOXSA::onDpiChanged, this);
+
+    try {
+        appendBootLog("[BOOT] ConnectionManager::initialize...");
+        connectionManager_ = VexoContextExt::getConnectionManagerExt();
+        if (connectionManager_ != nullptr) {
+            connectionManager_->setup(0, 0, isHost() ? "host" : "sa", 0);
+            connectionManager_->start();
+        }
+        appendBootLog("[BOOT] ConnectionManager::initialize OK");
+        JOX_LOG(LogLevel::Info, "Logger created...");
+    } catch (const std::exception& e) {
+        JOX_LOG(LogLevel::Error, "Initialization ERROR: " << e.what());
+    }
+
+    try {
+        buildPages(projectPath);
+    } catch (const std::exception& e) {
+        JOX_LOG(LogLevel::Error, "Exception during first GUI creation: " << e.what());
+    } catch (...) {
+        JOX_LOG(LogLevel::Error, "Unhandled exception during object creation (ctor)!");
+    }
+    if (isHost())
+        CallAfter([this] { NativeWindow::setThemeVariant(this, "dark"); });
+}
+
+void JOXSA::buildPages(const std::string& projectPath)
+{
+    const bool host = isHost();
+    auto container = [this](wxWindow* parent) {
+        return new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    };
+    startPageContainer_ = container(this);
+    if (!host) {
+        configPage_ = new JOXSAConfigPanel(this, connectionManager_, adminMode_,
+                                           startMode_ != StartMode::FirmwareUpgrade && startMode_ != StartMode::Install,
+                                           hiddenAdmin_);
+        configPage_->Create();
+        configPage_->Hide();
+        configPage_->SetDoubleBuffered(true);
+        settingsPage_ = new JOXSASettings(connectionManager_, this, adminMode_, hiddenAdmin_);
+        settingsPage_->buildContent();
+        settingsPage_->setMirrorChangedCallback([this] { refreshShowMirror(); });
+        settingsPage_->Hide();
+        settingsPage_->SetDoubleBuffered(true);
+    }
+    managerPage_ = new JOXSAManager(connectionManager_, this);
+    managerPage_->Create();
+    managerPage_->Hide();
+    timer_.Start(env_.timerMs, wxTIMER_CONTINUOUS);
+
+    manageContainer_ = container(this);
+    manageHost_ = new SlintManageHost(manageContainer_, wxID_ANY, wxDefaultPosition, wxDefaultSize);
+    manageHost_->setFactory("createManageWindow");
+    manageHost_->setManageApp(managerPage_);
+    pluginPanel_ = container(manageContainer_);
+    pluginPanel_->Hide();
+    managerPage_->setHostWindows(pluginPanel_, manageHost_);
+    auto* manageSizer = new wxBoxSizer(wxVERTICAL);
+    manageSizer->Add(manageHost_, 1, wxEXPAND);
+    manageContainer_->SetSizer(manageSizer);
+    manageContainer_->Hide();
+
+    if (!host) {
+        controllerConfig_ = std::make_unique<HUIConfigController>();
+        controllerConfig_->load();
+        controllerApp_ = std::make_unique<DefaultControllerApp>(this);
+        installControllerHooks();
+        controllerContainer_ = container(this);
+        controllerHost_ = new SlintControllerHost(controllerContainer_, wxID_ANY, wxDefaultPosition, wxDefaultSize);
+        controllerHost_->setFactory("createControllerWindow");
+        controllerHost_->setControllerApp(controllerApp_.get());
+        auto* controllerSizer = new wxBoxSizer(wxVERTICAL);
+        controllerSizer->Add(controllerHost_, 1, wxEXPAND);
+        controllerContainer_->SetSizer(controllerSizer);
+        controllerContainer_->Hide();
+        configPage_->setManageApp(managerPage_);
+    }
+
+    starterApp_ = std::make_unique<DefaultStarterApp>(
+        this, std::map<std::string, int>{{"config", Ids::ConfigPage},
+                                         {"upgrade", Ids::FirmwareUpgrade},
+                                         {"settings", Ids::SettingsPage},
+                                         {"manager", Ids::Manager},
+                                         {"hui", Ids::ControllerPage},
+                                         {"plugins", Ids::PluginSelector},
+                                         {"support", Ids::Support}});
+    installStarterHooks();
+    starterHost_ = new SlintStarterHost(startPageContainer_, wxID_ANY, wxDefaultPosition, wxDefaultSize);
+    starterHost_->setStarterApp(starterApp_.get());
+    starterHost_->setFactory("createStarterWindow");
+    starterHost_->starter().setVersion("v" + VersionKeeper::getVersionText());
+    if (host) {
+        starterHost_->starter().setHostMode(true);
+        refreshRecentSessions();
+        starterHost_->starter().resetWorkspaceSetupDefaults();
+        starterHost_->setActiveView("workspace-setup");
+    }
+    refreshShowMirror();
+
+    auto* startSizer = new wxBoxSizer(wxHORIZONTAL);
+    startSizer->Add(starterHost_, 1, wxEXPAND);
+    startPageContainer_->SetSizer(startSizer);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    for (wxWindow* page : std::initializer_list<wxWindow*>{startPageContainer_, configPage_, settingsPage_, managerPage_,
+                                                            manageContainer_, controllerContainer_})
+        if (page != nullptr)
+            sizer->Add(page, 1, wxEXPAND);
+    SetSizer(sizer);
+
+    pageState_ = 0;
+    Centre(wxBOTH);
+    if (startMode_ == StartMode::Mirror) {
+        JOX_LOG(LogLevel::Info, "Command line arguments set JOXSA to start in mirror mode");
+        savedFrameSize_ = GetSize();
+        managerPage_->onStartMirror();
+        processCommand(Ids::Manager);
+    } else if (!projectPath.empty()) {
+        JOX_LOG(LogLevel::Info, "Command line arguments sets JOXSA manage session to be started: " << projectPath);
+        startManageSession(projectPath);
+    } else if (startMode_ == StartMode::Normal || startMode_ == StartMode::FirmwareUpgrade ||
+               startMode_ == StartMode::SoftwareUpgrade) {
+    } else if (startMode_ == StartMode::OpenWorkspace) {
+        startManageSession(projectPath);
+    } else if (startMode_ == StartMode::Install && !host) {
+        wxCommandEvent install(wxEVT_BUTTON, Ids::Install);
+        install.SetEventObject(this);
+        wxPostEvent(GetEventHandler(), install);
+    } else {
+        JOX_LOG(LogLevel::Error, "APP not supported to be started.");
+    }
+    SetBackgroundColour(JOXColours::background());
+    Layout();
+    Refresh();
+}
+
+JOXSA::~JOXSA()
+{
+    timer_.Stop();
+    if (configPage_ != nullptr)
+        configPage_->stopCalibrationOnQuit();
+    controllerApp_.reset();
+    controllerConfig_.reset();
+    if (IConnectionManager* plain = VexoContext::getConnectionManager())
+        plain->release();
+    JOX_LOG(LogLevel::Info, "JOXSA - manager destroyed, closing app...");
+}
+
+SoftwareUpdateInfo JOXSA::updateInfo() const
+{
+    std::lock_guard<std::mutex> lock(update_->mutex);
+    return update_->info;
+}
+
+bool JOXSA::updateCheckDone() const
+{
+    return update_->done.load(std::memory_order_acquire);
+}
+
+void JOXSA::processCommand(int id, int value)
+{
+    wxCommandEvent event(wxEVT_BUTTON, id);
+    event.SetInt(value);
+    event.SetEventObject(this);
+    GetEventHandler()->ProcessEvent(event);
+}
+
+void JOXSA::installStarterHooks()
+{
+    starterApp_->createWorkspaceHook = [this](const std::string& name, bool a, bool b, bool c) {
+        createWorkspace(name, a, b, c);
+    };
+    starterApp_->openRecentHook = [this](const std::string& path) { openRecentSession(path); };
+    starterApp_->deleteRecentHook = [this](const std::string& path) {
+        if (managerPage_ != nullptr)
+            managerPage_->deleteSession(path);
+        refreshRecentSessions();
+    };
+    starterApp_->openWorkspaceHook = [this] { openWorkspace(); };
+    starterApp_->startMirrorHook = [this] { startMirrorSession(); };
+    starterApp_->alertActionHook = [this](const std::string& kind, const std::string& action) {
+        onStarterAlertAction(kind, action);
+    };
+}
+
+void JOXSA::installControllerHooks()
+{
+    DefaultControllerApp& app = *controllerApp_;
+    auto learnFinished = [this](const std::string&, const std::string&) {
+        CallAfter([this] {
+            if (controllerHost_ != nullptr)
+                controllerHost_->setMidiLearnActive(false, "");
+            refreshControllerView();
+        });
+    };
+    app.modeSelectedHook = [this](int mode) {
+        controllerConfig_->setMode(mode);
+        controllerHost_->setMode(mode);
+        controllerHost_->setMappingEntries(controllerConfig_->getMappingEntries());
+    };
+    app.learnDawToggleKeyHook = [this, learnFinished] {
+        controllerHost_->setMidiLearnActive(true, "TOGGLE DAW");
+        controllerConfig_->learnDawToggleKey(learnFinished);
+    };
+    app.learnTrimToggleKeyHook = [this, learnFinished] {
+        controllerHost_->setMidiLearnActive(true, "TOGGLE FADER/TRIM");
+        controllerConfig_->learnTrimToggleKey(learnFinished);
+    };
+    app.clearDawToggleKeyHook = [this] {
+        controllerConfig_->clearDawToggleKey();
+        refreshControllerView();
+    };
+    app.clearTrimToggleKeyHook = [this] {
+        controllerConfig_->clearTrimToggleKey();
+        refreshControllerView();
+    };
+    app.cancelMidiLearnHook = [this] {
+        controllerConfig_->stopMidiLearn();
+        controllerHost_->setMidiLearnActive(false, "");
+    };
+    app.addMappingHook = [this] {
+        controllerConfig_->addMapping();
+        refreshControllerView();
+    };
+    app.removeMappingHook = [this](int row) {
+        controllerConfig_->removeMapping(row);
+        refreshControllerView();
+    };
+    app.mappingFieldChangedHook = [this](int row, const std::string& key, const std::string& value) {
+        controllerConfig_->setMappingField(row, key, value);
+        refreshControllerView();
+    };
+    app.toggleMappingEnabledHook = [this](int row) {
+        controllerConfig_->toggleMappingEnabled(row);
+        controllerHost_->setMappingEntries(controllerConfig_->getMappingEntries());
+    };
+    app.backHook = [this] {
+        controllerConfig_->save();
+        processCommand(Ids::BackFromController);
+    };
+}
+
+void JOXSA::refreshControllerView()
+{
+    if (controllerHost_ == nullptr || !controllerConfig_)
+        return;
+    controllerHost_->setDawToggleKey(controllerConfig_->getDawToggleKeyText());
+    controllerHost_->setTrimToggleKey(controllerConfig_->getTrimToggleKeyText());
+    controllerHost_->setMappingEntries(controllerConfig_->getMappingEntries());
+    controllerHost_->setMidiPortsIn(controllerConfig_->getMidiInPorts());
+    controllerHost_->setMidiPortsOut(controllerConfig_->getMidiOutPorts());
+    controllerHost_->setProtocols(controllerConfig_->getProtocols());
+    controllerHost_->setMode(controllerConfig_->mode);
+}
+
+void JOXSA::DoSetSize(int x, int y, int width, int height, int sizeFlags)
+{
+    const wxSize minimum = FromDIP(minimumSizeDip_);
+    const PixelSize clamped = minimumSizeDip_.x > 0 ? clampToMinimum({width, height}, {minimum.x, minimum.y})
+                                                   : PixelSize{width, height};
+    wxFrame::DoSetSize(x, y, clamped.width, clamped.height, sizeFlags);
+    afterResize();
+}
+
+void JOXSA::afterResize()
+{
+    for (wxPanel* panel : {manageContainer_, controllerContainer_})
+        if (panel != nullptr) {
+            panel->SetSize(GetClientSize());
+            panel->Layout();
+        }
+    if (managerPage_ != nullptr) {
+        managerPage_->layoutPluginArea();
+        managerPage_->updateWindowRegion();
+    }
+}
+
+void JOXSA::onSize(wxSizeEvent& event)
+{
+    event.Skip();
+    afterResize();
+}
+
+void JOXSA::onDpiChanged(wxDPIChangedEvent& event)
+{
+    SetMinSize(FromDIP(minimumSizeDip_));
+    if (managerPage_ != nullptr) {
+        managerPage_->updateScaleFactor(pluginPanel_, nullptr);
+        managerPage_->applyScaleFactor();
+        managerPage_->fitPluginView();
+    }
+    event.Skip();
+}
+
+void JOXSA::onAbout(wxCommandEvent&)
+{
+    wxMessageBox(wxString::FromUTF8("Lorvenix Vexo System v" + VersionKeeper::getVersionText() +
+                                    "\n\n\u00a9 Lorvenix. All rights reserved."),
+                 "About Lorvenix Vexo", wxOK | wxICON_INFORMATION, this);
+}
+
+void JOXSA::onClose(wxCloseEvent& event)
+{
+    if (managerPage_ != nullptr && managerPage_->isSessionOpen()) {
+        if (managerPage_->isSessionModified() && manageHost_ != nullptr) {
+            managerPage_->pendingClose = true;
+            managerPage_->showPluginHost(false);
+            manageHost_->showSaveConfirmation(managerPage_->getSessionName());
+            if (event.CanVeto()) {
+                event.Veto();
+                return;
+            }
+        } else if (managerPage_->isSessionModified() && !managerPage_->askSaveSession(true) && event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+        managerPage_->closeSession();
+    }
+    if (managerPage_ != nullptr)
+        managerPage_->saveWindowGeometry();
+    Destroy();
+}
+
+void JOXSA::showPage(wxWindow* page, wxShowEffect effect)
+{
+    if (page != nullptr)
+        page->ShowWithEffect(effect, 150);
+}
+
+void JOXSA::onCommand(wxCommandEvent& event)
+{
+    const int id = event.GetId();
+    for (wxWindow* page : std::initializer_list<wxWindow*>{configPage_, settingsPage_, managerPage_, controllerContainer_})
+        if (page != nullptr)
+            page->Hide();
+    if (settingsPage_ != nullptr)
+        adminMode_ = settingsPage_->adminFlag;
+
+    const bool host = isHost();
+    const bool known = id == Ids::Manager || id == Ids::BackFromConfig || id == Ids::BackFromSettings ||
+                       id == Ids::BackFromController;
+    if (host && !known) {
+        pageState_ = 0;
+        showPage(startPageContainer_, wxSHOW_EFFECT_SLIDE_TO_RIGHT);
+    } else if (id == Ids::ConfigPage && configPage_ != nullptr) {
+        configPage_->adminMode = adminMode_;
+        if (configPage_->adminOnlyElement() != nullptr) {
+            configPage_->adminOnlyElement()->Show(adminMode_);
+            configPage_->Layout();
+        }
+        configPage_->propertyData()->setAdminMode(adminMode_);
+        configPage_->updateDeviceList(true);
+        Freeze();
+        configPage_->Show();
+        pageState_ = 1;
+        startPageContainer_->Hide();
+        Layout();
+        configPage_->propertyData()->updateLayout();
+        Thaw();
+        showPage(configPage_, wxSHOW_EFFECT_SLIDE_TO_LEFT);
+    } else if (id == Ids::FirmwareUpgrade) {
+        pageState_ = 3;
+        startPageContainer_->Show();
+        JOXSAUpgrade dialog(this, adminMode_, 0, wxDefaultSize);
+        dialog.SetDoubleBuffered(true);
+        dialog.prepareUpgradeAll(connectionManager_);
+        dialog.ShowModal();
+    } else if (id == Ids::SettingsPage && settingsPage_ != nullptr) {
+        pageState_ = 2;
+        startPageContainer_->Hide();
+        settingsPage_->loadValues(false);
+        showPage(settingsPage_, wxSHOW_EFFECT_SLIDE_TO_LEFT);
+    } else if (id == Ids::Manager) {
+        commandManager();
+        if (!(managerPage_ != nullptr && managerPage_->isSessionOpen()) &&
+            ConfigReader::getInstance()->getInt(ConfigKeys::CoreManageExternalWindow, true, ConfigSource::User) == 0)
+            return; // the start window switched views; the frame is not laid out again
+    } else if (id == Ids::ControllerPage) {
+        pageState_ = 5;
+        startPageContainer_->Hide();
+        if (controllerContainer_ != nullptr) {
+            controllerContainer_->SetSize(GetClientSize());
+            controllerContainer_->Layout();
+            controllerHost_->attachSlint();
+            controllerHost_->setMode(controllerConfig_->mode);
+            controllerHost_->setDawToggleKey(controllerConfig_->getDawToggleKeyText());
+            controllerHost_->setTrimToggleKey(controllerConfig_->getTrimToggleKeyText());
+            controllerHost_->setMappingEntries(controllerConfig_->getMappingEntries());
+            controllerHost_->setMidiPortsIn(controllerConfig_->getMidiInPorts());
+            controllerHost_->setMidiPortsOut(controllerConfig_->getMidiOutPorts());
+            controllerHost_->setProtocols(controllerConfig_->getProtocols());
+            showPage(controllerContainer_, wxSHOW_EFFECT_SLIDE_TO_LEFT);
+        }
+    } else if (id == Ids::PluginSelector) {
+        pageState_ = 6;
+        startPageContainer_->Show();
+        JOXSAPluginSelector selector(this, adminMode_, false);
+        selector.SetDoubleBuffered(true);
+        selector.ShowModal();
+    } else if (id == Ids::Support) {
+        commandSupport();
+    } else if (id == Ids::Install) {
+        commandInstall();
+        return; // a silent install closed the frame
+    } else if (id == Ids::BackFromController || id == Ids::BackFromConfig || id == Ids::BackFromSettings) {
+        if (id == Ids::BackFromController && controllerConfig_)
+            controllerConfig_->save();
+        const bool forced = id == Ids::BackFromConfig && event.GetInt() == 1;
+        commandBack(id, forced);
+    } else {
+        pageState_ = 0;
+        showPage(startPageContainer_, wxSHOW_EFFECT_SLIDE_TO_RIGHT);
+    }
+
+    if (configPage_ != nullptr) {
+        configPage_->Layout();
+        configPage_->Refresh(true);
+    }
+    Layout();
+    Refresh();
+}
+
+void JOXSA::commandManager()
+{
+    if (ConfigReader::getInstance()->getInt(ConfigKeys::CoreManageExternalWindow, true, ConfigSource::User) != 0) {
+        raiseOrStartHost();
+        startPageContainer_->Show();
+        return;
+    }
+    if (managerPage_ != nullptr && managerPage_->isSessionOpen()) {
+        managerPage_->rememberedFrameSize = savedFrameSize_;
+        pageState_ = 4;
+        startPageContainer_->Hide();
+        managerPage_->activate();
+        if (manageContainer_ != nullptr) {
+            managerPage_->setHostWindows(pluginPanel_, manageHost_);
+            manageContainer_->SetSize(GetClientSize());
+            manageContainer_->Layout();
+            if (manageHost_ != nullptr) {
+                manageHost_->attachSlint();
+                managerPage_->setManageWindow(manageHost_->window());
+                managerPage_->refreshDetachedWindows();
+                const std::uint32_t selected = managerPage_->getSelectedDeviceId();
+                if (selected == Ids::NoUnit) {
+                    manageHost_->refreshGUITimer();
+                } else {
+                    manageHost_->setSelectedDeviceId(selected);
+                    manageHost_->refreshGUITimer();
+                    managerPage_->selectWholeDevice(selected);
+                }
+            }
+            showPage(manageContainer_, wxSHOW_EFFECT_SLIDE_TO_LEFT);
+        } else {
+            showPage(managerPage_, wxSHOW_EFFECT_SLIDE_TO_LEFT);
+        }
+        return;
+    }
+    if (starterHost_ != nullptr) {
+        refreshRecentSessions();
+        refreshShowMirror();
+        starterHost_->starter().resetWorkspaceSetupDefaults();
+        starterHost_->setActiveView("workspace-setup");
+    }
+}
+
+void JOXSA::raiseOrStartHost()
+{
+    const unsigned long window = NativeWindow::findTopLevelByTitlePrefix("Lorvenix VexoHost");
+    if (window != 0) {
+        NativeWindow::restoreAndRaise(window);
+        JOX_LOG(LogLevel::Info, "The host program's window was raised.");
+        return;
+    }
+    const std::string program = ManagerSettings::hostProgramPath();
+    auto host = vexo::os::ChildProcess::spawn({.program = program});
+    if (!host.started()) {
+        JOX_LOG(LogLevel::Warning, "The host program could not be started: " << program << " (" << host.error() << ")");
+        return;
+    }
+    host.detach(); // the host lives on its own; it is reaped when it ends
+}
+
+void JOXSA::commandSupport()
+{
+    pageState_ = 7;
+    auto* dialog = new DiagnosticsSelectionDialog(this, wxID_ANY);
+    startPageContainer_->Show();
+    dialog->SetDoubleBuffered(true);
+    if (dialog->ShowModal() == wxID_CANCEL) {
+        dialog->Destroy();
+        return;
+    }
+    const bool reproduce = dialog->reproduceChosen();
+    dialog->Destroy();
+    std::string folder;
+    if (!runDiagnosticsSteps(reproduce, this, folder))
+        return;
+    std::string package;
+    if (finishCollectFiles(this, folder, package, connectionManager_)) {
+        if (!showEMailSend(this, folder, package))
+            JOX_LOG(LogLevel::Warning, "showEMailSend Failed.");
+    } else {
+        JOX_LOG(LogLevel::Warning, "FINISH collect FILES Failed.");
+    }
+}
+
+void JOXSA::commandInstall()
+{
+    PluginManager* installer = PluginManager::getInstance();
+    installer->removePluginsFolder();
+    if (env_.silent) {
+        JOX_LOG(LogLevel::Info, "Silent install: applying default plug-in selection, skipping firmware upgrade.");
+        installer->refreshScan();
+        installer->applyChanges(installer->getProductSelection(), installer->scanInstalledProducts());
+        Close(true);
+        return;
+    }
+    {
+        JOXSAPluginSelector selector(this, adminMode_, true);
+        selector.SetDoubleBuffered(true);
+        selector.ShowModal();
+    }
+    {
+        SequenceDialog sequence(this, wxID_ANY);
+        sequence.showQuitButton(false);
+        sequence.setPages(0xEA3B, "CONNECT YOUR HARDWARE",
+                          {"Please ensure that all your hardware is connected.",
+                           "The next step will trigger a firmware upgrade,",
+                           "which is mandatory for Lorvenix units to work correctly.", "",
+                           "Units need to be connected via USB or Ethernet (if previously configured).", "",
+                           "If anything goes wrong after this point, do not worry.",
+                           "Visit our FAQ section for a factory reset: " +
+                               ManagerSettings::value(ManagerSettings::SupportFaqUrl)},
+                          20, nullptr, 10);
+        sequence.ShowModal();
+    }
+    JOXSAUpgrade upgrade(this, adminMode_, 1, wxDefaultSize);
+    upgrade.prepareUpgradeAll(connectionManager_);
+    upgrade.SetDoubleBuffered(true);
+    upgrade.ShowModal();
+}
+
+void JOXSA::commandBack(int id, bool forced)
+{
+    if (pageState_ == 4 && managerPage_ != nullptr) {
+        if (!forced && managerPage_->isSessionModified()) {
+            const std::string name = managerPage_->getSessionName();
+            if (manageHost_ != nullptr) {
+                managerPage_->showPluginHost(false);
+                manageHost_->showSaveConfirmation(name);
+            }
+            if (manageContainer_ != nullptr && manageContainer_->IsShown())
+                showPage(manageContainer_, wxSHOW_EFFECT_SLIDE_TO_RIGHT);
+            else
+                showPage(managerPage_, wxSHOW_EFFECT_SLIDE_TO_RIGHT);
+            return;
+        }
+        managerPage_->closeSession();
+        if (manageHost_ != nullptr)
+            manageHost_->clearDeviceSelection();
+        if (manageContainer_ != nullptr && manageContainer_->IsShown())
+            manageContainer_->Hide();
+        SetMinSize(FromDIP(minimumSizeDip_));
+        if (savedFrameSize_.x > 0 && savedFrameSize_.y > 0)
+            SetSize(savedFrameSize_);
+        if (starterHost_ != nullptr) {
+            refreshRecentSessions();
+            refreshShowMirror();
+            starterHost_->starter().resetWorkspaceSetupDefaults();
+            starterHost_->setActiveView("workspace-setup");
+        }
+    }
+    (void)id;
+    pageState_ = 0;
+    if (manageContainer_ != nullptr && manageContainer_->IsShown())
+        manageContainer_->Hide();
+    showPage(startPageContainer_, wxSHOW_EFFECT_SLIDE_TO_RIGHT);
+}
+
+void JOXSA::onCancel(wxCommandEvent&)
+{
+    if (pageState_ == 1 && configPage_ != nullptr)
+        configPage_->updateDeviceList(false);
+}
+
+void JOXSA::onApply(wxCommandEvent&)
+{
+    if (configPage_ != nullptr)
+        configPage_->ApplyConfigExt();
+}
+
+void JOXSA::onNetworkFieldChanged(wxCommandEvent& event)
+{
+    if (configPage_ != nullptr)
+        configPage_->onNetworkFieldChanged(event);
+}
+
+void JOXSA::onDhcpSwitchChanged(wxCommandEvent& event)
+{
+    if (configPage_ != nullptr)
+        configPage_->onDhcpSwitchChanged(event);
+}
+
+void JOXSA::onCommunicationModeChanged(wxCommandEvent& event)
+{
+    if (configPage_ != nullptr)
+        configPage_->onCommunicationModeChanged(event);
+}
+
+void JOXSA::createWorkspace(const std::string& name, bool o1, bool o2, bool o3)
+{
+    wxFileDialog dialog(this, "Create Workspace", "", wxString::FromUTF8(name.empty() ? "Untitled" : name),
+                        workspaceWildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
+                        "filedlg");
+    if (dialog.ShowModal() != wxID_OK || managerPage_ == nullptr)
+        return;
+    const std::string path = dialog.GetPath().utf8_string();
+    savedFrameSize_ = GetSize();
+    if (managerPage_->openSession(path, true, o1, o2, o3))
+        processCommand(Ids::Manager);
+}
+
+void JOXSA::openWorkspace()
+{
+    wxFileDialog dialog(this, "Open Workspace", "", "", workspaceWildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST,
+                        wxDefaultPosition, wxDefaultSize, "filedlg");
+    if (dialog.ShowModal() != wxID_OK || managerPage_ == nullptr)
+        return;
+    const std::string path = dialog.GetPath().utf8_string();
+    savedFrameSize_ = GetSize();
+    if (managerPage_->openSession(path, false, false, true, true))
+        processCommand(Ids::Manager);
+}
+
+void JOXSA::openRecentSession(const std::string& path)
+{
+    if (managerPage_ == nullptr)
+        return;
+    savedFrameSize_ = GetSize();
+    if (managerPage_->openSession(path, false, false, true, true))
+        processCommand(Ids::Manager);
+}
+
+void JOXSA::startMirrorSession()
+{
+    if (managerPage_ == nullptr)
+        return;
+    savedFrameSize_ = GetSize();
+    managerPage_->onStartMirror();
+    processCommand(Ids::Manager);
+}
+
+void JOXSA::startManageSession(const std::string& path)
+{
+    if (path.empty() || managerPage_ == nullptr)
+        return;
+    const bool create = !fileExists(path);
+    savedFrameSize_ = GetSize();
+    if (managerPage_->openSession(path, create, false, true, true))
+        processCommand(Ids::Manager);
+}
+
+void JOXSA::refreshRecentSessions()
+{
+    if (starterHost_ == nullptr || managerPage_ == nullptr)
+        return;
+    std::vector<RecentSession> sessions;
+    for (const std::string& path : managerPage_->getRecentSessions())
+        sessions.push_back({path, std::filesystem::path(path).stem().string(), fileTime(path)});
+    std::stable_sort(sessions.begin(), sessions.end(),
+                     [](const RecentSession& a, const RecentSession& b) { return a.lastModified > b.lastModified; });
+    starterHost_->starter().setRecentSessions(sessions);
+}
+
+void JOXSA::refreshShowMirror()
+{
+    if (starterHost_ != nullptr)
+        starterHost_->starter().setShowMirror(
+            ConfigReader::getInstance()->getInt(ConfigKeys::CoreMirror, true, ConfigSource::User) != 0);
+}
+
+void JOXSA::onTimer(wxTimerEvent&)
+{
+    if (connectionManager_ != nullptr) {
+        const int type = connectionManager_->getConnectionType();
+        if (type != lastConnectionType_) {
+            lastConnectionType_ = type;
+            const bool admin = settingsPage_ != nullptr && settingsPage_->adminFlag;
+            SetTitle(wxString::FromUTF8(connectionTitle(baseTitle_, admin, type)));
+            if (starterHost_ != nullptr)
+                starterHost_->starter().setConnectionType(upper(connectionTypeText(type)));
+        }
+    }
+    if (updateCheckDone() || updateThreadStarted_) {
+        showUnitStateSummary();
+        return;
+    }
+    updateThreadStarted_ = true;
+    const UpdateCheckOptions options = env_.updateOptions ? env_.updateOptions() : UpdateCheckOptions::fromSettings();
+    try {
+        std::thread([state = update_, options] {
+            SoftwareUpdateInfo info;
+            if (checkForUpdate(info, [](const std::string&) {}, options) && !IgnoredVersions::isIgnored(info.version)) {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                state->info = info;
+            }
+            state->done.store(true, std::memory_order_release);
+        }).detach();
+    } catch (const std::system_error& e) {
+        // Without a thread there is no check this run: no new-version alert.
+        JOX_LOG(LogLevel::Error, "The update check could not start: " << e.what());
+        update_->done.store(true, std::memory_order_release);
+    }
+    showUnitStateSummary();
+}
+
+void JOXSA::showUnitStateSummary()
+{
+    if (starterHost_ == nullptr)
+        return;
+    if (isHost()) {
+        starterHost_->starter().setAlerts(AlertInfo{});
+        return;
+    }
+    const bool done = updateCheckDone();
+    const std::string version = done ? updateInfo().version : std::string();
+    starterHost_->starter().setAlerts(unitStateSummary(connectionManager_, oneShotRun, done, version));
+}
+
+void JOXSA::onStarterAlertAction(const std::string& kind, const std::string& action)
+{
+    if (kind == "new-version" && action == "ignore") {
+        IgnoredVersions::addIgnored(updateInfo().version);
+        {
+            std::lock_guard<std::mutex> lock(update_->mutex);
+            update_->info.clear();
+        }
+        showUnitStateSummary();
+    } else if (kind == "new-version" && action == "download") {
+        JOXSASWUpgrade dialog(this);
+        dialog.prepare();
+        dialog.ShowModal();
+    } else if (kind == "firmware" && action == "upgrade") {
+        processCommand(Ids::FirmwareUpgrade);
+    }
+}
+
+void JOXSA::prepareToolRun(int pageState)
+{
+    oneShotRun = true;
+    pageState_ = pageState;
+    startPageContainer_->Show();
+    Layout();
+    Refresh();
+    Update();
+}
+
+void JOXSA::runFirmwareUpgradeTool()
+{
+    prepareToolRun(3);
+    {
+        JOXSAUpgrade dialog(this, adminMode_, 0, wxDefaultSize);
+        dialog.SetDoubleBuffered(true);
+        dialog.prepareUpgradeAll(connectionManager_);
+        dialog.ShowModal();
+    }
+    Close(true);
+}
+
+void JOXSA::runSoftwareUpgradeTool()
+{
+    prepareToolRun(8);
+    {
+        JOXSASWUpgrade dialog(this);
+        dialog.prepare();
+        dialog.ShowModal();
+    }
+    Close(true);
+}
+
+} // namespace JOX

@@ -1,0 +1,169 @@
+#include <manager_ui/placeholders/pages.h>
+#include <manager_ui/placeholders/placeholder_journal.h>
+
+#include <manager_ui/event_ids.h>
+#include <manager_ui/jox_colours.h>
+
+#include <core/file/file_helpers.h>
+
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace JOX {
+
+void PropertyData::setAdminMode(bool admin)
+{
+    Placeholders::record(std::string("PropertyData::setAdminMode ") + (admin ? "true" : "false"));
+}
+
+void PropertyData::updateLayout()
+{
+    Placeholders::record("PropertyData::updateLayout");
+}
+
+JOXSAConfigPanel::JOXSAConfigPanel(wxWindow* frame, IConnectionManagerExt*, bool admin, bool promptAllowed,
+                                   bool)
+    : PlaceholderPanel(frame, wxID_ANY, "Device configuration", Ids::BackFromConfig), adminMode(admin),
+      firmwarePromptAllowed(promptAllowed)
+{
+    adminOnly_ = new wxStaticText(this, wxID_ANY, "ADMIN");
+    adminOnly_->SetForegroundColour(JOXColours::accentOrange());
+    GetSizer()->Add(adminOnly_, 0, wxALL, FromDIP(24));
+    adminOnly_->Show(admin);
+}
+
+bool JOXSAConfigPanel::Create()
+{
+    note("JOXSAConfigPanel::Create");
+    return true;
+}
+
+void JOXSAConfigPanel::updateDeviceList(bool reselect)
+{
+    note(std::string("JOXSAConfigPanel::updateDeviceList ") + (reselect ? "true" : "false"));
+}
+
+void JOXSAConfigPanel::ApplyConfigExt() { note("JOXSAConfigPanel::ApplyConfigExt"); }
+
+void JOXSAConfigPanel::onNetworkFieldChanged(wxCommandEvent& event)
+{
+    note("JOXSAConfigPanel::onNetworkFieldChanged " + std::to_string(event.GetId()));
+}
+
+void JOXSAConfigPanel::onDhcpSwitchChanged(wxCommandEvent&) { note("JOXSAConfigPanel::onDhcpSwitchChanged"); }
+
+void JOXSAConfigPanel::onCommunicationModeChanged(wxCommandEvent&)
+{
+    note("JOXSAConfigPanel::onCommunicationModeChanged");
+}
+
+void JOXSAConfigPanel::resetRefreshClock() { Placeholders::record("JOXSAConfigPanel::resetRefreshClock"); }
+
+void JOXSAConfigPanel::stopCalibrationOnQuit() { Placeholders::record("JOXSAConfigPanel::stopCalibrationOnQuit"); }
+
+void JOXSAConfigPanel::setManageApp(BaseManageApp* app)
+{
+    Placeholders::record(std::string("JOXSAConfigPanel::setManageApp ") + (app ? "set" : "none"));
+}
+
+JOXSASettings::JOXSASettings(IConnectionManagerExt*, wxWindow* frame, bool admin, bool)
+    : PlaceholderPanel(frame, Ids::SettingsPageWindow, "Settings", Ids::BackFromSettings), adminFlag(admin)
+{
+    SetSize(1130, 950);
+}
+
+void JOXSASettings::buildContent() { note("JOXSASettings::buildContent"); }
+
+void JOXSASettings::loadValues(bool refreshKeys)
+{
+    note(std::string("JOXSASettings::loadValues ") + (refreshKeys ? "true" : "false"));
+}
+
+void BaseManageApp::selectWholeDevice(std::uint32_t id)
+{
+    Placeholders::record("BaseManageApp::selectWholeDevice " + std::to_string(id));
+}
+
+void BaseManageApp::deleteSession(const std::string& path)
+{
+    Placeholders::record("BaseManageApp::deleteSession " + path);
+    recentSessions.erase(std::remove(recentSessions.begin(), recentSessions.end(), path), recentSessions.end());
+}
+
+JOXSAManager::JOXSAManager(IConnectionManagerExt*, wxWindow* frame)
+    : PlaceholderPanel(frame, 6206, "Workspace manager", Ids::BackFromConfig)
+{
+}
+
+bool JOXSAManager::Create()
+{
+    note("JOXSAManager::Create");
+    return true;
+}
+
+bool JOXSAManager::openSession(const std::string& path, bool create, bool o1, bool o2, bool o3)
+{
+    note("JOXSAManager::openSession " + path + (create ? " create" : "") + (o1 ? " 1" : " 0") +
+         (o2 ? "1" : "0") + (o3 ? "1" : "0"));
+    if (std::find(failingPaths.begin(), failingPaths.end(), path) != failingPaths.end())
+        return false;
+    if (!create && !fileExists(path))
+        return false;
+    if (create && !fileExists(path))
+        std::ofstream(path) << "";
+    sessionOpen = true;
+    sessionName = fileNameOf(path);
+    return true;
+}
+
+void JOXSAManager::closeSession()
+{
+    note("JOXSAManager::closeSession");
+    sessionOpen = false;
+    sessionModified = false;
+}
+
+bool JOXSAManager::askSaveSession(bool closing)
+{
+    note(std::string("JOXSAManager::askSaveSession ") + (closing ? "true" : "false"));
+    return askSaveAnswer;
+}
+
+void JOXSAManager::saveWindowGeometry() { note("JOXSAManager::saveWindowGeometry"); }
+void JOXSAManager::activate() { note("JOXSAManager::activate"); }
+void JOXSAManager::setHostWindows(wxWindow*, wxWindow*) { Placeholders::record("JOXSAManager::setHostWindows"); }
+void JOXSAManager::setManageWindow(void*) { Placeholders::record("JOXSAManager::setManageWindow"); }
+void JOXSAManager::refreshDetachedWindows() { Placeholders::record("JOXSAManager::refreshDetachedWindows"); }
+
+void JOXSAManager::showPluginHost(bool show)
+{
+    Placeholders::record(std::string("JOXSAManager::showPluginHost ") + (show ? "true" : "false"));
+}
+
+void JOXSAManager::layoutPluginArea() {}
+void JOXSAManager::updateWindowRegion() {}
+void JOXSAManager::updateScaleFactor(wxWindow*, void*) { Placeholders::record("JOXSAManager::updateScaleFactor"); }
+void JOXSAManager::applyScaleFactor() { Placeholders::record("JOXSAManager::applyScaleFactor"); }
+void JOXSAManager::fitPluginView() { Placeholders::record("JOXSAManager::fitPluginView"); }
+
+void JOXSAManager::onKeyDown(wxKeyEvent& event)
+{
+    Placeholders::record("JOXSAManager::onKeyDown " + std::to_string(event.GetKeyCode()));
+}
+
+void JOXSAManager::onKeyUp(wxKeyEvent& event)
+{
+    Placeholders::record("JOXSAManager::onKeyUp " + std::to_string(event.GetKeyCode()));
+}
+
+void JOXSAManager::onStartMirror()
+{
+    note("JOXSAManager::onStartMirror");
+    sessionOpen = true;
+    sessionName = "_HOST";
+}
+
+} // namespace JOX

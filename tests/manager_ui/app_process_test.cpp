@@ -1,0 +1,147 @@
+// VexoManager and VexoHost started as real processes on the test's X
+// display: what a start reports and writes, the usage text, a graphics
+// failure, the host's title, log channel and theme, and SIGTERM as the
+// close box.
+#include "program_run.h"
+
+#include <manager_ui/native_window.h>
+
+#include <test_support/temp_data_folder.h>
+#include <test_support_wx/wx_testing.h>
+
+#include <filesystem>
+#include <sstream>
+
+namespace {
+
+using vexo::test::ProgramRun;
+using vexo::test::readTextFile;
+namespace fs = std::filesystem;
+
+const std::string version = "19.0.5973";
+
+std::map<std::string, std::string> environmentFor(const vexo::test::TempFolder& folder)
+{
+    return {{"VEXO_DATA_DIR", folder.path()}, {"VEXO_RUNTIME_MODE", "direct"}};
+}
+
+/// The X11 window whose title starts with `prefix`, waiting for it.
+unsigned long waitForWindow(const std::string& prefix)
+{
+    unsigned long window = 0;
+    vexo::test::pumpUntil([&] { return (window = JOX::NativeWindow::findTopLevelByTitlePrefix(prefix)) != 0; },
+                          std::chrono::seconds(30));
+    return window;
+}
+
+std::vector<std::string> bootLines(const std::string& folder)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(readTextFile(folder + "logs/jox_sa_boot.log"));
+    for (std::string line; std::getline(in, line);)
+        if (line.size() > 22)
+            lines.push_back(line.substr(22)); // after "[YYYY-MM-DD HH:MM:SS] "
+    return lines;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& text)
+{
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+TEST(ManagerProgram, StartsTheCoreServicesShowsTheConnectionAndClosesOnSigterm)
+{
+    vexo::test::TempFolder folder;
+    {
+        ProgramRun run(ProgramRun::binary("VexoManager"), {}, environmentFor(folder), folder.path());
+        ASSERT_TRUE(run.started());
+        EXPECT_NE(waitForWindow("Lorvenix Vexo System v" + version + " - Connection Type: direct"), 0u);
+        EXPECT_EQ(run.stop(), 0) << run.standardError();
+        const std::string output = run.standardOutput();
+        EXPECT_NE(output.find("Vexo " + version), std::string::npos) << output;
+        EXPECT_NE(output.find("Data folder:        " + folder.path()), std::string::npos) << output;
+        EXPECT_NE(output.find(folder.path() + "config/joxconfig_user.xml"), std::string::npos) << output;
+    }
+    // The user file was seeded from the shipped main file and the log opened.
+    EXPECT_NE(readTextFile(folder.path() + "config/joxconfig_user.xml").find("<service-port>50166"),
+              std::string::npos);
+    const std::string log = readTextFile(folder.path() + "logs/jox_sa_0.log");
+    EXPECT_NE(log.find("Log opened by " + ProgramRun::binary("VexoManager")), std::string::npos) << log;
+    EXPECT_NE(log.find("JOXSA - manager destroyed, closing app..."), std::string::npos) << log;
+
+    const std::vector<std::string> expected = {
+        "[BOOT] wxApp::OnInit starting",
+        "[BOOT] wxApp::OnInit OK",
+        "[BOOT] SlintContext::initializeSlintUI...",
+        "[BOOT] AppView::initializeSlint...",
+        "[BOOT] AppView::initializeSlint OK",
+        "[BOOT] SlintContext::initializeSlintUI OK",
+        "[BOOT] JOXSA ctor starting",
+        "[BOOT] JOXSAFontsManager::LoadDefaultFont...",
+        "[FONT] Loading: NotoSans_SemiCondensed-Regular.ttf",
+        "[FONT] OK: NotoSans_SemiCondensed-Regular.ttf",
+        "[BOOT] JOXSAFontsManager::LoadDefaultFont OK",
+        "[BOOT] ConnectionManager::initialize...",
+        "[BOOT] ConnectionManager::initialize OK",
+    };
+    const std::vector<std::string> lines = bootLines(folder.path());
+    std::size_t next = 0;
+    for (const std::string& line : lines)
+        if (next < expected.size() && line == expected[next])
+            ++next;
+    EXPECT_EQ(next, expected.size()) << "boot log lines missing or out of order from: " << expected[std::min(next, expected.size() - 1)];
+
+    // A second start starts a new log file and appends to the boot log.
+    ProgramRun again(ProgramRun::binary("VexoManager"), {}, environmentFor(folder), folder.path());
+    EXPECT_NE(waitForWindow("Lorvenix Vexo System v" + version + " - Connection Type: "), 0u);
+    EXPECT_EQ(again.stop(), 0);
+    EXPECT_TRUE(fs::exists(folder.path() + "logs/jox_sa_1.log"));
+    const std::vector<std::string> both = bootLines(folder.path());
+    EXPECT_EQ(std::count(both.begin(), both.end(), "[BOOT] wxApp::OnInit starting"), 2);
+}
+
+TEST(ManagerProgram, CommandLineThatDoesNotParseShowsTheUsageAndEnds)
+{
+    vexo::test::TempFolder folder;
+    ProgramRun run(ProgramRun::binary("VexoManager"), {"one.joxp", "two.joxp"}, environmentFor(folder),
+                   folder.path());
+    EXPECT_NE(run.waitExit(std::chrono::seconds(30)), 0);
+    const std::string usage = run.standardError() + run.standardOutput();
+    for (const char* text : {"Usage:", "-u, --upgrade", "This option starts firmware upgrade application.",
+                             "--silent", "-m, --manage=<str>", "Start directly in mirror (_HOST) mode.",
+                             "JOX project file (.joxp)"})
+        EXPECT_NE(usage.find(text), std::string::npos) << text << " in:\n" << usage;
+    const std::vector<std::string> lines = bootLines(folder.path());
+    EXPECT_TRUE(contains(lines, "[BOOT] wxApp::OnInit starting"));
+    EXPECT_FALSE(contains(lines, "[BOOT] wxApp::OnInit OK"));
+}
+
+TEST(ManagerProgram, GraphicsFailureIsLoggedAndShownAndNothingElseStarts)
+{
+    vexo::test::TempFolder folder;
+    auto environment = environmentFor(folder);
+    environment["SLINT_BACKEND"] = "no-such-backend";
+    ProgramRun run(ProgramRun::binary("VexoManager"), {}, environment, folder.path());
+    EXPECT_NE(waitForWindow("Lorvenix - Graphics Initialization Error"), 0u);
+    const std::vector<std::string> lines = bootLines(folder.path());
+    EXPECT_TRUE(contains(lines, "[BOOT] AppView::initializeSlint..."));
+    EXPECT_FALSE(contains(lines, "[BOOT] AppView::initializeSlint OK"));
+    EXPECT_TRUE(contains(lines, "[BOOT] SlintContext::initializeSlintUI FAILED"));
+    EXPECT_FALSE(contains(lines, "[BOOT] JOXSA ctor starting"));
+    run.stop(std::chrono::seconds(2));
+}
+
+TEST(HostProgram, HasItsTitleLogChannelAndDarkTheme)
+{
+    vexo::test::TempFolder folder;
+    ProgramRun run(ProgramRun::binary("VexoHost"), {}, environmentFor(folder), folder.path());
+    const unsigned long window = waitForWindow("Lorvenix VexoHost v" + version);
+    ASSERT_NE(window, 0u);
+    EXPECT_NE(waitForWindow("Lorvenix VexoHost v" + version + " - Connection Type: direct"), 0u);
+    EXPECT_TRUE(vexo::test::pumpUntil([&] { return JOX::NativeWindow::themeVariant(window) == "dark"; }));
+    EXPECT_EQ(run.stop(), 0);
+    EXPECT_TRUE(fs::exists(folder.path() + "logs/jox_vexohost_0.log"));
+    EXPECT_FALSE(fs::exists(folder.path() + "logs/jox_sa_0.log"));
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// A main frame built as the application builds it, on units simulated in
+// this process, with a fast timer and no network update check.
+
+#include <manager_ui/joxsa.h>
+#include <manager_ui/placeholders/placeholder_journal.h>
+
+#include <runtime/runtime_options.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vexo::test {
+
+/// Units of the frame tests: a chassis with a module, a single unit.
+inline constexpr const char* plainScenario = "unit id=1000 type=1 firmware=19.0.5973 status=1\n"
+                                             "unit id=1001 type=22 parent=1000 slot=0 firmware=19.0.5973 status=1\n"
+                                             "unit id=2002 type=24 slot=254 firmware=19.0.5973 status=1\n";
+
+class FrameTest : public testing::Test {
+protected:
+    void TearDown() override;
+
+    /// Configures the runtime (direct mode with `scenario`) and builds the
+    /// frame. Every setting file must be written before.
+    JOX::JOXSA* makeFrame(int startMode = 0, int adminLevel = 0, const std::string& projectPath = {},
+                          const std::string& scenario = plainScenario, JOX::Flavour flavour = JOX::Flavour::Manager,
+                          int screenHeight = 1024);
+    /// Builds the frame on the runtime as already configured.
+    JOX::JOXSA* makeFrameOnRuntime(int startMode, int adminLevel, const std::string& projectPath,
+                                   JOX::Flavour flavour, int screenHeight);
+    void command(int id, int value = 0);
+    /// Destroys the frame now (the runtime is free to be configured again).
+    void destroyFrame();
+
+    JOX::JOXSA* frame_ = nullptr;
+};
+
+} // namespace vexo::test

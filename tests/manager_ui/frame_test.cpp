@@ -1,0 +1,288 @@
+// The main frame: its size rule on two screen heights, its start modes, its
+// commands and its stand-in pages, the recent sessions, and the separate
+// host program of the manager command.
+#include "frame_fixture.h"
+#include "program_run.h"
+
+#include <manager_ui/event_ids.h>
+#include <manager_ui/joxsa_upgrade.h>
+#include <manager_ui/native_window.h>
+#include <manager_ui/placeholders/pages.h>
+#include <manager_ui/placeholders/slint_hosts.h>
+#include <manager_ui/placeholders/tools.h>
+
+#include <manager_core/start_choice.h>
+
+#include <test_support/temp_data_folder.h>
+#include <test_support_wx/wx_testing.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace JOX;
+using vexo::test::FrameTest;
+namespace fs = std::filesystem;
+
+class FrameSizeTest : public FrameTest {};
+
+TEST_F(FrameSizeTest, SizeAndMinimumFollowScreenHeightAndAdminLevel)
+{
+    struct Case {
+        const char* name;
+        int screen;
+        int admin;
+        wxSize size;
+    };
+    const Case cases[] = {
+        {"screen1024", 1024, 0, {1130, 950}},
+        {"screen900", 900, 0, {1130, 880}},
+        {"adminOn900", 900, 1, {1180, 1010}},
+        {"hiddenAdminOn1024", 1024, 2, {1180, 1010}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeFrame(0, c.admin, {}, vexo::test::plainScenario, Flavour::Manager, c.screen);
+        EXPECT_EQ(frame_->GetSize(), c.size);
+        EXPECT_EQ(frame_->minimumSizeDip(), c.size); // the display's scale is 1 here
+        EXPECT_EQ(frame_->adminMode(), c.admin != 0);
+        EXPECT_EQ(frame_->hiddenAdmin(), c.admin == 2);
+        frame_->SetSize(800, 600);
+        EXPECT_EQ(frame_->GetSize(), c.size);
+        frame_->SetSize(wxDefaultCoord, wxDefaultCoord, -1, -1, wxSIZE_ALLOW_MINUS_ONE);
+        EXPECT_EQ(frame_->GetSize(), c.size);
+        frame_->SetSize(c.size.x + 100, c.size.y + 20);
+        EXPECT_EQ(frame_->GetSize(), wxSize(c.size.x + 100, c.size.y + 20));
+        destroyFrame();
+    }
+}
+
+TEST_F(FrameTest, StartModesOpenTheirPageOrCommand)
+{
+    const std::string workspace = vexo::test::dataFolder() + "studio.joxp";
+    std::ofstream(workspace) << "";
+    struct Case {
+        const char* name;
+        int mode;
+        std::string path;
+        int pageState;
+        const char* call;
+    };
+    const Case cases[] = {
+        {"normal", 0, "", 0, ""},
+        {"mirror", 3, "", 4, "JOXSAManager::onStartMirror"},
+        {"workspaceOnCommandLine", 0, workspace, 4, "JOXSAManager::openSession"},
+        {"newWorkspaceIsCreated", 0, vexo::test::dataFolder() + "new.joxp", 4, "JOXSAManager::openSession"},
+        {"openWorkspaceModeWithoutPath", 2, "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Placeholders::clear();
+        makeFrame(c.mode, 0, c.path);
+        EXPECT_EQ(frame_->pageState(), c.pageState);
+        if (*c.call != '\0') {
+            EXPECT_TRUE(Placeholders::called(c.call));
+        }
+        if (c.pageState == 4) {
+            EXPECT_TRUE(frame_->manageContainer()->IsShown());
+            EXPECT_TRUE(Placeholders::called("SlintManageHost::attachSlint"));
+        }
+        destroyFrame();
+    }
+    EXPECT_TRUE(fs::exists(vexo::test::dataFolder() + "new.joxp"));
+}
+
+TEST_F(FrameTest, InstallModeRunsSelectorConnectPageAndFirmwareDialogFromTheQueue)
+{
+    // The install command is queued: the frame is built and shown first.
+    wxTEST_DIALOG(makeFrame(StartMode::Install); EXPECT_EQ(frame_->pageState(), 0);
+                  EXPECT_FALSE(Placeholders::called("Dialog Plug-in selector"));
+                  vexo::test::pumpUntil([] { return Placeholders::called("Dialog Firmware"); },
+                                        std::chrono::milliseconds(500)),
+                  ExpectDialog<JOXSAPluginSelector>(wxID_OK), ExpectDialog<SequenceDialog>(wxID_OK),
+                  ExpectDialog<JOXSAUpgrade>(wxID_OK));
+    EXPECT_TRUE(Placeholders::called("JOXSAPluginSelector admin=0 install=1"));
+    EXPECT_TRUE(Placeholders::called("SequenceDialog::showQuitButton false"));
+    EXPECT_TRUE(Placeholders::called("SequenceDialog::setPages 59963 CONNECT YOUR HARDWARE"));
+    EXPECT_TRUE(Placeholders::called(
+        "SequenceDialog::line Visit our FAQ section for a factory reset: https://lorvenix.example/support/faq"));
+}
+
+TEST_F(FrameTest, PagesSwitchWithTheirCommands)
+{
+    makeFrame(0, 1);
+    struct Step {
+        int id;
+        int value;
+        int pageState;
+        wxWindow* (*shown)(JOXSA*);
+    };
+    const Step steps[] = {
+        {Ids::ConfigPage, 0, 1, [](JOXSA* f) -> wxWindow* { return f->configPage(); }},
+        {Ids::BackFromConfig, 0, 0, [](JOXSA* f) -> wxWindow* { return f->startPageContainer(); }},
+        {Ids::SettingsPage, 0, 2, [](JOXSA* f) -> wxWindow* { return f->settingsPage(); }},
+        {Ids::BackFromSettings, 0, 0, [](JOXSA* f) -> wxWindow* { return f->startPageContainer(); }},
+        {Ids::ControllerPage, 0, 5, [](JOXSA* f) -> wxWindow* { return f->controllerContainer(); }},
+        {Ids::BackFromController, 0, 0, [](JOXSA* f) -> wxWindow* { return f->startPageContainer(); }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.id);
+        command(s.id, s.value);
+        EXPECT_EQ(frame_->pageState(), s.pageState);
+        EXPECT_TRUE(s.shown(frame_)->IsShown());
+    }
+    EXPECT_TRUE(frame_->configPage()->adminOnlyElement()->IsShown());
+    EXPECT_TRUE(Placeholders::called("PropertyData::setAdminMode true"));
+    EXPECT_TRUE(Placeholders::called("JOXSASettings::loadValues false"));
+    EXPECT_TRUE(Placeholders::called("DefaultSlintController::setProtocols 2"));
+    EXPECT_EQ(frame_->controllerConfig()->saveCount, 1);
+
+    // The settings page can take the admin flag away; the next command follows.
+    frame_->settingsPage()->adminFlag = false;
+    command(Ids::ConfigPage);
+    EXPECT_FALSE(frame_->adminMode());
+    EXPECT_FALSE(frame_->configPage()->adminOnlyElement()->IsShown());
+}
+
+TEST_F(FrameTest, ManagerCommandWithoutSessionShowsTheWorkspaceSetup)
+{
+    makeFrame();
+    command(Ids::Manager);
+    EXPECT_EQ(frame_->pageState(), 0);
+    EXPECT_EQ(frame_->starterHost()->activeView(), "workspace-setup");
+}
+
+TEST_F(FrameTest, BackFromAModifiedWorkspaceAsksFirstThenCloses)
+{
+    const std::string workspace = vexo::test::dataFolder() + "studio.joxp";
+    std::ofstream(workspace) << "";
+    makeFrame(0, 0, workspace);
+    ASSERT_EQ(frame_->pageState(), 4);
+    frame_->managerPage()->sessionModified = true;
+    command(Ids::BackFromConfig, 0);
+    EXPECT_EQ(frame_->pageState(), 4);
+    EXPECT_TRUE(Placeholders::called("DefaultSlintManage::showSaveConfirmation studio.joxp"));
+    EXPECT_TRUE(frame_->managerPage()->isSessionOpen());
+    command(Ids::BackFromConfig, 1);
+    EXPECT_EQ(frame_->pageState(), 0);
+    EXPECT_FALSE(frame_->managerPage()->isSessionOpen());
+    EXPECT_EQ(frame_->starterHost()->activeView(), "workspace-setup");
+}
+
+TEST_F(FrameTest, ClosingWithAModifiedWorkspaceIsVetoedWithTheSaveConfirmation)
+{
+    const std::string workspace = vexo::test::dataFolder() + "studio.joxp";
+    std::ofstream(workspace) << "";
+    makeFrame(0, 0, workspace);
+    frame_->managerPage()->sessionModified = true;
+    EXPECT_FALSE(frame_->Close(false));
+    EXPECT_TRUE(frame_->managerPage()->pendingClose);
+    EXPECT_FALSE(Placeholders::called("JOXSAManager::saveWindowGeometry"));
+}
+
+TEST_F(FrameTest, RecentSessionsNewestFirstAndMissingFilesLast)
+{
+    const std::string a = vexo::test::dataFolder() + "studio_a.joxp";
+    const std::string b = vexo::test::dataFolder() + "studio_b.joxp";
+    const std::string c = vexo::test::dataFolder() + "studio_c.joxp";
+    std::ofstream(a) << "";
+    std::ofstream(b) << "";
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(a, now - std::chrono::hours(48));
+    fs::last_write_time(b, now - std::chrono::hours(1));
+    makeFrame();
+    frame_->managerPage()->recentSessions = {a, c, b};
+    frame_->refreshRecentSessions();
+    const auto& sessions = frame_->starterHost()->starter().recentSessions;
+    ASSERT_EQ(sessions.size(), 3u);
+    EXPECT_EQ(sessions[0].name, "studio_b");
+    EXPECT_EQ(sessions[1].name, "studio_a");
+    EXPECT_EQ(sessions[2].name, "studio_c");
+    EXPECT_TRUE(sessions[2].lastModified.empty());
+    EXPECT_EQ(sessions[0].lastModified.size(), 19u);
+}
+
+TEST_F(FrameTest, CardsOfTheStartPageBecomeFrameCommands)
+{
+    makeFrame();
+    frame_->starterHost()->clickCard("settings");
+    EXPECT_TRUE(vexo::test::pumpUntil([&] { return frame_->pageState() == 2; }));
+    wxTEST_DIALOG(frame_->starterHost()->clickCard("plugins");
+                  vexo::test::pumpUntil([&] { return frame_->pageState() == 6; }),
+                  ExpectDialog<JOXSAPluginSelector>(wxID_OK));
+}
+
+TEST_F(FrameTest, ManagerInItsOwnWindowRaisesTheRunningHostOrStartsIt)
+{
+    vexo::test::writeDataFile("config/joxconfig_user.xml",
+                              "<?xml version=\"1.0\"?><jox-config><core><manage-external-window>1</manage-external-"
+                              "window><host-program>" +
+                                  vexo::test::ProgramRun::binary("VexoHost") +
+                                  "</host-program></core></jox-config>");
+    ::setenv("VEXO_RUNTIME_MODE", "direct", 1);
+    makeFrame();
+    command(Ids::Manager);
+    unsigned long host = 0;
+    ASSERT_TRUE(vexo::test::pumpUntil(
+        [&] { return (host = NativeWindow::findTopLevelByTitlePrefix("Lorvenix VexoHost")) != 0; },
+        std::chrono::seconds(30)));
+    const long pid = NativeWindow::windowProcessId(host);
+    ASSERT_GT(pid, 0);
+    // A second command finds the running host and starts no other.
+    command(Ids::Manager);
+    vexo::test::pumpFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(NativeWindow::findTopLevelByTitlePrefix("Lorvenix VexoHost"), host);
+    EXPECT_EQ(frame_->pageState(), 0);
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+}
+
+} // namespace
+
+namespace {
+
+using namespace JOX;
+using vexo::test::FrameTest;
+
+TEST_F(FrameTest, ControllerHooksDriveTheConfigurationAndTheWindow)
+{
+    makeFrame();
+    command(Ids::ControllerPage);
+    DefaultControllerApp* app = frame_->controllerApp();
+    SlintControllerHost* window = frame_->controllerHost();
+    HUIConfigController* config = frame_->controllerConfig();
+
+    app->onModeSelected(7);
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return window->mode == 7; }));
+    EXPECT_EQ(config->mode, 1); // the configuration keeps its clamped value
+    app->onAddMapping();
+    app->onAddMapping();
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return config->getMappingEntries().size() == 2; }));
+    EXPECT_EQ(window->mode, 1); // the full refresh shows the stored mode
+    app->onToggleMappingEnabled(0);
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return !config->getMappingEntries()[0].enabled; }));
+    app->onRemoveMapping(1);
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return config->getMappingEntries().size() == 1; }));
+
+    // A learn ends on the learn thread; the window leaves learn mode on the UI thread.
+    app->onLearnDawToggleKey();
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return window->learnActive; }));
+    EXPECT_EQ(window->learnPrompt, "TOGGLE DAW");
+    config->finishLearning("NOTE 60");
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return !window->learnActive; }));
+    EXPECT_EQ(config->getDawToggleKeyText(), "NOTE 60");
+    app->onLearnTrimToggleKey();
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return window->learnActive; }));
+    app->onCancelMidiLearn();
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return !window->learnActive; }));
+    EXPECT_EQ(config->getTrimToggleKeyText(), "");
+
+    // BACK saves twice: the hook, then command 6050.
+    const int saved = config->saveCount;
+    app->onBack();
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return frame_->pageState() == 0; }));
+    EXPECT_EQ(config->saveCount, saved + 2);
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+// The frame's one-second timer (shortened) against the simulated service
+// and simulated units: the connection type in the title and on the start
+// page, the admin marker, the alert summary, the new-version alert and its
+// ignore action.
+#include "frame_fixture.h"
+
+#include <manager_ui/event_ids.h>
+#include <manager_ui/joxsa_upgrade.h>
+#include <manager_ui/placeholders/pages.h>
+#include <manager_ui/placeholders/slint_hosts.h>
+
+#include <manager_core/ignored_versions.h>
+#include <manager_core/start_choice.h>
+#include <manager_core/unit_state_summary.h>
+
+#include <runtime/vexo_context_ext.h>
+#include <sim_service/service_process.h>
+
+#include <test_support/free_port.h>
+#include <test_support/temp_data_folder.h>
+#include <test_support_wx/wx_testing.h>
+
+namespace {
+
+using namespace JOX;
+using vexo::test::FrameTest;
+
+const std::string base = "Lorvenix Vexo System v19.0.5973";
+
+TEST_F(FrameTest, TitleAndStartPageFollowTheServiceThroughItsLife)
+{
+    const std::uint16_t port = vexo::test::freeTcpPort();
+    vexo::test::writeDataFile("config/joxconfig_user.xml",
+                              "<?xml version=\"1.0\"?><jox-config><network><service-port>" + std::to_string(port) +
+                                  "</service-port></network></jox-config>");
+    sim::ServiceProcess service;
+    ASSERT_TRUE(service.start(sim::ServiceProcess::defaultProgram(), {}));
+    RuntimeOptions options;
+    options.mode = RuntimeOptions::Mode::Service;
+    ASSERT_TRUE(VexoContextExt::configure(options));
+    makeFrameOnRuntime(0, 0, {}, Flavour::Manager, 1024);
+    // Type 0 is the start value: the plain title until the first change.
+    EXPECT_EQ(frame_->GetTitle().utf8_string(), base);
+
+    EXPECT_TRUE(vexo::test::pumpUntil([&] { return frame_->lastConnectionType() == 2; }));
+    EXPECT_EQ(frame_->GetTitle().utf8_string(), base + " - Connection Type: service");
+    EXPECT_EQ(frame_->starterHost()->starter().connectionType, "SERVICE");
+
+    service.stop();
+    EXPECT_TRUE(vexo::test::pumpUntil([&] { return frame_->lastConnectionType() == 0; }));
+    EXPECT_EQ(frame_->GetTitle().utf8_string(), base + " - Connection Type: none");
+    EXPECT_EQ(frame_->starterHost()->starter().connectionType, "NONE");
+
+    // Admin switched on in the settings page: the next change carries it.
+    frame_->settingsPage()->adminFlag = true;
+    ASSERT_TRUE(service.start(sim::ServiceProcess::defaultProgram(), {}));
+    EXPECT_TRUE(vexo::test::pumpUntil([&] { return frame_->lastConnectionType() == 2; }));
+    EXPECT_EQ(frame_->GetTitle().utf8_string(), base + " ADMIN MODE - Connection Type: service");
+    destroyFrame();
+    service.stop();
+}
+
+struct AlertCase {
+    const char* name;
+    const char* scenario;
+    bool oneShot;
+    bool firmwareAlert;
+    const char* message;
+};
+
+class AlertTest : public FrameTest, public testing::WithParamInterface<AlertCase> {};
+
+TEST_P(AlertTest, TheFirstUnitThatNeedsFirmwareDecides)
+{
+    const AlertCase& c = GetParam();
+    makeFrame(0, 0, {}, c.scenario);
+    frame_->oneShotRun = c.oneShot;
+    EXPECT_TRUE(vexo::test::pumpUntil([&] { return frame_->starterHost()->starter().alertsSetCount >= 3; }));
+    const AlertInfo alerts = frame_->starterHost()->starter().alerts;
+    EXPECT_EQ(alerts.firmwareAlert, c.firmwareAlert);
+    EXPECT_EQ(alerts.firmwareMessage, c.message);
+    EXPECT_FALSE(alerts.newVersionAlert);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, AlertTest,
+    testing::Values(
+        AlertCase{"allFine", vexo::test::plainScenario, false, false, ""},
+        AlertCase{"bootloaderFirst",
+                  "unit id=1000 type=3 firmware=19.0.5973 status=0\nunit id=1001 type=5 firmware=18.0.1 status=1\n",
+                  false, true, bootloaderMessage},
+        AlertCase{"incompatibleFirst",
+                  "unit id=1000 type=3 firmware=18.0.1 status=1\nunit id=1001 type=5 firmware=19.0.5973 status=0\n",
+                  false, true, incompatibleFirmwareMessage},
+        AlertCase{"oneShotToolKeepsAlertsEmpty",
+                  "unit id=1000 type=3 firmware=19.0.5973 status=0\n", true, false, ""}),
+    [](const testing::TestParamInfo<AlertCase>& info) { return info.param.name; });
+
+TEST_F(FrameTest, NewVersionAlertUntilTheUserIgnoresIt)
+{
+    // The developer override names a newer installer without any transfer.
+    vexo::test::writeDataFile("config/swupgrade.xml",
+                              "<swupgrade><base url=\"https://dev.lorvenix.example/b\"/>"
+                              "<windows file=\"Lorvenix_v20.0.1.exe\"/></swupgrade>");
+    makeFrame();
+    EXPECT_TRUE(vexo::test::pumpUntil([&] { return frame_->starterHost()->starter().alerts.newVersionAlert; }));
+    EXPECT_EQ(frame_->starterHost()->starter().alerts.newVersion, "20.0.1");
+
+    // Alert actions that do not exist change nothing.
+    frame_->onStarterAlertAction("firmware", "ignore");
+    frame_->onStarterAlertAction("new-version", "upgrade");
+    EXPECT_TRUE(frame_->starterHost()->starter().alerts.newVersionAlert);
+
+    frame_->starterHost()->clickAlert("new-version", "ignore");
+    EXPECT_TRUE(vexo::test::pumpUntil([&] { return !frame_->starterHost()->starter().alerts.newVersionAlert; }));
+    EXPECT_TRUE(IgnoredVersions::isIgnored("20.0.1"));
+    destroyFrame();
+
+    // A later start does not alert for the ignored version.
+    makeFrame();
+    EXPECT_TRUE(vexo::test::pumpUntil([&] { return frame_->updateCheckDone(); }));
+    vexo::test::pumpFor(std::chrono::milliseconds(100));
+    EXPECT_FALSE(frame_->starterHost()->starter().alerts.newVersionAlert);
+}
+
+TEST_F(FrameTest, FirmwareAlertActionOpensTheFirmwareDialog)
+{
+    makeFrame();
+    wxTEST_DIALOG(frame_->onStarterAlertAction("firmware", "upgrade"), ExpectDialog<JOXSAUpgrade>(wxID_OK));
+    EXPECT_EQ(frame_->pageState(), 3);
+}
+
+TEST_F(FrameTest, HostFrameSendsEmptySummariesAndHasNoConfigurationPages)
+{
+    makeFrame(0, 0, {}, "unit id=1000 type=3 firmware=19.0.5973 status=0\n", Flavour::Host);
+    EXPECT_TRUE(vexo::test::pumpUntil([&] { return frame_->starterHost()->starter().alertsSetCount >= 3; }));
+    EXPECT_FALSE(frame_->starterHost()->starter().alerts.firmwareAlert);
+    EXPECT_EQ(frame_->configPage(), nullptr);
+    EXPECT_EQ(frame_->settingsPage(), nullptr);
+    EXPECT_TRUE(frame_->starterHost()->starter().hostMode);
+    EXPECT_EQ(frame_->starterHost()->activeView(), "workspace-setup");
+    EXPECT_TRUE(vexo::test::pumpUntil([&] { return frame_->lastConnectionType() == 1; }));
+    EXPECT_EQ(frame_->GetTitle().utf8_string(), "Lorvenix VexoHost v19.0.5973 - Connection Type: direct");
+    // Commands the host does not have lead back to the start page.
+    command(Ids::ConfigPage);
+    EXPECT_EQ(frame_->pageState(), 0);
+}
+
+} // namespace
