@@ -7,6 +7,8 @@
 #include <core/logger/log.h>
 #include <core/version_keeper.h>
 
+#include <cstdio>
+
 namespace JOX {
 
 CoreStartupInfo startCoreServices(const std::string& channelName)
@@ -16,17 +18,22 @@ CoreStartupInfo startCoreServices(const std::string& channelName)
     info.dataFolder = paths->getBasePath();
     info.channelName = channelName;
     info.versionText = VersionKeeper::getVersionText();
-    prepareDataFolder(info.dataFolder, info.error);
+    info.logFolder = paths->getPath("logs/");
+    // A folder that cannot be prepared is reported by the caller with the
+    // error; one that exists but takes no files would leave the log silent.
+    if (prepareDataFolder(info.dataFolder, info.error) && !probeWritableFolder(info.logFolder, info.logError))
+        std::fprintf(stderr, "warning: cannot write in %s (%s): nothing will be logged\n", info.logFolder.c_str(),
+                     info.logError.c_str());
 
     ConfigReader* config = ConfigReader::getInstance();
     info.mainConfigPath = config->getSourcePath(ConfigSource::Main);
     info.userConfigPath = config->getSourcePath(ConfigSource::User);
-    info.logFolder = paths->getPath("logs/");
 
     LoggerJOX::getInstance()->open(channelName);
     JOX_LOG(LogLevel::Info, "Vexo " << info.versionText << " started, data folder " << info.dataFolder);
     if (!info.error.empty())
         JOX_LOG(LogLevel::Error, "Data folder could not be prepared: " << info.error);
+    config->reportFileProblems();
 
     DeploymentConfig::getInstance()->loadIfNeeded();
     return info;

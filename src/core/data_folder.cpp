@@ -2,7 +2,10 @@
 
 #include <core/file/file_helpers.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <unistd.h>
 
 namespace JOX {
 
@@ -30,6 +33,32 @@ bool prepareDataFolder(const std::string& base, std::string& error)
     const fs::path mainConfig = fs::path(base) / "config" / "joxconfig.xml";
     if (!fs::exists(mainConfig, ec) && !writeFileAtomically(mainConfig.string(), defaultMainConfiguration())) {
         error = "cannot write " + mainConfig.string();
+        return false;
+    }
+    return true;
+}
+
+bool probeWritableFolder(const std::string& folder, std::string& error)
+{
+    std::string probe = (std::filesystem::path(folder) / ".write-probe-XXXXXX").string();
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    // A full file system may accept the file but not its first block.
+    const char byte = '\n';
+    ssize_t written = -1;
+    do
+        written = ::write(fd, &byte, 1);
+    while (written < 0 && errno == EINTR);
+    int failure = written == 1 ? 0 : (written < 0 ? errno : ENOSPC);
+    if (failure == 0 && ::fsync(fd) != 0)
+        failure = errno;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    if (failure != 0) {
+        error = std::strerror(failure);
         return false;
     }
     return true;

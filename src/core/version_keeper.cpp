@@ -153,13 +153,8 @@ bool readDevUpgradeConfig(const std::string& path, InstallerInfo& info,
             report(line);
     };
     detail::XmlDocument doc;
-    try {
-        doc.parseFile(path);
-    } catch (const std::exception& e) {
-        say(std::string("Dev SW upgrade: failed to parse swupgrade.xml: ") + e.what());
-        return false;
-    } catch (...) {
-        say("Dev SW upgrade: failed to parse swupgrade.xml (unknown error)");
+    if (std::string error; !doc.parseFile(path, error)) {
+        say("Dev SW upgrade: failed to parse swupgrade.xml: " + error);
         return false;
     }
 

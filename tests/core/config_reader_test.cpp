@@ -1,6 +1,7 @@
 #include <core/file/config_keys.h>
 #include <core/file/config_reader.h>
 #include <core/file/path_manager.h>
+#include <core/file/xml_limits.h>
 
 #include <test_support/temp_data_folder.h>
 
@@ -104,6 +105,27 @@ TEST_F(ConfigFiles, ReadDocumentSeesOtherWriters)
     EXPECT_EQ(reader.getInt(JOX::ConfigKeys::LogsLevel, true, JOX::ConfigSource::User), 5);
 }
 
+// A user file nested too deep for the reader is left exactly as it is (the
+// writer indents one tab per level, so rewriting it would grow it by the
+// square of its depth) and its values give way to the main file's.
+TEST_F(ConfigFiles, DeeplyNestedUserFileIsLeftUntouched)
+{
+    write("joxconfig.xml", "<logs><level>4</level></logs>");
+    for (int depth : {JOX::xmlMaxDepth + 1, 3000, 60000}) {
+        std::string body;
+        for (int i = 1; i < depth; ++i)
+            body += "<a>";
+        for (int i = 1; i < depth; ++i)
+            body += "</a>";
+        write("joxconfig_user.xml", body);
+        const std::string before = readTextFile(file("joxconfig_user.xml"));
+        JOX::ConfigReader reader(paths_);
+        EXPECT_EQ(reader.getInt(JOX::ConfigKeys::LogsLevel, true, JOX::ConfigSource::User), 4) << depth;
+        EXPECT_FALSE(reader.setValue(JOX::ConfigKeys::LogsUsb, "1", JOX::ConfigSource::User)) << depth;
+        EXPECT_TRUE(readTextFile(file("joxconfig_user.xml")) == before) << "rewritten at depth " << depth;
+    }
+}
+
 TEST(ConfigReader, MissingConfigFolderGivesDefaultsAndRefusesWrites)
 {
     vexo::test::TempFolder folder;
@@ -151,14 +173,15 @@ TEST(ConfigReader, UnreadableFileIsNeverOverwritten)
     std::ofstream(mainFile) << original;
     ::chmod(mainFile.c_str(), 0600);
 
+    // True when the write was reported as saved.
     auto attempt = [&] {
         JOX::PathManager paths(folder.path());
         JOX::ConfigReader reader(paths);
-        reader.setValue(JOX::ConfigKeys::LogsLevel, "1", JOX::ConfigSource::Main);
+        return reader.setValue(JOX::ConfigKeys::LogsLevel, "1", JOX::ConfigSource::Main);
     };
     if (::geteuid() != 0) {
         ::chmod(mainFile.c_str(), 0000);
-        attempt();
+        EXPECT_FALSE(attempt());
         ::chmod(mainFile.c_str(), 0600);
     } else {
         // Root opens anything: run the attempt as an unprivileged user in a
@@ -170,8 +193,7 @@ TEST(ConfigReader, UnreadableFileIsNeverOverwritten)
         if (child == 0) {
             if (::setgid(65534) != 0 || ::setuid(65534) != 0)
                 ::_exit(3);
-            attempt();
-            ::_exit(0);
+            ::_exit(attempt() ? 4 : 0);
         }
         int status = 0;
         ::waitpid(child, &status, 0);

@@ -1,5 +1,7 @@
 #include <core/file/deployment_config.h>
+#include <core/file/xml_limits.h>
 
+#include <test_support/log_capture.h>
 #include <test_support/temp_data_folder.h>
 
 #include <gtest/gtest.h>
@@ -199,6 +201,74 @@ TEST_F(Deployment, MalformedOrMisnamedFilesFail)
         EXPECT_FALSE(config_.parseFile(folder_.path() + name + ".xml")) << name;
     }
     EXPECT_FALSE(config_.parseFile(folder_.path() + "missing.xml"));
+}
+
+TEST_F(Deployment, DeeplyNestedFilesAreRefused)
+{
+    for (int depth : {JOX::xmlMaxDepth, 60000}) {
+        std::string deep;
+        for (int i = 0; i < depth; ++i)
+            deep += "<x>";
+        for (int i = 0; i < depth; ++i)
+            deep += "</x>";
+        file("deep.xml", vendor(2, "<units><unit hw-type=\"3\" name=\"Deep\"/></units>" + deep));
+        EXPECT_FALSE(config_.parseFile(folder_.path() + "deep.xml")) << depth;
+        EXPECT_TRUE(config_.unitNames().empty()) << depth;
+    }
+}
+
+// A link to a folder is never entered: a link back up would read the same
+// files over and over, and a link elsewhere (up to "/") would walk whatever it
+// names. Links to files are files.
+TEST_F(Deployment, ADroppedFileIsNamedWithWhatWasWrong)
+{
+    vexo::test::LogCapture log;
+    std::string deep;
+    for (int i = 0; i < JOX::xmlMaxDepth; ++i)
+        deep += "<x>";
+    for (int i = 0; i < JOX::xmlMaxDepth; ++i)
+        deep += "</x>";
+    const std::pair<const char*, std::string> cases[] = {
+        {"deep.xml", vendor(2, deep)},
+        {"damaged.xml", "<vexo-vendor-config><vendor"},
+        {"host.xml", vendor(2, "<versions><vexo-host major=\"1\"/></versions>")},
+    };
+    for (const auto& [name, text] : cases) {
+        file(name, text);
+        EXPECT_FALSE(config_.parseFile(folder_.path() + name));
+    }
+    const auto lines = log.defaultLines();
+    const std::pair<const char*, const char*> reports[] = {
+        {"deep.xml", "nested deeper than 256 levels"},
+        {"damaged.xml", "expected > at byte 27"},
+        {"host.xml", "vexo-host parsing failed"},
+    };
+    for (const auto& [name, what] : reports) {
+        const long at = vexo::test::LogCapture::lineOf(lines, folder_.path() + name + ": ");
+        ASSERT_GE(at, 0) << name;
+        EXPECT_NE(lines[static_cast<std::size_t>(at)].find(what), std::string::npos) << lines[static_cast<std::size_t>(at)];
+    }
+}
+
+TEST_F(Deployment, LinkedFoldersAreNotEntered)
+{
+    vexo::test::TempFolder outside;
+    const std::string body = "<units><unit hw-type=\"1\" name=\"N\"/></units>";
+    file("b.xml", vendor(4, body));
+    file("sub/a.xml", vendor(5, body));
+    std::ofstream(outside.path() + "c.xml") << vendor(6, body);
+    fs::create_directory_symlink("..", folder_.path() + "sub/loop");
+    fs::create_directory_symlink(outside.path(), folder_.path() + "sub/away");
+    fs::create_directory_symlink("/", folder_.path() + "sub/root");
+    fs::create_symlink(outside.path() + "c.xml", folder_.path() + "sub/linked.xml");
+
+    const std::string base = folder_.path();
+    EXPECT_EQ(JOX::listFilesRecursive(base, false, "xml"),
+              (std::vector<std::string>{base + "b.xml", base + "sub/a.xml", base + "sub/linked.xml"}));
+    EXPECT_EQ(JOX::listFilesRecursive(base, true, ""),
+              (std::vector<std::string>{base + "b.xml", base + "sub", base + "sub/a.xml", base + "sub/linked.xml"}));
+    config_.loadIfNeeded();
+    EXPECT_EQ(config_.unitNames().size(), 3u);
 }
 
 TEST(DeploymentFolder, MissingFolderLeavesTablesEmpty)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -67,6 +68,19 @@ struct OverrideCase {
     const char* firstReport;
 };
 
+// A complete override whose <base> element holds `depth` nested elements.
+const char* deepOverride(int depth)
+{
+    static std::string text;
+    text = "<swupgrade><base url=\"https://dl.example/v\">";
+    for (int i = 0; i < depth; ++i)
+        text += "<x>";
+    for (int i = 0; i < depth; ++i)
+        text += "</x>";
+    text += "</base><windows file=\"VexoSetup_v19.1.6000.exe\"/></swupgrade>";
+    return text.c_str();
+}
+
 class DevUpgradeOverride : public ::testing::TestWithParam<OverrideCase> {};
 
 TEST_P(DevUpgradeOverride, ReadsOrReportsOnce)
@@ -101,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                      true, "Using installer from config file: "},
         OverrideCase{"Missing", nullptr, false, "Dev SW upgrade: failed to parse swupgrade.xml: "},
         OverrideCase{"Malformed", "<swupgrade><base", false, "Dev SW upgrade: failed to parse swupgrade.xml: "},
+        OverrideCase{"NestedTooDeep", deepOverride(60000), false, "Dev SW upgrade: failed to parse swupgrade.xml: "},
         OverrideCase{"NoRoot", "<other/>", false, "Dev SW upgrade: missing root element <swupgrade>"},
         OverrideCase{"NoBase", "<swupgrade><windows file=\"S_v1.2.3.exe\"/></swupgrade>", false,
                      "Dev SW upgrade: <base url=\"...\"/> is required"},

@@ -45,7 +45,7 @@ protected:
 
     void TearDown() override
     {
-        ConfigReader::getInstance()->removeKey(ConfigKeys::CoreConfigBanks, ConfigSource::User);
+        (void)ConfigReader::getInstance()->removeKey(ConfigKeys::CoreConfigBanks, ConfigSource::User);
     }
 
     std::unique_ptr<ConfigParamContainer> container;

@@ -265,7 +265,10 @@ void PrintTo(const BankCase& c, std::ostream* os)
 
 class ConfigBankSetting : public ::testing::TestWithParam<BankCase> {
 protected:
-    void TearDown() override { ConfigReader::getInstance()->removeKey(ConfigKeys::CoreConfigBanks, ConfigSource::User); }
+    void TearDown() override
+    {
+        (void)ConfigReader::getInstance()->removeKey(ConfigKeys::CoreConfigBanks, ConfigSource::User);
+    }
 };
 
 TEST_P(ConfigBankSetting, IsClampedToOneToForty)

@@ -161,7 +161,7 @@ TEST(ConfigParamContainer, RegistersTheConfigurationAndCommandParameters)
     ASSERT_TRUE(ConfigReader::getInstance()->setValue(ConfigKeys::CoreConfigBanks, "4", ConfigSource::User));
     const ConfigParamContainer c({}, 3, {{0, {1306, 740, 1306, 740, 1.0}}}, 16,
                                  ParamContainerFactory::configuredBankCount());
-    ConfigReader::getInstance()->removeKey(ConfigKeys::CoreConfigBanks, ConfigSource::User);
+    EXPECT_TRUE(ConfigReader::getInstance()->removeKey(ConfigKeys::CoreConfigBanks, ConfigSource::User));
     const ConnectionParamContainer base({}, 1);
     EXPECT_EQ(c.getParameterIds().size() - base.getParameterIds().size(), 29u);
     DefaultParameterConfig d;

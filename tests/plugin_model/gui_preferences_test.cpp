@@ -186,7 +186,7 @@ TEST_P(SavedPreferenceReading, BecomesTheDefault)
     const auto c = prototypeOf(16);
     EXPECT_DOUBLE_EQ(defaultOf(*c, k.id), k.expectedDefault);
     EXPECT_EQ(c->getGuiDefaults(), prototypeOf(99)->getGuiDefaults());
-    ConfigReader::getInstance()->removeKey("plugin-specific", ConfigSource::Gui);
+    (void)ConfigReader::getInstance()->removeKey("plugin-specific", ConfigSource::Gui);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,6 +9,7 @@
 #include <core/file/file_helpers.h>
 
 #include <arpa/inet.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <memory>
@@ -325,6 +326,18 @@ TEST(SimServiceStartTest, BadScenarioFailsTheStart)
                                {"--port", std::to_string(vexo::test::freeTcpPort()), "--scenario",
                                 vexo::test::dataFolder() + "bad.txt"},
                                std::chrono::seconds(20)));
+}
+
+// A port file left where the starter cannot remove it would be taken for the
+// new service's: the start fails instead of reporting a service that is not
+// up yet.
+TEST(SimServiceStartTest, APortFileThatCannotBeRemovedFailsTheStart)
+{
+    std::filesystem::create_directories(InterProcessHelper::getSupervisorFilePath());
+    ServiceProcess service;
+    EXPECT_FALSE(service.start(ServiceProcess::defaultProgram(), {"--port", std::to_string(vexo::test::freeTcpPort())},
+                               std::chrono::seconds(20)));
+    EXPECT_FALSE(service.running());
 }
 
 } // namespace

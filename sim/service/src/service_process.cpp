@@ -24,9 +24,11 @@ bool ServiceProcess::start(const std::string& program, const std::vector<std::st
 {
     if (pid_ > 0)
         return false;
-    // A port file left behind by an earlier run would make us think it is up.
+    // A port file left behind by an earlier run would make us think it is up,
+    // so one that cannot be removed fails the start.
     const std::string portFile = InterProcessHelper::getSupervisorFilePath();
-    removeFile(portFile);
+    if (fileExists(portFile) && !removeFile(portFile))
+        return false;
     child_ = vexo::os::ChildProcess::spawn({.program = program, .arguments = arguments});
     if (!child_.started())
         return false;

@@ -397,7 +397,8 @@ struct SimService::Impl {
             JOX_LOG(LogLevel::Info, "Simulated supervisor leaves " << portFile << ": it names another port");
             return;
         }
-        removeFile(portFile);
+        if (!removeFile(portFile))
+            JOX_LOG(LogLevel::Warning, "Simulated supervisor could not remove " << portFile);
     }
 
     void requestTerminate()
@@ -495,6 +496,8 @@ void SimService::stop()
     if (d.supervisorFd >= 0)
         ::close(d.supervisorFd);
     d.serviceFd = d.supervisorFd = -1;
+    // A port file that cannot be removed is taken for a stale one by the next
+    // start, which replaces it.
     if (!d.portFile.empty())
         d.removeOwnPortFile();
 }

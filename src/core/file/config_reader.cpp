@@ -82,8 +82,10 @@ void ConfigReader::seedUserFile()
     IParser& userFile = user->second.parser->parser();
     for (const auto& [key, value] : pairs) {
         for (const auto& info : ConfigKeys::allKeys()) {
+            // False when the user already has the key, or when the file
+            // cannot take it (logged by the parser); seeding goes on.
             if (info.seeded && key.find(info.key) != std::string::npos)
-                userFile.setValueIfMissing(key, value);
+                (void)userFile.setValueIfMissing(key, value);
         }
     }
     user->second.parser->reload();
@@ -112,8 +114,7 @@ std::string ConfigReader::getValue(const std::string& key, bool readDocument, in
             return value;
         return getDefaultValue(key);
     case ConfigSource::Gui:
-        lookup(ConfigSource::Gui, path, readDocument, value);
-        return value;
+        return lookup(ConfigSource::Gui, path, readDocument, value) ? value : std::string();
     default:
         return {};
     }
@@ -142,6 +143,13 @@ bool ConfigReader::removeKey(const std::string& key, int source)
     const bool removed = found->second.parser->parser().removeNode(root + key);
     found->second.parser->reload();
     return removed;
+}
+
+void ConfigReader::reportFileProblems()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [source, file] : sources_)
+        file.parser->parser().reportProblems();
 }
 
 std::string ConfigReader::getDefaultValue(const std::string& key)

@@ -14,15 +14,22 @@ struct XmlDocument {
     std::vector<char> buffer;
     rapidxml::xml_document<> document;
 
-    /// Parses `text` with rapidxml's default flags; throws std::exception
-    /// (rapidxml::parse_error) on malformed input.
-    void parse(const std::string& text);
-    /// Reads and parses a file; throws std::runtime_error("cannot open file "
-    /// + path) when it cannot be read.
-    void parseFile(const std::string& path);
-    /// The printed document (tabs for indentation, LF line ends).
-    std::string print() const;
+    /// Parses `text` with rapidxml's default flags. False, with `error` saying
+    /// what was wrong and where, when the text is malformed or nests deeper
+    /// than xmlMaxDepth (checked before parsing, which recurses per level).
+    /// Never throws.
+    [[nodiscard]] bool parse(const std::string& text, std::string& error);
+    /// Reads and parses a file; "cannot open file " + path when it cannot be
+    /// read.
+    [[nodiscard]] bool parseFile(const std::string& path, std::string& error);
+    /// The printed document (tabs for indentation, LF line ends). False, with
+    /// `out` untouched, when the document nests deeper than xmlMaxDepth.
+    [[nodiscard]] bool print(std::string& out) const;
 };
+
+/// How deep the elements below `top` nest (its children are level 1).
+/// Walks the tree without recursion.
+int elementDepth(const rapidxml::xml_node<>& top);
 
 /// The first child element of `parent` named `name` (any name when empty).
 rapidxml::xml_node<>* firstElement(rapidxml::xml_node<>* parent, const char* name = nullptr);

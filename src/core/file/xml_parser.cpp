@@ -1,7 +1,6 @@
 #include <core/file/xml_parser.h>
 
 #include <core/file/parser_rapidxml.h>
-#include <core/logger/log.h>
 
 namespace JOX {
 
@@ -10,11 +9,7 @@ XMLParser::XMLParser(const std::string& path)
     auto parser = std::make_unique<ParserRapidXML>();
     parser->load(path);
     parser_ = std::move(parser);
-    try {
-        parser_->readAll(cache_);
-    } catch (const std::exception& e) {
-        JOX_LOG(LogLevel::Error, "Exception: " << e.what());
-    }
+    reload();
 }
 
 XMLParser::~XMLParser() = default;
@@ -58,7 +53,8 @@ bool XMLParser::setValueIfMissing(const std::string& key, const std::string& val
 void XMLParser::reload()
 {
     cache_.clear();
-    parser_->readAll(cache_);
+    // A file that cannot be used leaves the cache empty; the parser logs why.
+    (void)parser_->readAll(cache_);
 }
 
 } // namespace JOX

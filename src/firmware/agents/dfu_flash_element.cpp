@@ -60,7 +60,8 @@ void removeDumpFile()
         const std::string path = PathManager::getInstance()->getPath(DFUAgent::dumpFile);
         if (fileExists(path)) {
             JOX_LOG(LogLevel::Info, "Removing " << path);
-            removeFile(path);
+            if (!removeFile(path))
+                JOX_LOG(LogLevel::Warning, "Could not remove " << path);
         }
     } catch (const std::exception& e) {
         JOX_LOG(LogLevel::Error, "Error during file delete! " << e.what());

@@ -197,7 +197,9 @@ bool JOXMinorUpgrade::sendInitMessage(const std::shared_ptr<IUnitProxy>& proxy, 
                                       const std::string& path, std::uint16_t pages)
 {
     VersionInfo version;
-    VersionKeeper::parseVersionFromFileName(version, path, '-');
+    // A file name without a version announces 0.0.0, as the unit expects.
+    if (!VersionKeeper::parseVersionFromFileName(version, path, '-'))
+        JOX_LOG(LogLevel::Warning, "No version in the file name " << path << ", announcing 0.0.0");
     auto message =
         required(buildMinorInitMessage(elementId, nextSequence(), pages, version.major, version.minor, version.build));
     JOX_LOG(LogLevel::Debug,

@@ -35,8 +35,10 @@ JOXUpgradeMarker::~JOXUpgradeMarker()
     try {
         if (path_.empty())
             return;
-        if (fileExists(path_))
-            removeFile(path_);
+        if (fileExists(path_)) {
+            if (!removeFile(path_))
+                JOX_LOG(LogLevel::Error, "The upgrade marker " << path_ << " could not be removed");
+        }
         else
             JOX_LOG(LogLevel::Warning, "Path is set up: " << path_ << ", but file doesn't exist!");
     } catch (const std::exception& e) {

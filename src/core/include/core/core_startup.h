@@ -13,11 +13,16 @@ struct CoreStartupInfo {
     std::string channelName;
     std::string versionText;
     std::string error; ///< non-empty when the data folder could not be prepared
+    /// Non-empty when no log file can be written in `logFolder` (read-only or
+    /// full file system); already said on standard error.
+    std::string logError;
 };
 
 /// Starts the core services as every program does at start-up: prepares the
 /// data folder, loads and seeds the configuration, opens the default logger
-/// with the program's channel name and reads the deployment description.
+/// with the program's channel name, logs what is wrong with the configuration
+/// files and reads the deployment description. When the log folder cannot be
+/// written, says so on standard error (the log would stay silent).
 CoreStartupInfo startCoreServices(const std::string& channelName);
 
 } // namespace JOX

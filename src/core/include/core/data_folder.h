@@ -10,7 +10,12 @@ namespace JOX {
 /// and installs the shipped default "config/joxconfig.xml" when the file is
 /// missing. Existing files are never touched. Safe to call at every start.
 /// Returns false (with `error` set) when the folder cannot be prepared.
-bool prepareDataFolder(const std::string& base, std::string& error);
+[[nodiscard]] bool prepareDataFolder(const std::string& base, std::string& error);
+
+/// Whether files can be written in `folder`: creates, writes, flushes and
+/// removes a small probe file. False, with `error` giving the system's reason,
+/// on a read-only or full file system or without permission.
+[[nodiscard]] bool probeWritableFolder(const std::string& folder, std::string& error);
 
 /// The default main configuration file shipped with the software.
 const std::string& defaultMainConfiguration();

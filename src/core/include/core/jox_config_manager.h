@@ -37,19 +37,19 @@ public:
                                const VersionInfo& unitVersion, bool allowWildcards);
     static bool isUnitVersionValid(const ConnectionEntry& unit, bool allowWildcards);
 
-    static bool getFirmwarePath(std::uint16_t vendorId, std::uint16_t hwType, std::uint16_t hwVersion,
+    [[nodiscard]] static bool getFirmwarePath(std::uint16_t vendorId, std::uint16_t hwType, std::uint16_t hwVersion,
                                 std::string& path);
-    static bool getConditionalFirmwarePath(std::uint16_t vendorId, std::uint16_t hwType, std::uint16_t hwVersion,
+    [[nodiscard]] static bool getConditionalFirmwarePath(std::uint16_t vendorId, std::uint16_t hwType, std::uint16_t hwVersion,
                                            std::string& path);
-    static bool getLatestFirmwarePath(std::uint16_t vendorId, std::uint16_t hwType, std::string& path);
+    [[nodiscard]] static bool getLatestFirmwarePath(std::uint16_t vendorId, std::uint16_t hwType, std::string& path);
     /// The newest "hw/" file named stem + major-minor-build + "." + extension.
-    static bool findLatestFirmwareFile(const std::string& stem, const std::string& extension, std::string& path);
+    [[nodiscard]] static bool findLatestFirmwareFile(const std::string& stem, const std::string& extension, std::string& path);
     /// The firmware file and the optional conditional file of a unit, with
     /// message lines describing the search.
-    static bool getFirmwareFiles(std::uint16_t vendorId, std::uint16_t hwType, std::uint16_t hwVersion,
+    [[nodiscard]] static bool getFirmwareFiles(std::uint16_t vendorId, std::uint16_t hwType, std::uint16_t hwVersion,
                                  std::string& firmwarePath, std::string& conditionalPath,
                                  std::vector<std::string>& messages);
-    static bool parseFirmwareFileName(const std::string& fileName, VersionInfo& version);
+    [[nodiscard]] static bool parseFirmwareFileName(const std::string& fileName, VersionInfo& version);
 
     static std::string getFirmwareFileStem(std::uint16_t hwType);
     static std::string getConditionalFirmwareFileStem(std::uint16_t hwType);

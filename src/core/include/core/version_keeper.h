@@ -23,11 +23,11 @@ public:
     static VersionInfo getSoftwareVersion();
 
     /// The text between the last "_v" and the last "." after it.
-    static bool extractVersionText(const std::string& fileName, std::string& text);
+    [[nodiscard]] static bool extractVersionText(const std::string& fileName, std::string& text);
     /// The last three `separator`-separated pieces as major, minor, build
     /// (leading digits, modulo 65536). False with fewer than three pieces.
-    static bool parseVersion(VersionInfo& version, const std::string& text, char separator);
-    static bool parseVersionFromFileName(VersionInfo& version, const std::string& fileName, char separator);
+    [[nodiscard]] static bool parseVersion(VersionInfo& version, const std::string& text, char separator);
+    [[nodiscard]] static bool parseVersionFromFileName(VersionInfo& version, const std::string& fileName, char separator);
 };
 
 /// What the developer update override names.
@@ -43,7 +43,7 @@ std::string joinUrl(const std::string& base, const std::string& file);
 
 /// Reads the developer update override ("config/swupgrade.xml"). Every
 /// failure is reported once through `report` and gives false.
-bool readDevUpgradeConfig(const std::string& path, InstallerInfo& info,
+[[nodiscard]] bool readDevUpgradeConfig(const std::string& path, InstallerInfo& info,
                           const std::function<void(const std::string&)>& report);
 
 } // namespace JOX

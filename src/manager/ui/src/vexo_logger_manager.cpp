@@ -49,7 +49,8 @@ void VexoLoggerManager::applyInBackground()
     busy_ = true;
     SupervisorClient client(nullptr);
     if (client.checkConnection(true)) {
-        ConfigReader::getInstance()->setValue(ConfigKeys::LogsLevel, std::to_string(level_), ConfigSource::User);
+        if (!ConfigReader::getInstance()->setValue(ConfigKeys::LogsLevel, std::to_string(level_), ConfigSource::User))
+            JOX_LOG(LogLevel::Error, "The logging level could not be stored");
         std::this_thread::sleep_for(restartDelay);
         if (!client.sendCommand(10))
             JOX_LOG(LogLevel::Warning, "The local service could not be asked to restart: its new logging level "

@@ -74,7 +74,8 @@ public:
     /// Name length + 1 (room for the terminator); 0 when absent.
     virtual std::uint8_t getChannelNameLength(std::uint8_t key) const;
     /// Copies the name, NUL-terminated and cut to `capacity` (>= 1) bytes.
-    virtual bool getChannelName(std::uint8_t key, char* buffer, std::uint8_t capacity) const;
+    /// False (buffer untouched) when the name is absent or there is no room.
+    [[nodiscard]] virtual bool getChannelName(std::uint8_t key, char* buffer, std::uint8_t capacity) const;
     virtual bool isUnitPrimaryPaired(std::uint8_t vid) const;
     virtual void setUnitPrimaryPaired(bool state, std::uint8_t vid);
 

@@ -38,11 +38,16 @@ public:
     /// `getValue` converted like atoi; the empty text gives 0.
     int getInt(const std::string& key, bool readDocument, int source);
     /// Writes the value into the source's file only. True when saved.
-    bool setValue(const std::string& key, const std::string& value, int source);
+    [[nodiscard]] bool setValue(const std::string& key, const std::string& value, int source);
     /// Removes the element at `key` with everything below it from the
     /// source's file and refreshes its cache. True when something was removed
     /// and the file saved.
-    bool removeKey(const std::string& key, int source);
+    [[nodiscard]] bool removeKey(const std::string& key, int source);
+
+    /// Logs what is wrong with each configuration file (damaged, another
+    /// kind of document, unreadable), once per start: the files are read
+    /// before the log is open, so startCoreServices calls this once it is.
+    void reportFileProblems();
 
     /// The built-in default of a known key; the empty text otherwise.
     static std::string getDefaultValue(const std::string& key);
@@ -61,7 +66,7 @@ private:
 
     void setUp(const PathManager& paths);
     void seedUserFile();
-    bool lookup(int source, const std::string& path, bool readDocument, std::string& value);
+    [[nodiscard]] bool lookup(int source, const std::string& path, bool readDocument, std::string& value);
 
     mutable std::mutex mutex_;
     std::map<int, Source> sources_;

@@ -46,12 +46,12 @@ public:
 
     /// The first matching rule (host versions ascending, entries in file
     /// order). `conditional` selects the conditional version and path.
-    bool findFirmware(std::uint16_t vendorId, std::uint16_t hwType, std::uint16_t hwVersion,
+    [[nodiscard]] bool findFirmware(std::uint16_t vendorId, std::uint16_t hwType, std::uint16_t hwVersion,
                       const VersionInfo& hostVersion, bool conditional, FirmwareInfo& info);
 
     /// Reads one deployment file into the tables. False when the file (or a
     /// whole part of it) failed; see the log for why.
-    bool parseFile(const std::string& path);
+    [[nodiscard]] bool parseFile(const std::string& path);
 
     /// Name, description and microcontroller texts per vendor and type.
     /// Valid after `loadIfNeeded`.
@@ -59,7 +59,7 @@ public:
     const UnitTexts& unitDescriptions() const { return unitDescriptions_; }
     const UnitTexts& unitDevices() const { return unitDevices_; }
     /// Looks a text up; false when absent.
-    static bool lookup(const UnitTexts& table, std::uint16_t vendorId, std::uint16_t hwType, std::string& text);
+    [[nodiscard]] static bool lookup(const UnitTexts& table, std::uint16_t vendorId, std::uint16_t hwType, std::string& text);
 
     const std::map<std::uint16_t, std::map<VersionInfo, std::vector<FirmwareEntry>>>& versions() const
     {
@@ -67,6 +67,8 @@ public:
     }
 
 private:
+    [[nodiscard]] bool readFile(const std::string& path);
+
     std::string folder_;
     std::mutex mutex_;
     bool loaded_ = false;
@@ -78,7 +80,9 @@ private:
 
 /// Every entry below `folder`, recursively, as full paths sorted by name
 /// within each folder. Directories only with `withDirectories`; a non-empty
-/// `extension` (without '.') keeps exactly matching files. Errors end the walk.
+/// `extension` (without '.') keeps exactly matching files. Symbolic links to
+/// folders are neither entered nor listed, so the walk stays inside the tree
+/// (links to files are listed as files). Errors end the walk.
 std::vector<std::string> listFilesRecursive(const std::string& folder, bool withDirectories,
                                             const std::string& extension);
 

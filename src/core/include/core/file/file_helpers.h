@@ -20,10 +20,10 @@ bool fileExists(const std::string& path);
 
 /// Adds write permission for owner, group and others. False when the file
 /// does not exist or the change fails.
-bool makeFileWritable(const std::string& path);
+[[nodiscard]] bool makeFileWritable(const std::string& path);
 
 /// Deletes a regular file. False for anything else or on failure. Never throws.
-bool removeFile(const std::string& path);
+[[nodiscard]] bool removeFile(const std::string& path);
 
 /// Full path of the module (program or shared library) that core is linked
 /// into, i.e. of the caller's module: inside a plug-in the plug-in's .so, not

@@ -20,13 +20,13 @@ public:
 
     /// With `readDocument` the file is asked and the cache updated; otherwise
     /// the cache alone answers. `value` receives the text or the empty text.
-    bool getValue(const std::string& key, std::string& value, bool readDocument);
+    [[nodiscard]] bool getValue(const std::string& key, std::string& value, bool readDocument);
     /// A copy of the cache.
     std::map<std::string, std::string> getAll() const;
     /// Writes the value, then reloads the cache from the file.
-    bool setValue(const std::string& key, const std::string& value);
+    [[nodiscard]] bool setValue(const std::string& key, const std::string& value);
     /// Writes the value only when the element is missing; reloads on success.
-    bool setValueIfMissing(const std::string& key, const std::string& value);
+    [[nodiscard]] bool setValueIfMissing(const std::string& key, const std::string& value);
     /// Refills the cache from the file.
     void reload();
 
