@@ -14,6 +14,7 @@
 #include <unit/default_send_msg.h>
 #include <unit/message_type.h>
 #include <unit/param_change_msg.h>
+#include <unit/simple_seq_generator.h>
 
 #include <gtest/gtest.h>
 
@@ -343,6 +344,28 @@ TEST_P(ConnectionManagerTest, ProgramReusingTheNumberOfAPendingRuntimeRequestGet
         ASSERT_TRUE(runtimeReply);
         EXPECT_EQ(int{runtimeReply->getType()}, 49);
         EXPECT_EQ(runtimeReply->getCount(), c.runtimeCount);
+    }
+}
+
+// One process numbers the frames it sends from one sequence: the runtime's
+// own requests take the program's next numbers, through the wrap after 255.
+TEST_P(ConnectionManagerTest, RuntimeNumbersItsRequestsFromTheProgramsSequence)
+{
+    std::shared_ptr<IUnitElement> element;
+    ASSERT_TRUE(manager_->getElement(element, 2002));
+    SimpleSeqGenerator* program = SimpleSeqGenerator::getInstance();
+    const auto following = [](std::uint8_t n) { return static_cast<std::uint8_t>(n == 255 ? 1 : n + 1); };
+    // Two counters that merely ran alike would part here.
+    for (int i = 0; i < 77; ++i)
+        (void)program->next();
+    for (int round = 0; round < 260 && !HasFailure(); ++round) {
+        const std::uint8_t before = program->next();
+        ASSERT_TRUE(element->readHWConfig(0, false)) << "round " << round;
+        const auto frames = SimulationControl::receivedFrames(2002);
+        ASSERT_FALSE(frames.empty());
+        ASSERT_GE(frames.back().size(), 13u);
+        EXPECT_EQ(int{frames.back()[12]}, int{following(before)}) << "round " << round;
+        EXPECT_EQ(int{program->next()}, int{following(following(before))}) << "round " << round;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "backend_p.h"
 
+#include <core/logger/log.h>
 #include <runtime/iconnection_manager.h>
 #include <sim_units/scenario.h>
 #include <sim_units/sim_unit_host.h>
@@ -67,13 +68,23 @@ std::unique_ptr<Backend> makeDirectBackend(const std::string& scenarioPath, cons
                                            Backend::FrameSink frames, Backend::ChangeSink changes, std::string& error)
 {
     sim::Scenario scenario = sim::Scenario::defaultScenario();
+    std::string source = "the built-in scenario";
     if (!scenarioText.empty()) {
-        if (!sim::Scenario::parse(scenarioText, scenario, error))
+        source = "the program's scenario";
+        if (!sim::Scenario::parse(scenarioText, scenario, error)) {
+            error = source + ": " + error;
             return nullptr;
+        }
     } else if (!scenarioPath.empty()) {
-        if (!sim::Scenario::load(scenarioPath, scenario, error))
+        source = "scenario " + scenarioPath;
+        if (!sim::Scenario::load(scenarioPath, scenario, error)) {
+            if (error.find(scenarioPath) == std::string::npos)
+                error = source + ": " + error;
             return nullptr;
+        }
     }
+    JOX_LOG(LogLevel::Info, "Runtime simulates " << scenario.units.size() << " units in this process (" << source
+                                                  << ").");
     return std::make_unique<DirectBackend>(scenario, std::move(frames), std::move(changes));
 }
 

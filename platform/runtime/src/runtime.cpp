@@ -185,8 +185,10 @@ void Runtime::connectLocked()
         std::string error;
         backend_ = makeDirectBackend(options_.scenarioPath, options_.scenarioText, frames, changes, error);
         if (!backend_)
-            JOX_LOG(LogLevel::Error, "Runtime cannot simulate units: " << error);
+            JOX_LOG(LogLevel::Error, "Runtime cannot simulate units: " << error << "; no units.");
     }
+    if (mode == RuntimeOptions::Mode::None)
+        JOX_LOG(LogLevel::Info, "Runtime looks for no units (mode none).");
     post({true, 0, {}});
 }
 
