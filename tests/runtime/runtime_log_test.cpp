@@ -3,6 +3,7 @@
 #include "fake_service.h"
 
 #include <core/core_startup.h>
+#include <os/shared_library.h>
 #include <runtime/iconnection_manager.h>
 #include <runtime/vexo_context_ext.h>
 #include <test_support/free_port.h>
@@ -14,6 +15,8 @@
 
 #include <filesystem>
 #include <vector>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -99,6 +102,31 @@ TEST_F(RuntimeLogTest, LostServiceIsInTheProgramsLog)
     const std::string log = programLog();
     EXPECT_NE(log.find("Runtime connected to the local service on port " + std::to_string(port)), std::string::npos)
         << log;
+}
+
+// A plug-in may reach the runtime first and be unloaded later: the runtime
+// logs and numbers through that module's objects, so it must stay loaded.
+TEST(RuntimeCaller, ModuleWhoseLoggerTheRuntimeUsesStaysLoadedAfterItIsClosed)
+{
+    auto module = vexo::os::SharedLibrary::open(VEXO_RUNTIME_TEST_CALLER);
+    ASSERT_TRUE(module.loaded()) << module.error();
+    auto* join = module.function<void()>("vexoTestCallerJoins");
+    ASSERT_NE(join, nullptr) << module.error();
+    join();
+    ASSERT_TRUE(module.close()) << module.error();
+    void* still = ::dlopen(VEXO_RUNTIME_TEST_CALLER, RTLD_LAZY | RTLD_NOLOAD);
+    EXPECT_NE(still, nullptr) << "the module was unloaded under the runtime";
+    if (still != nullptr)
+        ::dlclose(still);
+
+    // The runtime's lines and numbers go through the module's objects.
+    RuntimeOptions options;
+    options.mode = RuntimeOptions::Mode::None;
+    ASSERT_TRUE(VexoContextExt::configure(options));
+    IConnectionManager* manager = VexoContext::getConnectionManager();
+    ASSERT_TRUE(manager->setup(0, 0, "sa", 0));
+    EXPECT_FALSE(manager->start());
+    manager->release();
 }
 
 } // namespace
