@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include <dlfcn.h>
@@ -30,6 +31,18 @@ std::string programLog()
         if (entry.path().filename().string().rfind("jox_sa_", 0) == 0 && entry.path().extension() == ".log")
             text += vexo::test::readTextFile(entry.path().string());
     return text;
+}
+
+// Configures, sets up and starts the runtime as a program does; returns the
+// manager (to release) and whether units were found.
+std::pair<IConnectionManager*, bool> startRuntime(const RuntimeOptions& options)
+{
+    if (!VexoContextExt::configure(options))
+        return {nullptr, false};
+    IConnectionManager* manager = VexoContext::getConnectionManager();
+    if (!manager->setup(0, 0, "sa", 0))
+        return {nullptr, false};
+    return {manager, manager->start()};
 }
 
 class RuntimeLogTest : public testing::Test {
@@ -64,10 +77,9 @@ TEST_F(RuntimeLogTest, ModeChosenAndWhyNoUnitsAreSimulatedReachTheProgramsLog)
         options.mode = c.mode;
         options.scenarioPath = c.scenarioPath;
         options.scenarioText = c.scenarioText;
-        ASSERT_TRUE(VexoContextExt::configure(options));
-        IConnectionManager* manager = VexoContext::getConnectionManager();
-        ASSERT_TRUE(manager->setup(0, 0, "sa", 0));
-        EXPECT_EQ(manager->start(), c.units);
+        const auto [manager, units] = startRuntime(options);
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(units, c.units);
         manager->release();
 
         const std::string added = programLog().substr(before);
@@ -88,10 +100,9 @@ TEST_F(RuntimeLogTest, LostServiceIsInTheProgramsLog)
     ASSERT_TRUE(service.listening());
     RuntimeOptions options;
     options.mode = RuntimeOptions::Mode::Service;
-    ASSERT_TRUE(VexoContextExt::configure(options));
-    IConnectionManager* manager = VexoContext::getConnectionManager();
-    ASSERT_TRUE(manager->setup(0, 0, "sa", 0));
-    ASSERT_TRUE(manager->start());
+    const auto [manager, units] = startRuntime(options);
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(units);
     std::shared_ptr<IUnitProxy> unit;
     ASSERT_TRUE(manager->getProxy(unit, 1234));
     ParamChangeMsg change(0xFFFC, 1234, 7, 9);
@@ -122,10 +133,9 @@ TEST(RuntimeCaller, ModuleWhoseLoggerTheRuntimeUsesStaysLoadedAfterItIsClosed)
     // The runtime's lines and numbers go through the module's objects.
     RuntimeOptions options;
     options.mode = RuntimeOptions::Mode::None;
-    ASSERT_TRUE(VexoContextExt::configure(options));
-    IConnectionManager* manager = VexoContext::getConnectionManager();
-    ASSERT_TRUE(manager->setup(0, 0, "sa", 0));
-    EXPECT_FALSE(manager->start());
+    const auto [manager, units] = startRuntime(options);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_FALSE(units);
     manager->release();
 }
 
