@@ -4,7 +4,10 @@
 #include <unit_config/unsigned_params.h>
 #include <runtime/iconnection_manager.h>
 
+#include <core/file/file_helpers.h>
+#include <core/file/parser_rapidxml.h>
 #include <core/file/path_manager.h>
+#include <os/file_lock.h>
 #include <core/file/xml_parser.h>
 #include <core/file/iparser.h>
 #include <core/jox_config_manager.h>
@@ -13,9 +16,11 @@
 #include <unit/default_send_msg.h>
 #include <unit/message_type.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace JOX {
 namespace {
@@ -37,6 +42,44 @@ std::string storeTimestamp()
     std::snprintf(text, sizeof text, "%02d-%02d-%04d_%02d:%02d:%02d.%06d", t.local.tm_mday, t.local.tm_mon + 1,
                   t.local.tm_year + 1900, t.local.tm_hour, t.local.tm_min, t.local.tm_sec, t.millisecond);
     return text;
+}
+
+// A damaged store's copy is named after the time it was found:
+// hwconfig.xml.damaged-20261215-224104 (a number is added when taken).
+std::string damagedCopyPath(const std::string& path)
+{
+    const LogTime t = LogTime::now();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.local.tm_year + 1900, t.local.tm_mon + 1,
+                  t.local.tm_mday, t.local.tm_hour, t.local.tm_min, t.local.tm_sec);
+    const std::string base = path + ".damaged-" + stamp;
+    std::string candidate = base;
+    for (int n = 1; fileExists(candidate) && n < 1000; ++n)
+        candidate = base + "-" + std::to_string(n);
+    return candidate;
+}
+
+// Whether the store holds no usable document: a readable file that does not
+// parse, or whose root is not the configuration root. A missing file (the
+// parser creates it) or something other than a file (not ours to replace) is
+// not damaged.
+bool isDamagedStore(const std::string& path, const std::string& root)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error) || std::filesystem::file_size(path, error) == 0 || error)
+        return false;
+    if (!std::ifstream(path, std::ios::binary).is_open())
+        return false;
+    ParserRapidXML probe;
+    probe.load(path);
+    std::map<std::string, std::string> values;
+    if (!probe.readAll(values))
+        return true;
+    // An empty root reads as the one key "".
+    for (const auto& [key, value] : values)
+        if (!key.empty() && key.compare(0, root.size(), root) != 0)
+            return true;
+    return false;
 }
 
 void eraseFirst(std::string& text, const std::string& part)
@@ -72,13 +115,54 @@ HWConfigWriter::HWConfigWriter(IConnectionManager* manager, Report report, std::
     : manager_(manager), report_(std::move(report)), replyTimeoutMs_(replyTimeoutMs)
 {
     try {
-        const std::string path = PathManager::getInstance()->getPath("config/hwconfig.xml");
+        storePath_ = PathManager::getInstance()->getPath("config/hwconfig.xml");
         std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-        store_ = std::make_unique<XMLParser>(path);
+        std::filesystem::create_directories(std::filesystem::path(storePath_).parent_path(), ec);
+        store_ = std::make_unique<XMLParser>(storePath_);
         cache_ = store_->getAll();
     } catch (const std::exception& e) {
         JOX_LOG(LogLevel::Error, "Exception: " << e.what());
+    }
+}
+
+void HWConfigWriter::refreshStore()
+{
+    if (!store_)
+        return;
+    if (isDamagedStore(storePath_, root_))
+        replaceDamagedStore();
+    store_->reload();
+    cache_ = store_->getAll();
+}
+
+void HWConfigWriter::replaceDamagedStore()
+{
+    // Under the lock every writer of the store takes for a change, and only
+    // when the file is still damaged there: a program that rewrote it
+    // meanwhile keeps what it wrote.
+    const auto lock =
+        vexo::os::FileLock::acquireWithin(vexo::os::lockPathBeside(storePath_), std::chrono::milliseconds(10000));
+    if (!lock.held()) {
+        JOX_LOG(LogLevel::Error, "HW configuration file " << storePath_ << " is damaged and cannot be replaced: "
+                                                         << (lock.error().empty() ? "it stayed locked" : lock.error()));
+        return;
+    }
+    if (!isDamagedStore(storePath_, root_))
+        return;
+    // The damaged file stays until its copy is made; the sound one then
+    // takes its place in one rename, so no reader sees a missing file.
+    const std::string copy = damagedCopyPath(storePath_);
+    std::error_code error;
+    if (!std::filesystem::copy_file(storePath_, copy, std::filesystem::copy_options::none, error)) {
+        JOX_LOG(LogLevel::Error, "HW configuration file " << storePath_ << " is damaged and cannot be copied to "
+                                                         << copy << ": " << error.message());
+    } else if (!writeFileAtomically(storePath_, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<jox-config/>\n")) {
+        JOX_LOG(LogLevel::Error, "HW configuration file " << storePath_ << " is damaged and cannot be replaced.");
+    } else {
+        JOX_LOG(LogLevel::Warning, "HW configuration file " << storePath_ << " was damaged: replaced, the damaged "
+                                                            << "one kept as " << copy);
+        report("Damaged HW configuration file replaced, the damaged one kept as: " +
+               std::filesystem::path(copy).filename().string());
     }
 }
 
@@ -125,6 +209,7 @@ int HWConfigWriter::getInt(const std::string& path)
 void HWConfigWriter::checkForChanges()
 {
     report("Checking for hardware configuration changes.");
+    refreshStore();
     auto stored = loadStoredConfigs();
     std::shared_ptr<ConnectionEntry[]> units;
     std::uint16_t count = 0;
@@ -142,14 +227,19 @@ void HWConfigWriter::checkForChanges()
         const auto fetched = readUnitConfig(unit);
         if (!fetched)
             continue;
+        // Each line tells what was stored, so it follows the write.
         const auto found = stored.find(key);
         if (found == stored.end()) {
-            report("Adding HW configuration for: " + key);
-            storeConfig(key, *fetched, true, unit.getHWType());
+            if (storeConfig(key, *fetched, true, unit.getHWType()))
+                report("Adding HW configuration for: " + key);
+            else
+                report("HW configuration for: " + key + " could not be stored.");
         } else if (!sameConfig(*fetched, *found->second)) {
-            report("Storing and updating HW configuration for: " + key);
-            storeConfig(key, *found->second, false, unit.getHWType());
-            storeConfig(key, *fetched, true, unit.getHWType());
+            if (storeConfig(key, *found->second, false, unit.getHWType()) &&
+                storeConfig(key, *fetched, true, unit.getHWType()))
+                report("Storing and updating HW configuration for: " + key);
+            else
+                report("HW configuration for: " + key + " could not be stored.");
         } else {
             report("HW configuration for: " + key + " did not change.");
         }
@@ -243,10 +333,10 @@ std::vector<std::shared_ptr<HWConfigReply>> HWConfigWriter::parseStoredConfig(co
     return replies;
 }
 
-void HWConfigWriter::storeConfig(const std::string& unitKey, const HWConfig& record, bool current, std::uint16_t hwType)
+bool HWConfigWriter::storeConfig(const std::string& unitKey, const HWConfig& record, bool current, std::uint16_t hwType)
 {
     if (!store_)
-        return;
+        return false;
     const std::string section = root_ + (current ? "current/" + unitKey : "previous/" + unitKey + "_" + storeTimestamp());
     std::vector<std::pair<std::string, std::string>> pairs;
     auto add = [&](const std::string& path, long value) { pairs.emplace_back(section + path, std::to_string(value)); };
@@ -277,10 +367,14 @@ void HWConfigWriter::storeConfig(const std::string& unitKey, const HWConfig& rec
     };
     addSection(record.low, false);
     addSection(record.high, true);
-    if (!store_->parser().setValues(pairs))
+    if (pairs.empty())
+        return true;
+    const bool written = store_->parser().setValues(pairs);
+    if (!written)
         JOX_LOG(LogLevel::Error, "JOX::HWConfigWriter::storeConfig: cannot write " << unitKey);
     store_->reload();
     cache_ = store_->getAll();
+    return written;
 }
 
 } // namespace JOX

@@ -83,7 +83,7 @@ bool BootloaderTunnel::send(JOX::IMessage& message)
     if (!frame || frame->addressA != elementId_)
         return false;
     // The unit carries the frame out all the same; nobody waits for its answer.
-    endpoint_.handle(*frame);
+    (void)endpoint_.handle(*frame);
     return true;
 }
 
@@ -96,8 +96,9 @@ std::optional<bool> BootloaderTunnel::sendAndWait(JOX::IMessage& message, std::u
     if (takeRefused())
         return false;
     if (frame->type == Endpoint::UpgradeStartType) {
+        // The scripted reply stands for the unit's answer.
         if (upgradeStartReply_.value_or(false))
-            endpoint_.handle(*frame);
+            (void)endpoint_.handle(*frame);
         return upgradeStartReply_;
     }
     const Endpoint::Answer answer = endpoint_.handle(*frame);

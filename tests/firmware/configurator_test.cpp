@@ -177,6 +177,13 @@ TEST_F(TunnelledConfigurator, StopSendsTheFrameAndPauses)
     EXPECT_EQ(clock->sleeps(), std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(500)});
 }
 
+TEST_F(TunnelledConfigurator, StopThatCannotBeSentIsLogged)
+{
+    configurator.device().sender = std::make_shared<BootloaderTunnel>(model, 322);
+    configurator.stop();
+    EXPECT_TRUE(log.contains("Upgrade stop for element 321 could not be sent."));
+}
+
 TEST_F(TunnelledConfigurator, RefreshGivesUpAfterThreeLookups)
 {
     EXPECT_FALSE(configurator.refreshExecutor());
@@ -267,7 +274,22 @@ TEST_F(TunnelledConfigurator, OtherTypesEraseTheApplicationRegion)
     std::ofstream(path) << vexo::test::makeHex(Bytes(16, 0x42), 0);
     ASSERT_TRUE(configurator.eraseFlash(1, path));
     EXPECT_EQ(configurator.flashBuffer(), nullptr);
-    EXPECT_EQ(model->commands().back(), (Bytes{0x04, 0x00, 0xFF, 0xFF, 0xFF, 0x03, 0x00}));
+    EXPECT_EQ(model->commands().back(), (Bytes{0x04, 0x00, 0xFF, 0x00, 0x00, 0x04, 0x00}));
+}
+
+// Without a memory map nothing tells what to erase: the unit is left as it is.
+TEST_F(TunnelledConfigurator, UnknownTypeErasesNothing)
+{
+    vexo::test::TempFolder folder;
+    const std::string path = folder.path() + "image.hex";
+    std::ofstream(path) << vexo::test::makeHex(Bytes(16, 0x42), 0);
+    const Bytes programmed(0x100, 0x00);
+    model->setFlash(0, programmed);
+    EXPECT_FALSE(configurator.eraseFlash(0, path));
+    EXPECT_FALSE(configurator.eraseFlash(7, path));
+    EXPECT_EQ(model->eraseCount(), 0u);
+    EXPECT_EQ(model->flash(0, 0x100), programmed);
+    EXPECT_TRUE(log.contains("No memory map for MCU type 7: nothing erased."));
 }
 
 TEST_F(TunnelledConfigurator, PreparingForOtherTypesDropsTheImage)

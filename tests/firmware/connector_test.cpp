@@ -215,6 +215,17 @@ TEST_F(DfuTunnel, WithoutWaitingNothingIsAwaited)
     EXPECT_EQ(tunnel->frames(19)[0].timeoutMs, 0u);
 }
 
+// Not waiting for the unit's answer is no reason to take a frame that never
+// went out for one that did.
+TEST_F(DfuTunnel, FrameThatCannotBeSentFailsAlsoWithoutWaiting)
+{
+    device.sender = std::make_shared<BootloaderTunnel>(model, 4712);
+    const std::uint8_t command[] = {4, 3, 0};
+    EXPECT_EQ(DFUConnector::dfu_download(device, 3, command, false, 0), -1);
+    EXPECT_TRUE(log.contains("Part 1 of 1 could not be sent."));
+    EXPECT_TRUE(model->commands().empty());
+}
+
 struct TimeoutCase {
     const char* name;
     friend void PrintTo(const TimeoutCase& c, std::ostream* out) { *out << c.name; }

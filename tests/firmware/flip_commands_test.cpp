@@ -42,6 +42,7 @@ struct EraseCase {
     std::uint32_t size;
     Bytes command;
     std::uint32_t lastErased;
+    bool exact = false; ///< the model erases exactly the size, not whole pages
 };
 
 class FlipErase : public FlipCommands, public ::testing::WithParamInterface<EraseCase> {};
@@ -51,6 +52,7 @@ TEST_P(FlipErase, SendsSizeLittleEndian)
     const EraseCase& c = GetParam();
     const Bytes programmed(0x42000, 0x00);
     model->setFlash(0, programmed);
+    model->setExactErase(c.exact);
     ASSERT_TRUE(proxy.erase(&device, 0, c.size));
     const auto commands = model->commands();
     ASSERT_EQ(commands.size(), 2u);
@@ -65,7 +67,14 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FlipErase,
                                            EraseCase{"WithSize", 0x3FFFF, {0x04, 0x00, 0xFF, 0xFF, 0xFF, 0x03, 0x00},
                                                      0x3FFFF},
                                            EraseCase{"Partial", 0x20000, {0x04, 0x00, 0xFF, 0x00, 0x00, 0x02, 0x00},
-                                                     0x1FFFF}),
+                                                     0x1FFFF},
+                                           EraseCase{"PartialPageRoundedUp", 0x20001,
+                                                     {0x04, 0x00, 0xFF, 0x01, 0x00, 0x02, 0x00}, 0x201FF},
+                                           EraseCase{"PartialPageExact", 0x20001,
+                                                     {0x04, 0x00, 0xFF, 0x01, 0x00, 0x02, 0x00}, 0x20000, true},
+                                           EraseCase{"OneShortExact", 0x3FFFF,
+                                                     {0x04, 0x00, 0xFF, 0xFF, 0xFF, 0x03, 0x00}, 0x3FFFE, true},
+                                           EraseCase{"PlainExact", 0, {0x04, 0x00, 0xFF}, 0x3FFFF, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FlipCommands, EraseReportsTheBootloadersPercentage)

@@ -9,6 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <utility>
+
 namespace {
 
 using JOX::DFUBufferWriter;
@@ -68,6 +78,41 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"ByteInHigherSegment", hexLine(4, 0, {0, 1}) + "\n" + hexLine(0, 0, {1}) + "\n" + eof,
                     "ADDRESS OUT OF IMAGE in line 2", "There is some problem with address"},
         RefusedCase{"EmptyText", "", "Error reading line 1", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct OutsideCase {
+    const char* name;
+    friend void PrintTo(const OutsideCase& c, std::ostream* out) { *out << c.name; }
+    std::string text;
+    std::uint32_t base;
+    std::size_t refused; ///< bytes of the record outside the image
+};
+
+class HexLoadOutside : public ::testing::TestWithParam<OutsideCase> {};
+
+// Every byte that does not fit is named in the log, not just the first.
+TEST_P(HexLoadOutside, LogsEveryRefusedByteOfTheRecord)
+{
+    const OutsideCase& c = GetParam();
+    vexo::test::FirmwareLog log;
+    const std::string addressMessage =
+        "There is some problem with address, most probably program reaches regions which it isn't allowed to";
+    const std::size_t errorsBefore = log.count("Address ERROR!");
+    const std::size_t messagesBefore = log.count(addressMessage);
+    DFUBufferWriter image;
+    ASSERT_TRUE(image.init(0x100, 32));
+    EXPECT_FALSE(image.loadHexText(c.text, c.base, false));
+    EXPECT_TRUE(log.contains("Exception: ADDRESS OUT OF IMAGE in line 1")) << log.text();
+    EXPECT_EQ(log.count("Address ERROR!") - errorsBefore, c.refused) << log.text();
+    EXPECT_EQ(log.count(addressMessage) - messagesBefore, c.refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, HexLoadOutside,
+    ::testing::Values(OutsideCase{"PastTheEnd", hexLine(0, 0xFE, {1, 2, 3, 4}) + "\n" + eof, 0, 2},
+                      OutsideCase{"BelowTheBase", hexLine(0, 0x0C, {1, 2, 3, 4, 5, 6}) + "\n" + eof, 0x10, 4},
+                      OutsideCase{"WholeRecordOutside",
+                                  hexLine(0, 0x200, std::vector<std::uint8_t>(16, 0x77)) + "\n" + eof, 0, 16}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct AddressCase {
@@ -162,6 +207,105 @@ TEST(HexLoad, ProgressDotsAreBoundedAndOnlyWithReporting)
     ASSERT_TRUE(image.loadHexText(text, 0, true));
     EXPECT_EQ(monitor.printed(), "Checking new firmaware.......... Done.\n");
 }
+
+// A firmware file replaced or cut while the loader reads it: the progress
+// monitor's first dot (a tenth of the file read) changes the file under the
+// loader. A file that still reads as records but is no longer the one opened
+// fails too, so that a mix of two images is never loaded.
+struct ChangeCase {
+    const char* name;
+    friend void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
+    std::function<void(const std::string& path, const std::string& otherImage)> change;
+    const char* failure; ///< the start of the failure text; "" when the load succeeds
+};
+
+/// Calls `action` once, at the first progress dot.
+class DotAction : public vexo::test::RecordingMonitor {
+public:
+    explicit DotAction(std::function<void()> action) : action_(std::move(action)) {}
+    void print(std::string text) override
+    {
+        if (text == "." && action_) {
+            std::exchange(action_, nullptr)();
+        }
+        RecordingMonitor::print(std::move(text));
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+class HexFileChanging : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(HexFileChanging, IsALoadFailureNeverASignal)
+{
+    constexpr std::uint32_t imageSize = 1u << 20;
+    vexo::test::FirmwareLog log;
+    vexo::test::TempFolder folder;
+    const std::vector<std::uint8_t> bytes = vexo::test::patternBytes(imageSize, 3);
+    const std::string path = folder.path() + "image.hex";
+    std::ofstream(path, std::ios::binary) << vexo::test::makeHex(bytes, 0);
+    // An old time stamp, so that any write during the load shows however
+    // coarse the file system's clock is.
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    const std::string other = vexo::test::makeHex(vexo::test::patternBytes(imageSize, 4), 0);
+
+    DotAction monitor([&] { GetParam().change(path, other); });
+    JOX::ProgressMonitorPublication published(&monitor);
+    DFUBufferWriter image;
+    ASSERT_TRUE(image.init(imageSize, 512));
+    const bool loaded = image.loadHexFile(path, 0, true);
+    ASSERT_NE(monitor.count("print(.)"), 0u);
+    if (*GetParam().failure == 0) {
+        ASSERT_TRUE(loaded) << log.text();
+        std::size_t wrong = 0;
+        for (std::uint32_t i = 0; i < imageSize; ++i)
+            wrong += image.cell(i) != bytes[i];
+        EXPECT_EQ(wrong, 0u);
+    } else {
+        EXPECT_FALSE(loaded);
+        EXPECT_TRUE(log.contains("Exception: " + std::string(GetParam().failure))) << log.text();
+        EXPECT_NE(monitor.printed().find(" Error while loading file: " + std::string(GetParam().failure)),
+                  std::string::npos);
+    }
+    EXPECT_LE(monitor.count("print(.)"), 10u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, HexFileChanging,
+    ::testing::Values(
+        ChangeCase{"EmptiedByTruncation", [](const std::string& path, const std::string&) { ::truncate(path.c_str(), 0); },
+                   "Error reading line "},
+        ChangeCase{"CutInTheMiddle",
+                   [](const std::string& path, const std::string&) {
+                       ::truncate(path.c_str(), static_cast<off_t>(std::filesystem::file_size(path) / 2 + 7));
+                   },
+                   "Error reading line "},
+        ChangeCase{"SecondHalfOverwrittenInPlace",
+                   [](const std::string& path, const std::string& other) {
+                       // Same layout, other bytes, from a line start on that
+                       // the loader has not reached: every line still reads.
+                       const std::size_t from = other.find('\n', other.size() / 2) + 1;
+                       std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+                       file.seekp(static_cast<std::streamoff>(from));
+                       file << other.substr(from);
+                   },
+                   "FILE CHANGED WHILE READING: "},
+        ChangeCase{"Appended",
+                   [](const std::string& path, const std::string&) {
+                       std::ofstream(path, std::ios::binary | std::ios::app) << ":00000001FF\n";
+                   },
+                   "FILE CHANGED WHILE READING: "},
+        // A new file renamed over the old one leaves the loader on the old
+        // file, which it reads whole.
+        ChangeCase{"ReplacedByRename",
+                   [](const std::string& path, const std::string& other) {
+                       std::ofstream(path + ".new", std::ios::binary) << other;
+                       std::filesystem::rename(path + ".new", path);
+                   },
+                   ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // objcopy makes HEX files the way the firmware builds do; reading them must
 // give back the bytes of the binary, wherever it is placed.

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -115,6 +119,81 @@ TEST_F(ImageTransfer, InitBufferFillsPagesThatHoldData)
     EXPECT_EQ(image.cell(0x200), 0xFF);
     EXPECT_EQ(image.cell(0x305), 0x12);
 }
+
+// The data range and the page padding follow every way a cell is written or
+// emptied again, compared with a scan of every cell.
+struct WriteStep {
+    enum Kind { Put, Set, Init } kind;
+    std::uint32_t index;
+    std::uint16_t value;
+};
+
+struct RangeCase {
+    const char* name;
+    friend void PrintTo(const RangeCase& c, std::ostream* out) { *out << c.name; }
+    std::vector<WriteStep> steps;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> range; ///< none: no data
+};
+
+class ImageDataRange : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(ImageDataRange, FollowsEveryWrite)
+{
+    constexpr std::uint32_t cells = 0x1000;
+    constexpr std::uint32_t page = 0x200;
+    DFUBufferWriter image;
+    ASSERT_TRUE(image.init(cells, page));
+    for (const WriteStep& step : GetParam().steps) {
+        switch (step.kind) {
+        case WriteStep::Put: (void)image.putByte(static_cast<std::uint8_t>(step.value), 0, step.index); break;
+        case WriteStep::Set: image.setCell(step.index, step.value); break;
+        case WriteStep::Init: ASSERT_TRUE(image.init(cells, page)); break;
+        }
+    }
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    const bool found = image.findDataRange(first, last);
+    ASSERT_EQ(found, GetParam().range.has_value());
+    if (found) {
+        EXPECT_EQ(first, GetParam().range->first);
+        EXPECT_EQ(last, GetParam().range->second);
+    }
+
+    std::vector<bool> pageHasData(cells / page);
+    for (std::uint32_t i = 0; i < cells; ++i)
+        pageHasData[i / page] = pageHasData[i / page] || image.hasData(i);
+    image.allowedLast = cells - 1;
+    DFUProxyWriter writer(image);
+    writer.initBuffer();
+    std::size_t wrong = 0;
+    for (std::uint32_t i = 0; i < cells; ++i)
+        wrong += image.hasData(i) != pageHasData[i / page];
+    EXPECT_EQ(wrong, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, ImageDataRange,
+    ::testing::Values(
+        RangeCase{"NothingWritten", {}, std::nullopt},
+        RangeCase{"BothEnds", {{WriteStep::Set, 0xFFF, 1}, {WriteStep::Set, 0, 2}}, std::pair{0u, 0xFFFu}},
+        RangeCase{"LoadedThenSetHigher", {{WriteStep::Put, 0x10, 7}, {WriteStep::Set, 0x900, 0x33}},
+                  std::pair{0x10u, 0x900u}},
+        RangeCase{"SetBelowLoaded", {{WriteStep::Put, 0x700, 7}, {WriteStep::Set, 0x3, 0xFF}}, std::pair{0x3u, 0x700u}},
+        RangeCase{"HighestEmptiedAgain",
+                  {{WriteStep::Set, 0x100, 1}, {WriteStep::Set, 0x200, 2}, {WriteStep::Set, 0x200, 0xFFFF}},
+                  std::pair{0x100u, 0x100u}},
+        RangeCase{"LowestEmptiedAgain",
+                  {{WriteStep::Put, 0x100, 1}, {WriteStep::Put, 0x200, 2}, {WriteStep::Set, 0x100, 0xFFFF}},
+                  std::pair{0x200u, 0x200u}},
+        RangeCase{"AllEmptiedAgain", {{WriteStep::Set, 0x100, 1}, {WriteStep::Set, 0x100, 0xFFFF}}, std::nullopt},
+        RangeCase{"InitForgetsEarlierData",
+                  {{WriteStep::Set, 0x800, 1}, {WriteStep::Init, 0, 0}, {WriteStep::Put, 0x10, 1}},
+                  std::pair{0x10u, 0x10u}},
+        RangeCase{"InitLeavesNoData", {{WriteStep::Set, 0x800, 1}, {WriteStep::Init, 0, 0}}, std::nullopt},
+        RangeCase{"WritesOutsideAreIgnored",
+                  {{WriteStep::Set, 0x1000, 1}, {WriteStep::Put, 0x1000, 1}, {WriteStep::Set, 0x400, 5}},
+                  std::pair{0x400u, 0x400u}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ImageTransfer, ReadsInBlocksThatStayInA64KPage)
 {

@@ -111,7 +111,7 @@ TEST_P(ProceduresErase, SizeDefaultsToTheApplicationRegion)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ProceduresErase,
-                         ::testing::Values(EraseCase{"Default", 0, {0x04, 0x00, 0xFF, 0xFF, 0xFF, 0x03, 0x00}},
+                         ::testing::Values(EraseCase{"Default", 0, {0x04, 0x00, 0xFF, 0x00, 0x00, 0x04, 0x00}},
                                            EraseCase{"Given", 0x20000, {0x04, 0x00, 0xFF, 0x00, 0x00, 0x02, 0x00}}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -90,7 +90,7 @@ TEST_F(RuntimeLink, CarriesTheUpgradeThroughTheUnitsLink)
 
     // The simulated unit's bootloader keeps the unit's identity in its EEPROM.
     JOX::DFUOperation identityRead;
-    JOX::DFUConfigurator::getMemoryMap(1, identityRead);
+    EXPECT_TRUE(JOX::DFUConfigurator::getMemoryMap(1, identityRead));
     identityRead.command = JOX::DFUCommand::Read;
     identityRead.readMemory = 1;
     identityRead.wholeRange = true;

@@ -102,7 +102,8 @@ std::vector<std::uint8_t> writeFirmwareFile(const std::string& path, int mcuType
         std::copy(stamp.begin(), stamp.end(), bytes.begin() + JOX::sim::ApplicationStamp::Offset);
     }
     JOX::DFUOperation map;
-    JOX::DFUConfigurator::getMemoryMap(static_cast<std::uint32_t>(mcuType), map);
+    if (!JOX::DFUConfigurator::getMemoryMap(static_cast<std::uint32_t>(mcuType), map))
+        throw std::invalid_argument("no memory map for MCU type " + std::to_string(mcuType));
     std::ofstream file(path);
     file << makeHex(bytes, map.addressOffset + map.programFirst);
     if (!file)

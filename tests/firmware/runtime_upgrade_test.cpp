@@ -142,7 +142,7 @@ protected:
     static DFUOperation operation(int mcuType, std::int32_t command)
     {
         DFUOperation op;
-        DFUConfigurator::getMemoryMap(static_cast<std::uint32_t>(mcuType), op);
+        EXPECT_TRUE(DFUConfigurator::getMemoryMap(static_cast<std::uint32_t>(mcuType), op));
         op.command = command;
         return op;
     }

@@ -52,10 +52,20 @@ protected:
         configurator->device().clock = std::make_shared<vexo::test::FakeClock>();
     }
 
+    /// The program step of the DFU agent for an image file.
+    DFUOperation programOf(const std::string& hex) const
+    {
+        DFUOperation program = operation(JOX::DFUCommand::Program);
+        program.wholeRange = true;
+        program.filePath = hex;
+        program.preparsedImage = configurator->flashBuffer();
+        return program;
+    }
+
     DFUOperation operation(std::int32_t command) const
     {
         DFUOperation op;
-        DFUConfigurator::getMemoryMap(static_cast<std::uint32_t>(GetParam().mcuType), op);
+        EXPECT_TRUE(DFUConfigurator::getMemoryMap(static_cast<std::uint32_t>(GetParam().mcuType), op));
         op.command = command;
         return op;
     }
@@ -90,10 +100,7 @@ TEST_P(UpgradeRoad, ProgramsAFullImageAndReadsItBack)
     EXPECT_EQ(record[6] | record[7] << 8, 777);
 
     ASSERT_TRUE(configurator->eraseFlash(static_cast<std::uint32_t>(GetParam().mcuType), hex));
-    DFUOperation program = operation(JOX::DFUCommand::Program);
-    program.wholeRange = true;
-    program.filePath = hex;
-    program.preparsedImage = configurator->flashBuffer();
+    DFUOperation program = programOf(hex);
     ASSERT_TRUE(configurator->run(program));
     EXPECT_EQ(model->flash(map.programFirst, size), firmware);
 
@@ -118,6 +125,37 @@ TEST_P(UpgradeRoad, ProgramsAFullImageAndReadsItBack)
     configurator->stop();
     holder->deactivate();
     EXPECT_EQ(holder->recordCount(), 0u);
+}
+
+// A unit whose bootloader erases exactly the size it is given, with the last
+// byte of its application region written by an older firmware: the erase must
+// cover the whole region, or that byte fails the validation of every upgrade
+// (as a byte outside a smaller image, or as a wrong byte of a full one).
+TEST_P(UpgradeRoad, ExactEraseLeavesNoOldByteAtTheEndOfTheRegion)
+{
+    const DFUOperation map = operation(0);
+    const auto mcuType = static_cast<std::uint32_t>(GetParam().mcuType);
+    const std::uint32_t regionSize = map.programLast - map.programFirst + 1;
+    model->setExactErase(true);
+    for (const std::uint32_t size : {regionSize / 2, regionSize}) {
+        SCOPED_TRACE("image of " + std::to_string(size) + " bytes");
+        model->setFlash(map.programLast, Bytes{0x5A});
+        const Bytes firmware = vexo::test::patternBytes(size, 61);
+        const std::string hex = folder.path() + "firmware.hex";
+        std::ofstream(hex) << vexo::test::makeHex(firmware, map.programFirst);
+
+        configurator->prepareFlashBuffer(mcuType, hex);
+        ASSERT_TRUE(configurator->sendUpgradeStart());
+        ASSERT_TRUE(configurator->eraseFlash(mcuType, hex));
+        EXPECT_EQ(model->flashByte(map.programLast), 0xFF);
+        DFUOperation program = programOf(hex);
+        ASSERT_TRUE(configurator->run(program));
+        EXPECT_EQ(model->flash(map.programFirst, size), firmware);
+        ASSERT_TRUE(configurator->startLaunchProcedure(mcuType));
+        EXPECT_TRUE(model->applicationStarted());
+        configurator->stop();
+        model->reset();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, UpgradeRoad,

@@ -64,7 +64,7 @@ protected:
     DFUOperation operation(std::int32_t command) const
     {
         DFUOperation op;
-        DFUConfigurator::getMemoryMap(1, op);
+        EXPECT_TRUE(DFUConfigurator::getMemoryMap(1, op));
         op.command = command;
         return op;
     }

@@ -7,9 +7,15 @@
 #include <test_support/temp_data_folder.h>
 #include <unit/hw_config.h>
 
+#include <core/file/file_helpers.h>
 #include <core/file/path_manager.h>
+#include <os/file_lock.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -174,6 +180,88 @@ TEST_F(HWConfigWriterTest, UnitThatDoesNotAnswerIsLeftOut)
     const std::vector<std::string> expected{"Checking for hardware configuration changes.", "Done."};
     EXPECT_EQ(check(), expected);
     EXPECT_EQ(SimulationControl::receivedFrames(1234).size(), 2u);
+}
+
+// What a check reports is what it stored. A damaged store is replaced by a
+// sound one, its copy kept beside it; something that is not a file is left
+// alone, and then nothing is reported as added.
+struct StoreCase {
+    const char* name;
+    friend void PrintTo(const StoreCase& c, std::ostream* out) { *out << c.name; }
+    const char* content; ///< the file found at start; nullptr: a folder in its place
+    bool damaged;        ///< replaced, with a copy kept
+    bool stored;         ///< the unit's configuration ends up in the file
+};
+
+class HWConfigStore : public HWConfigWriterTest, public testing::WithParamInterface<StoreCase> {};
+
+TEST_P(HWConfigStore, ReportsWhatWasStored)
+{
+    namespace fs = std::filesystem;
+    const StoreCase& c = GetParam();
+    const fs::path path = PathManager::getInstance()->getPath("config/hwconfig.xml");
+    fs::remove_all(path);
+    if (c.content != nullptr)
+        vexo::test::writeDataFile("config/hwconfig.xml", c.content);
+    else
+        fs::create_directories(path);
+    start("unit id=1234 type=3\n");
+    const auto lines = check();
+    const auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_EQ(has("Adding HW configuration for: _tolvi-1234"), c.stored);
+    EXPECT_EQ(has("HW configuration for: _tolvi-1234 could not be stored."), !c.stored);
+
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator(path.parent_path()))
+        if (entry.path().filename().string().rfind("hwconfig.xml.damaged-", 0) == 0)
+            copies.push_back(entry.path());
+    ASSERT_EQ(copies.size(), c.damaged ? 1u : 0u);
+    if (c.damaged) {
+        EXPECT_EQ(vexo::test::readTextFile(copies.front().string()), c.content);
+        EXPECT_TRUE(has("Damaged HW configuration file replaced, the damaged one kept as: " +
+                        copies.front().filename().string()));
+    }
+    if (c.stored) {
+        const std::string file = stored();
+        EXPECT_NE(file.find("<_tolvi-1234>"), std::string::npos) << file;
+        // The next check finds what this one stored.
+        const auto second = check();
+        EXPECT_NE(std::find(second.begin(), second.end(), "HW configuration for: _tolvi-1234 did not change."),
+                  second.end());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HWConfigStore,
+    testing::Values(StoreCase{"Sound", "<jox-config><kept>1</kept></jox-config>", false, true},
+                    StoreCase{"Malformed", "<jox-config><current><_tolvi-1234><low>", true, true},
+                    StoreCase{"NotXml", "\x01\x02 this is no configuration", true, true},
+                    StoreCase{"OtherRoot", "<other><current>1</current></other>", true, true},
+                    StoreCase{"FolderInItsPlace", nullptr, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Another program that holds the store's lock while it repairs the file: the
+// check waits for it and keeps what it wrote instead of replacing it.
+TEST_F(HWConfigWriterTest, StoreRepairedByAnotherProgramMeanwhileIsKept)
+{
+    namespace fs = std::filesystem;
+    const fs::path path = PathManager::getInstance()->getPath("config/hwconfig.xml");
+    vexo::test::writeDataFile("config/hwconfig.xml", "<jox-config><current><_tolvi-1234><low>");
+    start("unit id=1234 type=3\n");
+    auto lock = vexo::os::FileLock::acquire(vexo::os::lockPathBeside(path.string()));
+    ASSERT_TRUE(lock.held()) << lock.error();
+    std::vector<std::string> lines;
+    std::thread checking([&] { lines = check(); });
+    ASSERT_TRUE(writeFileAtomically(path.string(), "<jox-config><kept>1</kept></jox-config>"));
+    lock.release();
+    checking.join();
+
+    for (const auto& entry : fs::directory_iterator(path.parent_path()))
+        EXPECT_NE(entry.path().filename().string().rfind("hwconfig.xml.damaged-", 0), 0u) << entry.path();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Adding HW configuration for: _tolvi-1234"), lines.end());
+    const std::string file = stored();
+    EXPECT_NE(file.find("<kept>1</kept>"), std::string::npos) << file;
+    EXPECT_NE(file.find("<_tolvi-1234>"), std::string::npos) << file;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include <sim_bootloader/bootloader_chip.h>
 #include <sim_bootloader/bootloader_identity.h>
 
+#include <core/jox_config_manager.h>
+
 #include <stdexcept>
 
 namespace JOX::sim {
@@ -9,7 +11,7 @@ BootloaderChip BootloaderChip::forMcuType(int mcuType)
 {
     BootloaderChip chip;
     switch (mcuType) {
-    case 1:
+    case McuType::AtXmega256A3U:
         chip.name = "atxmega256a3u";
         chip.flashSize = 0x42000;
         chip.flashPageSize = 512;
@@ -18,7 +20,7 @@ BootloaderChip BootloaderChip::forMcuType(int mcuType)
         chip.eepromSize = 1024;
         chip.eepromPageSize = 32;
         return chip;
-    case 2:
+    case McuType::AtSam3X8C:
         chip.name = "atsam3x8c";
         chip.flashSize = 0x100000;
         chip.flashPageSize = 256;
@@ -27,7 +29,7 @@ BootloaderChip BootloaderChip::forMcuType(int mcuType)
         chip.eepromSize = 1024;
         chip.eepromPageSize = 512;
         return chip;
-    case 3:
+    case McuType::Stm32H7S7L8H6H:
         chip.name = "stm32h7s7l8h6h";
         chip.flashSize = 0x8000001;
         chip.flashPageSize = 512;

@@ -32,6 +32,7 @@ struct BootloaderModel::State {
     bool startArmed = false;
     bool started = false;
     int eraseBusyPolls = 3;
+    bool exactErase = false;
     int busyLeft = 0;
     int busyTotal = 0;
     int dropRequests = 0;
@@ -44,6 +45,10 @@ struct BootloaderModel::State {
     std::map<std::uint8_t, std::size_t> counts;
     std::vector<std::uint16_t> blocks;
     std::size_t erases = 0;
+
+    /// The memory the last select command chose.
+    detail::SparseMemory& selected() { return memory == memoryEeprom ? eeprom : flash; }
+    const detail::SparseMemory& selected() const { return memory == memoryEeprom ? eeprom : flash; }
 };
 
 BootloaderModel::BootloaderModel(BootloaderChip chip, BootloaderIdentity identity)
@@ -166,160 +171,215 @@ BootloaderReply BootloaderModel::download(std::span<const std::uint8_t> data, st
             s.started = true;
         return {};
     }
-    if (s.state == DFUState::Error || s.busyLeft > 0) {
-        fail(DFUStatusCode::ErrStalledPkt);
-        return {BootloaderReply::Outcome::Stall, {}};
-    }
+    if (s.state == DFUState::Error || s.busyLeft > 0)
+        return stall();
     s.commands.emplace_back(data.begin(), data.end());
     s.status = DFUStatusCode::Ok;
     s.state = DFUState::DownloadIdle;
     s.pending.clear();
+    return runCommand(data);
+}
 
-    detail::SparseMemory& memory = s.memory == memoryEeprom ? s.eeprom : s.flash;
-    // Device address of a 16-bit command address in the selected page, as a
-    // memory index; false outside the memory.
-    auto toIndex = [&](std::uint16_t low, std::uint32_t& out) {
-        std::uint64_t address = (std::uint64_t{s.page} << 16) | low;
-        if (s.memory == memoryFlash) {
-            if (address < chip_.flashAddressOffset)
-                return false;
-            address -= chip_.flashAddressOffset;
-        }
-        if (address >= memory.size())
-            return false;
-        out = static_cast<std::uint32_t>(address);
-        return true;
-    };
-    auto range = [&](std::uint32_t& first, std::uint32_t& last) {
-        if (data.size() < 6)
-            return false;
-        const auto low = static_cast<std::uint16_t>((data[2] << 8) | data[3]);
-        const auto high = static_cast<std::uint16_t>((data[4] << 8) | data[5]);
-        return low <= high && toIndex(low, first) && toIndex(high, last);
-    };
-
+BootloaderReply BootloaderModel::runCommand(std::span<const std::uint8_t> data)
+{
     const std::uint8_t command = data[0];
     const std::uint8_t sub = data.size() > 1 ? data[1] : 0xFF;
-    if (command == 0x06 && sub == 0x03 && data.size() >= 4) {
-        if (data[2] == 0x00 && data.size() == 4) {
-            if (data[3] == memoryFlash || (data[3] == memoryEeprom && chip_.eepromSize > 0)) {
-                s.memory = data[3];
-                s.page = 0;
-            } else {
-                fail(DFUStatusCode::ErrTarget);
-            }
-            return {};
-        }
-        if (data[2] == 0x01 && data.size() == 5) {
-            s.page = static_cast<std::uint16_t>((data[3] << 8) | data[4]);
-            return {};
-        }
-    } else if (command == 0x04 && sub == 0x00 && data.size() >= 3 && data[2] == 0xFF &&
-               (data.size() == 3 || data.size() == 7)) {
-        std::uint32_t first = 0;
-        std::uint32_t last = memory.size() - 1;
-        if (s.memory == memoryFlash) {
-            first = chip_.applicationFirst;
-            last = chip_.applicationLast;
-            if (data.size() == 7) {
-                const std::uint32_t size = data[3] | (std::uint32_t{data[4]} << 8) | (std::uint32_t{data[5]} << 16) |
-                                           (std::uint32_t{data[6]} << 24);
-                // Flash erases whole pages.
-                const std::uint64_t pages = (std::uint64_t{size} + chip_.flashPageSize - 1) / chip_.flashPageSize;
-                const std::uint64_t end = first + pages * chip_.flashPageSize;
-                last = static_cast<std::uint32_t>(std::min<std::uint64_t>(last, end == first ? first : end - 1));
-                if (size == 0)
-                    last = first - 1;
-            }
-        }
-        if (last >= first)
-            memory.erase(first, last);
-        ++s.erases;
-        s.busyTotal = s.eraseBusyPolls;
-        s.busyLeft = s.eraseBusyPolls;
-        return {};
-    } else if (command == 0x04 && sub == 0x03 &&
-               ((data.size() == 3 && data[2] == 0x00) || (data.size() == 5 && data[2] == 0x01))) {
+    if (command == 0x06 && sub == 0x03 && data.size() >= 4)
+        return selectCommand(data);
+    if (command == 0x04 && sub == 0x00 && data.size() >= 3 && data[2] == 0xFF &&
+        (data.size() == 3 || data.size() == 7))
+        return eraseCommand(data);
+    if (command == 0x04 && sub == 0x03 &&
+        ((data.size() == 3 && data[2] == 0x00) || (data.size() == 5 && data[2] == 0x01))) {
         // Start by reset (00) or by a jump to an address (01 AH AL); either
         // happens with the empty DNLOAD that follows.
-        s.startArmed = true;
+        state_->startArmed = true;
         return {};
-    } else if (command == 0x04 && sub == 0x01 && data.size() == 10) {
-        const std::uint32_t offset = data[2] | (std::uint32_t{data[3]} << 8) | (std::uint32_t{data[4]} << 16) |
-                                     (std::uint32_t{data[5]} << 24);
-        const std::uint32_t size = data[6] | (std::uint32_t{data[7]} << 8) | (std::uint32_t{data[8]} << 16) |
-                                   (std::uint32_t{data[9]} << 24);
-        if (std::uint64_t{offset} + size > s.flash.size()) {
-            fail(DFUStatusCode::ErrAddress);
-            return {};
-        }
-        std::uint32_t crc = DFUCrc32::Initial;
-        for (std::uint64_t i = offset; i < std::uint64_t{offset} + size; ++i)
-            crc = DFUCrc32::update(crc, s.flash.get(static_cast<std::uint32_t>(i)));
-        crc = DFUCrc32::finish(crc);
-        s.pending = {static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8),
-                     static_cast<std::uint8_t>(crc >> 16), static_cast<std::uint8_t>(crc >> 24)};
-        return {};
-    } else if (command == 0x03 && (sub == 0x00 || sub == 0x01) && data.size() == 6) {
-        std::uint32_t first = 0;
-        std::uint32_t last = 0;
-        if (!range(first, last)) {
-            fail(DFUStatusCode::ErrAddress);
-            return {};
-        }
-        if (sub == 0x00) {
-            s.pending.reserve(last - first + 1);
-            for (std::uint64_t i = first; i <= last; ++i) {
-                std::uint8_t byte = memory.get(static_cast<std::uint32_t>(i));
-                if (s.memory == memoryFlash) {
-                    auto fault = s.readFaults.find(static_cast<std::uint32_t>(i));
-                    if (fault != s.readFaults.end()) {
-                        byte = fault->second.first;
-                        if (--fault->second.second == 0)
-                            s.readFaults.erase(fault);
-                    }
-                }
-                s.pending.push_back(byte);
-            }
-            return {};
-        }
-        for (std::uint64_t i = first; i <= last; ++i) {
-            if (memory.get(static_cast<std::uint32_t>(i)) != 0xFF) {
-                // The first address that is not blank, low 16 bits, big-endian.
-                const std::uint32_t low = static_cast<std::uint32_t>(data[2] << 8 | data[3]) +
-                                          static_cast<std::uint32_t>(i - first);
-                s.status = DFUStatusCode::ErrCheckErased;
-                s.pending = {static_cast<std::uint8_t>(low >> 8), static_cast<std::uint8_t>(low)};
-                return {};
-            }
-        }
-        return {};
-    } else if (command == 0x01 && sub == 0x00 && data.size() >= programHeader + programSuffix) {
-        std::uint32_t first = 0;
-        std::uint32_t last = 0;
-        const std::size_t count =
-            data.size() >= 6 ? static_cast<std::size_t>(((data[4] << 8) | data[5]) - ((data[2] << 8) | data[3]) + 1)
-                             : 0;
-        if (!range(first, last) || data.size() < programHeader + count + programSuffix) {
-            fail(DFUStatusCode::ErrAddress);
-            return {};
-        }
-        const bool protectedRegion =
-            s.memory == memoryFlash && (first < chip_.applicationFirst || last > chip_.applicationLast);
-        if (s.writeProtected || protectedRegion) {
-            fail(DFUStatusCode::ErrWrite);
-            return {BootloaderReply::Outcome::Stall, {}};
-        }
-        // The data sits right before the suffix, after the header block.
-        const std::size_t start = data.size() - programSuffix - count;
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto at = static_cast<std::uint32_t>(first + i);
-            memory.set(at, memory.get(at) & data[start + i]);
+    }
+    if (command == 0x04 && sub == 0x01 && data.size() == 10)
+        return crcCommand(data);
+    if (command == 0x03 && sub == 0x00 && data.size() == 6)
+        return readCommand(data);
+    if (command == 0x03 && sub == 0x01 && data.size() == 6)
+        return blankCheckCommand(data);
+    if (command == 0x01 && sub == 0x00 && data.size() >= programHeader + programSuffix)
+        return programCommand(data);
+    return stall();
+}
+
+BootloaderReply BootloaderModel::stall()
+{
+    fail(DFUStatusCode::ErrStalledPkt);
+    return {BootloaderReply::Outcome::Stall, {}};
+}
+
+bool BootloaderModel::toIndex(std::uint16_t low, std::uint32_t& out) const
+{
+    const State& s = *state_;
+    std::uint64_t address = (std::uint64_t{s.page} << 16) | low;
+    if (s.memory == memoryFlash) {
+        if (address < chip_.flashAddressOffset)
+            return false;
+        address -= chip_.flashAddressOffset;
+    }
+    if (address >= s.selected().size())
+        return false;
+    out = static_cast<std::uint32_t>(address);
+    return true;
+}
+
+bool BootloaderModel::commandRange(std::span<const std::uint8_t> data, std::uint32_t& first, std::uint32_t& last)
+{
+    if (data.size() >= 6) {
+        const auto low = static_cast<std::uint16_t>((data[2] << 8) | data[3]);
+        const auto high = static_cast<std::uint16_t>((data[4] << 8) | data[5]);
+        if (low <= high && toIndex(low, first) && toIndex(high, last))
+            return true;
+    }
+    fail(DFUStatusCode::ErrAddress);
+    return false;
+}
+
+BootloaderReply BootloaderModel::selectCommand(std::span<const std::uint8_t> data)
+{
+    State& s = *state_;
+    if (data[2] == 0x00 && data.size() == 4) {
+        if (data[3] == memoryFlash || (data[3] == memoryEeprom && chip_.eepromSize > 0)) {
+            s.memory = data[3];
+            s.page = 0;
+        } else {
+            fail(DFUStatusCode::ErrTarget);
         }
         return {};
     }
-    fail(DFUStatusCode::ErrStalledPkt);
-    return {BootloaderReply::Outcome::Stall, {}};
+    if (data[2] == 0x01 && data.size() == 5) {
+        s.page = static_cast<std::uint16_t>((data[3] << 8) | data[4]);
+        return {};
+    }
+    return stall();
+}
+
+BootloaderReply BootloaderModel::eraseCommand(std::span<const std::uint8_t> data)
+{
+    State& s = *state_;
+    detail::SparseMemory& memory = s.selected();
+    std::uint32_t first = 0;
+    std::uint32_t last = memory.size() - 1;
+    bool any = true;
+    if (s.memory == memoryFlash) {
+        first = chip_.applicationFirst;
+        last = chip_.applicationLast;
+        if (data.size() == 7) {
+            const std::uint32_t size = data[3] | (std::uint32_t{data[4]} << 8) | (std::uint32_t{data[5]} << 16) |
+                                       (std::uint32_t{data[6]} << 24);
+            // Flash erases whole pages, unless the unit takes the size
+            // literally.
+            const std::uint64_t unit = s.exactErase ? 1 : chip_.flashPageSize;
+            const std::uint64_t end = first + (std::uint64_t{size} + unit - 1) / unit * unit;
+            any = size > 0;
+            if (any)
+                last = static_cast<std::uint32_t>(std::min<std::uint64_t>(last, end - 1));
+        }
+    }
+    if (any && last >= first)
+        memory.erase(first, last);
+    ++s.erases;
+    s.busyTotal = s.eraseBusyPolls;
+    s.busyLeft = s.eraseBusyPolls;
+    return {};
+}
+
+BootloaderReply BootloaderModel::crcCommand(std::span<const std::uint8_t> data)
+{
+    State& s = *state_;
+    const std::uint32_t offset = data[2] | (std::uint32_t{data[3]} << 8) | (std::uint32_t{data[4]} << 16) |
+                                 (std::uint32_t{data[5]} << 24);
+    const std::uint32_t size = data[6] | (std::uint32_t{data[7]} << 8) | (std::uint32_t{data[8]} << 16) |
+                               (std::uint32_t{data[9]} << 24);
+    if (std::uint64_t{offset} + size > s.flash.size()) {
+        fail(DFUStatusCode::ErrAddress);
+        return {};
+    }
+    std::uint32_t crc = DFUCrc32::Initial;
+    for (std::uint64_t i = offset; i < std::uint64_t{offset} + size; ++i)
+        crc = DFUCrc32::update(crc, s.flash.get(static_cast<std::uint32_t>(i)));
+    crc = DFUCrc32::finish(crc);
+    s.pending = {static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8),
+                 static_cast<std::uint8_t>(crc >> 16), static_cast<std::uint8_t>(crc >> 24)};
+    return {};
+}
+
+BootloaderReply BootloaderModel::readCommand(std::span<const std::uint8_t> data)
+{
+    State& s = *state_;
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    if (!commandRange(data, first, last))
+        return {};
+    const detail::SparseMemory& memory = s.selected();
+    s.pending.reserve(last - first + 1);
+    for (std::uint64_t i = first; i <= last; ++i) {
+        std::uint8_t byte = memory.get(static_cast<std::uint32_t>(i));
+        if (s.memory == memoryFlash) {
+            auto fault = s.readFaults.find(static_cast<std::uint32_t>(i));
+            if (fault != s.readFaults.end()) {
+                byte = fault->second.first;
+                if (--fault->second.second == 0)
+                    s.readFaults.erase(fault);
+            }
+        }
+        s.pending.push_back(byte);
+    }
+    return {};
+}
+
+BootloaderReply BootloaderModel::blankCheckCommand(std::span<const std::uint8_t> data)
+{
+    State& s = *state_;
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    if (!commandRange(data, first, last))
+        return {};
+    const detail::SparseMemory& memory = s.selected();
+    for (std::uint64_t i = first; i <= last; ++i) {
+        if (memory.get(static_cast<std::uint32_t>(i)) != 0xFF) {
+            // The first address that is not blank, low 16 bits, big-endian.
+            const std::uint32_t low =
+                static_cast<std::uint32_t>(data[2] << 8 | data[3]) + static_cast<std::uint32_t>(i - first);
+            s.status = DFUStatusCode::ErrCheckErased;
+            s.pending = {static_cast<std::uint8_t>(low >> 8), static_cast<std::uint8_t>(low)};
+            return {};
+        }
+    }
+    return {};
+}
+
+BootloaderReply BootloaderModel::programCommand(std::span<const std::uint8_t> data)
+{
+    State& s = *state_;
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    if (!commandRange(data, first, last))
+        return {};
+    const std::size_t count = std::size_t{last} - first + 1;
+    if (data.size() < programHeader + count + programSuffix) {
+        fail(DFUStatusCode::ErrAddress);
+        return {};
+    }
+    const bool protectedRegion =
+        s.memory == memoryFlash && (first < chip_.applicationFirst || last > chip_.applicationLast);
+    if (s.writeProtected || protectedRegion) {
+        fail(DFUStatusCode::ErrWrite);
+        return {BootloaderReply::Outcome::Stall, {}};
+    }
+    // The data sits right before the suffix, after the header block.
+    detail::SparseMemory& memory = s.selected();
+    const std::size_t start = data.size() - programSuffix - count;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto at = static_cast<std::uint32_t>(first + i);
+        memory.set(at, memory.get(at) & data[start + i]);
+    }
+    return {};
 }
 
 void BootloaderModel::startApplication()
@@ -431,6 +491,12 @@ void BootloaderModel::setEraseBusyPolls(int polls)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     state_->eraseBusyPolls = std::max(0, polls);
+}
+
+void BootloaderModel::setExactErase(bool on)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_->exactErase = on;
 }
 
 void BootloaderModel::dropRequests(int count)

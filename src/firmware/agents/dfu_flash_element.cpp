@@ -45,8 +45,10 @@ std::uint16_t u16At(const std::uint8_t* bytes, std::size_t at)
 
 DFUOperation identityRead(int mcuType)
 {
+    // A type without a memory map has no EEPROM in the zeroed map: its read
+    // fails and says so.
     DFUOperation operation;
-    DFUConfigurator::getMemoryMap(static_cast<std::uint32_t>(mcuType), operation);
+    (void)DFUConfigurator::getMemoryMap(static_cast<std::uint32_t>(mcuType), operation);
     operation.command = DFUCommand::Read;
     operation.readMemory = 1;
     operation.wholeRange = true;
@@ -174,7 +176,7 @@ bool DFUAgent::flashElement(DFUConfigurator& configurator, std::string firmwareP
                     throw Refusal("ERROR: HW_VERSION is not SET! Use --init before --upgrade! Terminating...");
                 const std::string mcuText = "MCU Type detected: " + std::to_string(identity.mcuType) +
                                             ", memory mapping: " + std::to_string(identity.memoryMapping);
-                if (identity.mcuType != 255)
+                if (identity.mcuType != HWIdentityRecord::UnsetMcuType)
                     monitorLog(mcuText);
                 else
                     JOX_LOG(LogLevel::Info, mcuText);
@@ -201,7 +203,8 @@ bool DFUAgent::flashElement(DFUConfigurator& configurator, std::string firmwareP
             });
             writeStart = timings_.clock->now();
             DFUOperation program;
-            DFUConfigurator::getMemoryMap(static_cast<std::uint32_t>(mcuType), program);
+            if (!DFUConfigurator::getMemoryMap(static_cast<std::uint32_t>(mcuType), program))
+                throw Refusal("UNKNOWN DEV TYPE! Terminating init of this element.");
             program.command = DFUCommand::Program;
             program.programMemory = 0;
             program.wholeRange = true;

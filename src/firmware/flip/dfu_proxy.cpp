@@ -14,8 +14,10 @@ namespace {
 
 void clearIfError(DFUDevice& device, const DFUStatus& status)
 {
+    // Best effort: the refusal is reported already, and a device that stays
+    // in dfuERROR refuses the next command, which reports that.
     if (status.bState == DFUState::Error)
-        DFUConnector::dfu_clear_status(device);
+        (void)DFUConnector::dfu_clear_status(device);
 }
 
 } // namespace

@@ -52,7 +52,8 @@ bool DFUProxyReader::readBlock(DFUDevice* device)
         else
             text = "UNKNOWN Error code: " + std::to_string(status.bStatus) + ", please send logs to manufacturer.";
         detail::monitorLog(text);
-        DFUConnector::dfu_clear_status(*device);
+        // Best effort: the failed read is reported either way.
+        (void)DFUConnector::dfu_clear_status(*device);
         return false;
     }
     if (static_cast<std::uint32_t>(result) != count) {

@@ -36,9 +36,14 @@ void DFUProxyWriter::initBuffer()
 {
     const std::uint64_t pageSize = image_.pageSize();
     const std::uint64_t size = image_.size();
-    if (pageSize == 0)
+    std::uint32_t dataFirst = 0;
+    std::uint32_t dataLast = 0;
+    if (pageSize == 0 || !image_.findDataRange(dataFirst, dataLast))
         return;
-    for (std::uint64_t page = 0; page < size && page < image_.allowedLast; page += pageSize) {
+    // Only the pages from the first to the last cell with data can hold any.
+    const std::uint64_t pagesEnd = std::min<std::uint64_t>(size, std::uint64_t{dataLast} + 1);
+    for (std::uint64_t page = dataFirst / pageSize * pageSize; page < pagesEnd && page < image_.allowedLast;
+         page += pageSize) {
         const std::uint64_t end = std::min(page + pageSize, size);
         bool hasData = false;
         for (std::uint64_t i = page; i < end && !hasData; ++i)
@@ -91,13 +96,14 @@ bool DFUProxyWriter::writeSector(DFUDevice* device)
             return true;
         }
         JOX_LOG(LogLevel::Error, "Write ERROR: " << static_cast<char>(status.bStatus));
+        // Best effort: the failed write is reported either way.
         if (status.bState == DFUState::Error)
-            DFUConnector::dfu_clear_status(*device);
+            (void)DFUConnector::dfu_clear_status(*device);
         return false;
     }
     if (result == DFUError::Pipe) {
         detail::monitorLog("Can't write _ WRITE PROTECTION IS ON.");
-        DFUConnector::dfu_clear_status(*device);
+        (void)DFUConnector::dfu_clear_status(*device);
         return false;
     }
     JOX_LOG(LogLevel::Error, "DFU OPERATION DOWNLOAD FAILED!");

@@ -6,72 +6,41 @@
 #include "zeroed_block_p.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace JOX {
 
 // Cells are stored complemented: a zeroed block is an image of empty cells.
+// Every cell outside [writtenFirst, writtenLast] has never been written and is
+// still empty, so searches for data stay within it: the largest maps are
+// hundreds of megabytes around a firmware of a few.
 struct DFUBufferWriter::Cells {
     detail::ZeroedBlock<std::uint16_t> block;
+    std::uint64_t writtenFirst = 1;
+    std::uint64_t writtenLast = 0;
+
+    void written(std::uint64_t index)
+    {
+        if (writtenFirst > writtenLast) {
+            writtenFirst = index;
+            writtenLast = index;
+        } else {
+            writtenFirst = std::min(writtenFirst, index);
+            writtenLast = std::max(writtenLast, index);
+        }
+    }
 };
 
 namespace {
 
 constexpr std::uint32_t bit31 = 0x80000000u;
-
-/// A read-only mapping of a whole file, released by the destructor.
-class MappedFile {
-public:
-    ~MappedFile()
-    {
-        if (data_ != nullptr)
-            ::munmap(data_, size_);
-    }
-
-    /// Maps the file; an empty file maps to an empty text. Fills `error`.
-    bool open(const std::string& path, std::string& error)
-    {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            error = "Can't open FILE: " + path;
-            return false;
-        }
-        struct stat info {};
-        bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-        if (!ok) {
-            error = "Can't open FILE: " + path;
-        } else if (static_cast<std::uint64_t>(info.st_size) > DFUBufferWriter::MaxFileSize) {
-            error = "FILE TOO LARGE: " + path;
-            ok = false;
-        } else if (info.st_size > 0) {
-            size_ = static_cast<std::size_t>(info.st_size);
-            void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-            if (mapped == MAP_FAILED) {
-                error = "Can't open FILE: " + path;
-                size_ = 0;
-                ok = false;
-            } else {
-                data_ = mapped;
-                ::madvise(data_, size_, MADV_SEQUENTIAL);
-            }
-        }
-        ::close(fd);
-        return ok;
-    }
-
-    std::string_view text() const
-    {
-        return data_ == nullptr ? std::string_view() : std::string_view(static_cast<const char*>(data_), size_);
-    }
-
-private:
-    void* data_ = nullptr;
-    std::size_t size_ = 0;
-};
 
 void reportLoadFailure(const std::string& failure, bool reportProgress)
 {
@@ -81,6 +50,244 @@ void reportLoadFailure(const std::string& failure, bool reportProgress)
         detail::withMonitor([&](IProgressMonitor& monitor) { monitor.print(text); });
     JOX_LOG(LogLevel::Info, text);
 }
+
+/// A firmware file read in pieces of whole lines with read(), a buffer at a
+/// time. A file that shrinks or is rewritten while it is read gives short or
+/// mixed text, which the record syntax refuses, and a change that still reads
+/// as records is seen by `unchanged`: never a fault of the process, as a
+/// mapping of a file that shrinks would be.
+class HexFileReader {
+public:
+    /// Large enough that the loader rarely waits on the kernel, small enough
+    /// to stay in the cache while its records are stored.
+    static constexpr std::size_t BufferSize = std::size_t{256} << 10;
+
+    ~HexFileReader()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    /// Opens a regular file of at most `MaxFileSize` bytes. Fills `error`.
+    bool open(const std::string& path, std::string& error)
+    {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0 || ::fstat(fd_, &opened_) != 0 || !S_ISREG(opened_.st_mode)) {
+            error = "Can't open FILE: " + path;
+            return false;
+        }
+        if (static_cast<std::uint64_t>(opened_.st_size) > DFUBufferWriter::MaxFileSize) {
+            error = "FILE TOO LARGE: " + path;
+            return false;
+        }
+        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+        buffer_.resize(BufferSize);
+        return true;
+    }
+
+    /// The size of the file when it was opened.
+    std::uint64_t size() const { return static_cast<std::uint64_t>(opened_.st_size); }
+
+    /// The next piece of the file: whole lines (ending with a line feed), or,
+    /// once the end of the file is reached, everything left (`last` set).
+    /// A line longer than the buffer comes as a piece without a line feed.
+    /// False when reading fails or the file grew past `MaxFileSize`.
+    bool next(std::string_view& piece, bool& last)
+    {
+        std::memmove(buffer_.data(), buffer_.data() + handedOut_, filled_ - handedOut_);
+        filled_ -= handedOut_;
+        handedOut_ = 0;
+        std::size_t searched = 0;
+        for (;;) {
+            if (!ended_ && filled_ < buffer_.size()) {
+                const ssize_t n = ::read(fd_, buffer_.data() + filled_, buffer_.size() - filled_);
+                if (n < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    return false;
+                }
+                ended_ = n == 0;
+                filled_ += static_cast<std::size_t>(n);
+                total_ += static_cast<std::uint64_t>(n);
+                if (total_ > DFUBufferWriter::MaxFileSize)
+                    return false;
+            }
+            if (ended_) {
+                handedOut_ = filled_;
+                break;
+            }
+            const void* found = ::memrchr(buffer_.data() + searched, '\n', filled_ - searched);
+            if (found != nullptr) {
+                handedOut_ = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data()) + 1;
+                break;
+            }
+            searched = filled_;
+            if (filled_ == buffer_.size()) {
+                handedOut_ = filled_;
+                break;
+            }
+        }
+        piece = std::string_view(buffer_.data(), handedOut_);
+        last = ended_;
+        return true;
+    }
+
+    /// Whether the file still has the size and modification time it had when
+    /// it was opened.
+    bool unchanged() const
+    {
+        struct stat now {};
+        return ::fstat(fd_, &now) == 0 && now.st_size == opened_.st_size &&
+               now.st_mtim.tv_sec == opened_.st_mtim.tv_sec && now.st_mtim.tv_nsec == opened_.st_mtim.tv_nsec;
+    }
+
+private:
+    int fd_ = -1;
+    struct stat opened_ {};
+    std::vector<char> buffer_;
+    std::size_t filled_ = 0;
+    std::size_t handedOut_ = 0;
+    std::uint64_t total_ = 0;
+    bool ended_ = false;
+};
+
+/// One load of Intel HEX text into an image, fed in pieces of whole lines:
+/// the record loop with its line count, load offset and progress dots.
+class HexLoad {
+public:
+    HexLoad(DFUBufferWriter& image, std::uint32_t baseAddress, bool reportProgress, std::uint64_t inputSize)
+        : image_(image), baseAddress_(baseAddress), reportProgress_(reportProgress), inputSize_(inputSize)
+    {
+        if (reportProgress_)
+            detail::withMonitor([](IProgressMonitor& monitor) { monitor.print("Checking new firmaware"); });
+        JOX_LOG(LogLevel::Info, "Checking new firmaware");
+    }
+
+    /// Reads the records of `piece`, which starts at `offset` of the input:
+    /// whole lines, or the rest of the input when `last`. False once the
+    /// load is over (end record read, or failed).
+    bool feed(std::string_view piece, std::uint64_t offset, bool last)
+    {
+        std::size_t position = 0;
+        while (!over() && (last || position < piece.size())) {
+            if (!DFUBufferWriter::readRecord(piece, position, record_)) {
+                fail("Error reading line " + std::to_string(line_));
+                break;
+            }
+            if (!DFUBufferWriter::checkRecord(record_)) {
+                fail("LINE ERROR:  " + std::to_string(line_));
+                break;
+            }
+            progress(offset + position);
+            apply();
+            if (!over())
+                ++line_;
+        }
+        return !over();
+    }
+
+    /// Ends the load when the input could not be read on.
+    void fail(std::string failure)
+    {
+        if (failure_.empty())
+            failure_ = std::move(failure);
+    }
+
+    /// The line being read (1-based).
+    std::uint32_t line() const { return line_; }
+    bool over() const { return ended_ || !failure_.empty(); }
+
+    /// Reports the outcome; true when the end record was read and nothing
+    /// failed.
+    bool finish()
+    {
+        if (failure_.empty() && !ended_)
+            failure_ = "Error reading line " + std::to_string(line_);
+        if (!failure_.empty()) {
+            reportLoadFailure(failure_, reportProgress_);
+            return false;
+        }
+        if (reportProgress_)
+            detail::withMonitor([](IProgressMonitor& monitor) { monitor.print(" Done.\n"); });
+        JOX_LOG(LogLevel::Info, " Done.\n");
+        return true;
+    }
+
+private:
+    void progress(std::uint64_t position)
+    {
+        if (inputSize_ == 0)
+            return;
+        // A file that grew while it was read must not print more than ten.
+        const std::uint64_t target = std::min<std::uint64_t>(position * 10 / inputSize_, 10);
+        while (dots_ < target) {
+            ++dots_;
+            if (reportProgress_)
+                detail::withMonitor([](IProgressMonitor& monitor) { monitor.print("."); });
+            JOX_LOG(LogLevel::Info, ".");
+        }
+    }
+
+    void apply()
+    {
+        switch (record_.type) {
+        case DFUHexRecordType::Data:
+            storeData();
+            break;
+        case DFUHexRecordType::EndOfFile:
+            ended_ = true;
+            break;
+        case DFUHexRecordType::ExtendedSegmentAddress:
+            setOffset(((std::uint32_t{record_.data[0]} << 8) | record_.data[1]) << 4);
+            break;
+        case DFUHexRecordType::ExtendedLinearAddress:
+            setOffset((((std::uint32_t{record_.data[0]} & 0x7F) << 8) | record_.data[1]) << 16);
+            break;
+        case DFUHexRecordType::StartLinearAddress:
+            setOffset(((std::uint32_t{record_.data[0]} << 24) | (std::uint32_t{record_.data[1]} << 16) |
+                       (std::uint32_t{record_.data[2]} << 8) | record_.data[3]) &
+                      ~bit31);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void storeData()
+    {
+        std::uint32_t address = loadOffset_ + record_.address;
+        bool refused = false;
+        for (unsigned i = 0; i < record_.length; ++i, ++address) {
+            if (!image_.putByte(record_.data[i], baseAddress_, address)) {
+                JOX_LOG(LogLevel::Error, "There is some problem with address, most probably program reaches "
+                                         "regions which it isn't allowed to");
+                refused = true;
+            }
+        }
+        // A byte that cannot be placed would be silently missing from the
+        // unit: the file does not fit this image. Every refused byte of the
+        // record is in the log before the load ends.
+        if (refused)
+            fail("ADDRESS OUT OF IMAGE in line " + std::to_string(line_));
+    }
+
+    void setOffset(std::uint32_t offset)
+    {
+        loadOffset_ = offset;
+        JOX_LOG(LogLevel::Trace, "Setting offset: " << loadOffset_);
+    }
+
+    DFUBufferWriter& image_;
+    const std::uint32_t baseAddress_;
+    const bool reportProgress_;
+    const std::uint64_t inputSize_;
+    DFUHexRecord record_;
+    std::uint64_t dots_ = 0;
+    std::uint32_t loadOffset_ = 0;
+    std::uint32_t line_ = 1;
+    bool ended_ = false;
+    std::string failure_;
+};
 
 } // namespace
 
@@ -99,6 +306,8 @@ bool DFUBufferWriter::init(std::uint32_t count, std::uint64_t pageSize)
     addressOffset = 0;
     cursorStart = 0;
     cursorEnd = 0;
+    cells_->writtenFirst = 1;
+    cells_->writtenLast = 0;
     if (!cells_->block.allocate(count))
         return false;
     size_ = count;
@@ -115,20 +324,23 @@ std::uint16_t DFUBufferWriter::cell(std::uint64_t index) const
 
 void DFUBufferWriter::setCell(std::uint64_t index, std::uint16_t value)
 {
-    if (index < size_)
+    if (index < size_) {
         cells_->block.data()[index] = static_cast<std::uint16_t>(~value);
+        cells_->written(index);
+    }
 }
 
 bool DFUBufferWriter::findDataRange(std::uint32_t& first, std::uint32_t& last) const
 {
     const std::uint16_t* cells = cells_->block.data();
-    std::uint64_t index = 0;
-    while (index < size_ && cells[index] == 0)
+    const std::uint64_t end = cells_->writtenLast + 1;
+    std::uint64_t index = cells_->writtenFirst;
+    while (index < end && cells[index] == 0)
         ++index;
-    if (index == size_)
+    if (index >= end)
         return false;
     first = static_cast<std::uint32_t>(index);
-    std::uint64_t top = size_ - 1;
+    std::uint64_t top = cells_->writtenLast;
     while (cells[top] == 0)
         --top;
     last = static_cast<std::uint32_t>(top);
@@ -145,6 +357,7 @@ bool DFUBufferWriter::putByte(std::uint8_t value, std::uint32_t baseAddress, std
     }
     const std::uint32_t index = address - baseAddress;
     cells_->block.data()[index] = static_cast<std::uint16_t>(~std::uint16_t{value});
+    cells_->written(index);
     if (index < dataFirst)
         dataFirst = index;
     if (index > dataLast)
@@ -238,11 +451,26 @@ bool DFUBufferWriter::loadHexFile(const std::string& path, std::uint32_t baseAdd
         failure = "WRONG SIZE!";
     else if (path.empty())
         failure = "NO FILE NAME GIVEN";
-    MappedFile file;
-    if (failure.empty() && file.open(path, failure))
-        return load(file.text(), baseAddress, reportProgress);
-    reportLoadFailure(failure, reportProgress);
-    return false;
+    HexFileReader file;
+    if (!failure.empty() || !file.open(path, failure)) {
+        reportLoadFailure(failure, reportProgress);
+        return false;
+    }
+    HexLoad load(*this, baseAddress, reportProgress, file.size());
+    std::uint64_t offset = 0;
+    std::string_view piece;
+    bool last = false;
+    while (!load.over()) {
+        if (!file.next(piece, last)) {
+            load.fail("Error reading line " + std::to_string(load.line()));
+            break;
+        }
+        load.feed(piece, offset, last);
+        offset += piece.size();
+    }
+    if (!file.unchanged())
+        load.fail("FILE CHANGED WHILE READING: " + path);
+    return load.finish();
 }
 
 bool DFUBufferWriter::loadHexText(std::string_view text, std::uint32_t baseAddress, bool reportProgress)
@@ -251,91 +479,9 @@ bool DFUBufferWriter::loadHexText(std::string_view text, std::uint32_t baseAddre
         reportLoadFailure("WRONG SIZE!", reportProgress);
         return false;
     }
-    return load(text, baseAddress, reportProgress);
-}
-
-bool DFUBufferWriter::load(std::string_view text, std::uint32_t baseAddress, bool reportProgress)
-{
-    if (reportProgress)
-        detail::withMonitor([](IProgressMonitor& monitor) { monitor.print("Checking new firmaware"); });
-    JOX_LOG(LogLevel::Info, "Checking new firmaware");
-
-    const std::uint64_t fileSize = text.size();
-    std::uint64_t dots = 0;
-    std::uint32_t loadOffset = 0;
-    std::uint32_t line = 1;
-    std::size_t position = 0;
-    DFUHexRecord record;
-    std::string failure;
-
-    for (;;) {
-        if (!readRecord(text, position, record)) {
-            failure = "Error reading line " + std::to_string(line);
-            break;
-        }
-        if (!checkRecord(record)) {
-            failure = "LINE ERROR:  " + std::to_string(line);
-            break;
-        }
-        if (fileSize > 0) {
-            const std::uint64_t target = (std::uint64_t{position} * 10) / fileSize;
-            while (dots < target) {
-                ++dots;
-                if (reportProgress)
-                    detail::withMonitor([](IProgressMonitor& monitor) { monitor.print("."); });
-                JOX_LOG(LogLevel::Info, ".");
-            }
-        }
-
-        bool ended = false;
-        switch (record.type) {
-        case DFUHexRecordType::Data: {
-            std::uint32_t address = loadOffset + record.address;
-            for (unsigned i = 0; i < record.length; ++i, ++address) {
-                if (!putByte(record.data[i], baseAddress, address)) {
-                    JOX_LOG(LogLevel::Error, "There is some problem with address, most probably program reaches "
-                                             "regions which it isn't allowed to");
-                    // A byte that cannot be placed would be silently missing
-                    // from the unit: the file does not fit this image.
-                    failure = "ADDRESS OUT OF IMAGE in line " + std::to_string(line);
-                    break;
-                }
-            }
-            break;
-        }
-        case DFUHexRecordType::EndOfFile:
-            ended = true;
-            break;
-        case DFUHexRecordType::ExtendedSegmentAddress:
-            loadOffset = ((std::uint32_t{record.data[0]} << 8) | record.data[1]) << 4;
-            JOX_LOG(LogLevel::Trace, "Setting offset: " << loadOffset);
-            break;
-        case DFUHexRecordType::ExtendedLinearAddress:
-            loadOffset = (((std::uint32_t{record.data[0]} & 0x7F) << 8) | record.data[1]) << 16;
-            JOX_LOG(LogLevel::Trace, "Setting offset: " << loadOffset);
-            break;
-        case DFUHexRecordType::StartLinearAddress:
-            loadOffset = ((std::uint32_t{record.data[0]} << 24) | (std::uint32_t{record.data[1]} << 16) |
-                          (std::uint32_t{record.data[2]} << 8) | record.data[3]) &
-                         ~bit31;
-            JOX_LOG(LogLevel::Trace, "Setting offset: " << loadOffset);
-            break;
-        default:
-            break;
-        }
-        if (!failure.empty() || ended)
-            break;
-        ++line;
-    }
-
-    if (!failure.empty()) {
-        reportLoadFailure(failure, reportProgress);
-        return false;
-    }
-    if (reportProgress)
-        detail::withMonitor([](IProgressMonitor& monitor) { monitor.print(" Done.\n"); });
-    JOX_LOG(LogLevel::Info, " Done.\n");
-    return true;
+    HexLoad load(*this, baseAddress, reportProgress, text.size());
+    load.feed(text, 0, true);
+    return load.finish();
 }
 
 } // namespace JOX

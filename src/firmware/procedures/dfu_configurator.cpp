@@ -9,6 +9,7 @@
 #include "log_p.h"
 #include "transport/tunnel_frames_p.h"
 
+#include <core/jox_config_manager.h>
 #include <unit/default_send_msg.h>
 #include <unit/message_type.h>
 
@@ -46,8 +47,8 @@ bool DFUConfigurator::getMemoryMap(std::uint32_t mcuType, DFUOperation& out)
 {
     out = DFUOperation{};
     switch (mcuType) {
-    case 1: // atxmega256a3u
-        out.mcuType = 1;
+    case McuType::AtXmega256A3U:
+        out.mcuType = McuType::AtXmega256A3U;
         out.flashLast = 0x41FFF;
         out.programFirst = 0;
         out.programLast = 0x3FFFF;
@@ -58,8 +59,8 @@ bool DFUConfigurator::getMemoryMap(std::uint32_t mcuType, DFUOperation& out)
         out.eepromPageSize = 32;
         out.addressOffset = 0;
         return true;
-    case 2: // atsam3x8c
-        out.mcuType = 2;
+    case McuType::AtSam3X8C:
+        out.mcuType = McuType::AtSam3X8C;
         out.flashLast = 0xFFFFF;
         out.programFirst = 0xC0000;
         out.programLast = 0xFFFFF;
@@ -70,8 +71,8 @@ bool DFUConfigurator::getMemoryMap(std::uint32_t mcuType, DFUOperation& out)
         out.eepromPageSize = 512;
         out.addressOffset = 0;
         return true;
-    case 3: // stm32h7s7l8h6h
-        out.mcuType = 3;
+    case McuType::Stm32H7S7L8H6H:
+        out.mcuType = McuType::Stm32H7S7L8H6H;
         out.flashLast = 0x8000000;
         out.programFirst = 0;
         out.programLast = 0x8000000;
@@ -90,10 +91,9 @@ bool DFUConfigurator::getMemoryMap(std::uint32_t mcuType, DFUOperation& out)
 void DFUConfigurator::prepareFlashBuffer(std::uint32_t mcuType, const std::string& firmwarePath)
 {
     flashBuffer_.reset();
-    if (mcuType != 3 || firmwarePath.empty())
-        return;
     DFUOperation map;
-    getMemoryMap(mcuType, map);
+    if (mcuType != McuType::Stm32H7S7L8H6H || firmwarePath.empty() || !getMemoryMap(mcuType, map))
+        return;
     auto image = std::make_unique<DFUBufferWriter>();
     if (!image->init(map.flashLast + 1, map.flashPageSize))
         return;
@@ -105,11 +105,15 @@ void DFUConfigurator::prepareFlashBuffer(std::uint32_t mcuType, const std::strin
 bool DFUConfigurator::eraseFlash(std::uint32_t mcuType, const std::string& firmwarePath)
 {
     DFUOperation operation;
-    getMemoryMap(mcuType, operation);
+    if (!getMemoryMap(mcuType, operation)) {
+        // An erase without the map would clear a region that is not known.
+        JOX_LOG(LogLevel::Error, "No memory map for MCU type " << mcuType << ": nothing erased.");
+        return false;
+    }
     operation.command = DFUCommand::Erase;
     operation.memoryId = 0;
     operation.eraseSize = 0;
-    if (!flashBuffer_ && mcuType == 3 && !firmwarePath.empty())
+    if (!flashBuffer_ && mcuType == McuType::Stm32H7S7L8H6H && !firmwarePath.empty())
         prepareFlashBuffer(mcuType, firmwarePath);
     if (flashBuffer_) {
         // The loaded extent, rounded up to whole 64 KiB blocks.
@@ -124,8 +128,10 @@ bool DFUConfigurator::eraseFlash(std::uint32_t mcuType, const std::string& firmw
 bool DFUConfigurator::startLaunchProcedure(std::uint32_t mcuType)
 {
     JOX_TRACE_SCOPE("JOX::DFUConfigurator::startLaunchProcedure", LogLevel::Info);
+    // Starting needs no memory map: a type without one is started by the
+    // bootloader's own command.
     DFUOperation operation;
-    getMemoryMap(mcuType, operation);
+    (void)getMemoryMap(mcuType, operation);
     operation.command = DFUCommand::Launch;
     return run(operation);
 }
@@ -181,7 +187,10 @@ void DFUConfigurator::stop()
     if (!message)
         return;
     JOX_LOG(LogLevel::Info, "Sending message with SEQ: " << static_cast<int>(sequence));
-    device_.sender->send(*message);
+    // Nothing waits for the unit's answer, but a frame that did not go out
+    // leaves the unit in its upgrade: say so.
+    if (!device_.sender->send(*message))
+        JOX_LOG(LogLevel::Warning, "Upgrade stop for element " << device_.elementId << " could not be sent.");
     device_.clock->sleepFor(device_.timings.stopPause);
 }
 

@@ -8,10 +8,13 @@
 #include <firmware/dfu_validation_history.h>
 #include <firmware/idfu_sender.h>
 
+#include <core/jox_config_manager.h>
+
 #include "log_p.h"
 #include "progress/monitor_log_p.h"
 #include "progress/progress_p.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -40,6 +43,105 @@ std::uint32_t imageCrc(const DFUBufferWriter& image, std::uint32_t first, std::u
     return DFUCrc32::finish(crc);
 }
 
+/// Ends a program operation: the reason at ERROR, false.
+bool programFailed(const std::string& reason)
+{
+    JOX_LOG(LogLevel::Error, "Exception : " << reason);
+    return false;
+}
+
+/// The image to program: the configurator's pre-loaded FLASH image, or the
+/// operation's file loaded into `own` (always for the EEPROM). Null when the
+/// file does not load into an image of the memory's size.
+DFUBufferWriter* programImage(const DFUOperation& operation, std::unique_ptr<DFUBufferWriter>& own)
+{
+    const std::uint32_t memory = operation.programMemory;
+    if (operation.preparsedImage != nullptr && memory == DFUMemory::Flash) {
+        JOX_LOG(LogLevel::Info, "Using pre-parsed flash buffer");
+        return operation.preparsedImage;
+    }
+    std::uint64_t size = 0;
+    std::uint64_t pageSize = 0;
+    std::uint32_t offset = 0;
+    if (memory == DFUMemory::Flash) {
+        size = std::uint64_t{operation.flashLast} + 1;
+        pageSize = operation.flashPageSize;
+        offset = operation.addressOffset;
+    } else if (memory == DFUMemory::Eeprom) {
+        size = operation.eepromSize;
+        pageSize = operation.eepromPageSize;
+    }
+    own = std::make_unique<DFUBufferWriter>();
+    if (size > 0xFFFFFFFFull || !own->init(static_cast<std::uint32_t>(size), pageSize))
+        return nullptr;
+    own->addressOffset = offset;
+    if (!own->loadHexFile(operation.filePath, offset, true))
+        return nullptr;
+    return own.get();
+}
+
+/// Sets a FLASH image's allowed region to the application region; false when
+/// the image holds data in the boot region.
+bool limitToApplicationRegion(DFUBufferWriter& image, const DFUOperation& operation)
+{
+    image.allowedFirst = operation.programFirst;
+    image.allowedLast = operation.programLast;
+    for (std::uint64_t i = operation.bootFirst; i <= operation.bootLast && i < image.size(); ++i) {
+        if (image.hasData(i))
+            return false;
+    }
+    return true;
+}
+
+/// Validation by the unit's CRC32 over the loaded range (up to three
+/// attempts while the unit does not answer).
+bool validateByCrc(DFUDevice& device, const DFUBufferWriter& image, const std::string& name)
+{
+    detail::withMonitor([&](IProgressMonitor& m) { m.setPartialText(name + " CRC check"); });
+    const std::uint32_t first = image.dataFirst;
+    const std::uint32_t last = image.dataLast;
+    const std::uint32_t crc = imageCrc(image, first, last);
+    const std::uint32_t crcSize = last - first + 1;
+    JOX_LOG(LogLevel::Info, "CRC32 validation: range [0x" << std::hex << first << "-0x" << last << "] size=0x"
+                                                          << crcSize << " crc=0x" << crc);
+    DFUProxy proxy;
+    int result = -1;
+    for (int attempt = 1; attempt <= 3 && result == -1; ++attempt) {
+        result = proxy.crc32Validate(&device, first, crcSize, crc);
+        if (result == -1)
+            JOX_LOG(LogLevel::Error, "CRC32 communication error (attempt " << attempt << "/3)");
+    }
+    if (result == 1)
+        return true;
+    detail::monitorLog("CRC32 validation FAILED.");
+    return false;
+}
+
+/// Validation by up to three read-backs judged over one validation history.
+bool validateByReadBack(DFUEntry& entry, DFUBufferWriter& image, std::uint32_t memory)
+{
+    detail::withMonitor([&](IProgressMonitor& m) { m.setPartialText(std::string(memoryName(memory)) + " validate"); });
+    DFUValidationHistory history;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        JOX_LOG(LogLevel::Info, "VALIDATION TRY: " << attempt);
+        const int result = entry.readAndCompare(image, memory, history);
+        if (result == DFUReadBack::Valid)
+            return true;
+        if (result == DFUReadBack::InvalidOnConditions) {
+            JOX_LOG(LogLevel::Info, "Conditional validation detected an issue - UPGRADE fails.");
+            detail::monitorLog("Conditional validation FAILED.");
+            history.logHistory();
+            return false;
+        }
+        if (result == DFUReadBack::ValidOnConditions) {
+            detail::monitorLog("Conditional validation SUCCESS.");
+            history.logHistory();
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool DFUEntry::execute(const DFUOperation& operation)
@@ -55,8 +157,15 @@ bool DFUEntry::execute(const DFUOperation& operation)
 
 bool DFUEntry::erase(const DFUOperation& operation)
 {
+    // The application region's last byte is part of it: a unit that erases
+    // exactly the size it is given must not keep an older firmware's byte
+    // there.
+    const std::uint64_t regionSize = operation.programLast >= operation.programFirst
+                                         ? std::uint64_t{operation.programLast} - operation.programFirst + 1
+                                         : 0;
     const std::uint32_t size =
-        operation.eraseSize != 0 ? operation.eraseSize : operation.programLast - operation.programFirst;
+        operation.eraseSize != 0 ? operation.eraseSize
+                                 : static_cast<std::uint32_t>(std::min<std::uint64_t>(regionSize, 0xFFFFFFFFu));
     JOX_LOG(LogLevel::Debug, "ERASE: " << size);
     detail::withMonitor([](IProgressMonitor& m) { m.setPartialRange(100); });
     DFUProxy proxy;
@@ -65,99 +174,29 @@ bool DFUEntry::erase(const DFUOperation& operation)
 
 bool DFUEntry::program(const DFUOperation& operation)
 {
-    std::unique_ptr<DFUBufferWriter> ownImage;
     try {
+        std::unique_ptr<DFUBufferWriter> ownImage;
+        DFUBufferWriter* image = programImage(operation, ownImage);
+        if (image == nullptr)
+            return programFailed("ERROR on conversion!");
         const std::uint32_t memory = operation.programMemory;
-        std::uint64_t size = 0;
-        std::uint64_t pageSize = 0;
-        std::uint32_t offset = 0;
-        if (memory == DFUMemory::Flash) {
-            size = std::uint64_t{operation.flashLast} + 1;
-            pageSize = operation.flashPageSize;
-            offset = operation.addressOffset;
-        } else if (memory == DFUMemory::Eeprom) {
-            size = operation.eepromSize;
-            pageSize = operation.eepromPageSize;
-        }
-
-        DFUBufferWriter* image = operation.preparsedImage;
-        if (image == nullptr || memory != DFUMemory::Flash) {
-            ownImage = std::make_unique<DFUBufferWriter>();
-            if (size > 0xFFFFFFFFull || !ownImage->init(static_cast<std::uint32_t>(size), pageSize))
-                throw std::runtime_error("ERROR on conversion!");
-            ownImage->addressOffset = offset;
-            if (!ownImage->loadHexFile(operation.filePath, offset, true))
-                throw std::runtime_error("ERROR on conversion!");
-            image = ownImage.get();
-        } else {
-            JOX_LOG(LogLevel::Info, "Using pre-parsed flash buffer");
-        }
-
-        if (memory == DFUMemory::Flash) {
-            image->allowedFirst = operation.programFirst;
-            image->allowedLast = operation.programLast;
-            for (std::uint64_t i = operation.bootFirst; i <= operation.bootLast && i < image->size(); ++i) {
-                if (image->hasData(i))
-                    throw std::runtime_error("BOOTLOADER or CODE - WRONG POSITION.");
-            }
-        }
+        if (memory == DFUMemory::Flash && !limitToApplicationRegion(*image, operation))
+            return programFailed("BOOTLOADER or CODE - WRONG POSITION.");
 
         const std::uint8_t memoryId = memory == DFUMemory::Eeprom ? DFUMemory::Eeprom : DFUMemory::Flash;
         DFUProxyWriter writer(*image);
         if (!writer.write(&device_, memoryId, operation.wholeRange))
-            throw std::runtime_error("Can't WRITE!");
+            return programFailed("Can't WRITE!");
         detail::withMonitor([](IProgressMonitor& m) { m.stepMain(); });
 
-        const std::string name = memoryName(memory);
-        bool valid = false;
-        if (operation.mcuType == 3) {
-            detail::withMonitor([&](IProgressMonitor& m) { m.setPartialText(name + " CRC check"); });
-            const std::uint32_t first = image->dataFirst;
-            const std::uint32_t last = image->dataLast;
-            const std::uint32_t crc = imageCrc(*image, first, last);
-            const std::uint32_t crcSize = last - first + 1;
-            JOX_LOG(LogLevel::Info, "CRC32 validation: range [0x" << std::hex << first << "-0x" << last << "] size=0x"
-                                                                  << crcSize << " crc=0x" << crc);
-            DFUProxy proxy;
-            int result = -1;
-            for (int attempt = 1; attempt <= 3 && result == -1; ++attempt) {
-                result = proxy.crc32Validate(&device_, first, crcSize, crc);
-                if (result == -1)
-                    JOX_LOG(LogLevel::Error, "CRC32 communication error (attempt " << attempt << "/3)");
-            }
-            valid = result == 1;
-            if (!valid)
-                detail::monitorLog("CRC32 validation FAILED.");
-        } else {
-            detail::withMonitor([&](IProgressMonitor& m) { m.setPartialText(name + " validate"); });
-            DFUValidationHistory history;
-            for (int attempt = 0; attempt < 3; ++attempt) {
-                JOX_LOG(LogLevel::Info, "VALIDATION TRY: " << attempt);
-                const int result = readAndCompare(*image, memory, history);
-                if (result == DFUReadBack::Valid) {
-                    valid = true;
-                    break;
-                }
-                if (result == DFUReadBack::InvalidOnConditions) {
-                    JOX_LOG(LogLevel::Info, "Conditional validation detected an issue - UPGRADE fails.");
-                    detail::monitorLog("Conditional validation FAILED.");
-                    history.logHistory();
-                    break;
-                }
-                if (result == DFUReadBack::ValidOnConditions) {
-                    detail::monitorLog("Conditional validation SUCCESS.");
-                    history.logHistory();
-                    valid = true;
-                    break;
-                }
-            }
-        }
+        const bool valid = operation.mcuType == McuType::Stm32H7S7L8H6H
+                               ? validateByCrc(device_, *image, memoryName(memory))
+                               : validateByReadBack(*this, *image, memory);
         if (!valid)
-            throw std::runtime_error("Memory did not validate.");
+            return programFailed("Memory did not validate.");
         return true;
     } catch (const std::exception& error) {
-        JOX_LOG(LogLevel::Error, "Exception : " << error.what());
-        return false;
+        return programFailed(error.what());
     }
 }
 
@@ -256,7 +295,7 @@ bool DFUEntry::read(const DFUOperation& operation)
 bool DFUEntry::launch(const DFUOperation& operation)
 {
     JOX_TRACE_SCOPE("JOX::DFUEntry::launch", LogLevel::Info);
-    if (operation.mcuType == 3) {
+    if (operation.mcuType == McuType::Stm32H7S7L8H6H) {
         // Only the unit's own link can start its application.
         if (!device_.sender) {
             JOX_LOG(LogLevel::Error, "No unit link to start the application of element " << device_.elementId);

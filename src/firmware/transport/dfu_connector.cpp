@@ -7,6 +7,7 @@
 #include "log_p.h"
 #include "transport/tunnel_frames_p.h"
 
+#include <core/jox_config_manager.h>
 #include <unit/default_send_msg.h>
 
 #include <algorithm>
@@ -29,7 +30,7 @@ std::uint32_t tunnelTimeout(const DFUDevice& device, std::uint32_t timeoutMs)
 {
     if (timeoutMs != 0)
         return timeoutMs;
-    return device.mcuType == 3 ? device.timings.tunnelReplyFastMs : device.timings.tunnelReplyMs;
+    return device.mcuType == McuType::Stm32H7S7L8H6H ? device.timings.tunnelReplyFastMs : device.timings.tunnelReplyMs;
 }
 
 } // namespace
@@ -174,7 +175,10 @@ int DFUConnector::dfu_tunel_send(DFUDevice& device, std::uint8_t request, std::u
             return -1;
 
         if (!waitReply) {
-            device.sender->send(*message);
+            if (!device.sender->send(*message)) {
+                JOX_LOG(LogLevel::Error, "Part " << index + 1 << " of " << parts << " could not be sent.");
+                return -1;
+            }
             continue;
         }
         const std::uint32_t timeout = tunnelTimeout(device, timeoutMs);

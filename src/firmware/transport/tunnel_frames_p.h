@@ -23,13 +23,14 @@ struct TunnelRequest {
 
 /// Builds the frame with the next sequence number (returned in `sequence`);
 /// empty when it cannot be allocated.
-std::unique_ptr<DefaultSendMsg> buildTunnelRequest(const TunnelRequest& request, std::uint8_t& sequence);
+[[nodiscard]] std::unique_ptr<DefaultSendMsg> buildTunnelRequest(const TunnelRequest& request, std::uint8_t& sequence);
 
 /// Builds the request for part `partIndex` of an answer.
-std::unique_ptr<DefaultSendMsg> buildPartRequest(std::uint32_t elementId, std::uint8_t partIndex);
+[[nodiscard]] std::unique_ptr<DefaultSendMsg> buildPartRequest(std::uint32_t elementId, std::uint8_t partIndex);
 
 /// A 13-byte frame without payload to the unit (SW UPGRADE START, upgrade
 /// stop) with the next sequence number, returned in `sequence`.
-std::unique_ptr<DefaultSendMsg> buildHeaderOnly(std::uint8_t type, std::uint32_t elementId, std::uint8_t& sequence);
+[[nodiscard]] std::unique_ptr<DefaultSendMsg> buildHeaderOnly(std::uint8_t type, std::uint32_t elementId,
+                                                              std::uint8_t& sequence);
 
 } // namespace JOX::detail

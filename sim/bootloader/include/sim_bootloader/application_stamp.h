@@ -22,7 +22,7 @@ struct ApplicationStamp {
     static std::array<std::uint8_t, Size> encode(const VersionInfo& version);
     /// The version of a stamp; empty when `bytes` is shorter or the tag is
     /// missing.
-    static std::optional<VersionInfo> decode(std::span<const std::uint8_t> bytes);
+    [[nodiscard]] static std::optional<VersionInfo> decode(std::span<const std::uint8_t> bytes);
 };
 
 } // namespace JOX::sim

@@ -19,8 +19,9 @@ namespace JOX::sim {
 /// A unit's DFU bootloader: FLASH and EEPROM memories (the EEPROM holding the
 /// unit's identity record), the DFU state machine of the class requests
 /// (DNLOAD, UPLOAD, GETSTATUS, CLRSTATUS, GETSTATE, ABORT) and the bootloader
-/// commands carried by DNLOAD: select memory and page, erase (with size)
-/// that stays busy for a number of status polls, read, blank check, program,
+/// commands carried by DNLOAD: select memory and page, erase (of the
+/// application region, or of a size rounded up to whole pages unless exact
+/// erases are asked for) that stays busy for a number of status polls, read, blank check, program,
 /// start application and the CRC32 command. Programming only clears bits, as
 /// flash does, so a missing erase shows. Faults can be injected.
 ///
@@ -38,8 +39,9 @@ public:
 
     /// One DFU class request. `dataOut` is the OUT data stage; `length` the
     /// wLength of an IN request (the reply holds at most that many bytes).
-    BootloaderReply controlTransfer(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
-                                    std::uint16_t index, std::span<const std::uint8_t> dataOut, std::uint16_t length);
+    [[nodiscard]] BootloaderReply controlTransfer(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
+                                                  std::uint16_t index, std::span<const std::uint8_t> dataOut,
+                                                  std::uint16_t length);
 
     /// The unit was asked (over its link) to start its application.
     void startApplication();
@@ -53,7 +55,7 @@ public:
     /// The version the application in FLASH carries in its stamp
     /// (`ApplicationStamp`, at the start of the application region); empty
     /// when it carries none.
-    std::optional<VersionInfo> applicationVersion() const;
+    [[nodiscard]] std::optional<VersionInfo> applicationVersion() const;
 
     const BootloaderChip& chip() const { return chip_; }
 
@@ -81,6 +83,10 @@ public:
     // Fault injection.
     /// Status polls that report the erase running (default 3).
     void setEraseBusyPolls(int polls);
+    /// An erase with a size clears exactly that many bytes from the start of
+    /// the application region, as a bootloader that takes the size
+    /// literally would; by default it clears whole FLASH pages.
+    void setExactErase(bool on);
     /// The next `count` requests of any kind get no answer.
     void dropRequests(int count);
     /// The next `times` read-backs covering `index` return `value` there.
@@ -94,9 +100,26 @@ public:
 
 private:
     struct State;
-    BootloaderReply download(std::span<const std::uint8_t> data, std::uint16_t block);
-    BootloaderReply upload(std::uint16_t length);
-    BootloaderReply status();
+    [[nodiscard]] BootloaderReply download(std::span<const std::uint8_t> data, std::uint16_t block);
+    // The bootloader commands a DNLOAD carries, one step each; a form that no
+    // step takes stalls.
+    [[nodiscard]] BootloaderReply runCommand(std::span<const std::uint8_t> data);
+    [[nodiscard]] BootloaderReply selectCommand(std::span<const std::uint8_t> data);
+    [[nodiscard]] BootloaderReply eraseCommand(std::span<const std::uint8_t> data);
+    [[nodiscard]] BootloaderReply crcCommand(std::span<const std::uint8_t> data);
+    [[nodiscard]] BootloaderReply readCommand(std::span<const std::uint8_t> data);
+    [[nodiscard]] BootloaderReply blankCheckCommand(std::span<const std::uint8_t> data);
+    [[nodiscard]] BootloaderReply programCommand(std::span<const std::uint8_t> data);
+    [[nodiscard]] BootloaderReply stall();
+    /// Memory index of a 16-bit command address in the selected memory and
+    /// page; false outside the memory.
+    [[nodiscard]] bool toIndex(std::uint16_t low, std::uint32_t& out) const;
+    /// The address range of a read, blank check or program command (all at
+    /// least 6 bytes long); false, with the address error set, outside the
+    /// selected memory.
+    [[nodiscard]] bool commandRange(std::span<const std::uint8_t> data, std::uint32_t& first, std::uint32_t& last);
+    [[nodiscard]] BootloaderReply upload(std::uint16_t length);
+    [[nodiscard]] BootloaderReply status();
     void fail(std::uint8_t status);
 
     const BootloaderChip chip_;

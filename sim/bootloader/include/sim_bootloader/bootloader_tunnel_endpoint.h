@@ -92,9 +92,9 @@ public:
 
     /// Decodes a whole unit frame (13-byte header and payload) of a tunnel
     /// type; empty when the bytes are no such frame or a length disagrees.
-    static std::optional<Frame> decode(std::span<const std::uint8_t> bytes);
+    [[nodiscard]] static std::optional<Frame> decode(std::span<const std::uint8_t> bytes);
     /// The same for a frame already parsed; a channel-wrapped frame is none.
-    static std::optional<Frame> decode(const JOX::UnitFrame& frame);
+    [[nodiscard]] static std::optional<Frame> decode(const JOX::UnitFrame& frame);
 
     explicit BootloaderTunnelEndpoint(std::shared_ptr<BootloaderModel> model);
     ~BootloaderTunnelEndpoint();
@@ -112,7 +112,7 @@ public:
     /// - 20: the part asked for of the last IN answer; a failed part when
     ///   there is no such part;
     /// - anything else: refused.
-    Answer handle(const Frame& frame);
+    [[nodiscard]] Answer handle(const Frame& frame);
 
     /// Forgets a transfer in progress and the last IN answer (the unit
     /// restarted).
@@ -124,7 +124,7 @@ public:
     const std::shared_ptr<BootloaderModel>& model() const { return model_; }
 
 private:
-    Answer handleRequest(const Frame& frame);
+    [[nodiscard]] Answer handleRequest(const Frame& frame);
 
     std::shared_ptr<BootloaderModel> model_;
     std::vector<std::uint8_t> outTransfer_;

@@ -37,7 +37,7 @@ public:
     /// when the EEPROM was read from 0 with blank pages kept. Null, with
     /// ERROR "There is no such record...invalid vector subscript", when fewer
     /// than eight records are held.
-    const std::uint8_t* getIdentityRecord() const;
+    [[nodiscard]] const std::uint8_t* getIdentityRecord() const;
 
     /// Logs every record as a HEX line at TRACE, then ":00000001FF\r\n".
     /// A record that cannot be formatted logs "Creating line failed!".

@@ -40,7 +40,11 @@ public:
     /// well-formed record ending in a line feed (CR LF accepted), with a
     /// correct checksum, and the file must end with an end-of-file record.
     /// A data byte outside [baseAddress, baseAddress + size − 1] fails the
-    /// load. Failures are logged ("Exception: " + reason at ERROR) and, with
+    /// load once every refused byte of its record is logged ("Address
+    /// ERROR!" and the address message for each). The file is read as it is on disk while loading: a file that is
+    /// cut meanwhile fails ("Error reading line " + n), one that still reads
+    /// but changed size or modification time fails with "FILE CHANGED WHILE
+    /// READING: " + path. Failures are logged ("Exception: " + reason at ERROR) and, with
     /// `reportProgress`, printed on the published progress monitor, which
     /// also gets up to 10 progress dots. Bytes stored before a failure stay:
     /// callers discard a writer whose load failed.
@@ -69,13 +73,11 @@ public:
     void setCell(std::uint64_t index, std::uint16_t value);
     bool hasData(std::uint64_t index) const { return cell(index) <= 0xFF; }
 
-    /// The first and last cell holding data, searched afresh; false when
-    /// there is none.
-    bool findDataRange(std::uint32_t& first, std::uint32_t& last) const;
+    /// The first and last cell holding data, searched afresh (among the
+    /// cells ever written since `init`); false when there is none.
+    [[nodiscard]] bool findDataRange(std::uint32_t& first, std::uint32_t& last) const;
 
 private:
-    bool load(std::string_view text, std::uint32_t baseAddress, bool reportProgress);
-
     struct Cells;
     std::unique_ptr<Cells> cells_;
 };

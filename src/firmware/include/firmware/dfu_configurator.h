@@ -43,25 +43,26 @@ public:
 
     /// Fills the memory map of an MCU type (1 to 3) into a zeroed record;
     /// false, leaving it zeroed, for any other type.
-    static bool getMemoryMap(std::uint32_t mcuType, DFUOperation& out);
+    [[nodiscard]] static bool getMemoryMap(std::uint32_t mcuType, DFUOperation& out);
 
     /// Drops the pre-loaded image; for MCU type 3 with a path, loads the
     /// firmware file into a new one (none when the load fails).
     void prepareFlashBuffer(std::uint32_t mcuType, const std::string& firmwarePath);
 
     /// Erases the FLASH: the application region, or for a pre-loaded image
-    /// its extent rounded up to 64 KiB.
-    bool eraseFlash(std::uint32_t mcuType, const std::string& firmwarePath);
+    /// its extent rounded up to 64 KiB. False, with nothing sent, for an MCU
+    /// type without a memory map.
+    [[nodiscard]] bool eraseFlash(std::uint32_t mcuType, const std::string& firmwarePath);
 
     /// Starts the unit's application.
-    bool startLaunchProcedure(std::uint32_t mcuType);
+    [[nodiscard]] bool startLaunchProcedure(std::uint32_t mcuType);
 
     /// Notes the operation's MCU type in the device context and executes it.
-    bool run(DFUOperation& operation);
+    [[nodiscard]] bool run(DFUOperation& operation);
 
     /// Announces the upgrade to a tunnelled unit (SW UPGRADE START, up to 3
     /// attempts); the reply's status. True at once over USB.
-    bool sendUpgradeStart();
+    [[nodiscard]] bool sendUpgradeStart();
 
     /// Ends the upgrade on a tunnelled unit (upgrade stop frame, no reply
     /// awaited, then a pause). Nothing over USB.
@@ -71,7 +72,7 @@ public:
 
     /// Looks the unit up again in the connection manager after it restarted
     /// (up to 3 attempts with pauses between); true at once outside mode 2.
-    bool refreshExecutor();
+    [[nodiscard]] bool refreshExecutor();
 
     Mode mode() const { return mode_; }
     /// The pre-loaded image, or null.

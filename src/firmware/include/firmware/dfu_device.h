@@ -35,8 +35,8 @@ struct DFUDevice {
     std::shared_ptr<IDFUElement> element;
     /// Address A of every tunnel frame; 65530 for a USB bootloader.
     std::uint32_t elementId = 65530;
-    /// 1 atxmega256a3u, 2 atsam3x8c, 3 stm32h7s7l8h6h; selects the default
-    /// tunnel reply time-out. Written before each operation.
+    /// `McuType` (1 atxmega256a3u, 2 atsam3x8c, 3 stm32h7s7l8h6h); selects
+    /// the default tunnel reply time-out. Written before each operation.
     std::int32_t mcuType = 0;
     /// Source of the long waits; never null.
     std::shared_ptr<IDFUClock> clock = systemDFUClock();

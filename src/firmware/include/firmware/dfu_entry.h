@@ -38,30 +38,31 @@ public:
 
     /// Runs the operation's command; false with ERROR "Not supported." for
     /// an unknown one.
-    bool execute(const DFUOperation& operation);
+    [[nodiscard]] bool execute(const DFUOperation& operation);
 
-    /// Erases eraseSize bytes of memoryId (programLast − programFirst when 0).
-    bool erase(const DFUOperation& operation);
+    /// Erases eraseSize bytes of memoryId; when 0, the whole application
+    /// region (programLast − programFirst + 1 bytes).
+    [[nodiscard]] bool erase(const DFUOperation& operation);
 
     /// Programs the FLASH (from preparsedImage or filePath) or the EEPROM
     /// (filePath) and validates it: by the unit's CRC32 for MCU type 3, else
     /// by up to three read-backs judged over a validation history. FLASH
     /// images may hold data only in the application region and none in the
     /// boot region. True only when written and validated.
-    bool program(const DFUOperation& operation);
+    [[nodiscard]] bool program(const DFUOperation& operation);
 
     /// Reads the FLASH application region or the whole EEPROM and hands the
     /// bytes to the buffer holder as Intel HEX (or prints them to the log).
     /// Unless wholeRange, leading and trailing blank pages are left out.
-    bool read(const DFUOperation& operation);
+    [[nodiscard]] bool read(const DFUOperation& operation);
 
     /// Starts the unit's application: through the unit's sender for MCU type
     /// 3, else with the bootloader's start-application command.
-    bool launch(const DFUOperation& operation);
+    [[nodiscard]] bool launch(const DFUOperation& operation);
 
     /// Reads back the image's allowed region of `memory` and compares it with
     /// the image (`DFUReadBack`).
-    int readAndCompare(DFUBufferWriter& image, std::uint32_t memory, DFUValidationHistory& history);
+    [[nodiscard]] int readAndCompare(DFUBufferWriter& image, std::uint32_t memory, DFUValidationHistory& history);
 
 protected:
     DFUDevice device_;

@@ -20,7 +20,8 @@ inline constexpr std::int32_t Read = 4;
 /// arguments. Indices are buffer indices of the FLASH image; device addresses
 /// add addressOffset. A plain value.
 struct DFUOperation {
-    /// 1 atxmega256a3u, 2 atsam3x8c, 3 stm32h7s7l8h6h; 0 for any other type.
+    /// `McuType` (1 atxmega256a3u, 2 atsam3x8c, 3 stm32h7s7l8h6h); 0 for any
+    /// other type.
     std::int32_t mcuType = 0;
     /// Last FLASH index: the FLASH image has flashLast + 1 cells.
     std::uint32_t flashLast = 0;

@@ -28,10 +28,10 @@ public:
     virtual ~DFUProxy() = default;
 
     /// 06 03 00 mm.
-    bool selectMemoryType(DFUDevice* device, std::uint8_t memory);
+    [[nodiscard]] bool selectMemoryType(DFUDevice* device, std::uint8_t memory);
     /// 06 03 01 PH PL: the 64 KiB page of device addresses that later
     /// commands' 16-bit addresses lie in.
-    bool selectMemoryPage(DFUDevice* device, std::uint16_t page);
+    [[nodiscard]] bool selectMemoryPage(DFUDevice* device, std::uint16_t page);
 
     /// Selects the memory, sends 04 00 FF (followed by the size, 32-bit
     /// little-endian, when it is not 0) and polls the status until the
@@ -39,35 +39,36 @@ public:
     /// percentage goes to the progress monitor's partial value. Gives up after
     /// 10 unanswered polls before the erase was seen running, 60 unanswered
     /// polls in a row after, or the device's erase time limit. Blocks.
-    bool erase(DFUDevice* device, std::uint8_t memory, std::uint32_t size);
+    [[nodiscard]] bool erase(DFUDevice* device, std::uint8_t memory, std::uint32_t size);
 
     /// Blank check of [first, last], 16-bit addresses inside the selected
     /// page: 0 blank, the first non-blank address + 1, or -1 on error (also
     /// for a range beyond the page, without any transfer).
-    int isPageEmpty(DFUDevice* device, std::uint32_t first, std::uint32_t last);
+    [[nodiscard]] int isPageEmpty(DFUDevice* device, std::uint32_t first, std::uint32_t last);
 
     /// Blank check of the FLASH over device addresses [first, last], page by
     /// page: 0 blank, the first non-blank device address + 1, negative on
     /// error.
-    std::int64_t isBlank(DFUDevice* device, std::uint32_t first, std::uint32_t last);
+    [[nodiscard]] std::int64_t isBlank(DFUDevice* device, std::uint32_t first, std::uint32_t last);
 
     /// 04 03 00, then an empty DNLOAD without waiting: the bootloader starts
     /// the application and leaves DFU mode.
-    bool startApp(DFUDevice* device);
+    [[nodiscard]] bool startApp(DFUDevice* device);
 
     /// The maker's CRC32 command over [offset, offset + size): 1 when the
     /// unit's CRC equals `expected`, 0 when it differs, -1 on a communication
     /// error.
-    int crc32Validate(DFUDevice* device, std::uint32_t offset, std::uint32_t size, std::uint32_t expected);
+    [[nodiscard]] int crc32Validate(DFUDevice* device, std::uint32_t offset, std::uint32_t size,
+                                    std::uint32_t expected);
 
 protected:
     /// Sends a command and checks its status (OK, else CLRSTATUS in dfuERROR).
-    bool commandWithStatus(DFUDevice& device, const std::uint8_t* command, std::size_t length,
-                           const char* downloadFailed, const char* statusFailed);
+    [[nodiscard]] bool commandWithStatus(DFUDevice& device, const std::uint8_t* command, std::size_t length,
+                                         const char* downloadFailed, const char* statusFailed);
 
     /// Refuses a null device ("WRONG ARGUMENTS!") or a memory other than
     /// FLASH and EEPROM ("WRONG Mem type"), logged as errors.
-    static bool checkMemoryArguments(const DFUDevice* device, std::uint8_t memory);
+    [[nodiscard]] static bool checkMemoryArguments(const DFUDevice* device, std::uint8_t memory);
 
     /// A range command: `command` `kind`, then the first and the last address
     /// (their low 16 bits, big-endian) - program (01 00), read (03 00) and

@@ -21,11 +21,11 @@ public:
     /// Fills the image's [dataFirst, dataLast] from memory `memory`; the
     /// progress monitor's partial bar moves over 33 steps. False on any
     /// failed command or short answer.
-    bool read(DFUDevice* device, std::uint8_t memory);
+    [[nodiscard]] bool read(DFUDevice* device, std::uint8_t memory);
 
     /// One read block command for [cursorStart, cursorEnd] (buffer indices;
     /// device addresses add addressOffset) in the selected page.
-    bool readBlock(DFUDevice* device);
+    [[nodiscard]] bool readBlock(DFUDevice* device);
 
 private:
     DFUBufferReader& image_;

@@ -30,14 +30,14 @@ public:
     /// FLASH under the data must be blank first. Fails when the image holds
     /// no data or data outside its allowed region. The partial bar shows the
     /// percentage written.
-    bool write(DFUDevice* device, std::uint8_t memory, bool skipBlankCheck);
+    [[nodiscard]] bool write(DFUDevice* device, std::uint8_t memory, bool skipBlankCheck);
 
     /// Turns the empty cells of every page that holds data into 0xFF, so
     /// that whole pages are programmed.
     void initBuffer();
 
     /// One program command for [cursorStart, cursorEnd].
-    bool writeSector(DFUDevice* device);
+    [[nodiscard]] bool writeSector(DFUDevice* device);
 
     /// Bytes 0 to 5 of the program command: 01 00, first and last device
     /// address (low 16 bits, big-endian).

@@ -14,14 +14,15 @@ struct HWIdentityRecord {
     static constexpr std::uint32_t Size = 16;
     /// The element ID of a unit that was never given one.
     static constexpr std::uint32_t UnsetElementId = 0xFFFFFFFF;
+    /// The MCU type byte of a unit that was never given one (erased EEPROM).
+    static constexpr std::uint8_t UnsetMcuType = 0xFF;
 
     std::uint32_t elementId = UnsetElementId;
     /// 0 when not set (0xFFFF reads as 0).
     std::uint16_t hwType = 0;
     std::uint16_t hwVersion = 0;
     std::uint8_t memoryMapping = 0;
-    /// 255: not set.
-    std::uint8_t mcuType = 255;
+    std::uint8_t mcuType = UnsetMcuType;
 
     std::uint16_t getHWType() const { return hwType; }
     std::uint16_t getHWVersion() const { return hwVersion; }

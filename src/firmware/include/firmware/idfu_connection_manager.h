@@ -16,9 +16,9 @@ public:
     virtual ~IDFUConnectionManager() = default;
 
     /// The unit's element; empty while the unit is unknown.
-    virtual std::shared_ptr<IDFUElement> getElement(std::uint32_t elementId) = 0;
+    [[nodiscard]] virtual std::shared_ptr<IDFUElement> getElement(std::uint32_t elementId) = 0;
     /// The unit's sender (proxy); empty while it is unreachable.
-    virtual std::shared_ptr<IDFUSender> getProxy(std::uint32_t elementId) = 0;
+    [[nodiscard]] virtual std::shared_ptr<IDFUSender> getProxy(std::uint32_t elementId) = 0;
 };
 
 } // namespace JOX

@@ -17,9 +17,9 @@ public:
     /// of requestType clear) or receives up to `length` bytes (IN); it may be
     /// null when length is 0. Returns the bytes transferred or a negative
     /// libusb error code (`DFUError`).
-    virtual int controlTransfer(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
-                                std::uint16_t index, std::uint8_t* data, std::uint16_t length,
-                                std::uint32_t timeoutMs) = 0;
+    [[nodiscard]] virtual int controlTransfer(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
+                                              std::uint16_t index, std::uint8_t* data, std::uint16_t length,
+                                              std::uint32_t timeoutMs) = 0;
 };
 
 /// The negative results of transfers that the library tells apart; they are

@@ -22,7 +22,7 @@ public:
 
     /// Sends a tunnelled IN request and waits up to `timeoutMs` for the part
     /// of the answer it asks for; empty when none came.
-    virtual std::shared_ptr<const DFUTunnelReply> request(IMessage& message, std::uint32_t timeoutMs) = 0;
+    [[nodiscard]] virtual std::shared_ptr<const DFUTunnelReply> request(IMessage& message, std::uint32_t timeoutMs) = 0;
 };
 
 } // namespace JOX

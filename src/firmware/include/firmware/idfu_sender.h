@@ -17,12 +17,12 @@ public:
     virtual ~IDFUSender() = default;
 
     /// Hands the message to the unit without waiting; true when accepted.
-    virtual bool send(IMessage& message) = 0;
+    [[nodiscard]] virtual bool send(IMessage& message) = 0;
 
     /// Sends the message and waits up to `timeoutMs` for the unit's reply
     /// (also known as requestReply). The reply's status flag (true: the unit
     /// carried the message out), or nothing when no reply came in time.
-    virtual std::optional<bool> sendAndWait(IMessage& message, std::uint32_t timeoutMs) = 0;
+    [[nodiscard]] virtual std::optional<bool> sendAndWait(IMessage& message, std::uint32_t timeoutMs) = 0;
 
     /// Asks the unit to start its application (also known as restart).
     virtual void startApplication(std::uint32_t elementId) = 0;

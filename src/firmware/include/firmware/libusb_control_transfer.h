@@ -15,8 +15,9 @@ public:
 
     /// `libusb_control_transfer`; its result unchanged (LIBUSB_ERROR_NO_DEVICE
     /// without a handle).
-    int controlTransfer(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
-                        std::uint8_t* data, std::uint16_t length, std::uint32_t timeoutMs) override;
+    [[nodiscard]] int controlTransfer(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
+                                      std::uint16_t index, std::uint8_t* data, std::uint16_t length,
+                                      std::uint32_t timeoutMs) override;
 
     libusb_device_handle* handle() const { return handle_; }
 

@@ -12,8 +12,8 @@ class RuntimeDFUConnectionManager : public IDFUConnectionManager {
 public:
     explicit RuntimeDFUConnectionManager(IConnectionManager* manager);
 
-    std::shared_ptr<IDFUElement> getElement(std::uint32_t elementId) override;
-    std::shared_ptr<IDFUSender> getProxy(std::uint32_t elementId) override;
+    [[nodiscard]] std::shared_ptr<IDFUElement> getElement(std::uint32_t elementId) override;
+    [[nodiscard]] std::shared_ptr<IDFUSender> getProxy(std::uint32_t elementId) override;
 
 private:
     IConnectionManager* manager_;

@@ -18,7 +18,7 @@ public:
     /// The element's sender wrapped in a `RuntimeDFUSender`; empty when the
     /// unit cannot be reached.
     std::shared_ptr<IDFUSender> getSender() override;
-    std::shared_ptr<const DFUTunnelReply> request(IMessage& message, std::uint32_t timeoutMs) override;
+    [[nodiscard]] std::shared_ptr<const DFUTunnelReply> request(IMessage& message, std::uint32_t timeoutMs) override;
 
 private:
     std::shared_ptr<IUnitElement> element_;

@@ -16,8 +16,8 @@ class RuntimeDFUSender : public IDFUSender {
 public:
     explicit RuntimeDFUSender(std::shared_ptr<IUnitProxy> proxy);
 
-    bool send(IMessage& message) override;
-    std::optional<bool> sendAndWait(IMessage& message, std::uint32_t timeoutMs) override;
+    [[nodiscard]] bool send(IMessage& message) override;
+    [[nodiscard]] std::optional<bool> sendAndWait(IMessage& message, std::uint32_t timeoutMs) override;
     void startApplication(std::uint32_t elementId) override;
 
     const std::shared_ptr<IUnitProxy>& proxy() const { return proxy_; }

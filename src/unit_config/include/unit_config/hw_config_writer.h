@@ -46,8 +46,12 @@ public:
 
     /// Asks every connected unit for its configuration, stores new units,
     /// keeps the old values of changed ones under previous/, and reports each
-    /// step. Chassis units are passed over silently, units in their
-    /// bootloader with a report line.
+    /// step once it is done ("... could not be stored." when the write
+    /// failed). Chassis units are passed over silently, units in their
+    /// bootloader with a report line. A store that is damaged (a file that
+    /// does not parse, or has another root) is first replaced atomically by
+    /// an empty one, the damaged file copied beside it as
+    /// hwconfig.xml.damaged-<yyyymmdd-hhmmss>, with a report line.
     void checkForChanges();
 
     /// "<unit name>-<element ID>", reduced to a valid XML element name.
@@ -59,19 +63,29 @@ public:
     std::map<std::string, std::shared_ptr<HWConfig>> loadStoredConfigs();
     /// Queries one channel; empty when there is no proxy, no answer in time,
     /// an answer of another kind or an empty list.
-    std::shared_ptr<HWConfigReply> requestHWConfig(std::uint8_t channel, std::uint32_t elementId, bool wide);
+    [[nodiscard]] std::shared_ptr<HWConfigReply> requestHWConfig(std::uint8_t channel, std::uint32_t elementId,
+                                                                 bool wide);
     /// Every channel of the unit in both widths; empty when nothing answered.
-    std::shared_ptr<HWConfig> readUnitConfig(const ConnectionEntry& unit);
+    [[nodiscard]] std::shared_ptr<HWConfig> readUnitConfig(const ConnectionEntry& unit);
     /// Writes the record under current/ (or previous/ with a time stamp).
-    void storeConfig(const std::string& unitKey, const HWConfig& record, bool current, std::uint16_t hwType);
+    /// False when the store is not open or the file was not written; a record
+    /// without values writes nothing and counts as stored.
+    [[nodiscard]] bool storeConfig(const std::string& unitKey, const HWConfig& record, bool current,
+                                   std::uint16_t hwType);
 
 private:
     void report(const std::string& text);
+    /// Reads the store afresh, replacing it first when it is damaged.
+    void refreshStore();
+    /// Copies a damaged store aside and puts an empty one in its place, under
+    /// the store's lock and only if it is still damaged there.
+    void replaceDamagedStore();
     std::string getValue(const std::string& path);
     int getInt(const std::string& path);
     std::vector<std::shared_ptr<HWConfigReply>> parseStoredConfig(const std::string& unitKey, bool high);
 
     std::string root_ = "/jox-config/";
+    std::string storePath_;
     IConnectionManager* manager_;
     Report report_;
     std::uint32_t replyTimeoutMs_;

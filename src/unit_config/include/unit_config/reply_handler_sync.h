@@ -35,7 +35,7 @@ public:
     /// Blocks until a reply was delivered or the time limit passed (a limit
     /// of 0 means now). Returns the reply; empty after a time-out (logged
     /// "Message not received") or when an empty reply was delivered.
-    std::shared_ptr<IReplyMessage> wait();
+    [[nodiscard]] std::shared_ptr<IReplyMessage> wait();
 
     std::uint32_t getTimeout() const { return timeoutMs_; }
     bool isReceived() const { return received_.load(); }
