@@ -1,5 +1,6 @@
 #include "runtime_p.h"
 
+#include "unit_link_p.h"
 #include "units_p.h"
 
 #include <unit/message_header.h>
@@ -194,6 +195,7 @@ void Runtime::connectLocked()
 
 void Runtime::disconnectLocked()
 {
+    stopUnitLinkFrames();
     if (backend_) {
         backend_->stop();
         backend_.reset();
@@ -561,6 +563,12 @@ std::vector<std::vector<std::uint8_t>> Runtime::journal(std::uint32_t elementId)
     return backend ? backend->journal(elementId) : std::vector<std::vector<std::uint8_t>>{};
 }
 
+bool Runtime::linkState(std::uint32_t elementId, SimulatedLinkState& state)
+{
+    const auto backend = currentBackend();
+    return backend && backend->linkState(elementId, state);
+}
+
 bool Runtime::injectFault(const SimulatedFault& fault)
 {
     const auto backend = currentBackend();
@@ -617,6 +625,8 @@ void Runtime::dispatchLoop(std::uint64_t generation)
 
 void Runtime::deliverFrame(std::uint32_t elementId, const std::vector<std::uint8_t>& frame)
 {
+    if (deliverUnitLinkFrame(elementId, frame))
+        return;
     const auto reply = decodeReply(frame);
     if (!reply)
         return;
