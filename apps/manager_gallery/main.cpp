@@ -28,6 +28,8 @@
 
 #include <core/core_startup.h>
 
+#include <cstdio>
+
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/dcclient.h>
@@ -278,7 +280,8 @@ int main(int argc, char** argv)
     JOX::startCoreServices("jox_gallery");
     JOX::RuntimeOptions options;
     options.mode = JOX::RuntimeOptions::Mode::Direct;
-    JOX::VexoContextExt::configure(options);
+    if (!JOX::VexoContextExt::configure(options))
+        std::fprintf(stderr, "warning: the unit runtime keeps its earlier mode\n");
     wxApp::SetInstance(new Gallery);
     int one = 1;
     char* args[] = {argv[0], nullptr};

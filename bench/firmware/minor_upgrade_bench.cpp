@@ -68,10 +68,8 @@ public:
             std::abort();
         JOX::RuntimeOptions options;
         options.mode = JOX::RuntimeOptions::Mode::Service;
-        JOX::VexoContextExt::configure(options);
         manager = JOX::VexoContextExt::getConnectionManagerExt();
-        manager->setup(0, 0, "sa", 0);
-        if (!manager->start())
+        if (!JOX::VexoContextExt::configure(options) || !manager->setup(0, 0, "sa", 0) || !manager->start())
             std::abort();
         for (int i = 0; i < 500; ++i) {
             std::shared_ptr<JOX::ConnectionEntry> entry;

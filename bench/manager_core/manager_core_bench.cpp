@@ -30,10 +30,9 @@ JOX::IConnectionManager* startWithUnits(int count)
     JOX::RuntimeOptions options;
     options.mode = JOX::RuntimeOptions::Mode::Direct;
     options.scenarioText = scenario;
-    JOX::VexoContextExt::configure(options);
     manager = JOX::VexoContext::getConnectionManager();
-    manager->setup(0, 0, "sa", 0);
-    manager->start();
+    if (!JOX::VexoContextExt::configure(options) || !manager->setup(0, 0, "sa", 0) || !manager->start())
+        std::abort();
     return manager;
 }
 

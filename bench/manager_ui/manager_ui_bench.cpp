@@ -55,10 +55,11 @@ PageWithUnits& page()
         JOX::RuntimeOptions options;
         options.mode = JOX::RuntimeOptions::Mode::Direct;
         options.scenarioText = scenarioOf200();
-        JOX::VexoContextExt::configure(options);
+        if (!JOX::VexoContextExt::configure(options))
+            std::abort();
         JOX::IConnectionManager* manager = JOX::VexoContext::getConnectionManager();
-        manager->setup(0, 0, "sa", 0);
-        manager->start();
+        if (!manager->setup(0, 0, "sa", 0) || !manager->start())
+            std::abort();
         made.frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(1200, 1000));
         made.page = new JOX::JOXSAConfigPanel(made.frame, manager, false, true, false);
         made.page->Create();

@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include <thread>
 #include <vector>
 
@@ -28,10 +30,9 @@ void BM_ParamChangeToUnit(benchmark::State& state)
     RuntimeOptions options;
     options.mode = RuntimeOptions::Mode::Direct;
     options.scenarioText = "unit id=2002 type=24 slot=3\n";
-    VexoContextExt::configure(options);
     IConnectionManager* manager = VexoContext::getConnectionManager();
-    manager->setup(0, 0, nullptr, 0);
-    manager->start();
+    if (!VexoContextExt::configure(options) || !manager->setup(0, 0, nullptr, 0) || !manager->start())
+        std::abort();
     ConnectPluginServant servant;
     servant.initialize(manager);
     servant.setId(4321);

@@ -25,7 +25,10 @@ void BM_HwConfigQuery(benchmark::State& state)
 {
     sim::SimUnit unit(sim::SimUnitDescription::forModel(static_cast<std::uint16_t>(state.range(0)), 1234));
     DefaultSendMsg query;
-    query.buildRequest(1234, 0, unit.description().wide ? 61 : 48, true);
+    if (!query.buildRequest(1234, 0, unit.description().wide ? 61 : 48, true)) {
+        state.SkipWithError("the query cannot be built");
+        return;
+    }
     const auto frame = bytesOf(query);
     for (auto _ : state)
         benchmark::DoNotOptimize(unit.handleFrame(frame));

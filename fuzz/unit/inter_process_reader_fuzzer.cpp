@@ -23,9 +23,18 @@ protected:
         bool flag = false;
         std::uint32_t key = 0, state = 0;
         switch (header->type) {
-        case JOX::InterProcessMessage::UdpInfo: JOX::InterProcessPayload::decodeUdpInfo(payload, length, ids); break;
-        case JOX::InterProcessMessage::StatusAnswer: JOX::InterProcessPayload::decodeStatus(payload, length, flag); break;
-        case JOX::InterProcessMessage::Alarm: JOX::InterProcessPayload::decodeAlarm(payload, length, key, state); break;
+        case JOX::InterProcessMessage::UdpInfo:
+            if (JOX::InterProcessPayload::decodeUdpInfo(payload, length, ids) && 4 + 4 * ids.size() != length)
+                __builtin_trap();
+            break;
+        case JOX::InterProcessMessage::StatusAnswer:
+            if (JOX::InterProcessPayload::decodeStatus(payload, length, flag) && length < 4)
+                __builtin_trap();
+            break;
+        case JOX::InterProcessMessage::Alarm:
+            if (JOX::InterProcessPayload::decodeAlarm(payload, length, key, state) && length < 8)
+                __builtin_trap();
+            break;
         default:
             if (length != 0)
                 (void)payload[length - 1];

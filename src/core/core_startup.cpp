@@ -20,8 +20,11 @@ CoreStartupInfo startCoreServices(const std::string& channelName)
     info.versionText = VersionKeeper::getVersionText();
     info.logFolder = paths->getPath("logs/");
     // A folder that cannot be prepared is reported by the caller with the
-    // error; one that exists but takes no files would leave the log silent.
-    if (prepareDataFolder(info.dataFolder, info.error) && !probeWritableFolder(info.logFolder, info.logError))
+    // error (left in `info.error`). Whether it was prepared or not, a logs
+    // folder that takes no files leaves the log silent: said here, once.
+    if (!prepareDataFolder(info.dataFolder, info.error) && info.error.empty())
+        info.error = "cannot prepare " + info.dataFolder;
+    if (!probeWritableFolder(info.logFolder, info.logError))
         std::fprintf(stderr, "warning: cannot write in %s (%s): nothing will be logged\n", info.logFolder.c_str(),
                      info.logError.c_str());
 

@@ -5,10 +5,12 @@
 //   first-start FOLDER GO            loads the configuration as every program
 //                                    does at start-up (seeding the user file)
 //   start                            starts the core services as every program
-//                                    does (data folder from VEXO_DATA_DIR)
+//                                    does (data folder from VEXO_DATA_DIR), then
+//                                    logs a few records
 #include <core/core_startup.h>
 #include <core/file/config_reader.h>
 #include <core/file/path_manager.h>
+#include <core/logger/log.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -50,6 +52,10 @@ int main(int argc, char** argv)
     }
     if (argc == 2 && std::strcmp(argv[1], "start") == 0) {
         (void)JOX::startCoreServices("jox_sa");
+        // Records of every kind after the start, as a program writes them.
+        JOX_LOG(JOX::LogLevel::Error, "child: an error");
+        JOX_LOG(JOX::LogLevel::Info, "child: a note");
+        JOX_LOG_CHANNEL(JOX::LogChannel::Discovery, JOX::LogLevel::Error, "child: a discovery error");
         return 0;
     }
     return 2;

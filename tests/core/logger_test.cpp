@@ -77,6 +77,36 @@ TEST(Logger, WritesNothingBeforeOpen)
     EXPECT_FALSE(logger.isOpened());
 }
 
+/// Notes what reaches it; enabled up to `level`.
+class RecordingLogger : public JOX::DefaultLogger {
+public:
+    explicit RecordingLogger(int level) : level_(level) {}
+    bool isEnabled(int level) const override { return level <= level_; }
+    void log(int level, const int&, std::string_view, std::string_view text) override
+    {
+        lines.push_back(std::to_string(level) + " " + std::string(text));
+    }
+    std::vector<std::string> lines;
+
+private:
+    int level_;
+};
+
+TEST(Logger, DefaultLoggerForwardsToTheProgramsLoggerWhoseLevelDecides)
+{
+    JOX::LoggerJOX library; // a shared library's own copy, never opened
+    RecordingLogger program(JOX::LogLevel::Info);
+    JOX_LOG_TO(&library, JOX::LogLevel::Error, "before");
+    library.forwardTo(&program);
+    JOX_LOG_TO(&library, JOX::LogLevel::Warning, "forwarded " << 1);
+    JOX_LOG_TO(&library, JOX::LogLevel::Debug, "below the program's level");
+    EXPECT_TRUE(library.isEnabled(JOX::LogLevel::Info));
+    EXPECT_FALSE(library.isEnabled(JOX::LogLevel::Debug));
+    library.forwardTo(&library); // never to itself: back to its own (closed) file
+    JOX_LOG_TO(&library, JOX::LogLevel::Error, "after");
+    EXPECT_EQ(program.lines, std::vector<std::string>{"2 forwarded 1"});
+}
+
 struct LevelCase {
     const char* name;
     const char* level;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -86,37 +87,63 @@ void setTreePermissions(const std::string& root, fs::perms folders, fs::perms fi
         fs::permissions(entry.path(), entry.is_directory() ? folders : files);
 }
 
-// A data folder where nothing can be written: the program still runs, and
-// says on standard error that its log stays empty.
-TEST(ProgramStart, SaysOnStandardErrorWhenNothingCanBeLogged)
+// Lines of `text` that contain `part`.
+std::size_t countLines(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        count += line.find(part) != std::string::npos;
+    return count;
+}
+
+// A data folder where nothing can be written: the program still runs, says
+// once on standard error that its log stays empty, and prints no record
+// anywhere else (its standard output is its own).
+TEST(ProgramStart, SaysOnceOnStandardErrorWhenNothingCanBeLoggedAndPrintsNoRecord)
 {
     using fs::perms;
+    enum class Kind { ReadOnly, Full, Unpreparable };
     struct Case {
         const char* name;
-        bool readOnly; ///< else a full disk, played by a file size limit of 0
+        Kind kind;
     };
-    for (const Case c : {Case{"read-only", true}, Case{"full", false}}) {
+    for (const Case c : {Case{"read-only", Kind::ReadOnly}, Case{"full", Kind::Full},
+                         Case{"cannot be prepared", Kind::Unpreparable}}) {
         vexo::test::TempFolder folder;
+        std::string data = folder.path();
         std::string error;
         ASSERT_TRUE(JOX::prepareDataFolder(folder.path(), error)) << error;
-        std::string command = "export VEXO_DATA_DIR=" + folder.path() + "; ";
-        if (!c.readOnly) {
-            command += "ulimit -f 0; trap '' XFSZ; exec " + program();
+        std::string command;
+        if (c.kind == Kind::Unpreparable) {
+            // No folder can be made below a file of /proc.
+            data = "/proc/self/status/vexo/";
+            command = "exec " + program();
+        } else if (c.kind == Kind::Full) {
+            command = "ulimit -f 0; trap '' XFSZ; exec " + program();
         } else if (::geteuid() == 0) {
             // Root writes anywhere: run as an unprivileged user instead.
             setTreePermissions(folder.path(), perms::owner_all | perms::group_read | perms::group_exec |
                                                   perms::others_read | perms::others_exec,
                                perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
-            command += "exec setpriv --reuid=65534 --regid=65534 --clear-groups " + program();
+            command = "exec setpriv --reuid=65534 --regid=65534 --clear-groups " + program();
         } else {
             setTreePermissions(folder.path(), perms::owner_read | perms::owner_exec, perms::owner_read);
-            command += "exec " + program();
+            command = "exec " + program();
         }
+        // Standard output comes through the pipe; standard error through
+        // `cat`, out of reach of the file size limit.
+        const std::string errorsFile = vexo::test::dataFolder() + "child-errors.txt";
         int status = -1;
-        const std::string errors = run(command + " 2>&1 >/dev/null", status);
+        const std::string output = run("export VEXO_DATA_DIR=" + data + "; { (" + command + ") 2>&1 1>&3 | cat >" +
+                                           errorsFile + "; } 3>&1",
+                                       status);
         setTreePermissions(folder.path(), perms::owner_all, perms::owner_read | perms::owner_write);
-        EXPECT_NE(errors.find("cannot write in " + folder.path() + "logs/"), std::string::npos) << c.name << ": " << errors;
-        EXPECT_NE(errors.find("nothing will be logged"), std::string::npos) << c.name << ": " << errors;
+        const std::string errors = vexo::test::readTextFile(errorsFile);
+        EXPECT_EQ(output, "") << c.name << ": records on standard output";
+        EXPECT_EQ(countLines(errors, "cannot write in " + data + "logs/"), 1u) << c.name << ": " << errors;
+        EXPECT_EQ(countLines(errors, "nothing will be logged"), 1u) << c.name << ": " << errors;
+        EXPECT_EQ(countLines(errors, "child:"), 0u) << c.name << ": records on standard error: " << errors;
     }
 }
 

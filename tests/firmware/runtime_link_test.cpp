@@ -36,7 +36,7 @@ protected:
         ASSERT_TRUE(JOX::VexoContextExt::configure(options));
         runtime = JOX::VexoContextExt::getConnectionManagerExt();
         ASSERT_NE(runtime, nullptr);
-        runtime->setup(0, 0, nullptr, 0);
+        ASSERT_TRUE(runtime->setup(0, 0, nullptr, 0));
         ASSERT_TRUE(runtime->start());
         manager = std::make_unique<JOX::RuntimeDFUConnectionManager>(runtime);
         ASSERT_TRUE(vexo::test::waitUntil([&] { return manager->getElement(unitId) != nullptr; }));

@@ -105,7 +105,7 @@ protected:
         ASSERT_TRUE(JOX::VexoContextExt::configure(options));
         runtime = JOX::VexoContextExt::getConnectionManagerExt();
         ASSERT_NE(runtime, nullptr);
-        runtime->setup(0, 0, "upgrade", 0);
+        ASSERT_TRUE(runtime->setup(0, 0, "upgrade", 0));
         ASSERT_TRUE(runtime->start());
         ASSERT_TRUE(vexo::test::waitUntil([&] {
             std::shared_ptr<JOX::ConnectionEntry[]> units;
@@ -126,8 +126,7 @@ protected:
     std::shared_ptr<JOX::ConnectionEntry> entryOf(std::uint32_t id) const
     {
         std::shared_ptr<JOX::ConnectionEntry> entry;
-        runtime->getConnectionEntry(entry, id);
-        return entry;
+        return runtime->getConnectionEntry(entry, id) ? entry : nullptr;
     }
 
     /// A configurator for a unit of the pool, as the DFU agent builds it.

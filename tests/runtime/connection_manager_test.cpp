@@ -12,7 +12,9 @@
 #include <test_support/wait.h>
 #include <unit/config_ext_set_request.h>
 #include <unit/default_send_msg.h>
+#include <unit/message_type.h>
 #include <unit/param_change_msg.h>
+#include <unit/simple_seq_generator.h>
 
 #include <gtest/gtest.h>
 
@@ -97,7 +99,7 @@ protected:
         }
         ASSERT_TRUE(VexoContextExt::configure(options));
         manager_ = VexoContext::getConnectionManager();
-        manager_->setup(0, 0, "sa", 0);
+        ASSERT_TRUE(manager_->setup(0, 0, "sa", 0));
         ASSERT_TRUE(manager_->start());
         // The service sends its unit list right after the connection.
         ASSERT_TRUE(vexo::test::waitUntil([&] { return unitCount() == 4; }));
@@ -205,6 +207,168 @@ TEST_P(ConnectionManagerTest, NumberedReplyReachesOnlyTheListenerOfItsSequence)
     unit->removeReplyListener(&other);
 }
 
+// The program numbers its requests with its own counter, the runtime its own
+// requests with another: the same number may be in use on both sides at once.
+// Each reply must reach only whoever sent its request. The program asks the
+// 16-bit unit for wide values (a full list), the runtime for narrow ones (an
+// empty list), so a reply that reaches the wrong side shows.
+class ProgramRequests {
+public:
+    ProgramRequests(std::shared_ptr<IUnitProxy> unit) : unit_(std::move(unit)) {}
+
+    /// Registers for the program's next number; `send` completes the request.
+    void prepare()
+    {
+        ASSERT_TRUE(query_.buildRequest(2002, 1, MessageType::HwConfigQuery16, true));
+        handler_ = std::make_unique<ReplyHandlerSync>(5000);
+        ASSERT_TRUE(unit_->addReplyListener(handler_.get(), query_.getSequence()));
+    }
+    void sendAndCheck(int round)
+    {
+        ASSERT_TRUE(unit_->send(query_));
+        const auto reply = std::dynamic_pointer_cast<HWConfigReply>(handler_->wait());
+        unit_->removeReplyListener(handler_.get());
+        ASSERT_TRUE(reply) << "the program's reply was lost in round " << round;
+        EXPECT_EQ(int{reply->getType()}, int{MessageType::HwConfig16}) << "round " << round;
+        EXPECT_EQ(reply->getCount(), 12) << "round " << round;
+        EXPECT_EQ(int{reply->getSequence()}, int{query_.getSequence()});
+    }
+
+private:
+    std::shared_ptr<IUnitProxy> unit_;
+    DefaultSendMsg query_;
+    std::unique_ptr<ReplyHandlerSync> handler_;
+};
+
+void checkRuntimeRead(IUnitElement& element, int round)
+{
+    const auto narrow = element.readHWConfig(0, false);
+    ASSERT_TRUE(narrow) << "the runtime's reply was lost in round " << round;
+    EXPECT_EQ(int{narrow->getType()}, int{MessageType::HwConfig8}) << "round " << round;
+    EXPECT_EQ(narrow->getCount(), 0) << "round " << round;
+}
+
+TEST_P(ConnectionManagerTest, RuntimeRequestsNeverAnswerTheProgramsListenerOfTheSameNumber)
+{
+    std::shared_ptr<IUnitElement> element;
+    ASSERT_TRUE(manager_->getElement(element, 2002));
+    ProgramRequests program(proxy(2002));
+    // Two runtime requests per program request: whatever the two counters
+    // stand at, the runtime draws the program's registered number within
+    // 255 rounds.
+    for (int round = 0; round < 300 && !HasFailure(); ++round) {
+        program.prepare();
+        checkRuntimeRead(*element, round);
+        checkRuntimeRead(*element, round);
+        program.sendAndCheck(round);
+    }
+}
+
+TEST_P(ConnectionManagerTest, ProgramAndRuntimeRequestingAtOnceEachGetTheirOwnReplies)
+{
+    std::shared_ptr<IUnitElement> element;
+    ASSERT_TRUE(manager_->getElement(element, 2002));
+    std::atomic<bool> programDone{false};
+    std::thread runtimeSide([&] {
+        for (int round = 0; !programDone && round < 5000; ++round)
+            checkRuntimeRead(*element, round);
+    });
+    ProgramRequests program(proxy(2002));
+    for (int round = 0; round < 600 && !HasFailure(); ++round) {
+        program.prepare();
+        program.sendAndCheck(round);
+    }
+    programDone = true;
+    runtimeSide.join();
+}
+
+struct SameNumberCase {
+    const char* name;
+    std::uint32_t unit;
+    std::uint32_t delayedReplies; ///< replies to type 48 held back 300 ms
+    std::uint8_t runtimeChannel;
+    std::uint16_t runtimeCount;   ///< values in the runtime's narrow reply
+    std::uint8_t programChannel;
+    bool programWide;
+    std::uint16_t programCount;
+};
+
+TEST_P(ConnectionManagerTest, ProgramReusingTheNumberOfAPendingRuntimeRequestGetsItsOwnReply)
+{
+    const SameNumberCase cases[] = {
+        // The program's reply overtakes the runtime's late one.
+        {"other type answered first", 2002, 1, 0, 0, 1, true, 12},
+        // Both held back: the replies come in the order of the requests.
+        {"same type answered in order", 1234, 2, 0, 12, 7, false, 0},
+    };
+    for (const SameNumberCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<IUnitElement> element;
+        ASSERT_TRUE(manager_->getElement(element, c.unit));
+        const std::size_t before = SimulationControl::receivedFrames(c.unit).size();
+        ASSERT_TRUE(SimulationControl::injectFault(
+            {c.unit, "late-reply", MessageType::HwConfigQuery8, 300, static_cast<std::int32_t>(c.delayedReplies)}));
+        std::shared_ptr<HWConfigReply> runtimeReply;
+        std::thread runtimeSide([&] { runtimeReply = element->readHWConfig(c.runtimeChannel, false); });
+        // The runtime's number, as the unit received it.
+        Frame runtimeFrame;
+        ASSERT_TRUE(vexo::test::waitUntil([&] {
+            const auto frames = SimulationControl::receivedFrames(c.unit);
+            if (frames.size() <= before)
+                return false;
+            runtimeFrame = frames.back();
+            return true;
+        }));
+        ASSERT_GE(runtimeFrame.size(), 13u);
+        const std::uint8_t number = runtimeFrame[12];
+        ASSERT_NE(number, 0);
+
+        DefaultSendMsg query;
+        ASSERT_TRUE(query.buildRequest(c.unit, c.programChannel,
+                                       c.programWide ? MessageType::HwConfigQuery16 : MessageType::HwConfigQuery8, false));
+        std::uint32_t size = 0;
+        auto bytes = query.serialize(size);
+        bytes.get()[12] = static_cast<char>(number);
+        DefaultSendMsg numbered(bytes, static_cast<std::int32_t>(size));
+        ReplyHandlerSync handler(20000);
+        auto unit = proxy(c.unit);
+        ASSERT_TRUE(unit->addReplyListener(&handler, number));
+        ASSERT_TRUE(unit->send(numbered));
+        const auto programReply = std::dynamic_pointer_cast<HWConfigReply>(handler.wait());
+        unit->removeReplyListener(&handler);
+        runtimeSide.join();
+
+        ASSERT_TRUE(programReply);
+        EXPECT_EQ(int{programReply->getType()}, c.programWide ? 60 : 49);
+        EXPECT_EQ(programReply->getCount(), c.programCount);
+        ASSERT_TRUE(runtimeReply);
+        EXPECT_EQ(int{runtimeReply->getType()}, 49);
+        EXPECT_EQ(runtimeReply->getCount(), c.runtimeCount);
+    }
+}
+
+// One process numbers the frames it sends from one sequence: the runtime's
+// own requests take the program's next numbers, through the wrap after 255.
+TEST_P(ConnectionManagerTest, RuntimeNumbersItsRequestsFromTheProgramsSequence)
+{
+    std::shared_ptr<IUnitElement> element;
+    ASSERT_TRUE(manager_->getElement(element, 2002));
+    SimpleSeqGenerator* program = SimpleSeqGenerator::getInstance();
+    const auto following = [](std::uint8_t n) { return static_cast<std::uint8_t>(n == 255 ? 1 : n + 1); };
+    // Two counters that merely ran alike would part here.
+    for (int i = 0; i < 77; ++i)
+        (void)program->next();
+    for (int round = 0; round < 260 && !HasFailure(); ++round) {
+        const std::uint8_t before = program->next();
+        ASSERT_TRUE(element->readHWConfig(0, false)) << "round " << round;
+        const auto frames = SimulationControl::receivedFrames(2002);
+        ASSERT_FALSE(frames.empty());
+        ASSERT_GE(frames.back().size(), 13u);
+        EXPECT_EQ(int{frames.back()[12]}, int{following(before)}) << "round " << round;
+        EXPECT_EQ(int{program->next()}, int{following(following(before))}) << "round " << round;
+    }
+}
+
 TEST_P(ConnectionManagerTest, SixteenBitUnitAnswersPerChannel)
 {
     std::shared_ptr<IUnitElement> element;
@@ -231,8 +395,8 @@ TEST_P(ConnectionManagerTest, ConfigurationValuesAreReadAndAnIdChangeTakesEffect
     auto request = std::make_unique<ConfigExtSetRequest>(0xFFFC, 1234, 2);
     const std::uint32_t newId = 4321;
     const std::uint8_t bogus[2] = {1, 2};
-    request->push(0, 4, &newId);
-    request->push(200, 2, bogus);
+    ASSERT_TRUE(request->push(0, 4, &newId));
+    ASSERT_TRUE(request->push(200, 2, bogus));
     const auto result = element->sendConfigExt(std::move(request), 20000);
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->isParameterSet(0));
@@ -319,7 +483,7 @@ TEST_P(ConnectionManagerTest, ScriptedFaultsShapeTheAnswers)
     }
     ASSERT_TRUE(SimulationControl::injectFault({1234, "disconnect", 0, 0, 1}));
     ParamChangeMsg last(0xFFFC, 1234, 3, 4);
-    unit->send(last);
+    ASSERT_TRUE(unit->send(last));
     EXPECT_TRUE(vexo::test::waitUntil([&] { return unitCount() == 3; }));
     EXPECT_FALSE(unit->isValid());
     EXPECT_FALSE(SimulationControl::injectFault({4242, "refuse", 0, 0, 1}));

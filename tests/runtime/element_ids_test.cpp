@@ -35,8 +35,8 @@ TEST(CountedSetupTest, LastReleaseDisconnects)
     IConnectionManager* manager = VexoContext::getConnectionManager();
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->getConnectionType(), ConnectionType::None);
-    manager->setup(0, 0, "sa", 0);
-    manager->setup(0, 0, nullptr, 0);
+    ASSERT_TRUE(manager->setup(0, 0, "sa", 0));
+    ASSERT_TRUE(manager->setup(0, 0, nullptr, 0));
     ASSERT_TRUE(manager->start());
     EXPECT_TRUE(manager->start()) << "a second start keeps the connection";
     EXPECT_EQ(manager->getConnectionType(), ConnectionType::Direct);
@@ -77,12 +77,12 @@ TEST(CountedSetupTest, LastReleaseFromTheRuntimesOwnThreadDoesNotDeadlock)
     IConnectionManager* manager = VexoContext::getConnectionManager();
     ReleasingListener listener(manager);
     manager->addUpdateListener(&listener);
-    manager->setup(0, 0, "sa", 0);
+    ASSERT_TRUE(manager->setup(0, 0, "sa", 0));
     ASSERT_TRUE(manager->start());
     ASSERT_TRUE(vexo::test::waitUntil([&] { return listener.done(); }));
     EXPECT_TRUE(vexo::test::waitUntil([&] { return manager->getConnectionType() == ConnectionType::None; }));
     // A new user connects again, with a working dispatch thread.
-    manager->setup(0, 0, "sa", 0);
+    ASSERT_TRUE(manager->setup(0, 0, "sa", 0));
     ASSERT_TRUE(manager->start());
     std::shared_ptr<IUnitProxy> proxy;
     ASSERT_TRUE(manager->getProxy(proxy, 1002));
@@ -101,7 +101,7 @@ TEST(CountedSetupTest, BadScenarioLeavesNoConnection)
     options.scenarioText = "unit id=1 type=3 colour=red\n";
     ASSERT_TRUE(VexoContextExt::configure(options));
     IConnectionManager* manager = VexoContext::getConnectionManager();
-    manager->setup(0, 0, "sa", 0);
+    ASSERT_TRUE(manager->setup(0, 0, "sa", 0));
     EXPECT_FALSE(manager->start());
     EXPECT_EQ(manager->getConnectionType(), ConnectionType::None);
     manager->release();

@@ -13,7 +13,10 @@
 #include <filesystem>
 #include <memory>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <memory>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,9 +29,9 @@ using Bytes = std::vector<std::uint8_t>;
 /// A raw client connection that never blocks a test forever.
 class Peer {
 public:
-    explicit Peer(std::uint16_t port) : fd_(connectLoopback(port, 5000))
+    explicit Peer(std::uint16_t port, int timeoutSeconds = 20) : fd_(connectLoopback(port, 5000))
     {
-        timeval timeout{20, 0};
+        timeval timeout{timeoutSeconds, 0};
         if (fd_ >= 0)
             ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     }
@@ -109,6 +112,37 @@ TEST_F(SimServiceTest, BusySupervisorPortMovesToAnotherOneThatThePortFileTells)
     Peer supervisor(static_cast<std::uint16_t>(written));
     EXPECT_TRUE(supervisor.ok());
     ::close(blocker);
+}
+
+TEST_F(SimServiceTest, ServicesSharingADataFolderRemoveOnlyThePortFileThatNamesTheirOwnPort)
+{
+    std::uint16_t otherPort = vexo::test::freeTcpPort();
+    for (int i = 0; i < 20 && (otherPort >= port_ - 1 && otherPort <= port_ + 1); ++i)
+        otherPort = vexo::test::freeTcpPort();
+    ASSERT_TRUE(otherPort < port_ - 1 || otherPort > port_ + 1);
+    const auto args = [&](std::uint16_t port) {
+        return std::vector<std::string>{"--port", std::to_string(port), "--scenario",
+                                        vexo::test::dataFolder() + "scenario.txt"};
+    };
+    const std::string path = InterProcessHelper::getSupervisorFilePath();
+    auto named = [&](std::uint16_t servicePort) {
+        int port = 0;
+        return InterProcessHelper::readPortFromFile(path, port) && port == servicePort + 1;
+    };
+
+    ServiceProcess other;
+    start();
+    ASSERT_TRUE(other.start(ServiceProcess::defaultProgram(), args(otherPort)));
+    ASSERT_TRUE(named(otherPort)) << "the later service tells its port";
+    EXPECT_EQ(service_.stop(), 0);
+    EXPECT_TRUE(named(otherPort)) << "the first service removed the port file of the other one";
+
+    start();
+    ASSERT_TRUE(named(port_));
+    EXPECT_EQ(other.stop(), 0);
+    EXPECT_TRUE(named(port_)) << "the other service removed the port file of the first one";
+    EXPECT_EQ(service_.stop(), 0);
+    EXPECT_FALSE(fileExists(path)) << "the service whose port the file names removes it";
 }
 
 TEST_F(SimServiceTest, StatusAndHeartbeatAreAnswered)
@@ -246,6 +280,82 @@ TEST_F(SimServiceTest, TerminateAsksClientsToQuitAndEndsTheProcess)
         ::usleep(5000);
     EXPECT_FALSE(service_.running());
     EXPECT_FALSE(fileExists(InterProcessHelper::getSupervisorFilePath()));
+}
+
+/// Lowers this process's descriptor limit while it lives; a child started
+/// meanwhile inherits the lower limit.
+class LowDescriptorLimit {
+public:
+    explicit LowDescriptorLimit(rlim_t limit)
+    {
+        ok_ = ::getrlimit(RLIMIT_NOFILE, &saved_) == 0;
+        rlimit lower = saved_;
+        lower.rlim_cur = std::min<rlim_t>(limit, saved_.rlim_cur);
+        ok_ = ok_ && ::setrlimit(RLIMIT_NOFILE, &lower) == 0;
+    }
+    ~LowDescriptorLimit()
+    {
+        if (ok_)
+            ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit saved_{};
+    bool ok_ = false;
+};
+
+TEST_F(SimServiceTest, ServesMoreClientsOneAfterAnotherThanItsDescriptorLimit)
+{
+    constexpr rlim_t limit = 48;
+    {
+        LowDescriptorLimit low(limit);
+        ASSERT_TRUE(low.ok());
+        start();
+    }
+    for (int i = 0; i < 4 * static_cast<int>(limit); ++i) {
+        Peer client(port_, 5);
+        ASSERT_TRUE(client.ok()) << "connection " << i;
+        Bytes payload;
+        ASSERT_TRUE(client.expect(ServiceMessage::UnitList, payload)) << "connection " << i << " was not served";
+    }
+    // Clients that stay are served too, up to what the limit leaves.
+    std::vector<std::unique_ptr<Peer>> open;
+    for (int i = 0; i < 10; ++i) {
+        open.push_back(std::make_unique<Peer>(port_, 5));
+        Bytes payload;
+        ASSERT_TRUE(open.back()->send(ServiceMessage::Heartbeat));
+        ASSERT_TRUE(open.back()->expect(ServiceMessage::Heartbeat, payload)) << "client " << i;
+    }
+    open.clear();
+    EXPECT_EQ(service_.stop(), 0);
+}
+
+TEST_F(SimServiceTest, ClientsBeyondTheDescriptorLimitWaitUntilOthersLeave)
+{
+    constexpr rlim_t limit = 32;
+    {
+        LowDescriptorLimit low(limit);
+        ASSERT_TRUE(low.ok());
+        start();
+    }
+    // More clients at once than the service has descriptors: the last ones
+    // are accepted once the first ones leave.
+    std::vector<std::unique_ptr<Peer>> open;
+    for (rlim_t i = 0; i < limit + 8; ++i)
+        open.push_back(std::make_unique<Peer>(port_, 20));
+    Bytes payload;
+    ASSERT_TRUE(open.front()->expect(ServiceMessage::UnitList, payload));
+    open.erase(open.begin(), open.begin() + 16);
+    for (std::size_t i = 0; i < open.size(); ++i) {
+        ASSERT_TRUE(open[i]->send(ServiceMessage::Heartbeat));
+        ASSERT_TRUE(open[i]->expect(ServiceMessage::Heartbeat, payload)) << "client " << i;
+    }
+    open.clear();
+    Peer late(port_, 20);
+    ASSERT_TRUE(late.send(ServiceMessage::Heartbeat));
+    EXPECT_TRUE(late.expect(ServiceMessage::Heartbeat, payload));
+    EXPECT_EQ(service_.stop(), 0);
 }
 
 struct BadFrame {

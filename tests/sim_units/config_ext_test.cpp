@@ -25,7 +25,7 @@ Bytes bytesOf(IMessage& message)
 Bytes setFrame(std::uint32_t unit, std::uint8_t index, const Bytes& value)
 {
     ConfigExtSetRequest set(0xFFFC, unit, 1);
-    set.push(index, static_cast<std::uint16_t>(value.size()), value.data());
+    EXPECT_TRUE(set.push(index, static_cast<std::uint16_t>(value.size()), value.data()));
     return bytesOf(set);
 }
 

@@ -30,7 +30,7 @@ Bytes bytesOf(IMessage& message)
 Bytes query(std::uint32_t id, std::uint8_t channel, bool wide)
 {
     DefaultSendMsg request;
-    request.buildRequest(id, channel, wide ? 61 : 48, true);
+    EXPECT_TRUE(request.buildRequest(id, channel, wide ? 61 : 48, true));
     return bytesOf(request);
 }
 
@@ -379,7 +379,7 @@ TEST(SimUnitTest, NewElementIdReachesTheIdentityRecord)
     SimUnit unit(SimUnitDescription::forModel(24, 9));
     const std::uint32_t newId = 0x0A0B0C0D;
     ConfigExtSetRequest set(0xFFFC, 9, 1);
-    set.push(0, 4, &newId);
+    ASSERT_TRUE(set.push(0, 4, &newId));
     ASSERT_EQ(onlyReply(unit.handleFrame(bytesOf(set))).type, UnitReply::ConfigExtSetResult);
     ASSERT_EQ(unit.finishRestart(), newId);
     const Bytes eeprom = unit.bootloader()->eeprom();

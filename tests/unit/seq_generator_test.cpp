@@ -60,4 +60,25 @@ TEST(SimpleSeqGenerator, ConcurrentCallersShareOneCycleWithoutDuplicates)
         EXPECT_EQ(total[v], cycles) << "value " << v;
 }
 
+TEST(SimpleSeqGenerator, DrawsFromItsSourceUntilTheSourceIsTakenAway)
+{
+    JOX::SimpleSeqGenerator source;
+    JOX::SimpleSeqGenerator drawing;
+    for (int i = 0; i < 40; ++i)
+        (void)source.next(); // 2 to 41
+    drawing.drawFrom(&source);
+    EXPECT_EQ(int{drawing.next()}, 42);
+    EXPECT_EQ(int{source.next()}, 43);
+    EXPECT_EQ(int{drawing.next()}, 44);
+
+    // Itself as its source would loop for ever: it counts on its own.
+    drawing.drawFrom(&drawing);
+    EXPECT_EQ(int{drawing.next()}, 2);
+    drawing.drawFrom(&source);
+    EXPECT_EQ(int{drawing.next()}, 45);
+    drawing.drawFrom(nullptr);
+    EXPECT_EQ(int{drawing.next()}, 3);
+    EXPECT_EQ(int{source.next()}, 46);
+}
+
 } // namespace

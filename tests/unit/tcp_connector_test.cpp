@@ -97,7 +97,7 @@ TEST_P(TcpReceiveSize, AppliesTheSmallestUnitRule)
     ASSERT_TRUE(peer.write(Bytes(c.size, 0x42)));
     char buffer[64];
     if (c.lost) {
-        EXPECT_THROW(connector.receive(c.size, buffer), JOX::exception::connection_lost);
+        EXPECT_THROW((void)connector.receive(c.size, buffer), JOX::exception::connection_lost);
         EXPECT_TRUE(log.has(1, "Disconnect called from module."));
         return;
     }
@@ -123,7 +123,7 @@ TEST_F(TcpConnector, PeerClosingMakesTheReceiveThrow)
     peer.closeClient();
     char buffer[20];
     try {
-        connector.receive(20, buffer);
+        (void)connector.receive(20, buffer);
         FAIL() << "no exception";
     } catch (const JOX::exception::connection_lost& e) {
         EXPECT_EQ(std::string(e.what()).rfind("connection_lost: ", 0), 0u) << e.what();
@@ -153,7 +153,7 @@ TEST_F(TcpConnector, CloseFromAnotherThreadWakesABlockedReceive)
     auto pending = std::async(std::launch::async, [&] {
         char buffer[20];
         try {
-            connector.receive(20, buffer);
+            (void)connector.receive(20, buffer);
         } catch (const JOX::exception::connection_lost&) {
             return true;
         }
@@ -334,7 +334,7 @@ TEST(ConnectorErrors, ReceiveClassifiesSocketErrors)
             EXPECT_TRUE(connector.hasFailed());
             break;
         case Outcome::Lost:
-            EXPECT_THROW(connector.receive(20, buffer), JOX::exception::connection_lost);
+            EXPECT_THROW((void)connector.receive(20, buffer), JOX::exception::connection_lost);
             break;
         }
     }
@@ -348,7 +348,7 @@ TEST(ConnectorErrors, ClosedConnectorRefusesFurtherCalls)
     connector.writeCount = 20;
     connector.closeConnection();
     char buffer[20] = {};
-    EXPECT_THROW(connector.receive(20, buffer), JOX::exception::connection_lost);
+    EXPECT_THROW((void)connector.receive(20, buffer), JOX::exception::connection_lost);
     EXPECT_THROW((void)connector.send(20, buffer), JOX::exception::connection_lost);
 }
 

@@ -35,7 +35,7 @@ protected:
         options.scenarioText = scenario;
         ASSERT_TRUE(VexoContextExt::configure(options));
         manager_ = VexoContext::getConnectionManager();
-        manager_->setup(0, 0, "sa", 0);
+        ASSERT_TRUE(manager_->setup(0, 0, "sa", 0));
         ASSERT_TRUE(manager_->start());
         writer_ = std::make_unique<HWConfigWriter>(manager_, [this](const std::string& line) { lines_.push_back(line); },
                                                    30000);

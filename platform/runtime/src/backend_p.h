@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace JOX::detail {
@@ -22,8 +23,14 @@ public:
 
     virtual ~Backend() = default;
     virtual int connectionType() const = 0;
-    /// Present units, each chassis before its modules.
-    virtual std::vector<ConnectionEntry> entries() = 0;
+    using Units = std::shared_ptr<const std::vector<ConnectionEntry>>;
+    /// Present units, each chassis before its modules (never null). The
+    /// list is not changed afterwards: holders may read it without a lock.
+    virtual Units entries() = 0;
+    /// Whether unit `elementId` is present; copies nothing.
+    virtual bool hasUnit(std::uint32_t elementId) = 0;
+    /// A copy of the entry of present unit `elementId`; false when absent.
+    virtual bool entry(std::uint32_t elementId, ConnectionEntry& entry) = 0;
     /// Hands a unit frame to unit `elementId`; false when not reachable.
     virtual bool send(std::uint32_t elementId, std::span<const std::uint8_t> frame) = 0;
     virtual std::vector<std::vector<std::uint8_t>> journal(std::uint32_t elementId) = 0;
@@ -39,8 +46,23 @@ public:
 
 std::unique_ptr<Backend> makeDirectBackend(const std::string& scenarioPath, const std::string& scenarioText,
                                            Backend::FrameSink frames, Backend::ChangeSink changes, std::string& error);
-std::unique_ptr<Backend> makeServiceBackend(std::uint16_t port, std::uint32_t connectTimeoutMs,
-                                            std::uint32_t replyTimeoutMs, Backend::FrameSink frames,
-                                            Backend::ChangeSink changes);
+struct ServiceSettings {
+    std::uint16_t port = 0;
+    std::uint32_t connectTimeoutMs = 0;
+    /// The first unit list must come within this time (see RuntimeOptions).
+    std::uint32_t answerTimeoutMs = 0;
+    std::uint32_t replyTimeoutMs = 0;
+    std::uint32_t reconnectDelayMs = 0;
+};
+/// Why no service backend was made.
+struct ServiceFailure {
+    /// A program accepted the connection but did not answer as the service.
+    bool wrongPeer = false;
+    std::string text;
+};
+/// Empty, with `failure` saying why, unless a program on the port answers
+/// with the service protocol in time.
+std::unique_ptr<Backend> makeServiceBackend(const ServiceSettings& settings, Backend::FrameSink frames,
+                                            Backend::ChangeSink changes, ServiceFailure& failure);
 
 } // namespace JOX::detail

@@ -1,6 +1,7 @@
 #include "backend_p.h"
 #include "link_state_p.h"
 
+#include <core/logger/log.h>
 #include <runtime/iconnection_manager.h>
 #include <sim_units/scenario.h>
 #include <sim_units/sim_unit_host.h>
@@ -20,7 +21,16 @@ public:
     ~DirectBackend() override { stop(); }
 
     int connectionType() const override { return ConnectionType::Direct; }
-    std::vector<ConnectionEntry> entries() override { return host_.entries(); }
+    Units entries() override { return std::make_shared<const std::vector<ConnectionEntry>>(host_.entries()); }
+    bool hasUnit(std::uint32_t elementId) override { return host_.isPresent(elementId); }
+    bool entry(std::uint32_t elementId, ConnectionEntry& entry) override
+    {
+        const auto unit = host_.unit(elementId);
+        if (!unit || !host_.isPresent(elementId))
+            return false;
+        entry = unit->entry();
+        return true;
+    }
     bool send(std::uint32_t elementId, std::span<const std::uint8_t> frame) override
     {
         return host_.submit(elementId, frame);
@@ -67,13 +77,23 @@ std::unique_ptr<Backend> makeDirectBackend(const std::string& scenarioPath, cons
                                            Backend::FrameSink frames, Backend::ChangeSink changes, std::string& error)
 {
     sim::Scenario scenario = sim::Scenario::defaultScenario();
+    std::string source = "the built-in scenario";
     if (!scenarioText.empty()) {
-        if (!sim::Scenario::parse(scenarioText, scenario, error))
+        source = "the program's scenario";
+        if (!sim::Scenario::parse(scenarioText, scenario, error)) {
+            error = source + ": " + error;
             return nullptr;
+        }
     } else if (!scenarioPath.empty()) {
-        if (!sim::Scenario::load(scenarioPath, scenario, error))
+        source = "scenario " + scenarioPath;
+        if (!sim::Scenario::load(scenarioPath, scenario, error)) {
+            if (error.find(scenarioPath) == std::string::npos)
+                error = source + ": " + error;
             return nullptr;
+        }
     }
+    JOX_LOG(LogLevel::Info, "Runtime simulates " << scenario.units.size() << " units in this process (" << source
+                                                  << ").");
     return std::make_unique<DirectBackend>(scenario, std::move(frames), std::move(changes));
 }
 

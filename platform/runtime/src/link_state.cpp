@@ -31,18 +31,11 @@ bool Backend::linkState(std::uint32_t elementId, SimulatedLinkState& state)
 {
     // The unit lives in another process: its received frames, replayed into
     // a unit of the same type, rebuild what it decoded.
-    std::uint16_t hwType = 0;
-    bool found = false;
-    for (const auto& entry : entries()) {
-        if (entry.getElementId() == elementId) {
-            hwType = entry.getHWType();
-            found = true;
-            break;
-        }
-    }
-    if (!found)
+    // One entry is looked at, never the list copied.
+    ConnectionEntry found;
+    if (!entry(elementId, found))
         return false;
-    sim::SimUnit unit(sim::SimUnitDescription::forModel(hwType, elementId));
+    sim::SimUnit unit(sim::SimUnitDescription::forModel(found.getHWType(), elementId));
     for (const auto& frame : journal(elementId))
         (void)unit.handleFrame(frame);
     state = toSimulatedLinkState(unit.linkState());

@@ -1,8 +1,12 @@
 #include "runtime_p.h"
 
-#include <unit/reply_decoder.h>
 #include "unit_link_p.h"
 #include "units_p.h"
+
+#include <unit/message_header.h>
+#include <unit/reply_decoder.h>
+#include <unit/reply_messages.h>
+#include <unit/simple_seq_generator.h>
 
 #include <core/file/config_keys.h>
 #include <core/file/config_reader.h>
@@ -53,6 +57,40 @@ bool matches(const ConnectionEntry& e, std::uint32_t vendorId, std::uint16_t hwT
     const bool anyVersion = hwVersion == 0xFFFE || hwVersion == 0xFFFF;
     return (anyVendor || e.getVendorId() == vendorId) && (anyType || e.getHWType() == hwType) &&
            (anyVersion || e.getHWVersion() == hwVersion);
+}
+
+// A claim outlives its send (or the end of its waiter's wait) by this much:
+// long enough for any late reply, short enough for the numbers to come free.
+constexpr auto claimLifetime = std::chrono::seconds(10);
+
+// The type of the request a frame carries: the inner type of a wrapped one.
+std::uint8_t requestTypeOf(std::span<const std::uint8_t> frame)
+{
+    if (frame.size() >= MessageFrame::HeaderSize + 2 && frame[1] == MessageFrame::ChannelWrapperType)
+        return frame[MessageFrame::HeaderSize + 1];
+    return frame[1];
+}
+
+// Whether `reply` can be the answer to a request of `requestType`; a reply
+// type of unknown origin can answer any.
+bool answers(const IReplyMessage& reply, std::uint8_t requestType)
+{
+    if (const auto* generic = dynamic_cast<const GenericReply*>(&reply))
+        return generic->getAnsweredType() == requestType;
+    switch (reply.getType()) {
+    case MessageType::HwConfig8:
+        return requestType == MessageType::HwConfigQuery8;
+    case MessageType::HwConfig16:
+        return requestType == MessageType::HwConfigQuery16;
+    case ReplyType::ConfigExtValue:
+        return requestType == MessageType::ConfigExtRead;
+    case ReplyType::ConfigExtSetResult:
+        return requestType == MessageType::ConfigExtSet;
+    case ReplyType::TunnelPart:
+        return requestType == MessageType::BootloaderConnector || requestType == MessageType::BootloaderPartRequest;
+    default:
+        return true;
+    }
 }
 
 std::shared_ptr<ConnectionEntry[]> toArray(const std::vector<ConnectionEntry>& list)
@@ -131,16 +169,27 @@ void Runtime::connectLocked()
     auto changes = [this] { post({true, 0, {}}); };
     const auto mode = options_.mode;
     if (mode == RuntimeOptions::Mode::Service || mode == RuntimeOptions::Mode::Auto) {
-        backend_ = makeServiceBackend(servicePort(), options_.connectTimeoutMs, options_.replyTimeoutMs, frames, changes);
+        const ServiceSettings settings{servicePort(), options_.connectTimeoutMs, options_.serviceAnswerTimeoutMs,
+                                       options_.replyTimeoutMs, options_.reconnectDelayMs};
+        ServiceFailure failure;
+        backend_ = makeServiceBackend(settings, frames, changes, failure);
         if (backend_)
-            JOX_LOG(LogLevel::Info, "Runtime connected to the local service.");
+            JOX_LOG(LogLevel::Info, "Runtime connected to the local service on port " << settings.port << ".");
+        else
+            JOX_LOG(failure.wrongPeer ? LogLevel::Warning : LogLevel::Info,
+                    "Runtime: no local service: " << failure.text
+                                                  << (mode == RuntimeOptions::Mode::Auto
+                                                          ? "; simulating units in this process."
+                                                          : "; no units."));
     }
     if (!backend_ && (mode == RuntimeOptions::Mode::Direct || mode == RuntimeOptions::Mode::Auto)) {
         std::string error;
         backend_ = makeDirectBackend(options_.scenarioPath, options_.scenarioText, frames, changes, error);
         if (!backend_)
-            JOX_LOG(LogLevel::Error, "Runtime cannot simulate units: " << error);
+            JOX_LOG(LogLevel::Error, "Runtime cannot simulate units: " << error << "; no units.");
     }
+    if (mode == RuntimeOptions::Mode::None)
+        JOX_LOG(LogLevel::Info, "Runtime looks for no units (mode none).");
     post({true, 0, {}});
 }
 
@@ -181,18 +230,24 @@ int Runtime::getConnectionType() const
 void Runtime::getConnectedUnits(std::shared_ptr<ConnectionEntry[]>& units, std::uint32_t vendorId,
                                 std::uint16_t hwType, std::uint16_t hwVersion, std::uint16_t& count)
 {
-    std::shared_ptr<Backend> backend;
-    {
-        std::lock_guard<std::mutex> lock(lifeMutex_);
-        backend = backend_;
-    }
-    std::vector<ConnectionEntry> list;
-    if (backend)
-        for (const ConnectionEntry& e : backend->entries())
-            if (matches(e, vendorId, hwType, hwVersion) && list.size() < 0xFFFF)
-                list.push_back(e);
-    count = static_cast<std::uint16_t>(list.size());
-    units = toArray(list);
+    count = 0;
+    units.reset();
+    const auto backend = currentBackend();
+    if (!backend)
+        return;
+    // The backend's list is shared, not copied: only the matches are.
+    const auto all = backend->entries();
+    std::size_t matching = 0;
+    for (const ConnectionEntry& e : *all)
+        if (matches(e, vendorId, hwType, hwVersion))
+            ++matching;
+    matching = std::min<std::size_t>(matching, 0xFFFF);
+    if (matching == 0)
+        return;
+    units = std::shared_ptr<ConnectionEntry[]>(new ConnectionEntry[matching]);
+    for (const ConnectionEntry& e : *all)
+        if (count < matching && matches(e, vendorId, hwType, hwVersion))
+            units[count++] = e;
 }
 
 void Runtime::getIncompatibleUnits(std::shared_ptr<ConnectionEntry[]>& units, std::uint16_t& count,
@@ -212,29 +267,31 @@ void Runtime::getIncompatibleUnits(std::shared_ptr<ConnectionEntry[]>& units, st
 bool Runtime::getConnectionEntry(std::shared_ptr<ConnectionEntry>& entry, std::uint32_t elementId)
 {
     entry.reset();
-    std::shared_ptr<ConnectionEntry[]> all;
-    std::uint16_t total = 0;
-    getConnectedUnits(all, 0xFFFF, 0xFFFF, 0xFFFF, total);
-    for (std::uint16_t i = 0; i < total; ++i)
-        if (all[i].getElementId() == elementId)
-            entry = std::make_shared<ConnectionEntry>(all[i]);
+    const auto backend = currentBackend();
+    auto found = std::make_shared<ConnectionEntry>();
+    if (backend && backend->entry(elementId, *found))
+        entry = std::move(found);
     return entry != nullptr;
+}
+
+bool Runtime::hasUnit(std::uint32_t elementId) const
+{
+    const auto backend = currentBackend();
+    return backend && backend->hasUnit(elementId);
 }
 
 bool Runtime::getProxy(std::shared_ptr<IUnitProxy>& proxy, std::uint32_t elementId)
 {
-    std::shared_ptr<ConnectionEntry> entry;
     proxy.reset();
-    if (getConnectionEntry(entry, elementId))
+    if (hasUnit(elementId))
         proxy = std::make_shared<UnitProxy>(*this, elementId);
     return proxy != nullptr;
 }
 
 bool Runtime::getElement(std::shared_ptr<IUnitElement>& element, std::uint32_t elementId)
 {
-    std::shared_ptr<ConnectionEntry> entry;
     element.reset();
-    if (getConnectionEntry(entry, elementId))
+    if (hasUnit(elementId))
         element = std::make_shared<UnitElement>(*this, elementId);
     return element != nullptr;
 }
@@ -268,50 +325,193 @@ bool Runtime::applyConnectionSettings()
 
 void Runtime::refresh()
 {
-    std::shared_ptr<Backend> backend;
-    {
-        std::lock_guard<std::mutex> lock(lifeMutex_);
-        backend = backend_;
-    }
+    const auto backend = currentBackend();
     if (backend)
         backend->refresh();
 }
 
+std::shared_ptr<Backend> Runtime::currentBackend() const
+{
+    std::lock_guard<std::mutex> lock(lifeMutex_);
+    return backend_;
+}
+
 bool Runtime::sendFrame(std::uint32_t elementId, std::span<const std::uint8_t> frame)
 {
-    std::shared_ptr<Backend> backend;
-    {
-        std::lock_guard<std::mutex> lock(lifeMutex_);
-        backend = backend_;
-    }
-    return backend && !frame.empty() && backend->send(elementId, frame);
+    return sendClaimed(elementId, frame, nullptr, ClaimOwner::Listeners, 0);
+}
+
+bool Runtime::sendOwn(std::uint32_t elementId, std::vector<std::uint8_t> frame)
+{
+    if (frame.size() < MessageFrame::HeaderSize)
+        return false;
+    return sendClaimed(elementId, frame, &frame[12], ClaimOwner::Own, 0);
 }
 
 std::shared_ptr<IReplyMessage> Runtime::sendAndWait(std::uint32_t elementId, std::span<const std::uint8_t> frame,
                                                     std::uint32_t timeoutMs)
 {
-    if (frame.size() < 13 || frame[12] == 0) {
-        sendFrame(elementId, frame);
+    if (frame.size() < MessageFrame::HeaderSize || frame[12] == 0) {
+        // Nothing to wait for: the answer is empty whether it went out or not.
+        (void)sendFrame(elementId, frame);
         return nullptr;
     }
+    return waitClaimed(elementId, frame, nullptr, timeoutMs);
+}
+
+std::shared_ptr<IReplyMessage> Runtime::askOwn(std::uint32_t elementId, std::vector<std::uint8_t> frame,
+                                               std::uint32_t timeoutMs)
+{
+    if (frame.size() < MessageFrame::HeaderSize)
+        return nullptr;
+    return waitClaimed(elementId, frame, &frame[12], timeoutMs);
+}
+
+std::shared_ptr<IReplyMessage> Runtime::waitClaimed(std::uint32_t elementId, std::span<const std::uint8_t> frame,
+                                                    std::uint8_t* ownNumber, std::uint32_t timeoutMs)
+{
+    const ClaimOwner owner = ownNumber ? ClaimOwner::OwnWaiter : ClaimOwner::CallerWaiter;
     if (isOnDispatchThread()) {
         JOX_LOG(LogLevel::Error, "JOX::IUnitProxy::sendAndWait called on the runtime's thread; not waiting.");
-        sendFrame(elementId, frame);
+        sendClaimed(elementId, frame, ownNumber, ownNumber ? ClaimOwner::Own : ClaimOwner::Listeners, 0);
         return nullptr;
     }
-    Waiter waiter{elementId, frame[12], false, nullptr};
+    Waiter waiter;
     std::uint64_t token = 0;
     {
         std::lock_guard<std::mutex> lock(registryMutex_);
         token = nextToken_++;
         waiters_[token] = &waiter;
     }
-    const bool sent = sendFrame(elementId, frame);
+    const bool sent = sendClaimed(elementId, frame, ownNumber, owner, token);
     std::unique_lock<std::mutex> lock(registryMutex_);
     if (sent)
         waiterWake_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return waiter.done; });
     waiters_.erase(token);
+    // A late reply to the runtime's own request is swallowed rather than
+    // handed to a listener of the program that uses the same number by then.
+    if (sent && !waiter.reply)
+        endClaimLocked({elementId, frame[12]}, token, owner == ClaimOwner::OwnWaiter);
     return waiter.reply;
+}
+
+bool Runtime::sendClaimed(std::uint32_t elementId, std::span<const std::uint8_t> frame, std::uint8_t* ownNumber,
+                          ClaimOwner owner, std::uint64_t claimId)
+{
+    const auto backend = currentBackend();
+    if (!backend || frame.empty())
+        return false;
+    std::lock_guard<std::mutex> order(sendOrderMutex_);
+    std::uint8_t sequence = 0;
+    if (frame.size() >= MessageFrame::HeaderSize) {
+        std::lock_guard<std::mutex> lock(registryMutex_);
+        if (ownNumber)
+            *ownNumber = ownSequenceLocked(elementId);
+        sequence = frame[12];
+        if (sequence != 0) {
+            if (claimId == 0)
+                claimId = nextToken_++;
+            addClaimLocked(elementId, sequence, {claimId, owner, requestTypeOf(frame), {}});
+        }
+    }
+    const bool sent = backend->send(elementId, frame);
+    if (!sent && sequence != 0) {
+        std::lock_guard<std::mutex> lock(registryMutex_);
+        endClaimLocked({elementId, sequence}, claimId, false);
+    }
+    return sent;
+}
+
+std::uint8_t Runtime::ownSequenceLocked(std::uint32_t unit)
+{
+    const auto now = std::chrono::steady_clock::now();
+    auto busy = [&](std::uint8_t sequence) {
+        const auto it = claims_.find({unit, sequence});
+        if (it != claims_.end())
+            for (const Claim& claim : it->second)
+                if (claim.expires > now)
+                    return true;
+        for (const auto& [token, r] : registrations_)
+            if (r.bySequence && r.unit == unit && r.key == sequence)
+                return true;
+        return false;
+    };
+    std::uint8_t sequence = 0;
+    // When every number is in use, the counter's next one it is.
+    for (int tries = 0; tries < 255; ++tries) {
+        sequence = SimpleSeqGenerator::getInstance()->next();
+        if (!busy(sequence))
+            break;
+    }
+    return sequence;
+}
+
+void Runtime::addClaimLocked(std::uint32_t unit, std::uint8_t sequence, Claim claim)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const bool waiter = claim.owner == ClaimOwner::CallerWaiter || claim.owner == ClaimOwner::OwnWaiter;
+    claim.expires = waiter ? std::chrono::steady_clock::time_point::max() : now + claimLifetime;
+    auto& pending = claims_[{unit, sequence}];
+    // A caller that numbers a frame anew has given up on the earlier frame
+    // of that number that it sent without waiting.
+    const bool callers = claim.owner == ClaimOwner::Listeners || claim.owner == ClaimOwner::CallerWaiter;
+    std::erase_if(pending, [&](const Claim& c) {
+        return c.expires <= now || (callers && c.owner == ClaimOwner::Listeners);
+    });
+    pending.push_back(claim);
+    if (++claimsSinceSweep_ >= 1024)
+        sweepClaimsLocked();
+}
+
+void Runtime::endClaimLocked(const ClaimKey& key, std::uint64_t id, bool keepAsOwn)
+{
+    const auto it = claims_.find(key);
+    if (it == claims_.end())
+        return;
+    auto& pending = it->second;
+    for (auto c = pending.begin(); c != pending.end(); ++c) {
+        if (c->id != id)
+            continue;
+        if (keepAsOwn) {
+            c->owner = ClaimOwner::Own;
+            c->expires = std::chrono::steady_clock::now() + claimLifetime;
+        } else {
+            pending.erase(c);
+        }
+        break;
+    }
+    if (pending.empty())
+        claims_.erase(it);
+}
+
+bool Runtime::takeClaimLocked(std::uint32_t unit, const IReplyMessage& reply, Claim& taken)
+{
+    const auto it = claims_.find({unit, reply.getSequence()});
+    if (it == claims_.end())
+        return false;
+    auto& pending = it->second;
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(pending, [&](const Claim& c) { return c.expires <= now; });
+    const auto found =
+        std::find_if(pending.begin(), pending.end(), [&](const Claim& c) { return answers(reply, c.requestType); });
+    const bool match = found != pending.end();
+    if (match) {
+        taken = *found;
+        pending.erase(found);
+    }
+    if (pending.empty())
+        claims_.erase(it);
+    return match;
+}
+
+void Runtime::sweepClaimsLocked()
+{
+    claimsSinceSweep_ = 0;
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = claims_.begin(); it != claims_.end();) {
+        std::erase_if(it->second, [&](const Claim& c) { return c.expires <= now; });
+        it = it->second.empty() ? claims_.erase(it) : std::next(it);
+    }
 }
 
 bool Runtime::addSequenceListener(IReplyListener* listener, std::uint32_t unit, std::uint8_t sequence)
@@ -359,31 +559,19 @@ bool Runtime::isOnDispatchThread() const
 
 std::vector<std::vector<std::uint8_t>> Runtime::journal(std::uint32_t elementId)
 {
-    std::shared_ptr<Backend> backend;
-    {
-        std::lock_guard<std::mutex> lock(lifeMutex_);
-        backend = backend_;
-    }
+    const auto backend = currentBackend();
     return backend ? backend->journal(elementId) : std::vector<std::vector<std::uint8_t>>{};
 }
 
 bool Runtime::linkState(std::uint32_t elementId, SimulatedLinkState& state)
 {
-    std::shared_ptr<Backend> backend;
-    {
-        std::lock_guard<std::mutex> lock(lifeMutex_);
-        backend = backend_;
-    }
+    const auto backend = currentBackend();
     return backend && backend->linkState(elementId, state);
 }
 
 bool Runtime::injectFault(const SimulatedFault& fault)
 {
-    std::shared_ptr<Backend> backend;
-    {
-        std::lock_guard<std::mutex> lock(lifeMutex_);
-        backend = backend_;
-    }
+    const auto backend = currentBackend();
     return backend && backend->injectFault(fault);
 }
 
@@ -447,14 +635,21 @@ void Runtime::deliverFrame(std::uint32_t elementId, const std::vector<std::uint8
     std::vector<std::uint64_t> tokens;
     {
         std::lock_guard<std::mutex> lock(registryMutex_);
-        for (auto& [token, waiter] : waiters_)
-            if (sequence != 0 && !waiter->done && waiter->unit == elementId && waiter->sequence == sequence) {
-                waiter->reply = reply;
-                waiter->done = true;
+        // A numbered reply belongs to the request it answers; one that
+        // matches no pending request still reaches the sequence listeners.
+        Claim claim;
+        const bool claimed = sequence != 0 && takeClaimLocked(elementId, *reply, claim);
+        const bool toListeners = sequence != 0 && (!claimed || claim.owner == ClaimOwner::Listeners);
+        if (claimed && (claim.owner == ClaimOwner::CallerWaiter || claim.owner == ClaimOwner::OwnWaiter)) {
+            const auto waiter = waiters_.find(claim.id);
+            if (waiter != waiters_.end() && !waiter->second->done) {
+                waiter->second->reply = reply;
+                waiter->second->done = true;
+                waiterWake_.notify_all();
             }
-        waiterWake_.notify_all();
+        }
         for (const auto& [token, r] : registrations_) {
-            const bool bySequence = r.bySequence && sequence != 0 && r.unit == elementId && r.key == sequence;
+            const bool bySequence = r.bySequence && toListeners && r.unit == elementId && r.key == sequence;
             const bool byType = !r.bySequence && r.key == type && (r.unit == noElementId || r.unit == elementId);
             if (bySequence || byType)
                 tokens.push_back(token);

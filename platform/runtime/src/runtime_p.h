@@ -5,6 +5,7 @@
 #include <runtime/iconnection_manager_ext.h>
 #include <runtime/runtime_options.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -37,13 +38,22 @@ public:
     void refresh() override;
 
     bool configure(const RuntimeOptions& options);
+    /// Whether unit `elementId` is connected; copies nothing.
+    bool hasUnit(std::uint32_t elementId) const;
     const RuntimeOptions& options() const { return options_; }
 
     // Used by proxies and elements.
-    bool sendFrame(std::uint32_t elementId, std::span<const std::uint8_t> frame);
-    /// Sends and waits for the reply carrying the frame's sequence number.
+    /// Sends a caller's frame; a reply to it goes to the sequence listeners.
+    [[nodiscard]] bool sendFrame(std::uint32_t elementId, std::span<const std::uint8_t> frame);
+    /// Sends a caller's frame and waits for the reply to it.
     std::shared_ptr<IReplyMessage> sendAndWait(std::uint32_t elementId, std::span<const std::uint8_t> frame,
                                                std::uint32_t timeoutMs);
+    /// The runtime's own requests: `frame` is numbered here (byte 12) with a
+    /// number that no pending request or sequence listener of the unit uses,
+    /// and its reply reaches nobody but the runtime.
+    [[nodiscard]] bool sendOwn(std::uint32_t elementId, std::vector<std::uint8_t> frame);
+    std::shared_ptr<IReplyMessage> askOwn(std::uint32_t elementId, std::vector<std::uint8_t> frame,
+                                          std::uint32_t timeoutMs);
     bool addSequenceListener(IReplyListener* listener, std::uint32_t unit, std::uint8_t sequence);
     bool addTypeListener(IReplyListener* listener, std::uint32_t proxyUnit, std::uint32_t unitFilter, std::uint8_t type);
     /// Removes the listener's registrations made through proxies of `proxyUnit`.
@@ -67,11 +77,27 @@ private:
         std::uint8_t key = 0; ///< sequence or type
     };
     struct Waiter {
-        std::uint32_t unit = 0;
-        std::uint8_t sequence = 0;
         bool done = false;
         std::shared_ptr<IReplyMessage> reply;
     };
+    /// Who a numbered frame sent to a unit belongs to. The program and the
+    /// runtime number their frames with counters of their own, so one unit
+    /// may have two requests of the same number pending: each reply is
+    /// matched to the oldest pending request of its number that it answers,
+    /// and goes to that request's owner only.
+    enum class ClaimOwner : std::uint8_t {
+        Listeners,    ///< a caller's frame: its reply goes to the sequence listeners
+        CallerWaiter, ///< a caller's frame whose sender waits for the reply
+        OwnWaiter,    ///< the runtime's request whose sender waits
+        Own,          ///< the runtime's request nobody waits for (any more)
+    };
+    struct Claim {
+        std::uint64_t id = 0; ///< the waiter's token for waiters
+        ClaimOwner owner = ClaimOwner::Listeners;
+        std::uint8_t requestType = 0;
+        std::chrono::steady_clock::time_point expires;
+    };
+    using ClaimKey = std::pair<std::uint32_t, std::uint8_t>; ///< unit, sequence
 
     Runtime() = default;
     void connectLocked();
@@ -81,6 +107,22 @@ private:
     void deliverFrame(std::uint32_t elementId, const std::vector<std::uint8_t>& frame);
     void deliverUpdate();
     void waitForCallback(const void* listener, std::unique_lock<std::mutex>& lock);
+    std::shared_ptr<Backend> currentBackend() const;
+    /// Sends `frame`, leaving a claim of `owner` (id `claimId`) for its
+    /// number; claims are made in the order of the sends. With `ownNumber`
+    /// (the sequence byte of the runtime's own frame), the number is chosen
+    /// and written there first.
+    bool sendClaimed(std::uint32_t elementId, std::span<const std::uint8_t> frame, std::uint8_t* ownNumber,
+                     ClaimOwner owner, std::uint64_t claimId);
+    std::shared_ptr<IReplyMessage> waitClaimed(std::uint32_t elementId, std::span<const std::uint8_t> frame,
+                                               std::uint8_t* ownNumber, std::uint32_t timeoutMs);
+    /// Under registryMutex_: a number for the runtime's own frame to `unit`.
+    std::uint8_t ownSequenceLocked(std::uint32_t unit);
+    /// Under registryMutex_.
+    void addClaimLocked(std::uint32_t unit, std::uint8_t sequence, Claim claim);
+    void endClaimLocked(const ClaimKey& key, std::uint64_t id, bool keepAsOwn);
+    bool takeClaimLocked(std::uint32_t unit, const IReplyMessage& reply, Claim& taken);
+    void sweepClaimsLocked();
 
     // Lifecycle (users, backend, thread) under lifeMutex_.
     mutable std::mutex lifeMutex_;
@@ -104,6 +146,10 @@ private:
     std::map<std::uint64_t, Registration> registrations_;
     std::map<std::uint64_t, IUpdateListener*> updateListeners_;
     std::map<std::uint64_t, Waiter*> waiters_;
+    std::map<ClaimKey, std::deque<Claim>> claims_;
+    std::uint32_t claimsSinceSweep_ = 0;
+    /// Keeps the order of claims and of sends the same.
+    std::mutex sendOrderMutex_;
     std::condition_variable waiterWake_;
     std::uint64_t nextToken_ = 1;
     const void* current_ = nullptr;

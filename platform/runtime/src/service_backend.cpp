@@ -6,7 +6,9 @@
 
 #include <core/logger/log.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <sys/socket.h>
@@ -18,33 +20,114 @@ namespace {
 
 using namespace JOX::sim;
 
-/// Units hosted by the local service, reached over one TCP connection. A
-/// receiving thread reads the service's frames; a lost connection is tried
-/// again every half second until `stop`.
+/// Frames the service may send before the first unit list.
+constexpr int framesBeforeList = 64;
+
+/// A connected socket, closed when its last holder lets it go: a send or a
+/// read that holds it keeps the descriptor, and so its number, from being
+/// reused by another open while the call runs.
+class Socket {
+public:
+    explicit Socket(int fd) : fd_(fd) {}
+    ~Socket() { ::close(fd_); }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    int fd() const { return fd_; }
+    /// Ends the connection in both directions; wakes a blocked read or send.
+    void shutdown() { ::shutdown(fd_, SHUT_RDWR); }
+
+private:
+    int fd_;
+};
+
+/// A connection to a program on the service port that answered with the
+/// service protocol: its descriptor and first unit list.
+struct Greeting {
+    int fd = -1;
+    std::vector<ConnectionEntry> units;
+};
+
+/// Connects and waits for the first unit list: only a peer that speaks the
+/// protocol within the deadline counts as the service. False with `failure`
+/// saying why otherwise.
+bool greet(const ServiceSettings& settings, Greeting& greeting, ServiceFailure& failure)
+{
+    const std::string where = "127.0.0.1:" + std::to_string(settings.port);
+    const int fd = connectLoopback(settings.port, settings.connectTimeoutMs);
+    if (fd < 0) {
+        failure = {false, "nothing accepts connections on " + where};
+        return false;
+    }
+    auto fail = [&](const std::string& why) {
+        ::close(fd);
+        failure = {true, "the program on " + where + " " + why};
+        return false;
+    };
+    std::vector<std::uint8_t> request;
+    appendU32(request, 0);
+    if (!writeAll(fd, encodeServiceFrame(ServiceMessage::UnitListRequest, request)))
+        return fail("closed the connection at once");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings.answerTimeoutMs);
+    for (int frames = 0; frames < framesBeforeList; ++frames) {
+        ServiceHeader header;
+        std::vector<std::uint8_t> payload;
+        switch (readServiceFrameUntil(fd, deadline, header, payload)) {
+        case FrameReadResult::Ok:
+            break;
+        case FrameReadResult::TimedOut:
+            return fail("sent no unit list within " + std::to_string(settings.answerTimeoutMs) +
+                        " ms: it is not the local service, or the service hangs");
+        case FrameReadResult::Closed:
+            return fail("closed the connection without sending a unit list");
+        case FrameReadResult::Malformed:
+            return fail("does not speak the service protocol (a frame announces " + std::to_string(header.length) +
+                        " payload bytes)");
+        }
+        if (header.type != ServiceMessage::UnitList)
+            continue;
+        if (!decodeUnitList(payload, greeting.units))
+            return fail("sent a malformed unit list");
+        greeting.fd = fd;
+        return true;
+    }
+    return fail("sent no unit list among its first " + std::to_string(framesBeforeList) + " frames");
+}
+
 class ServiceBackend final : public Backend {
 public:
-    ServiceBackend(int fd, std::uint16_t port, std::uint32_t connectTimeoutMs, std::uint32_t replyTimeoutMs,
-                   FrameSink frames, ChangeSink changes)
-        : fd_(fd), port_(port), connectTimeoutMs_(connectTimeoutMs), replyTimeoutMs_(replyTimeoutMs),
-          frames_(std::move(frames)), changes_(std::move(changes))
+    ServiceBackend(Greeting greeting, const ServiceSettings& settings, FrameSink frames, ChangeSink changes)
+        : socket_(std::make_shared<Socket>(greeting.fd)), settings_(settings), frames_(std::move(frames)), changes_(std::move(changes)),
+          units_(std::make_shared<const std::vector<ConnectionEntry>>(std::move(greeting.units)))
     {
         receiver_ = std::thread([this] { run(); });
-        // The first list is awaited, so that the units are known when the
-        // connection is reported.
-        refresh();
     }
     ~ServiceBackend() override { stop(); }
 
     int connectionType() const override
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        return fd_ >= 0 ? ConnectionType::Service : ConnectionType::None;
+        return socket_ ? ConnectionType::Service : ConnectionType::None;
     }
 
-    std::vector<ConnectionEntry> entries() override
+    Units entries() override
     {
         std::lock_guard<std::mutex> lock(mutex_);
         return units_;
+    }
+
+    bool hasUnit(std::uint32_t elementId) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return find(elementId) != nullptr;
+    }
+
+    bool entry(std::uint32_t elementId, ConnectionEntry& entry) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const ConnectionEntry* found = find(elementId);
+        if (found)
+            entry = *found;
+        return found != nullptr;
     }
 
     bool send(std::uint32_t elementId, std::span<const std::uint8_t> frame) override
@@ -105,16 +188,14 @@ public:
             if (stopping_)
                 return;
             stopping_ = true;
-            if (fd_ >= 0)
-                ::shutdown(fd_, SHUT_RDWR);
+            if (socket_)
+                socket_->shutdown();
         }
         wake_.notify_all();
         if (receiver_.joinable())
             receiver_.join();
         std::lock_guard<std::mutex> lock(mutex_);
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
+        socket_.reset();
     }
 
 private:
@@ -122,19 +203,12 @@ private:
     {
         const auto frame = encodeServiceFrame(type, payload);
         std::lock_guard<std::mutex> lock(writeMutex_);
-        int fd = -1;
+        std::shared_ptr<Socket> socket;
         {
             std::lock_guard<std::mutex> state(mutex_);
-            fd = fd_;
+            socket = socket_;
         }
-        return fd >= 0 && writeAll(fd, frame);
-    }
-
-    void requestList()
-    {
-        std::vector<std::uint8_t> request;
-        appendU32(request, 0);
-        write(ServiceMessage::UnitListRequest, request);
+        return socket && writeAll(socket->fd(), frame);
     }
 
     // One request of each kind at a time: the answer is the next frame of
@@ -149,7 +223,7 @@ private:
         if (!write(type, payload))
             return false;
         lock.lock();
-        if (!wake_.wait_for(lock, std::chrono::milliseconds(replyTimeoutMs_),
+        if (!wake_.wait_for(lock, std::chrono::milliseconds(settings_.replyTimeoutMs),
                             [&] { return answers_.count(answerType) != 0 || stopping_; }) ||
             stopping_)
             return false;
@@ -161,21 +235,21 @@ private:
     void run()
     {
         for (;;) {
-            int fd = -1;
+            std::shared_ptr<Socket> socket;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (stopping_)
                     return;
-                fd = fd_;
+                socket = socket_;
             }
-            if (fd < 0) {
+            if (!socket) {
                 reconnect();
                 continue;
             }
             ServiceHeader header;
             std::vector<std::uint8_t> payload;
-            if (!readServiceFrame(fd, header, payload)) {
-                lose(fd);
+            if (!readServiceFrame(socket->fd(), header, payload)) {
+                lose(socket);
                 continue;
             }
             handle(header.type, std::move(payload));
@@ -193,7 +267,7 @@ private:
             }
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                units_ = std::move(units);
+                units_ = std::make_shared<const std::vector<ConnectionEntry>>(std::move(units));
                 answers_[type] = std::move(payload);
             }
             wake_.notify_all();
@@ -219,15 +293,24 @@ private:
         }
     }
 
-    void lose(int fd)
+    /// Under mutex_.
+    const ConnectionEntry* find(std::uint32_t elementId) const
+    {
+        const auto it = std::find_if(units_->begin(), units_->end(),
+                                     [&](const ConnectionEntry& e) { return e.getElementId() == elementId; });
+        return it == units_->end() ? nullptr : &*it;
+    }
+
+    void lose(const std::shared_ptr<Socket>& socket)
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (fd_ == fd) {
-                ::close(fd_);
-                fd_ = -1;
+            // A send still running holds the socket: it is closed after it.
+            if (socket_ == socket) {
+                socket->shutdown();
+                socket_.reset();
             }
-            units_.clear();
+            units_ = std::make_shared<const std::vector<ConnectionEntry>>();
         }
         JOX_LOG(LogLevel::Warning, "Runtime: connection to the local service lost.");
         changes_();
@@ -237,35 +320,43 @@ private:
     {
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait_for(lock, std::chrono::milliseconds(500), [&] { return stopping_; });
+            wake_.wait_for(lock, std::chrono::milliseconds(settings_.reconnectDelayMs), [&] { return stopping_; });
             if (stopping_)
                 return;
         }
-        const int fd = connectLoopback(port_, connectTimeoutMs_);
-        if (fd < 0)
+        Greeting greeting;
+        ServiceFailure failure;
+        if (!greet(settings_, greeting, failure)) {
+            // Said once until the service is back.
+            if (failure.text != lastFailure_)
+                JOX_LOG(LogLevel::Warning, "Runtime: the local service is not back: " << failure.text);
+            lastFailure_ = failure.text;
             return;
+        }
+        lastFailure_.clear();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stopping_) {
-                ::close(fd);
+                ::close(greeting.fd);
                 return;
             }
-            fd_ = fd;
+            socket_ = std::make_shared<Socket>(greeting.fd);
+            units_ = std::make_shared<const std::vector<ConnectionEntry>>(std::move(greeting.units));
         }
-        requestList();
+        JOX_LOG(LogLevel::Info, "Runtime: connected to the local service again.");
+        changes_();
     }
 
     mutable std::mutex mutex_;
     std::mutex writeMutex_;
     std::mutex askMutex_;
     std::condition_variable wake_;
-    int fd_;
-    std::uint16_t port_;
-    std::uint32_t connectTimeoutMs_;
-    std::uint32_t replyTimeoutMs_;
+    std::shared_ptr<Socket> socket_; ///< empty while disconnected
+    const ServiceSettings settings_;
+    std::string lastFailure_; ///< receiving thread only
     FrameSink frames_;
     ChangeSink changes_;
-    std::vector<ConnectionEntry> units_;
+    Units units_; ///< replaced as a whole when the service sends a new list
     std::map<std::uint32_t, std::vector<std::uint8_t>> answers_;
     bool stopping_ = false;
     std::thread receiver_;
@@ -273,15 +364,13 @@ private:
 
 } // namespace
 
-std::unique_ptr<Backend> makeServiceBackend(std::uint16_t port, std::uint32_t connectTimeoutMs,
-                                            std::uint32_t replyTimeoutMs, Backend::FrameSink frames,
-                                            Backend::ChangeSink changes)
+std::unique_ptr<Backend> makeServiceBackend(const ServiceSettings& settings, Backend::FrameSink frames,
+                                            Backend::ChangeSink changes, ServiceFailure& failure)
 {
-    const int fd = connectLoopback(port, connectTimeoutMs);
-    if (fd < 0)
+    Greeting greeting;
+    if (!greet(settings, greeting, failure))
         return nullptr;
-    return std::make_unique<ServiceBackend>(fd, port, connectTimeoutMs, replyTimeoutMs, std::move(frames),
-                                            std::move(changes));
+    return std::make_unique<ServiceBackend>(std::move(greeting), settings, std::move(frames), std::move(changes));
 }
 
 } // namespace JOX::detail

@@ -5,7 +5,8 @@
 #include <unit/default_send_msg.h>
 #include <unit/hw_config_reply.h>
 #include <unit/message_type.h>
-#include <unit/simple_seq_generator.h>
+
+#include <core/logger/log.h>
 
 #include <algorithm>
 #include <cstring>
@@ -33,14 +34,17 @@ std::shared_ptr<IUnitExecutor> UnitElement::getExecutor()
 
 std::shared_ptr<IReplyMessage> UnitElement::ask(std::uint8_t type, const std::vector<std::uint8_t>& payload)
 {
-    const auto frame = buildFrame(getElementId(), type, SimpleSeqGenerator::getInstance()->next(), payload);
-    return runtime_.sendAndWait(getElementId(), frame, runtime_.options().replyTimeoutMs);
+    // Numbered by the runtime when it is sent.
+    return runtime_.askOwn(getElementId(), buildFrame(getElementId(), type, 0, payload),
+                           runtime_.options().replyTimeoutMs);
 }
 
 void UnitElement::tell(std::uint8_t type, const std::vector<std::uint8_t>& payload)
 {
-    const auto frame = buildFrame(getElementId(), type, SimpleSeqGenerator::getInstance()->next(), payload);
-    runtime_.sendFrame(getElementId(), frame);
+    // The operations that tell have no result to report a failure with.
+    if (!runtime_.sendOwn(getElementId(), buildFrame(getElementId(), type, 0, payload)))
+        JOX_LOG(LogLevel::Warning, "Runtime: message type " << int{type} << " not sent, unit " << getElementId()
+                                                             << " is not reachable");
 }
 
 std::shared_ptr<TunnelReply> UnitElement::request(IMessage& message, std::uint32_t timeoutMs)
@@ -82,13 +86,13 @@ std::shared_ptr<HWConfigReply> UnitElement::readHWConfig(std::uint8_t channel, b
 {
     DefaultSendMsg request;
     if (!request.buildRequest(getElementId(), channel, wide ? MessageType::HwConfigQuery16 : MessageType::HwConfigQuery8,
-                              true))
+                              false))
         return nullptr;
     std::uint32_t size = 0;
     const FramePtr frame = request.serialize(size);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(frame.get());
-    const auto reply = runtime_.sendAndWait(getElementId(), std::span<const std::uint8_t>(bytes, size),
-                                            runtime_.options().replyTimeoutMs);
+    const auto reply = runtime_.askOwn(getElementId(), std::vector<std::uint8_t>(bytes, bytes + size),
+                                       runtime_.options().replyTimeoutMs);
     return std::dynamic_pointer_cast<HWConfigReply>(reply);
 }
 

@@ -5,7 +5,8 @@
 #include <unit/imessage.h>
 #include <unit/message_header.h>
 #include <unit/message_type.h>
-#include <unit/simple_seq_generator.h>
+
+#include <core/logger/log.h>
 
 namespace JOX::detail {
 namespace {
@@ -38,8 +39,7 @@ std::vector<std::uint8_t> buildFrame(std::uint32_t elementId, std::uint8_t type,
 
 bool UnitProxy::isValid() const
 {
-    std::shared_ptr<ConnectionEntry> entry;
-    return runtime_.getConnectionEntry(entry, elementId_);
+    return runtime_.hasUnit(elementId_);
 }
 
 bool UnitProxy::send(IMessage& message)
@@ -60,9 +60,9 @@ std::shared_ptr<IReplyMessage> UnitProxy::sendAndWait(IMessage& message, std::ui
 
 void UnitProxy::startApplication(std::uint32_t elementId)
 {
-    const auto frame = buildFrame(elementId, MessageType::StartApplication,
-                                  SimpleSeqGenerator::getInstance()->next(), {});
-    runtime_.sendFrame(elementId, frame);
+    if (!runtime_.sendOwn(elementId, buildFrame(elementId, MessageType::StartApplication, 0, {})))
+        JOX_LOG(LogLevel::Warning, "Runtime: start of the application not sent, unit " << elementId
+                                                                                       << " is not reachable");
 }
 
 std::shared_ptr<ConnectionEntry> UnitProxy::getConnectionEntry() const

@@ -12,8 +12,9 @@ namespace JOX::detail {
 
 class Runtime;
 
-/// Sends `payload` framed as a unit message of `type` to `elementId`;
-/// numbered when `sequence` is not 0. Returns the frame.
+/// The frame of a unit message of `type` with `payload` to `elementId`,
+/// numbered `sequence` (0: not numbered, or numbered by the runtime's own
+/// send).
 std::vector<std::uint8_t> buildFrame(std::uint32_t elementId, std::uint8_t type, std::uint8_t sequence,
                                      const std::vector<std::uint8_t>& payload);
 

@@ -4,8 +4,14 @@
 #include <runtime/simulation_control.h>
 #include <runtime/vexo_context_ext.h>
 
+#include <core/logger/log.h>
+#include <os/module_path.h>
+
 #include <mutex>
 #include <set>
+#include <utility>
+
+#include <dlfcn.h>
 
 namespace JOX {
 namespace {
@@ -27,11 +33,57 @@ ElementIds& elementIds()
 
 class ApplicationManager final : public IApplicationManager {};
 
+// Keeps the module that holds `object` loaded until the process ends: the
+// runtime calls into it from then on. The program itself never unloads.
+bool keepModuleLoaded(const void* object, std::string& error)
+{
+    const std::string path = vexo::os::modulePathOf(object);
+    if (path.empty()) {
+        error = "no module holds it";
+        return false;
+    }
+    if (path == vexo::os::programPath())
+        return true;
+    // Deliberately never closed: the handle is the module's last reference.
+    if (::dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) == nullptr) {
+        const char* text = ::dlerror();
+        error = path + ": " + (text != nullptr ? text : "cannot be kept loaded");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
-IConnectionManager* VexoContext::getConnectionManager()
+IConnectionManager* VexoContext::connectionManager()
 {
     return &detail::Runtime::instance();
+}
+
+void VexoContext::adoptProcessObjects(LoggerJOX* logger, SimpleSeqGenerator* sequence)
+{
+    static std::atomic<bool> adopted{false};
+    if (adopted.load(std::memory_order_acquire) || logger == nullptr || sequence == nullptr)
+        return;
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    LoggerJOX* ownLogger = LoggerJOX::getInstance();
+    SimpleSeqGenerator* ownSequence = SimpleSeqGenerator::getInstance();
+    // A call compiled into the runtime itself hands over its own objects.
+    if (adopted.load(std::memory_order_relaxed) || logger == ownLogger || sequence == ownSequence)
+        return;
+    std::string error;
+    if (!keepModuleLoaded(logger, error) || !keepModuleLoaded(sequence, error)) {
+        // Said once, to the caller's log directly: the runtime's own is silent.
+        static bool said = false;
+        if (!std::exchange(said, true))
+            JOX_LOG_TO(logger, LogLevel::Warning,
+                       "Runtime keeps its own log and sequence numbers: the caller's module " << error);
+        return;
+    }
+    ownLogger->forwardTo(logger);
+    ownSequence->drawFrom(sequence);
+    adopted.store(true, std::memory_order_release);
 }
 
 std::uint32_t VexoContext::createElementId()
@@ -58,17 +110,17 @@ IApplicationManager* VexoContext::getApplicationManager()
     return manager;
 }
 
-IConnectionManagerExt* VexoContextExt::getConnectionManagerExt()
+IConnectionManagerExt* VexoContextExt::connectionManagerExt()
 {
     return &detail::Runtime::instance();
 }
 
-bool VexoContextExt::configure(const RuntimeOptions& options)
+bool VexoContextExt::applyOptions(const RuntimeOptions& options)
 {
     return detail::Runtime::instance().configure(options);
 }
 
-void JOXInitializer::init()
+void JOXInitializer::initialize()
 {
     (void)detail::Runtime::instance();
 }

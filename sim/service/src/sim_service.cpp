@@ -6,11 +6,15 @@
 #include <core/file/file_helpers.h>
 #include <core/jox_config_manager.h>
 #include <core/logger/log.h>
+#include <os/file_lock.h>
 #include <unit/inter_process_helper.h>
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <list>
 #include <map>
@@ -55,12 +59,16 @@ std::vector<std::uint8_t> words(std::initializer_list<std::uint32_t> values)
 } // namespace
 
 struct SimService::Impl {
+    /// One connection. Its thread closes the descriptor when the peer leaves
+    /// (under `writeMutex`, once `alive` is false no write touches it) and
+    /// sets `finished`; the accept loop then joins the thread and forgets it.
     struct Client {
         int fd = -1;
         bool supervisor = false;
         std::mutex writeMutex;
         std::thread thread;
         std::atomic<bool> alive{true};
+        std::atomic<bool> finished{false};
     };
 
     explicit Impl(Scenario s) : scenario(std::move(s)) {}
@@ -68,6 +76,7 @@ struct SimService::Impl {
     Scenario scenario;
     std::mutex mutex;
     std::condition_variable terminateWake;
+    std::condition_variable stopWake;
     bool terminate = false;
     bool stopping = false;
     bool running = false;
@@ -380,13 +389,45 @@ struct SimService::Impl {
         std::vector<std::uint8_t> payload;
         while (readServiceFrame(client->fd, header, payload))
             handle(client, header.type, payload);
-        std::lock_guard<std::mutex> lock(client->writeMutex);
-        client->alive = false;
-        ::shutdown(client->fd, SHUT_RDWR);
+        {
+            std::lock_guard<std::mutex> lock(client->writeMutex);
+            client->alive = false;
+            ::close(client->fd);
+            client->fd = -1;
+        }
+        client->finished = true;
+    }
+
+    /// Joins the threads of clients that left and drops them.
+    void reapFinished()
+    {
+        std::list<std::shared_ptr<Client>> done;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (auto it = clients.begin(); it != clients.end();) {
+                if ((*it)->finished) {
+                    done.push_back(*it);
+                    it = clients.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (const auto& c : done)
+            if (c->thread.joinable())
+                c->thread.join();
+    }
+
+    /// Waits `delay` or until stop; false when stopping.
+    bool pause(std::chrono::milliseconds delay)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return !stopWake.wait_for(lock, delay, [&] { return stopping; });
     }
 
     void acceptLoop(int listenFd, bool supervisor)
     {
+        bool refusing = false;
         for (;;) {
             bool on = false;
             {
@@ -409,12 +450,29 @@ struct SimService::Impl {
                     continue;
                 }
             }
+            reapFinished();
             pollfd p{listenFd, POLLIN, 0};
             if (::poll(&p, 1, 100) != 1)
                 continue;
             const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0)
+            if (fd < 0) {
+                const int error = errno;
+                if (error == EINTR || error == ECONNABORTED || error == EAGAIN)
+                    continue;
+                // Out of descriptors or memory: the connection stays queued
+                // and the socket stays readable, so wait for clients to leave
+                // instead of asking again at once.
+                if (!refusing)
+                    JOX_LOG(LogLevel::Error, "Simulated service cannot accept a connection: " << std::strerror(error)
+                                                                                               << "; retrying");
+                refusing = true;
+                if (!pause(std::chrono::milliseconds(100)))
+                    return;
                 continue;
+            }
+            if (refusing)
+                JOX_LOG(LogLevel::Info, "Simulated service accepts connections again.");
+            refusing = false;
             const int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             auto client = std::make_shared<Client>();
@@ -432,6 +490,24 @@ struct SimService::Impl {
             clients.push_back(client);
             client->thread = std::thread([this, client] { serve(client); });
         }
+    }
+
+    /// Removes the port file while it names this supervisor's port: another
+    /// service of the same data folder may have written its own since.
+    void removeOwnPortFile()
+    {
+        const auto lock = vexo::os::FileLock::acquire(vexo::os::lockPathBeside(portFile));
+        if (!lock.held())
+            JOX_LOG(LogLevel::Warning, "Simulated supervisor: " << lock.error());
+        int named = 0;
+        if (!fileExists(portFile))
+            return;
+        if (!InterProcessHelper::readPortFromFile(portFile, named) || named != supervisorPort) {
+            JOX_LOG(LogLevel::Info, "Simulated supervisor leaves " << portFile << ": it names another port");
+            return;
+        }
+        if (!removeFile(portFile))
+            JOX_LOG(LogLevel::Warning, "Simulated supervisor could not remove " << portFile);
     }
 
     void requestTerminate()
@@ -478,8 +554,11 @@ bool SimService::start(std::uint16_t servicePort, std::string& error)
     d.portFile = InterProcessHelper::getSupervisorFilePath();
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(d.portFile).parent_path(), ec);
-    if (!writeFileAtomically(d.portFile, std::to_string(d.supervisorPort) + "\n"))
-        JOX_LOG(LogLevel::Error, "Simulated supervisor cannot write " << d.portFile);
+    {
+        const auto lock = vexo::os::FileLock::acquire(vexo::os::lockPathBeside(d.portFile));
+        if (!writeFileAtomically(d.portFile, std::to_string(d.supervisorPort) + "\n"))
+            JOX_LOG(LogLevel::Error, "Simulated supervisor cannot write " << d.portFile);
+    }
     d.setRunning(true, false);
     d.serviceAccept = std::thread([&d] { d.acceptLoop(d.serviceFd, false); });
     d.supervisorAccept = std::thread([&d] { d.acceptLoop(d.supervisorFd, true); });
@@ -499,22 +578,29 @@ void SimService::stop()
         d.terminate = true;
         host = std::move(d.host);
         d.running = false;
-        clients = d.clients;
     }
     d.terminateWake.notify_all();
+    d.stopWake.notify_all();
     if (host)
         host->stop();
     if (d.serviceAccept.joinable())
         d.serviceAccept.join();
     if (d.supervisorAccept.joinable())
         d.supervisorAccept.join();
-    for (const auto& c : clients)
-        ::shutdown(c->fd, SHUT_RDWR);
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        clients = d.clients;
+        d.clients.clear();
+    }
+    // Wakes each client's thread, which closes its own descriptor.
     for (const auto& c : clients) {
+        std::lock_guard<std::mutex> lock(c->writeMutex);
+        if (c->alive)
+            ::shutdown(c->fd, SHUT_RDWR);
+    }
+    for (const auto& c : clients)
         if (c->thread.joinable())
             c->thread.join();
-        ::close(c->fd);
-    }
     if (d.serviceFd >= 0)
         ::close(d.serviceFd);
     if (d.supervisorFd >= 0)
@@ -523,7 +609,7 @@ void SimService::stop()
     // A port file that cannot be removed is taken for a stale one by the next
     // start, which replaces it.
     if (!d.portFile.empty())
-        (void)removeFile(d.portFile);
+        d.removeOwnPortFile();
 }
 
 void SimService::waitForTerminate()

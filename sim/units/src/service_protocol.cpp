@@ -1,5 +1,6 @@
 #include <sim_units/service_protocol.h>
 
+#include <algorithm>
 #include <array>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -131,17 +132,64 @@ bool readExact(int fd, std::span<std::uint8_t> bytes)
     return transferAll(bytes, [fd](std::uint8_t* data, std::size_t size) { return ::recv(fd, data, size, 0); });
 }
 
+bool isServicePayloadLength(std::uint32_t length)
+{
+    // Payloads of 1 to 3 bytes never occur in this protocol.
+    return length <= MaxServicePayload && (length == 0 || length >= 4);
+}
+
 bool readServiceFrame(int fd, ServiceHeader& header, std::vector<std::uint8_t>& payload)
 {
     std::array<std::uint8_t, ServiceHeaderSize> raw{};
     if (!readExact(fd, raw))
         return false;
     header = decodeServiceHeader(raw);
-    // Payloads of 1 to 3 bytes never occur in this protocol.
-    if (header.length > MaxServicePayload || (header.length > 0 && header.length < 4))
+    if (!isServicePayloadLength(header.length))
         return false;
     payload.resize(header.length);
     return readExact(fd, payload);
+}
+
+namespace {
+
+FrameReadResult readExactUntil(int fd, std::span<std::uint8_t> bytes, std::chrono::steady_clock::time_point deadline)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return FrameReadResult::TimedOut;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60000)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return FrameReadResult::Closed;
+        if (ready == 0)
+            continue;
+        const ssize_t n = ::recv(fd, bytes.data() + done, bytes.size() - done, MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        if (n <= 0)
+            return FrameReadResult::Closed;
+        done += static_cast<std::size_t>(n);
+    }
+    return FrameReadResult::Ok;
+}
+
+} // namespace
+
+FrameReadResult readServiceFrameUntil(int fd, std::chrono::steady_clock::time_point deadline, ServiceHeader& header,
+                                      std::vector<std::uint8_t>& payload)
+{
+    std::array<std::uint8_t, ServiceHeaderSize> raw{};
+    if (const auto result = readExactUntil(fd, raw, deadline); result != FrameReadResult::Ok)
+        return result;
+    header = decodeServiceHeader(raw);
+    if (!isServicePayloadLength(header.length))
+        return FrameReadResult::Malformed;
+    payload.resize(header.length);
+    return readExactUntil(fd, payload, deadline);
 }
 
 std::vector<std::uint8_t> encodeUnitList(const std::vector<ConnectionEntry>& units)

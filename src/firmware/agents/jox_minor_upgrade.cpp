@@ -107,7 +107,7 @@ bool JOXMinorUpgrade::upgrade(std::string path, std::uint16_t, std::uint32_t ele
             bool result = false;
             std::shared_ptr<IUnitProxy> proxy;
             if (manager_ != nullptr)
-                manager_->getProxy(proxy, elementId);
+                (void)manager_->getProxy(proxy, elementId); // a unit gone leaves `proxy` empty
             if (proxy && sendFlashProgram(proxy, elementId, image.data(), length, path)) {
                 bool activation = false;
                 if (!validate) {

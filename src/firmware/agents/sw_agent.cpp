@@ -83,7 +83,7 @@ SWAgent::Start SWAgent::startUpgrade(IConnectionManager* manager, std::uint32_t 
     }
 
     std::shared_ptr<IUnitElement> element;
-    if (manager->getElement(element, elementId); !element) {
+    if (!manager->getElement(element, elementId) || !element) {
         JOX_LOG(LogLevel::Error, "Executor is not valid!");
         UpgradeResultRegistry::getInstance().addResult(elementId, false, "Executor is not valid!");
         return Start::NoElement;

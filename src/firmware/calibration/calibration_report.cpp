@@ -187,7 +187,7 @@ bool CalibrationReport::build(std::uint32_t elementId)
     appendConfiguration(elementId);
 
     std::shared_ptr<ConnectionEntry> again;
-    manager_->getConnectionEntry(again, elementId);
+    (void)manager_->getConnectionEntry(again, elementId); // a unit gone since: one channel
     const unsigned channels = again && again->getChannelCount() > 0 ? again->getChannelCount() : 1;
     for (unsigned channel = 0; channel < channels; ++channel) {
         appendParameters(elementId, static_cast<std::uint8_t>(channel), false);

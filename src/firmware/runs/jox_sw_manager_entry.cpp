@@ -61,8 +61,9 @@ JOXSWManagerEntry::JOXSWManagerEntry(IProgressMonitor* monitor, IConnectionManag
     dfuAgent_->usb().initialize();
     try {
         if (connectionManager_ != nullptr) {
-            connectionManager_->setup(0, 0, nullptr, 0);
-            connectionManager_->start();
+            // No unit found at start is no failure: units come and go.
+            (void)connectionManager_->setup(0, 0, nullptr, 0);
+            (void)connectionManager_->start();
         }
     } catch (const std::exception& e) {
         JOX_LOG(LogLevel::Error, "Exception: " << e.what());

@@ -7,7 +7,8 @@ namespace JOX {
 SupervisorClient::SupervisorClient(ISupervisorClientReceiver* listener, std::chrono::milliseconds connectTimeout)
     : InterProcessBase(connectTimeout), listener_(listener)
 {
-    initializeBaseCon(getPort());
+    // Whether it worked is asked with checkConnection.
+    (void)initializeBaseCon(getPort());
 }
 
 SupervisorClient::~SupervisorClient()

@@ -49,12 +49,12 @@ public:
 
     /// Counts one user in. `clientName` ("sa", "host", "upgrade" or null for
     /// a plug-in) names the first user; the other arguments are reserved (0).
-    virtual bool setup(std::uint32_t reservedA, std::uint32_t reservedB, const char* clientName,
+    [[nodiscard]] virtual bool setup(std::uint32_t reservedA, std::uint32_t reservedB, const char* clientName,
                        std::uint32_t reservedC) = 0;
     /// Connects when not yet connected: to the local service when one
     /// answers, else to units simulated in this process. True when connected
     /// (also when already started). Blocks up to the connect time-out.
-    virtual bool start() = 0;
+    [[nodiscard]] virtual bool start() = 0;
     /// Counts one user out; the last one disconnects and stops the runtime's
     /// thread (listeners must have been removed by then).
     virtual void release() = 0;
@@ -77,15 +77,15 @@ public:
                                       std::uint16_t vendorId) = 0;
 
     /// A copy of one unit's entry; false (and `entry` empty) when not connected.
-    virtual bool getConnectionEntry(std::shared_ptr<ConnectionEntry>& entry, std::uint32_t elementId) = 0;
+    [[nodiscard]] virtual bool getConnectionEntry(std::shared_ptr<ConnectionEntry>& entry, std::uint32_t elementId) = 0;
 
     /// The unit's proxy; false (and `proxy` empty) when the unit cannot be
     /// reached, in which case the caller sends nothing.
-    virtual bool getProxy(std::shared_ptr<IUnitProxy>& proxy, std::uint32_t elementId) = 0;
+    [[nodiscard]] virtual bool getProxy(std::shared_ptr<IUnitProxy>& proxy, std::uint32_t elementId) = 0;
 
     /// The unit's element; false (and `element` empty) when the unit is
     /// unknown.
-    virtual bool getElement(std::shared_ptr<IUnitElement>& element, std::uint32_t elementId) = 0;
+    [[nodiscard]] virtual bool getElement(std::shared_ptr<IUnitElement>& element, std::uint32_t elementId) = 0;
 
     /// `update` is called on any change of the units until removed. Removal
     /// waits for a call already running (unless made from it).
@@ -94,7 +94,7 @@ public:
 
     /// Re-reads "core/protocols/udp" and "core/protocols/usb" and applies
     /// them; true when the runtime is connected afterwards.
-    virtual bool applyConnectionSettings() = 0;
+    [[nodiscard]] virtual bool applyConnectionSettings() = 0;
 };
 
 } // namespace JOX

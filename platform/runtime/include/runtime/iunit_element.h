@@ -42,16 +42,16 @@ public:
     /// Sends a tunnelled bootloader request (type 19 or a part request 20)
     /// and waits up to `timeoutMs` for the part it asks for. Empty when none
     /// came in time.
-    virtual std::shared_ptr<TunnelReply> request(IMessage& message, std::uint32_t timeoutMs) = 0;
+    [[nodiscard]] virtual std::shared_ptr<TunnelReply> request(IMessage& message, std::uint32_t timeoutMs) = 0;
 
     /// Sends an extended configuration set (the element takes it) and waits
     /// up to `timeoutMs` for the per-entry result; empty on time-out.
-    virtual std::shared_ptr<ConfigExtSetReply> sendConfigExt(std::unique_ptr<ConfigExtSetRequest> request,
+    [[nodiscard]] virtual std::shared_ptr<ConfigExtSetReply> sendConfigExt(std::unique_ptr<ConfigExtSetRequest> request,
                                                              std::uint32_t timeoutMs) = 0;
 
     /// Queries the hardware configuration of `channel` (48, or 61 when
     /// `wide`) and waits for it; empty when the unit did not answer in time.
-    virtual std::shared_ptr<HWConfigReply> readHWConfig(std::uint8_t channel, bool wide) = 0;
+    [[nodiscard]] virtual std::shared_ptr<HWConfigReply> readHWConfig(std::uint8_t channel, bool wide) = 0;
 
     /// Restarts the unit into its application (as the sender's
     /// `startApplication`).

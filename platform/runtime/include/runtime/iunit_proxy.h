@@ -52,13 +52,13 @@ public:
     /// after) and hands the frame bytes, unchanged, to the unit. Does not wait
     /// for a reply. False when the frame is empty or the unit is not
     /// reachable.
-    virtual bool send(IMessage& message) = 0;
+    [[nodiscard]] virtual bool send(IMessage& message) = 0;
 
     /// Sends a numbered message and waits up to `timeoutMs` for the reply
     /// carrying its sequence number. Empty when none came in time, when the
     /// message is not numbered (sequence 0) or could not be sent. Blocks the
     /// caller; must not be called on the runtime's thread.
-    virtual std::shared_ptr<IReplyMessage> sendAndWait(IMessage& message, std::uint32_t timeoutMs) = 0;
+    [[nodiscard]] virtual std::shared_ptr<IReplyMessage> sendAndWait(IMessage& message, std::uint32_t timeoutMs) = 0;
 
     /// Asks the unit (`elementId`, normally this proxy's) to start its
     /// application: a unit in its bootloader leaves it, a running unit
@@ -70,13 +70,17 @@ public:
 
     /// Registers `listener` for the one reply carrying `sequence` (1-255) from
     /// this unit: `onReply` is called once, then the registration ends. False
-    /// for sequence 0 or a null listener.
-    virtual bool addReplyListener(IReplyListener* listener, std::uint8_t sequence) = 0;
+    /// for sequence 0 or a null listener. Register before sending the frame
+    /// of that number with `send`. The runtime numbers its own requests with
+    /// a counter of its own: it avoids numbers registered here, and a reply to
+    /// one of its own requests, or to a `sendAndWait`, never reaches a
+    /// listener registered here.
+    [[nodiscard]] virtual bool addReplyListener(IReplyListener* listener, std::uint8_t sequence) = 0;
 
     /// Registers `listener` for every reply of message type `type` from the
     /// unit `elementId` (`noElementId`: from any unit reached through this
     /// runtime), until removed.
-    virtual bool addTypeListener(IReplyListener* listener, std::uint32_t elementId, std::uint8_t type) = 0;
+    [[nodiscard]] virtual bool addTypeListener(IReplyListener* listener, std::uint32_t elementId, std::uint8_t type) = 0;
 
     /// Removes every registration of `listener` made through this proxy. Waits
     /// for a callback of that listener that is already running on the

@@ -25,6 +25,13 @@ struct RuntimeOptions {
     std::uint32_t replyTimeoutMs = 1000;
     /// Bound of the connect to the local service.
     std::uint32_t connectTimeoutMs = 3000;
+    /// A program on the service port counts as the local service only when
+    /// it sends its unit list within this time after the connect; otherwise
+    /// the runtime goes on as when no service answers (and logs why).
+    std::uint32_t serviceAnswerTimeoutMs = 2000;
+    /// Pause between attempts to reach the local service again after the
+    /// connection was lost.
+    std::uint32_t reconnectDelayMs = 500;
 };
 
 } // namespace JOX

@@ -68,7 +68,7 @@ public:
     /// into a unit of the same type here. False when the unit is unknown.
     static bool linkState(std::uint32_t elementId, SimulatedLinkState& state);
     /// Adds a fault to a unit; false when the unit is unknown.
-    static bool injectFault(const SimulatedFault& fault);
+    [[nodiscard]] static bool injectFault(const SimulatedFault& fault);
 };
 
 } // namespace JOX

@@ -7,6 +7,7 @@
 
 #include <core/connection/connection_entry.h>
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -80,6 +81,20 @@ ServiceHeader decodeServiceHeader(std::span<const std::uint8_t, ServiceHeaderSiz
 /// Reads one frame; false on a socket error, end of stream, or a payload
 /// announcement of 1 to 3 bytes or above `MaxServicePayload`.
 [[nodiscard]] bool readServiceFrame(int fd, ServiceHeader& header, std::vector<std::uint8_t>& payload);
+
+/// How a bounded read of one frame ended.
+enum class FrameReadResult {
+    Ok,
+    Closed,    ///< end of stream or a socket error
+    Malformed, ///< a payload announcement of 1 to 3 bytes or above `MaxServicePayload`
+    TimedOut,  ///< the deadline passed first
+};
+/// As `readServiceFrame`, but gives up at `deadline` however slowly the
+/// bytes trickle in.
+[[nodiscard]] FrameReadResult readServiceFrameUntil(int fd, std::chrono::steady_clock::time_point deadline,
+                                                    ServiceHeader& header, std::vector<std::uint8_t>& payload);
+/// True for a payload length the protocol allows (0, or 4 to `MaxServicePayload`).
+bool isServicePayloadLength(std::uint32_t length);
 
 /// Little-endian u32 helpers for payloads.
 void appendU32(std::vector<std::uint8_t>& out, std::uint32_t value);

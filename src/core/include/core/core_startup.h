@@ -22,7 +22,8 @@ struct CoreStartupInfo {
 /// data folder, loads and seeds the configuration, opens the default logger
 /// with the program's channel name, logs what is wrong with the configuration
 /// files and reads the deployment description. When the log folder cannot be
-/// written, says so on standard error (the log would stay silent).
+/// written (also when the data folder cannot be prepared), says so once on
+/// standard error: the log stays silent, and nothing is logged elsewhere.
 CoreStartupInfo startCoreServices(const std::string& channelName);
 
 } // namespace JOX

@@ -144,8 +144,9 @@ JOXSA::JOXSA(const wxString& title, int startMode, int adminLevel, const std::st
         appendBootLog("[BOOT] ConnectionManager::initialize...");
         connectionManager_ = VexoContextExt::getConnectionManagerExt();
         if (connectionManager_ != nullptr) {
-            connectionManager_->setup(0, 0, isHost() ? "host" : "sa", 0);
-            connectionManager_->start();
+            // No unit found at start is no failure: units come and go.
+            (void)connectionManager_->setup(0, 0, isHost() ? "host" : "sa", 0);
+            (void)connectionManager_->start();
         }
         appendBootLog("[BOOT] ConnectionManager::initialize OK");
         JOX_LOG(LogLevel::Info, "Logger created...");

@@ -53,7 +53,9 @@ void VexoLoggerManager::applyInBackground()
         if (!ConfigReader::getInstance()->setValue(ConfigKeys::LogsLevel, std::to_string(level_), ConfigSource::User))
             JOX_LOG(LogLevel::Error, "The logging level could not be stored");
         std::this_thread::sleep_for(restartDelay);
-        client.sendCommand(InterProcessCommand::SupervisorRestart);
+        if (!client.sendCommand(InterProcessCommand::SupervisorRestart))
+            JOX_LOG(LogLevel::Warning, "The local service could not be asked to restart: its new logging level "
+                                       "takes effect at its next start.");
     }
     client.stop();
     busy_ = false;

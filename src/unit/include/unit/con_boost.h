@@ -36,7 +36,7 @@ public:
 
     [[nodiscard]] bool send(std::uint32_t size, const char* data) override;
     [[nodiscard]] bool send(std::uint32_t size, FramePtr data) override;
-    std::uint32_t receive(std::uint32_t maxLength, char* buffer) override;
+    [[nodiscard]] std::uint32_t receive(std::uint32_t maxLength, char* buffer) override;
     bool closeConnection() override;
     std::string getName() const override;
 

@@ -24,7 +24,7 @@ public:
     /// Copies `length` bytes from `data` into the next free slot. Returns false
     /// and changes nothing when the request is full, or when `data` is null
     /// while `length` is not 0.
-    virtual bool push(std::uint8_t id, std::uint16_t length, const void* data);
+    [[nodiscard]] virtual bool push(std::uint8_t id, std::uint16_t length, const void* data);
 
     std::uint8_t capacity() const { return capacity_; }
     std::uint8_t count() const { return count_; }

@@ -18,12 +18,12 @@ class ConfigExtView {
 public:
     /// Walks every entry once, checking each length against the bytes left,
     /// and requires exactly 3 x count bytes after the last entry.
-    static FrameStatus parse(std::span<const std::uint8_t> body, ConfigExtView& view);
+    [[nodiscard]] static FrameStatus parse(std::span<const std::uint8_t> body, ConfigExtView& view);
 
     std::uint8_t count() const { return count_; }
 
     /// The entries in order: returns false after the last one.
-    bool next(ConfigExtEntry& entry);
+    [[nodiscard]] bool next(ConfigExtEntry& entry);
 
 private:
     std::span<const std::uint8_t> entries_;

@@ -31,7 +31,7 @@ public:
     /// else 0. The message's own type field is left as it was: only the frame
     /// carries `type`. Returns false (and keeps no frame) when the frame
     /// cannot be allocated.
-    bool buildRequest(std::uint32_t addressA, std::uint8_t channel, std::uint8_t type, bool withSequence);
+    [[nodiscard]] bool buildRequest(std::uint32_t addressA, std::uint8_t channel, std::uint8_t type, bool withSequence);
 
 private:
     FramePtr frame_;

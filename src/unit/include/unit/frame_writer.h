@@ -63,7 +63,7 @@ public:
     /// Hands the frame out. Empty when no block could be had or when the
     /// payload was not written exactly to its announced length (the block is
     /// released then).
-    FramePtr finish();
+    [[nodiscard]] FramePtr finish();
 
 private:
     /// False (and the frame marked as failed) when `count` bytes do not fit.

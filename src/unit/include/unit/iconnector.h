@@ -33,7 +33,7 @@ public:
     /// socket error) returns 0 with a log line. Throws
     /// `exception::connection_lost` when the peer has gone, when a one-byte
     /// read was asked for, or when the connector was closed.
-    virtual std::uint32_t receive(std::uint32_t maxLength, char* buffer) = 0;
+    [[nodiscard]] virtual std::uint32_t receive(std::uint32_t maxLength, char* buffer) = 0;
 
     /// Releases the endpoint and shuts the connection down, waking a receive
     /// blocked on another thread. Always true; repeated calls are harmless.

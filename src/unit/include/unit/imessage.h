@@ -20,7 +20,7 @@ public:
     /// An empty pointer means nothing may be sent: the frame could not be
     /// allocated (size still reported) or does not fit the 16-bit length field
     /// (size 0). The frame may outlive the message.
-    virtual FramePtr serialize(std::uint32_t& size) = 0;
+    [[nodiscard]] virtual FramePtr serialize(std::uint32_t& size) = 0;
 
     /// Steady-clock time of construction.
     virtual std::chrono::steady_clock::time_point getTimestamp() const = 0;

@@ -42,7 +42,7 @@ public:
 
     /// Connects to 127.0.0.1:`port` and starts the receiving thread. True
     /// when a connection was made. Blocks for at most the connect timeout.
-    virtual bool initializeBaseCon(std::uint32_t port);
+    [[nodiscard]] virtual bool initializeBaseCon(std::uint32_t port);
 
     /// Ends the receiving thread (also while the peer is silent), closes and
     /// releases the connection. The client can be connected again later.
@@ -54,17 +54,17 @@ public:
     /// With `reconnect`: follows a changed `getPort` (closing the old
     /// connection with the base `stop`, so a subclass keeps its own state)
     /// and connects when not connected. True when connected.
-    bool checkConnection(bool reconnect);
+    [[nodiscard]] bool checkConnection(bool reconnect);
 
     /// Sends the header-only command frame {1, 0, type, ~0, ~0}. True when
     /// the 20 bytes were handed to the connection; false without one or when
     /// the send failed (logged).
-    bool sendCommand(std::uint32_t type);
+    [[nodiscard]] bool sendCommand(std::uint32_t type);
 
     /// Sends bytes unchanged over the connection. False without a connection
     /// (silently) or when the send failed (logged); the receiving thread
     /// notices a lost connection on its next read.
-    virtual bool send(const char* data, std::uint32_t size);
+    [[nodiscard]] virtual bool send(const char* data, std::uint32_t size);
 
     /// True while the receiving thread runs on a held connection.
     bool isConnected() const;
@@ -76,7 +76,7 @@ protected:
     /// Reads exactly `size` bytes (see `IConnector::receive`); 0 when nothing
     /// was delivered. A lost connection is closed and released here, and the
     /// receiving thread ends after this read.
-    virtual std::uint32_t receive(char* buffer, std::uint32_t size);
+    [[nodiscard]] virtual std::uint32_t receive(char* buffer, std::uint32_t size);
 
     /// Handles one received header of `size` bytes: reads its payload and
     /// calls `onMessage`. A payload that does not arrive whole, or is 2 or 3

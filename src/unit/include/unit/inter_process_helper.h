@@ -17,7 +17,7 @@ std::string getSupervisorFilePath();
 /// Reads the port from the first line of `path` (a decimal number, leading
 /// blanks and a sign allowed, reading stops at the first non-digit). True
 /// with `port` set when it holds a number from 1 to 65535.
-bool readPortFromFile(std::string path, int& port);
+[[nodiscard]] bool readPortFromFile(std::string path, int& port);
 
 /// "network/service-port" (user file, then main file); below 1 or unreadable: 50166.
 std::uint32_t getServicePort();

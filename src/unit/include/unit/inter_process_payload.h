@@ -12,11 +12,11 @@ class InterProcessPayload {
 public:
     /// UDP_INFO_MSG: the list of discovered IDs; the length must be exactly
     /// 4 x count + 4.
-    static bool decodeUdpInfo(const char* payload, std::uint32_t length, std::vector<std::uint32_t>& ids);
+    [[nodiscard]] static bool decodeUdpInfo(const char* payload, std::uint32_t length, std::vector<std::uint32_t>& ids);
     /// Status answer: at least 4 bytes; `set` is the first byte being non-zero.
-    static bool decodeStatus(const char* payload, std::uint32_t length, bool& set);
+    [[nodiscard]] static bool decodeStatus(const char* payload, std::uint32_t length, bool& set);
     /// Alarm: at least 8 bytes {key, state}.
-    static bool decodeAlarm(const char* payload, std::uint32_t length, std::uint32_t& key, std::uint32_t& state);
+    [[nodiscard]] static bool decodeAlarm(const char* payload, std::uint32_t length, std::uint32_t& key, std::uint32_t& state);
 };
 
 } // namespace JOX

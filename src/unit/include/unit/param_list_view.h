@@ -11,7 +11,7 @@ namespace JOX {
 class ParamListView {
 public:
     /// Checks that `body` holds exactly 2 + count x (2 or 3) bytes.
-    static FrameStatus parse(std::span<const std::uint8_t> body, bool wide, ParamListView& view);
+    [[nodiscard]] static FrameStatus parse(std::span<const std::uint8_t> body, bool wide, ParamListView& view);
 
     std::uint8_t count() const { return count_; }
     std::uint8_t reserved() const { return reserved_; }

@@ -16,6 +16,6 @@ namespace JOX {
 ///
 /// Pure function of its input; any thread. The connection manager calls it
 /// on its own thread for every frame a unit sends.
-std::shared_ptr<IReplyMessage> decodeReply(std::span<const std::uint8_t> frame);
+[[nodiscard]] std::shared_ptr<IReplyMessage> decodeReply(std::span<const std::uint8_t> frame);
 
 } // namespace JOX

@@ -36,7 +36,7 @@ public:
     /// Enters the key unless an equal one is there, in one step: true when
     /// this call entered it. Use it to reserve a resource before opening it,
     /// so that two threads cannot both open it.
-    static bool tryAdd(const Key& key)
+    [[nodiscard]] static bool tryAdd(const Key& key)
     {
         std::lock_guard<std::mutex> guard(lock());
         if (std::find(keys().begin(), keys().end(), key) != keys().end())

@@ -14,6 +14,10 @@ namespace JOX {
 /// All numbered requests of a process draw from `getInstance()`; separate
 /// instances exist only for tests. `next` is lock-free and may be called from
 /// any thread; two calls never receive the same value from one increment.
+///
+/// A shared library that carries its own copy of this library (the unit
+/// runtime) would number its requests apart from the program's: `drawFrom`
+/// makes its instance hand out the program's numbers instead.
 class SimpleSeqGenerator : public SingletonJOX<SimpleSeqGenerator> {
 public:
     SimpleSeqGenerator() = default;
@@ -21,8 +25,14 @@ public:
 
     virtual std::uint8_t next();
 
+    /// From now on `next` returns `source->next()` (`source` must outlive
+    /// this instance's use). Nullptr or this instance itself goes back to
+    /// the own counter. Any thread.
+    void drawFrom(SimpleSeqGenerator* source);
+
 private:
     std::atomic<std::uint8_t> counter_{1};
+    std::atomic<SimpleSeqGenerator*> source_{nullptr};
 };
 
 } // namespace JOX

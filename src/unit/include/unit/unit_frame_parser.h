@@ -45,13 +45,13 @@ class UnitFrameParser {
 public:
     /// Decodes the frame at the start of `bytes`; bytes after it are left to
     /// the caller. On any status other than Ok, `frame` is unspecified.
-    static FrameStatus parse(std::span<const std::uint8_t> bytes, UnitFrame& frame);
+    [[nodiscard]] static FrameStatus parse(std::span<const std::uint8_t> bytes, UnitFrame& frame);
 
     /// Decodes exactly one frame: bytes after the frame give BadLength.
-    static FrameStatus parseExact(std::span<const std::uint8_t> bytes, UnitFrame& frame);
+    [[nodiscard]] static FrameStatus parseExact(std::span<const std::uint8_t> bytes, UnitFrame& frame);
 
     /// Reads the 13 header bytes (no checks beyond their count).
-    static bool readHeader(std::span<const std::uint8_t> bytes, MessageHeader& header);
+    [[nodiscard]] static bool readHeader(std::span<const std::uint8_t> bytes, MessageHeader& header);
 };
 
 } // namespace JOX

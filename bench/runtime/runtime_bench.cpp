@@ -1,0 +1,218 @@
+// A parameter change through the runtime, the way a caller that looks the
+// unit's proxy up for each change makes it: proxy lookup, numbered change,
+// the unit's acknowledgement. Units simulated by the simulated service (a
+// process, over TCP on 127.0.0.1) or in this process, 8 or 200 of them.
+// Reports the median and the 99th percentile of the per-change latency
+// (p50_us, p99_us), and the same for the lookup alone.
+#include <runtime/iconnection_manager.h>
+#include <runtime/vexo_context_ext.h>
+#include <sim_service/service_process.h>
+#include <unit/default_send_msg.h>
+#include <unit/param_change_msg.h>
+#include <unit/reply_messages.h>
+
+#include <core/data_folder.h>
+#include <core/file/file_helpers.h>
+#include <os/module_path.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace JOX;
+using Clock = std::chrono::steady_clock;
+
+std::string dataFolder;
+std::uint16_t servicePort = 0;
+
+std::uint16_t freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+std::string scenario(int units)
+{
+    std::string text = "unit id=1000 type=1\n";
+    for (int i = 1; i < units; ++i)
+        text += "unit id=" + std::to_string(2000 + i) + " type=3\n";
+    return text;
+}
+
+/// The runtime connected to `units` simulated units, in the service or in
+/// this process, for one benchmark run.
+class Connected {
+public:
+    Connected(int units, bool service)
+    {
+        RuntimeOptions options;
+        options.replyTimeoutMs = 5000;
+        if (service) {
+            const std::string program =
+                std::filesystem::path(vexo::os::programPath()).parent_path().parent_path() / "bin/vexo_service_sim";
+            ok_ = writeFileAtomically(dataFolder + "scenario.txt", scenario(units)) &&
+                  service_.start(program, {"--port", std::to_string(servicePort), "--scenario",
+                                           dataFolder + "scenario.txt"});
+            options.mode = RuntimeOptions::Mode::Service;
+        } else {
+            options.mode = RuntimeOptions::Mode::Direct;
+            options.scenarioText = scenario(units);
+            ok_ = true;
+        }
+        ok_ = ok_ && VexoContextExt::configure(options);
+        manager_ = VexoContext::getConnectionManager();
+        ok_ = ok_ && manager_->setup(0, 0, "bench", 0) && manager_->start();
+        for (int i = 0; ok_ && i < 1000 && count() != units; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ok_ = ok_ && count() == units;
+    }
+    ~Connected()
+    {
+        manager_->release();
+        service_.stop();
+    }
+    bool ok() const { return ok_; }
+    IConnectionManager& manager() { return *manager_; }
+
+private:
+    int count()
+    {
+        std::shared_ptr<ConnectionEntry[]> list;
+        std::uint16_t n = 0;
+        manager_->getConnectedUnits(list, 0xFFFE, 255, 0xFFFF, n);
+        return n;
+    }
+
+    sim::ServiceProcess service_;
+    IConnectionManager* manager_ = nullptr;
+    bool ok_ = false;
+};
+
+void reportPercentiles(benchmark::State& state, std::vector<double>& micros)
+{
+    if (micros.empty())
+        return;
+    std::sort(micros.begin(), micros.end());
+    auto at = [&](double q) { return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * micros.size()))]; };
+    state.counters["p50_us"] = at(0.50);
+    state.counters["p99_us"] = at(0.99);
+}
+
+// The last unit of the list: a lookup that scans walks the whole list.
+constexpr std::uint32_t lastUnit(int units)
+{
+    return static_cast<std::uint32_t>(2000 + units - 1);
+}
+
+void BM_ParameterChange(benchmark::State& state)
+{
+    const int units = static_cast<int>(state.range(0));
+    Connected connected(units, state.range(1) != 0);
+    if (!connected.ok()) {
+        state.SkipWithError("the runtime did not connect to the units");
+        return;
+    }
+    const std::uint32_t id = lastUnit(units);
+    std::vector<double> micros;
+    std::uint8_t value = 0;
+    for (auto _ : state) {
+        ParamChangeMsg change(0xFFFC, id, 7, value++);
+        std::uint32_t size = 0;
+        auto bytes = change.serialize(size);
+        bytes.get()[12] = static_cast<char>(value == 0 ? 1 : value); // numbered: the acknowledgement is awaited
+        DefaultSendMsg numbered(bytes, static_cast<std::int32_t>(size));
+        const auto start = Clock::now();
+        std::shared_ptr<IUnitProxy> proxy;
+        const bool found = connected.manager().getProxy(proxy, id);
+        const auto reply = found ? proxy->sendAndWait(numbered, 5000) : nullptr;
+        const std::chrono::duration<double> elapsed = Clock::now() - start;
+        if (!std::dynamic_pointer_cast<GenericReply>(reply)) {
+            state.SkipWithError("a change was not acknowledged");
+            break;
+        }
+        state.SetIterationTime(elapsed.count());
+        micros.push_back(elapsed.count() * 1e6);
+    }
+    reportPercentiles(state, micros);
+}
+BENCHMARK(BM_ParameterChange)
+    ->ArgNames({"units", "service"})
+    ->Args({8, 1})
+    ->Args({200, 1})
+    ->Args({8, 0})
+    ->Args({200, 0})
+    ->Iterations(3000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_ProxyLookup(benchmark::State& state)
+{
+    const int units = static_cast<int>(state.range(0));
+    Connected connected(units, state.range(1) != 0);
+    if (!connected.ok()) {
+        state.SkipWithError("the runtime did not connect to the units");
+        return;
+    }
+    const std::uint32_t id = lastUnit(units);
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        std::shared_ptr<IUnitProxy> proxy;
+        benchmark::DoNotOptimize(connected.manager().getProxy(proxy, id));
+        const std::chrono::duration<double> elapsed = Clock::now() - start;
+        state.SetIterationTime(elapsed.count());
+        micros.push_back(elapsed.count() * 1e6);
+    }
+    reportPercentiles(state, micros);
+}
+BENCHMARK(BM_ProxyLookup)
+    ->ArgNames({"units", "service"})
+    ->Args({8, 1})
+    ->Args({200, 1})
+    ->Args({8, 0})
+    ->Args({200, 0})
+    ->Iterations(20000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vexo-bench-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return 1;
+    dataFolder = pattern + "/";
+    ::setenv("VEXO_DATA_DIR", dataFolder.c_str(), 1);
+    std::string error;
+    servicePort = freePort();
+    if (!JOX::prepareDataFolder(dataFolder, error) ||
+        !JOX::writeFileAtomically(dataFolder + "config/joxconfig_user.xml",
+                                  "<?xml version=\"1.0\"?><jox-config><network><service-port>" +
+                                      std::to_string(servicePort) + "</service-port></network></jox-config>"))
+        return 1;
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(dataFolder);
+    return 0;
+}

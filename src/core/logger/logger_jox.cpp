@@ -1,0 +1,26 @@
+#include <core/logger/logger_jox.h>
+
+namespace JOX {
+
+void LoggerJOX::forwardTo(DefaultLogger* target)
+{
+    target_.store(target == this ? nullptr : target, std::memory_order_release);
+}
+
+bool LoggerJOX::isEnabled(int level) const
+{
+    if (const DefaultLogger* target = target_.load(std::memory_order_acquire))
+        return target->isEnabled(level);
+    return DefaultLogger::isEnabled(level);
+}
+
+void LoggerJOX::log(int level, const int& line, std::string_view file, std::string_view text)
+{
+    if (DefaultLogger* target = target_.load(std::memory_order_acquire)) {
+        target->log(level, line, file, text);
+        return;
+    }
+    DefaultLogger::log(level, line, file, text);
+}
+
+} // namespace JOX
