@@ -191,8 +191,12 @@ ${env_lines}    nullptr,
 };
 ")
   target_sources(${target} PRIVATE ${env_source})
+  # Listing the tests starts the program (and, with WITH_XVFB, an X server
+  # that may take up to 30 s): the 5 s default is too short on a loaded
+  # machine or in a sanitizer build.
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES
     PROPERTIES LABELS ${ARG_NAME} TIMEOUT ${timeout})
 endfunction()
