@@ -165,6 +165,9 @@ function(add_project_test)
     target_link_libraries(${target} PRIVATE PkgConfig::UMOCKDEV PkgConfig::LIBUSB)
   endif()
   if(ARG_WITH_XVFB)
+    # Programs a window test starts inherit the leak check's list of system
+    # libraries whose caches live until exit.
+    list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan_suppressions.txt")
     # Each test process gets its own X server (tests/support/with_xvfb.sh).
     find_program(XVFB_PROGRAM Xvfb REQUIRED)
     set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tests/support/with_xvfb.sh")
