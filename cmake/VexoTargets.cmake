@@ -171,6 +171,9 @@ function(add_project_test)
     target_link_libraries(${target} PRIVATE PkgConfig::UMOCKDEV PkgConfig::LIBUSB)
   endif()
   if(ARG_WITH_XVFB)
+    # Programs a window test starts inherit the leak check's list of system
+    # libraries whose caches live until exit.
+    list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan_suppressions.txt")
     # Each test process gets its own X server (tests/support/with_xvfb.sh).
     find_program(XVFB_PROGRAM Xvfb REQUIRED)
     set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tests/support/with_xvfb.sh")
@@ -197,8 +200,12 @@ ${env_lines}    nullptr,
 };
 ")
   target_sources(${target} PRIVATE ${env_source})
+  # Listing the tests starts the program (and, with WITH_XVFB, an X server
+  # that may take up to 30 s): the 5 s default is too short on a loaded
+  # machine or in a sanitizer build.
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES
     PROPERTIES LABELS ${ARG_NAME} TIMEOUT ${timeout})
 endfunction()
