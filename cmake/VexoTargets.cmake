@@ -15,6 +15,12 @@ if(VEXO_SANITIZERS)
   list(JOIN VEXO_SANITIZERS "," _vexo_san)
   add_compile_options(-fsanitize=${_vexo_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${_vexo_san})
+  if("thread" IN_LIST VEXO_SANITIZERS)
+    # Asio's fenced blocks use std::atomic_thread_fence, which the thread
+    # sanitizer does not model; g++ warns about every use in a header we do
+    # not own. Its reports on our own code are what the build is for.
+    list(APPEND VEXO_WARNING_FLAGS -Wno-tsan)
+  endif()
 endif()
 
 # Fuzz builds instrument every library for coverage, so that libFuzzer sees

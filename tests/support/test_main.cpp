@@ -15,6 +15,17 @@ extern const char* const vexoTestEnvironment[];
 // clean-up (tests/support/wx); by default they run as they are.
 extern int vexoRunAllTests(int argc, char** argv) __attribute__((weak));
 
+#if defined(__SANITIZE_THREAD__)
+// libstdc++ 12's std::atomic<std::shared_ptr>::load ends its internal lock
+// with a relaxed release, so the thread sanitizer sees the next store's swap
+// of the raw pointer as racing with the load's read. The lock's read-modify-
+// write chain orders them; our own code is still checked everywhere else.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:std::_Sp_atomic\n";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     for (const char* const* entry = vexoTestEnvironment; *entry != nullptr; ++entry) {

@@ -28,6 +28,9 @@ public:
     virtual bool send(std::uint32_t elementId, std::span<const std::uint8_t> frame) = 0;
     virtual std::vector<std::vector<std::uint8_t>> journal(std::uint32_t elementId) = 0;
     virtual bool injectFault(const SimulatedFault& fault) = 0;
+    /// The unit's decoded unit-link state; by default its journal replayed
+    /// into a fresh unit of its type (link_state.cpp).
+    virtual bool linkState(std::uint32_t elementId, SimulatedLinkState& state);
     /// Asks for the unit list again (service mode); waits for it.
     virtual void refresh() {}
     /// Stops the backend's threads; no sink is called after it returns.

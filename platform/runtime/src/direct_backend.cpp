@@ -1,4 +1,5 @@
 #include "backend_p.h"
+#include "link_state_p.h"
 
 #include <runtime/iconnection_manager.h>
 #include <sim_units/scenario.h>
@@ -44,6 +45,14 @@ public:
         sim::SimFault simFault{*kind, fault.messageType, fault.delayMs, fault.count};
         simFault.cause = fault.cause;
         unit->addFault(simFault);
+        return true;
+    }
+    bool linkState(std::uint32_t elementId, SimulatedLinkState& state) override
+    {
+        const auto unit = host_.unit(elementId);
+        if (!unit)
+            return false;
+        state = toSimulatedLinkState(unit->linkState());
         return true;
     }
     void stop() override { host_.stop(); }

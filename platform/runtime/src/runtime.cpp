@@ -1,6 +1,7 @@
 #include "runtime_p.h"
 
 #include <unit/reply_decoder.h>
+#include "unit_link_p.h"
 #include "units_p.h"
 
 #include <core/file/config_keys.h>
@@ -145,6 +146,7 @@ void Runtime::connectLocked()
 
 void Runtime::disconnectLocked()
 {
+    stopUnitLinkFrames();
     if (backend_) {
         backend_->stop();
         backend_.reset();
@@ -365,6 +367,16 @@ std::vector<std::vector<std::uint8_t>> Runtime::journal(std::uint32_t elementId)
     return backend ? backend->journal(elementId) : std::vector<std::vector<std::uint8_t>>{};
 }
 
+bool Runtime::linkState(std::uint32_t elementId, SimulatedLinkState& state)
+{
+    std::shared_ptr<Backend> backend;
+    {
+        std::lock_guard<std::mutex> lock(lifeMutex_);
+        backend = backend_;
+    }
+    return backend && backend->linkState(elementId, state);
+}
+
 bool Runtime::injectFault(const SimulatedFault& fault)
 {
     std::shared_ptr<Backend> backend;
@@ -425,6 +437,8 @@ void Runtime::dispatchLoop(std::uint64_t generation)
 
 void Runtime::deliverFrame(std::uint32_t elementId, const std::vector<std::uint8_t>& frame)
 {
+    if (deliverUnitLinkFrame(elementId, frame))
+        return;
     const auto reply = decodeReply(frame);
     if (!reply)
         return;

@@ -1,4 +1,5 @@
 #include "runtime_p.h"
+#include "unit_link_p.h"
 #include "units_p.h"
 
 #include <unit/imessage.h>
@@ -43,7 +44,9 @@ bool UnitProxy::isValid() const
 
 bool UnitProxy::send(IMessage& message)
 {
-    const auto frame = serialize(message);
+    auto frame = serialize(message);
+    if (isLinkProxy())
+        return queueUnitLinkFrame(runtime_, elementId_, std::move(frame));
     return runtime_.sendFrame(elementId_, frame);
 }
 

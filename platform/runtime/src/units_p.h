@@ -4,6 +4,7 @@
 #include <runtime/iunit_proxy.h>
 
 #include <atomic>
+#include <map>
 #include <cstdint>
 #include <vector>
 
@@ -30,9 +31,41 @@ public:
     bool addTypeListener(IReplyListener* listener, std::uint32_t elementId, std::uint8_t type) override;
     void removeReplyListener(IReplyListener* listener) override;
 
+    // The unit link (unit_link.cpp).
+    void setClientId(std::uint32_t clientId) override;
+    std::int32_t pair(std::uint32_t priority, bool memorySync, std::uint32_t reserved, std::uint8_t vid,
+                      std::uint8_t pairMode) override;
+    void unpair() override;
+    bool isVirtualIdValid(std::uint8_t vid) const override;
+    std::uint8_t getProxyVirtualId() const override;
+    bool getUnitState(UnitStateReport& state, std::uint8_t vid) override;
+    bool getUnitModes(UnitModeReport& modes, std::uint8_t vid) override;
+    std::shared_ptr<IMultiChannelManager> getMultiChannelManager() override;
+    bool getPrimaryPairStates(std::map<std::uint8_t, std::uint8_t>& states) override;
+    void addParameterChangeListener(IParameterChangeListener* listener) override;
+    void removeParameterChangeListener(IParameterChangeListener* listener) override;
+    bool sendParam(std::uint8_t address, std::uint8_t value, std::uint8_t vid, std::uint8_t type) override;
+    void sendParamList(const std::uint8_t* entries, std::uint8_t count, std::uint8_t vid, std::uint8_t type) override;
+    bool sendHighParam(std::uint8_t address, std::uint16_t value, std::uint8_t vid) override;
+    void sendHighParamList(const std::uint8_t* entries, std::uint8_t count, std::uint8_t vid) override;
+    bool sendParamEvent(std::uint8_t address, std::uint16_t event, std::uint8_t vid) override;
+    bool selectSetup(std::uint8_t setup, std::uint8_t vid) override;
+    bool sendTexts(std::uint32_t elementId, std::uint8_t channel, const char* text, std::uint32_t size,
+                   const char* secondText, std::uint32_t secondSize) override;
+
+    /// Status of a pair request that got no answer in time.
+    static constexpr std::int32_t noReplyStatus = 5;
+
 private:
+    bool sendList(const std::uint8_t* entries, std::uint8_t count, std::uint8_t vid, std::uint8_t type, bool wide);
+    /// True once a plug-in's unit link uses this proxy: its sends then go
+    /// through the sender queue and never wait.
+    bool isLinkProxy() const { return clientId_.load() != noElementId; }
+
     Runtime& runtime_;
     std::uint32_t elementId_;
+    std::atomic<std::uint32_t> clientId_{noElementId};
+    std::atomic<std::uint8_t> vid_{250};
 };
 
 class UnitElement final : public IUnitElement, public IUnitExecutor, public std::enable_shared_from_this<UnitElement> {

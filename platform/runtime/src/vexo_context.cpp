@@ -78,6 +78,11 @@ std::vector<std::vector<std::uint8_t>> SimulationControl::receivedFrames(std::ui
     return detail::Runtime::instance().journal(elementId);
 }
 
+bool SimulationControl::linkState(std::uint32_t elementId, SimulatedLinkState& state)
+{
+    return detail::Runtime::instance().linkState(elementId, state);
+}
+
 bool SimulationControl::injectFault(const SimulatedFault& fault)
 {
     return detail::Runtime::instance().injectFault(fault);

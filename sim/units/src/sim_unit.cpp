@@ -1,13 +1,12 @@
 #include <sim_units/sim_unit.h>
 
 #include "minor_upgrade_store_p.h"
+#include "sim_bytes_p.h"
 
 #include <sim_bootloader/bootloader_model.h>
 #include <sim_bootloader/bootloader_tunnel_endpoint.h>
 #include <sim_units/unit_protocol.h>
-#include <unit/config_ext_view.h>
 #include <unit/message_type.h>
-#include <unit/param_list_view.h>
 
 #include <core/jox_config_manager.h>
 
@@ -16,27 +15,9 @@
 namespace JOX::sim {
 namespace {
 
-void putU16(std::vector<std::uint8_t>& out, std::uint16_t value)
-{
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
+using le::putU16;
+using le::putU32;
 
-void putU32(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<std::uint8_t>((value >> shift) & 0xFF));
-}
-
-std::uint16_t readU16(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
-bool isKnownConfigExt(std::uint8_t index)
-{
-    return index <= ConfigExtIndex::ServiceId || index == ConfigExtIndex::Fuses;
-}
 
 static_assert(TunnelPartSize == BootloaderTunnelEndpoint::MaxPartSize);
 
@@ -126,6 +107,8 @@ ConnectionEntry SimUnit::entry() const
     e.setChannelCount(description_.virtualChannels);
     for (const auto& [vid, state] : paired_)
         e.setUnitPaired(state, vid);
+    for (const auto& [vid, state] : primary_)
+        e.setUnitPrimaryPaired(state, vid);
     return e;
 }
 
@@ -308,6 +291,8 @@ SimResponse SimUnit::handleFrame(std::span<const std::uint8_t> bytes)
     journal_.emplace_back(bytes.begin(), bytes.end());
 
     SimResponse response;
+    if (takePairEndLocked(bytes))
+        return response;
     // Minor-upgrade frames (type 52) do not count their two marker bytes in
     // the header's length field; every other frame is a plain unit frame.
     MessageHeader header;
@@ -348,190 +333,6 @@ SimResponse SimUnit::handleFrame(std::span<const std::uint8_t> bytes)
         for (auto& reply : response.replies)
             reply.delayMs = fault->delayMs;
     return response;
-}
-
-void SimUnit::handleLocked(const UnitFrame& frame, SimResponse& response)
-{
-    const std::uint8_t seq = frame.header.sequence;
-    const std::uint8_t type = frame.type;
-    auto ack = [&](std::uint8_t value, std::uint16_t detail) {
-        response.replies.push_back({genericReply(seq, type, value, detail), 0});
-    };
-
-    const bool bootloaderRequest = type == MessageType::BootloaderConfigurator ||
-                                   type == MessageType::BootloaderConnector ||
-                                   type == MessageType::BootloaderConfiguratorStop ||
-                                   type == UnitRequest::TunnelPart || type == UnitRequest::StartApplication;
-    if (description_.swStatus == 0 && !bootloaderRequest) {
-        ack(0, ReplyDetail::InBootloader);
-        return;
-    }
-
-    switch (type) {
-    case MessageType::HwConfigQuery8:
-    case MessageType::HwConfigQuery16: {
-        const bool wide = type == MessageType::HwConfigQuery16;
-        const std::uint8_t channel = frame.channel == MessageFrame::NoChannel ? 0 : frame.channel;
-        std::vector<std::uint8_t> payload{0, 0};
-        // A query of the other width, or for a channel the unit does not
-        // have, is answered with an empty list.
-        if (wide == description_.wide && channel < channels_.size()) {
-            const Channel& ch = channels_[channel];
-            payload[0] = static_cast<std::uint8_t>(ch.ids.size());
-            for (std::size_t i = 0; i < ch.ids.size(); ++i) {
-                payload.push_back(ch.ids[i]);
-                if (wide)
-                    putU16(payload, static_cast<std::uint16_t>(ch.values[i]));
-                else
-                    payload.push_back(static_cast<std::uint8_t>(ch.values[i] & 0xFF));
-            }
-        }
-        response.replies.push_back({replyFrame(wide ? MessageType::HwConfig16 : MessageType::HwConfig8, seq, payload,
-                                               frame.channel),
-                                    0});
-        return;
-    }
-    case MessageType::HwConfig8:
-    case MessageType::HwConfig16: {
-        const bool wide = type == MessageType::HwConfig16;
-        ParamListView list;
-        const std::uint8_t channel = frame.channel == MessageFrame::NoChannel ? 0 : frame.channel;
-        if (ParamListView::parse(frame.body, wide, list) != FrameStatus::Ok || wide != description_.wide ||
-            channel >= channels_.size()) {
-            ack(0, ReplyDetail::Refused);
-            return;
-        }
-        Channel& ch = channels_[channel];
-        bool allKnown = true;
-        for (std::size_t i = 0; i < list.count(); ++i) {
-            const std::uint8_t id = wide ? list.wideAt(i).id : list.narrowAt(i).id;
-            const std::int16_t value = wide ? list.wideAt(i).value : static_cast<std::int16_t>(list.narrowAt(i).value);
-            const auto it = std::find(ch.ids.begin(), ch.ids.end(), id);
-            if (it == ch.ids.end()) {
-                allKnown = false;
-                continue;
-            }
-            ch.values[static_cast<std::size_t>(it - ch.ids.begin())] = value;
-        }
-        ack(allKnown ? 1 : 0, allKnown ? ReplyDetail::None : ReplyDetail::UnknownParameter);
-        return;
-    }
-    case MessageType::ParamChange:
-    case MessageType::FactoryParamChange: {
-        ParamListView list;
-        if (ParamListView::parse(frame.body, false, list) != FrameStatus::Ok) {
-            ack(0, ReplyDetail::Refused);
-            return;
-        }
-        bool allKnown = true;
-        for (std::size_t i = 0; i < list.count(); ++i) {
-            const NarrowParam p = list.narrowAt(i);
-            if (type == MessageType::ParamChange) {
-                live_[p.id] = p.value;
-                continue;
-            }
-            Channel& ch = channels_[0];
-            const auto it = std::find(ch.ids.begin(), ch.ids.end(), p.id);
-            if (it == ch.ids.end())
-                allKnown = false;
-            else
-                ch.values[static_cast<std::size_t>(it - ch.ids.begin())] = p.value;
-        }
-        ack(allKnown ? 1 : 0, allKnown ? ReplyDetail::None : ReplyDetail::UnknownParameter);
-        return;
-    }
-    case MessageType::ConfigExtSet: {
-        ConfigExtView view;
-        if (ConfigExtView::parse(frame.body, view) != FrameStatus::Ok) {
-            ack(0, ReplyDetail::Refused);
-            return;
-        }
-        std::vector<std::uint8_t> payload{view.count()};
-        ConfigExtEntry item;
-        while (view.next(item)) {
-            const bool known = isKnownConfigExt(item.id);
-            if (known)
-                configExt_[item.id].assign(item.data.begin(), item.data.end());
-            payload.push_back(item.id);
-            payload.push_back(known ? 1 : 0);
-        }
-        response.replies.push_back({replyFrame(UnitReply::ConfigExtSetResult, seq, payload, MessageFrame::NoChannel), 0});
-        return;
-    }
-    case UnitRequest::ConfigExtRead: {
-        if (frame.body.empty()) {
-            ack(0, ReplyDetail::Refused);
-            return;
-        }
-        const std::uint8_t index = frame.body[0];
-        const auto it = configExt_.find(index);
-        std::vector<std::uint8_t> payload{index};
-        const std::vector<std::uint8_t> data = it == configExt_.end() ? std::vector<std::uint8_t>{} : it->second;
-        putU16(payload, static_cast<std::uint16_t>(data.size()));
-        payload.insert(payload.end(), data.begin(), data.end());
-        response.replies.push_back({replyFrame(UnitReply::ConfigExtValue, seq, payload, MessageFrame::NoChannel), 0});
-        return;
-    }
-    case MessageType::BootloaderConfigurator:
-        if (description_.swStatus != 0) {
-            // Bootloader entry from the application.
-            enterBootloaderLocked(response);
-            ack(1, ReplyDetail::None);
-            return;
-        }
-        answerTunnel(frame, response);
-        return;
-    case MessageType::BootloaderConfiguratorStop:
-        if (description_.swStatus != 0) {
-            ack(1, ReplyDetail::None);
-            return;
-        }
-        answerTunnel(frame, response);
-        return;
-    case UnitRequest::StartApplication:
-        ack(1, ReplyDetail::None);
-        if (bootloader_)
-            bootloader_->startApplication();
-        response.restart = true;
-        return;
-    case MessageType::BootloaderConnector:
-    case UnitRequest::TunnelPart:
-        if (description_.swStatus != 0) {
-            ack(0, ReplyDetail::NotInBootloader);
-            return;
-        }
-        answerTunnel(frame, response);
-        return;
-    case UnitRequest::UnitSwitch:
-        if (frame.body.size() < 3) {
-            ack(0, ReplyDetail::Refused);
-            return;
-        }
-        switches_[readU16(frame.body, 0)] = frame.body[2];
-        ack(1, ReplyDetail::None);
-        return;
-    case UnitRequest::Select:
-    case UnitRequest::AdminAccess:
-        if (frame.body.empty()) {
-            ack(0, ReplyDetail::Refused);
-            return;
-        }
-        (type == UnitRequest::Select ? selected_ : admin_) = frame.body[0] != 0;
-        ack(1, ReplyDetail::None);
-        return;
-    case UnitRequest::Switch:
-        if (frame.body.size() < 3) {
-            ack(0, ReplyDetail::Refused);
-            return;
-        }
-        // Switch items live beside the unit switches, keyed above 0xFF00.
-        switches_[static_cast<std::uint16_t>(0xFF00 | (frame.body[0] << 7) | (frame.body[1] & 0x7F))] = frame.body[2];
-        ack(1, ReplyDetail::None);
-        return;
-    default:
-        ack(0, ReplyDetail::Refused);
-        return;
-    }
 }
 
 void SimUnit::enterBootloaderLocked(SimResponse& response)

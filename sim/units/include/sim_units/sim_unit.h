@@ -3,10 +3,12 @@
 #include <core/connection/connection_entry.h>
 #include <sim_units/minor_read_fault.h>
 #include <sim_units/sim_fault.h>
+#include <sim_units/sim_link_state.h>
 #include <sim_units/sim_unit_description.h>
 #include <unit/unit_frame_parser.h>
 
 #include <cstdint>
+#include <array>
 #include <deque>
 #include <map>
 #include <memory>
@@ -111,6 +113,16 @@ public:
     /// Scripts the answers to read requests; faults play in the order added.
     void addMinorReadFault(const MinorReadFault& fault);
 
+    /// What the unit keeps of the plug-ins linked to it.
+    SimLinkState linkState() const;
+    /// Sets the mode setup the unit reports for a vid (type 81 answers).
+    void setUnitModes(std::uint8_t vid, std::vector<std::array<std::uint8_t, 2>> modes);
+    /// Ends the primary pairing of `vid`: the frame that tells its client
+    /// (pair state 0), or empty when nobody was paired there.
+    std::vector<std::uint8_t> dropClient(std::uint8_t vid);
+    /// A frame from this unit with `type` and `payload` (a report, sequence 0).
+    std::vector<std::uint8_t> reportFrame(std::uint8_t type, const std::vector<std::uint8_t>& payload) const;
+
     /// Journal entries kept per unit; older ones are dropped.
     static constexpr std::size_t journalLimit = 4096;
 
@@ -125,6 +137,8 @@ private:
                                          const std::vector<std::uint8_t>& payload, std::uint8_t channel) const;
     std::vector<std::uint8_t> genericReply(std::uint8_t sequence, std::uint8_t answered, std::uint8_t value,
                                            std::uint16_t detail) const;
+    /// Carries out a plain unit frame through the handler of its type (one
+    /// handler per message type, see sim_unit_handlers.cpp).
     void handleLocked(const UnitFrame& frame, SimResponse& response);
     void handleMinorUpgradeLocked(std::span<const std::uint8_t> bytes, const MessageHeader& header,
                                   SimResponse& response);
@@ -132,6 +146,8 @@ private:
                                                              std::uint16_t size);
     void answerTunnel(const UnitFrame& frame, SimResponse& response);
     void enterBootloaderLocked(SimResponse& response);
+    /// The pair-end frame (header bytes 2, 8); false when `bytes` is none.
+    bool takePairEndLocked(std::span<const std::uint8_t> bytes);
 
     SimUnitDescription description_;
     mutable std::mutex mutex_;
@@ -140,6 +156,9 @@ private:
     std::map<std::uint8_t, std::vector<std::uint8_t>> configExt_;
     std::map<std::uint16_t, std::uint16_t> switches_;
     std::map<std::uint8_t, bool> paired_;
+    std::map<std::uint8_t, bool> primary_;
+    SimLinkState link_;
+    std::map<std::uint8_t, std::vector<std::array<std::uint8_t, 2>>> unitModes_;
     std::vector<SimFault> faults_;
     std::deque<std::vector<std::uint8_t>> journal_;
     std::shared_ptr<BootloaderModel> bootloader_;
@@ -149,6 +168,10 @@ private:
     bool stuckInBootloader_ = false;
     struct MinorUpgradeStore;
     std::unique_ptr<MinorUpgradeStore> minor_;
+
+    /// The per-type handlers and their table; nested so that they reach the
+    /// unit's state without each being declared here.
+    struct Handlers;
 };
 
 } // namespace JOX::sim

@@ -22,6 +22,25 @@ inline constexpr std::uint8_t UnitSwitch = 30;       ///< {key u16, state}
 inline constexpr std::uint8_t Select = 31;           ///< {flag}
 inline constexpr std::uint8_t AdminAccess = 32;      ///< {flag}
 inline constexpr std::uint8_t Switch = 33;           ///< {type, index, state}
+
+// From the unit link of plug-ins (address B: the plug-in's element id).
+inline constexpr std::uint8_t AudioLevels = 12;        ///< {count u16, slot, count x u16}
+inline constexpr std::uint8_t ParametersState = 34;    ///< {active, setups, normal, high, 0, rows}
+inline constexpr std::uint8_t ChannelInfo = 66;        ///< {plug-in u32, n, n, n x {key, L, name, 0, 0, 1}}
+inline constexpr std::uint8_t ParamChangeFlagged = 70; ///< {count, 0, count x {address, value}}
+inline constexpr std::uint8_t ParamChangeHigh = 71;    ///< {count, 0, count x {address, value u16}}
+inline constexpr std::uint8_t Pair = 72;               ///< {client u32, priority u32, memory sync, vid, mode}
+inline constexpr std::uint8_t Unpair = 73;             ///< {client u32, vid}
+inline constexpr std::uint8_t ParamEvent = 74;         ///< {address, event u16, vid}
+inline constexpr std::uint8_t SelectSetup = 75;        ///< {setup, vid}
+inline constexpr std::uint8_t UnitModeSet = 77;        ///< {mode, submode, vid}
+inline constexpr std::uint8_t UnitModeStatus = 78;     ///< {count, count flags, count modes}
+inline constexpr std::uint8_t ChannelTexts = 79;       ///< {client u32, channel, L1, text1, L2, text2}
+inline constexpr std::uint8_t UnitStateQuery = 80;     ///< {vid}
+inline constexpr std::uint8_t UnitModesQuery = 81;     ///< {vid}
+/// A pair end comes with these two header bytes in place of version and type.
+inline constexpr std::uint8_t PairEndVersion = 2;
+inline constexpr std::uint8_t PairEndType = 8;
 } // namespace UnitRequest
 
 namespace UnitReply {
@@ -29,6 +48,19 @@ inline constexpr std::uint8_t TunnelPart = 21;         ///< {status, part index,
 inline constexpr std::uint8_t ConfigExtSetResult = 24; ///< {count, count x (id, applied)}
 inline constexpr std::uint8_t ConfigExtValue = 27;     ///< {index, length u16, data}
 inline constexpr std::uint8_t Generic = 67;            ///< {value, detail u16, answered type}
+
+// To the unit link of plug-ins.
+inline constexpr std::uint8_t PrimaryPairChanged = 5; ///< header only
+inline constexpr std::uint8_t UnitState = 84;         ///< {vid, active, setups, bytes, words, 0, rows}
+inline constexpr std::uint8_t UnitModes = 85;         ///< {vid, count, count x {mode, submode}}
+inline constexpr std::uint8_t ParamFromUnit = 86;     ///< {address, value u16, vid, kind i32}
+inline constexpr std::uint8_t ParamListFromUnit = 87; ///< {vid, kind i32, count, count x {address, value u16, channel}}
+inline constexpr std::uint8_t EditEvent = 88;         ///< {address, event u16, vid}
+inline constexpr std::uint8_t ConfigSelect = 89;      ///< {setup}
+inline constexpr std::uint8_t UnitModeFromUnit = 90;  ///< {mode, unit}
+inline constexpr std::uint8_t PairState = 91;         ///< {client u32, status, cause u16}
+inline constexpr std::uint8_t CopyChannels = 92;      ///< {from, to}
+inline constexpr std::uint8_t PrimaryPairState = 94;  ///< {count, count x {vid, flag}, L, text}
 } // namespace UnitReply
 
 /// Result details of a generic reply.
@@ -39,6 +71,8 @@ inline constexpr std::uint16_t UnknownParameter = 2;
 inline constexpr std::uint16_t NotInBootloader = 3;
 inline constexpr std::uint16_t InBootloader = 4;
 inline constexpr std::uint16_t VersionUnsupported = 10;
+/// A pair request for a channel that has its primary client.
+inline constexpr std::uint16_t PairTaken = 2;
 } // namespace ReplyDetail
 
 /// Bytes of one tunnelled answer part.

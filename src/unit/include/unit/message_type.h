@@ -33,7 +33,31 @@ inline constexpr std::uint8_t HwConfig16 = 60;                 ///< `HWConfig`, 
 inline constexpr std::uint8_t HwConfigQuery16 = 61;            ///< header-only query, 16-bit values
 inline constexpr std::uint8_t ChannelInfo = 66;                ///< a plug-in's channel names
 inline constexpr std::uint8_t FactoryParamChange = 76;         ///< `ParamChangeMsg` of a factory page
+
+// The unit link of a plug-in. Parameter writes keep the `ParamChangeMsg`
+// layout {count, reserved 0, entries}; a write to a virtual channel other
+// than 250 goes channel-wrapped (41) with the channel and the inner type.
+inline constexpr std::uint8_t AudioStreamLow = 12;         ///< `AudioStreamLowMsg_v2`: {count u16, slot, count x u16}
+inline constexpr std::uint8_t PairEnd = 44;                ///< `PairEndNotifMsg`'s own type (its frame: see below)
+inline constexpr std::uint8_t ParamChangeFlagged = 70;     ///< `ParamChangeMsg` layout, 8-bit entries
+inline constexpr std::uint8_t ParamChangeHigh = 71;        ///< {count, 0, count x {address, value u16}}
+inline constexpr std::uint8_t PairRequest = 72;            ///< {client u32, priority u32, memory sync, vid, pair mode}
+inline constexpr std::uint8_t Unpair = 73;                 ///< {client u32, vid}
+inline constexpr std::uint8_t ParamEvent = 74;             ///< {address, event u16, vid}
+inline constexpr std::uint8_t SelectSetup = 75;            ///< {setup, vid}
+inline constexpr std::uint8_t UnitModeSet = 77;            ///< {mode, submode, vid}
+inline constexpr std::uint8_t UnitModeStatus = 78;         ///< {count, count x flag, count x mode}
+inline constexpr std::uint8_t ChannelTexts = 79;           ///< {client u32, channel, L1, text1 + 0, L2, text2 + 0}
+inline constexpr std::uint8_t UnitStateQuery = 80;         ///< {vid}: answered by `ReplyType::UnitState`
+inline constexpr std::uint8_t UnitModesQuery = 81;         ///< {vid}: answered by `ReplyType::UnitModes`
 } // namespace MessageType
+
+/// The frame of a pair end carries these two header bytes in place of the
+/// version and the type, then the virtual channel as its one payload byte.
+namespace PairEndFrame {
+inline constexpr std::uint8_t Version = 2;
+inline constexpr std::uint8_t Type = 8;
+} // namespace PairEndFrame
 
 /// Reply types that units send and the connection manager decodes
 /// (<unit/reply_decoder.h>). Units answer hardware-configuration queries (48,
@@ -44,6 +68,22 @@ inline constexpr std::uint8_t TunnelPart = 21;         ///< `TunnelReply`
 inline constexpr std::uint8_t ConfigExtSetResult = 24; ///< `ConfigExtSetReply`
 inline constexpr std::uint8_t ConfigExtValue = 27;     ///< `ConfigExtValueReply`
 inline constexpr std::uint8_t Generic = 67;            ///< `GenericReply`
+
+// What a unit tells a plug-in's unit link (answers with the request's
+// sequence, reports with sequence 0).
+inline constexpr std::uint8_t PrimaryPairChanged = 5;  ///< header only: read the primary pairing again
+/// {vid, active setup, setup count, byte count, word count, 0, rows as in a
+/// `ParametersStateInfo`}; unnumbered: the unit pushes a new state.
+inline constexpr std::uint8_t UnitState = 84;
+inline constexpr std::uint8_t UnitModes = 85;          ///< {vid, count, count x {mode, submode}}
+inline constexpr std::uint8_t ParamFromUnit = 86;      ///< {address, value u16, vid, kind i32}
+inline constexpr std::uint8_t ParamListFromUnit = 87;  ///< {vid, kind i32, count, count x {address, value u16, channel}}
+inline constexpr std::uint8_t EditEvent = 88;          ///< {address, event u16, vid}
+inline constexpr std::uint8_t ConfigSelect = 89;       ///< {setup}
+inline constexpr std::uint8_t UnitModeFromUnit = 90;   ///< {mode, unit}
+inline constexpr std::uint8_t PairState = 91;          ///< {client u32, status, cause u16}; status 0: pairing ended
+inline constexpr std::uint8_t CopyChannels = 92;       ///< {from, to}
+inline constexpr std::uint8_t PrimaryPairState = 94;   ///< {count, count x {vid, flag}, L, text}
 } // namespace ReplyType
 
 } // namespace JOX
