@@ -4,12 +4,14 @@
 #include <sim_units/service_protocol.h>
 #include <test_support/free_port.h>
 #include <test_support/temp_data_folder.h>
+#include <test_support/wait.h>
 #include <unit/inter_process_helper.h>
 
 #include <core/file/file_helpers.h>
 
 #include <arpa/inet.h>
 #include <filesystem>
+#include <memory>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -111,6 +113,8 @@ TEST_F(SimServiceTest, BusySupervisorPortMovesToAnotherOneThatThePortFileTells)
 
 TEST_F(SimServiceTest, StatusAndHeartbeatAreAnswered)
 {
+    // One unit reports a software status of 0: some unit is incompatible.
+    vexo::test::writeDataFile("scenario.txt", "unit id=1000 type=1\nunit id=1234 type=3 parent=1000 slot=1 status=0\n");
     start();
     Peer client(port_);
     ASSERT_TRUE(client.ok());
@@ -118,7 +122,7 @@ TEST_F(SimServiceTest, StatusAndHeartbeatAreAnswered)
     ASSERT_TRUE(client.send(ServiceMessage::Status));
     ASSERT_TRUE(client.expect(ServiceMessage::Status, payload));
     ASSERT_EQ(payload.size(), 4u);
-    EXPECT_EQ(payload[0], 1) << "running";
+    EXPECT_EQ(payload[0], 1) << "a unit with status 0 is incompatible";
     ASSERT_TRUE(client.send(ServiceMessage::Heartbeat));
     ASSERT_TRUE(client.expect(ServiceMessage::Heartbeat, payload));
     EXPECT_TRUE(payload.empty());
@@ -127,40 +131,106 @@ TEST_F(SimServiceTest, StatusAndHeartbeatAreAnswered)
 TEST_F(SimServiceTest, SupervisorCommandsStopAndStartTheServiceWithAlarms)
 {
     start();
-    Peer client(port_);
+    auto client = std::make_unique<Peer>(port_);
     Peer supervisor(static_cast<std::uint16_t>(port_ + 1));
-    ASSERT_TRUE(client.ok() && supervisor.ok());
+    ASSERT_TRUE(client->ok() && supervisor.ok());
     Bytes payload;
-    ASSERT_TRUE(client.expect(ServiceMessage::UnitList, payload));
+    ASSERT_TRUE(client->expect(ServiceMessage::UnitList, payload));
     std::vector<ConnectionEntry> units;
     ASSERT_TRUE(decodeUnitList(payload, units));
     EXPECT_EQ(units.size(), 2u);
 
+    // A new client of a running service gets the unit list; a stopped
+    // service has closed its port (or closes a connection at once).
+    const auto unitsOfNewClient = [&]() -> long {
+        Peer peer(port_);
+        Bytes list;
+        std::vector<ConnectionEntry> found;
+        if (!peer.ok() || !peer.expect(ServiceMessage::UnitList, list) || !decodeUnitList(list, found))
+            return -1;
+        return static_cast<long>(found.size());
+    };
+
     struct Step {
         std::uint32_t command;
         std::uint32_t state;
-        std::size_t units;
+        long units;
     };
     for (const Step& step : {Step{ServiceMessage::Stop, 0, 0}, Step{ServiceMessage::Start, 1, 2},
                              Step{ServiceMessage::StopService, 0, 0}, Step{ServiceMessage::Restart, 1, 2}}) {
         SCOPED_TRACE(step.command);
         if (step.command == ServiceMessage::StopService)
-            ASSERT_TRUE(client.send(step.command));
+            ASSERT_TRUE(client->send(step.command));
         else
             ASSERT_TRUE(supervisor.send(step.command));
-        // A restart may pass through a stopped state first: read on until
-        // the final state shows.
-        do {
-            ASSERT_TRUE(client.expect(ServiceMessage::UnitList, payload));
+        if (step.state == 0) {
+            // The stopped service says so (no units), then drops its clients.
+            ASSERT_TRUE(client->expect(ServiceMessage::UnitList, payload));
             ASSERT_TRUE(decodeUnitList(payload, units));
-        } while (units.size() != step.units && step.command == ServiceMessage::Restart);
-        EXPECT_EQ(units.size(), step.units);
+            EXPECT_EQ(units.size(), 0u);
+            EXPECT_FALSE(client->expect(ServiceMessage::Heartbeat, payload)) << "the connection ends";
+            EXPECT_TRUE(vexo::test::waitUntil([&] { return unitsOfNewClient() < 0; }));
+        } else {
+            EXPECT_TRUE(vexo::test::waitUntil([&] { return unitsOfNewClient() == step.units; }));
+            client = std::make_unique<Peer>(port_);
+            ASSERT_TRUE(client->expect(ServiceMessage::UnitList, payload));
+        }
         do {
             ASSERT_TRUE(supervisor.expect(ServiceMessage::Alarm, payload));
             ASSERT_EQ(payload.size(), 8u);
         } while (readU32At(payload, 4) != step.state && step.command == ServiceMessage::Restart);
         EXPECT_EQ(readU32At(payload, 0), ServiceAlarm::ServiceState);
         EXPECT_EQ(readU32At(payload, 4), step.state);
+    }
+}
+
+TEST_F(SimServiceTest, IdAlarmAndIncompatibilityCanBeScriptedAtRunTime)
+{
+    start();
+    Peer client(port_);
+    Peer supervisor(static_cast<std::uint16_t>(port_ + 1));
+    ASSERT_TRUE(client.ok() && supervisor.ok());
+    Bytes payload;
+    // Every new service client learns the ID alarm's state at once.
+    ASSERT_TRUE(client.expect(ServiceMessage::Alarm, payload));
+    ASSERT_EQ(payload.size(), 8u);
+    EXPECT_EQ(readU32At(payload, 0), ServiceAlarm::DuplicateIds);
+    EXPECT_EQ(readU32At(payload, 4), 0u) << "the scenario's IDs are unique";
+
+    const auto status = [&]() -> int {
+        Bytes answer;
+        if (!client.send(ServiceMessage::Status) || !client.expect(ServiceMessage::Status, answer) || answer.size() != 4)
+            return -1;
+        return answer[0];
+    };
+    const auto words = [](std::uint32_t a, std::uint32_t b) {
+        Bytes out;
+        appendU32(out, a);
+        appendU32(out, b);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::uint32_t alarmState; ///< scripted; FollowUnits returns to the units
+        std::uint32_t incompatibleMode;
+        std::uint32_t alarmSeen;
+        int statusSeen;
+    };
+    const Case cases[] = {
+        {"both set", 1, 1, 1, 1},
+        {"alarm only", 1, 0, 1, 0},
+        {"back to the units", ServiceAlarm::FollowUnits, 2, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(supervisor.send(ServiceMessage::ScriptAlarm, words(ServiceAlarm::DuplicateIds, c.alarmState)));
+        ASSERT_TRUE(client.expect(ServiceMessage::Alarm, payload));
+        EXPECT_EQ(readU32At(payload, 0), ServiceAlarm::DuplicateIds);
+        EXPECT_EQ(readU32At(payload, 4), c.alarmSeen);
+        Bytes mode;
+        appendU32(mode, c.incompatibleMode);
+        ASSERT_TRUE(supervisor.send(ServiceMessage::ScriptIncompatible, mode));
+        EXPECT_TRUE(vexo::test::waitUntil([&] { return status() == c.statusSeen; }));
     }
 }
 

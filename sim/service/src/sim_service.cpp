@@ -4,6 +4,7 @@
 #include <sim_units/sim_unit_host.h>
 
 #include <core/file/file_helpers.h>
+#include <core/jox_config_manager.h>
 #include <core/logger/log.h>
 #include <unit/inter_process_helper.h>
 
@@ -14,6 +15,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <set>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -72,6 +74,10 @@ struct SimService::Impl {
     std::shared_ptr<SimUnitHost> host;
     int serviceFd = -1;
     int supervisorFd = -1;
+    std::uint16_t servicePort = 0;
+    /// Scripted status flag and ID alarm; FollowUnits: what the units say.
+    std::uint32_t scriptedIncompatible = ServiceAlarm::FollowUnits;
+    std::uint32_t scriptedDuplicateIds = ServiceAlarm::FollowUnits;
     std::uint16_t supervisorPort = 0;
     std::thread serviceAccept;
     std::thread supervisorAccept;
@@ -119,6 +125,62 @@ struct SimService::Impl {
         for (const auto& c : serviceClients()) {
             write(*c, ServiceMessage::UnitList, payload);
             write(*c, ServiceMessage::UdpInfo, ids);
+        }
+    }
+
+    /// The rule of the runtime's incompatible units: a unit whose software
+    /// status is 0 or whose version the deployment does not accept.
+    bool incompatible()
+    {
+        std::uint32_t scripted = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            scripted = scriptedIncompatible;
+        }
+        if (scripted != ServiceAlarm::FollowUnits)
+            return scripted != 0;
+        for (const auto& e : units())
+            if (e.getSWStatus() == 0 || !JOXConfigManager::isUnitVersionValid(e, true))
+                return true;
+        return false;
+    }
+
+    bool duplicateIds()
+    {
+        std::uint32_t scripted = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            scripted = scriptedDuplicateIds;
+        }
+        if (scripted != ServiceAlarm::FollowUnits)
+            return scripted != 0;
+        std::set<std::uint32_t> seen;
+        for (const auto& e : units())
+            if (!seen.insert(e.getElementId()).second)
+                return true;
+        return false;
+    }
+
+    void broadcast(std::uint32_t type, const std::vector<std::uint8_t>& payload)
+    {
+        std::vector<std::shared_ptr<Client>> all;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            all.assign(clients.begin(), clients.end());
+        }
+        for (const auto& c : all)
+            if (c->alive)
+                write(*c, type, payload);
+    }
+
+    /// A stopped service closes its port (the accept loop) and drops its
+    /// clients, as a service process that ended would.
+    void dropServiceClients()
+    {
+        for (const auto& c : serviceClients()) {
+            std::lock_guard<std::mutex> lock(c->writeMutex);
+            if (c->alive)
+                ::shutdown(c->fd, SHUT_RDWR);
         }
     }
 
@@ -179,6 +241,8 @@ struct SimService::Impl {
         JOX_LOG(LogLevel::Info, "Simulated service " << (on ? "running" : "stopped"));
         broadcastUnits();
         broadcastAlarm(on ? 1 : 0);
+        if (!on)
+            dropServiceClients();
     }
 
     void handle(const std::shared_ptr<Client>& client, std::uint32_t type, const std::vector<std::uint8_t>& payload)
@@ -190,7 +254,31 @@ struct SimService::Impl {
                 std::lock_guard<std::mutex> lock(mutex);
                 on = running;
             }
-            write(*client, ServiceMessage::Status, {static_cast<std::uint8_t>(on ? 1 : 0), 0, 0, 0});
+            const bool flag = on && incompatible();
+            write(*client, ServiceMessage::Status, {static_cast<std::uint8_t>(flag ? 1 : 0), 0, 0, 0});
+            return;
+        }
+        case ServiceMessage::ScriptAlarm: {
+            if (payload.size() != 8)
+                return;
+            const std::uint32_t key = readU32At(payload, 0);
+            const std::uint32_t state = readU32At(payload, 4);
+            if (key == ServiceAlarm::DuplicateIds) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    scriptedDuplicateIds = state;
+                }
+                broadcast(ServiceMessage::Alarm, words({key, duplicateIds() ? 1u : 0u}));
+            } else {
+                broadcast(ServiceMessage::Alarm, words({key, state}));
+            }
+            return;
+        }
+        case ServiceMessage::ScriptIncompatible: {
+            if (payload.size() != 4)
+                return;
+            std::lock_guard<std::mutex> lock(mutex);
+            scriptedIncompatible = readU32At(payload, 0);
             return;
         }
         case ServiceMessage::Heartbeat:
@@ -286,6 +374,7 @@ struct SimService::Impl {
     {
         if (!client->supervisor) {
             write(*client, ServiceMessage::UnitList, encodeUnitList(units()));
+            write(*client, ServiceMessage::Alarm, words({ServiceAlarm::DuplicateIds, duplicateIds() ? 1u : 0u}));
         }
         ServiceHeader header;
         std::vector<std::uint8_t> payload;
@@ -299,10 +388,26 @@ struct SimService::Impl {
     void acceptLoop(int listenFd, bool supervisor)
     {
         for (;;) {
+            bool on = false;
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 if (stopping)
                     return;
+                on = running;
+            }
+            // Only this thread opens and closes the service port after start.
+            if (!supervisor) {
+                if (!on && serviceFd >= 0) {
+                    ::close(serviceFd);
+                    serviceFd = -1;
+                } else if (on && serviceFd < 0) {
+                    serviceFd = listenLoopback(servicePort);
+                }
+                listenFd = serviceFd;
+                if (listenFd < 0) {
+                    ::poll(nullptr, 0, 20);
+                    continue;
+                }
             }
             pollfd p{listenFd, POLLIN, 0};
             if (::poll(&p, 1, 100) != 1)
@@ -319,6 +424,10 @@ struct SimService::Impl {
             if (stopping) {
                 ::close(fd);
                 return;
+            }
+            if (!supervisor && !running) {
+                ::close(fd);
+                continue;
             }
             clients.push_back(client);
             client->thread = std::thread([this, client] { serve(client); });
@@ -345,6 +454,7 @@ SimService::~SimService()
 bool SimService::start(std::uint16_t servicePort, std::string& error)
 {
     Impl& d = *impl_;
+    d.servicePort = servicePort;
     d.serviceFd = listenLoopback(servicePort);
     if (d.serviceFd < 0) {
         error = "cannot listen on 127.0.0.1:" + std::to_string(servicePort);

@@ -16,7 +16,10 @@ namespace JOX::sim {
 
 namespace ServiceMessage {
 inline constexpr std::uint32_t UdpInfo = 2;       ///< service→client: {count, count x u32 ID}
-inline constexpr std::uint32_t Status = 5;        ///< request (none) / answer {flag, 0, 0, 0}
+/// Request (none) / answer {flag, 0, 0, 0}: flag 1 when some unit runs
+/// incompatible software (a status of 0, or a version the deployment does
+/// not accept).
+inline constexpr std::uint32_t Status = 5;
 inline constexpr std::uint32_t Heartbeat = 6;     ///< request / answer, no payload
 inline constexpr std::uint32_t StopService = 7;   ///< client→service
 inline constexpr std::uint32_t Stop = 8;          ///< client→supervisor
@@ -32,11 +35,22 @@ inline constexpr std::uint32_t JournalRequest = 104;  ///< {element ID u32}
 inline constexpr std::uint32_t Journal = 105;         ///< {element ID, count, count x (length u32, bytes)}
 inline constexpr std::uint32_t FaultRequest = 106;    ///< {element ID, kind, type, cause u16, delay u32, count i32}
 inline constexpr std::uint32_t FaultResult = 107;     ///< {element ID, ok u32}
+/// To the service or the supervisor: sets an alarm {key u32, state u32}
+/// (state 2: back to what the units say); every client gets the alarm.
+inline constexpr std::uint32_t ScriptAlarm = 108;
+/// To the service or the supervisor: the status flag {mode u32}: 0 clear,
+/// 1 set, 2 what the units say.
+inline constexpr std::uint32_t ScriptIncompatible = 109;
 } // namespace ServiceMessage
 
 /// Alarm keys and states.
 namespace ServiceAlarm {
-inline constexpr std::uint32_t ServiceState = 1; ///< state 1 running, 0 stopped
+/// Two or more units share one ID: state 1 while they do.
+inline constexpr std::uint32_t DuplicateIds = 1;
+/// The service's run state: 1 running, 0 stopped (to the supervisor's clients).
+inline constexpr std::uint32_t ServiceState = 100;
+/// ScriptAlarm's state that returns the alarm to the units' own.
+inline constexpr std::uint32_t FollowUnits = 2;
 } // namespace ServiceAlarm
 
 inline constexpr std::size_t ServiceHeaderSize = 20;
