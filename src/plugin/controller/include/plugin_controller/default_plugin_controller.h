@@ -1,0 +1,153 @@
+#pragma once
+
+#include <plugin_controller/main_thread_updater.h>
+#include <plugin_link/connect_plugin_master_entry.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace JOX {
+
+class IBinaryConfigConverter;
+class IConnectionManager;
+class IConnectPluginMaster;
+class IParamContainer;
+class IParamConverter;
+class IParamLinker;
+class IPresetHolder;
+class ParamEditManager;
+class PresetsManager;
+
+/// Plug-in types as the format adapters pass them to `initializePlugin`.
+namespace PluginType {
+inline constexpr int Mono = 0;
+inline constexpr int Stereo = 1;
+inline constexpr int StereoSingle = 2;
+inline constexpr int QuadChannel = 4;
+inline constexpr int Multichannel = 5;
+} // namespace PluginType
+
+/// The controller core of one plug-in instance: owns its parameter
+/// container, unit-link masters, parameter linker, edit manager and presets
+/// manager from `initializePlugin` until `terminatePlugin` (or destruction,
+/// whichever comes first), and is where values from the host, the editor and
+/// the unit meet. Format adapters derive from it and supply the host
+/// operations.
+///
+/// Threads: construction, `initializePlugin`, `terminatePlugin` and
+/// destruction on the main thread; the listener operations on the unit
+/// link's threads (they only queue work); `requestCEXTClientMode` anywhere.
+class DefaultPluginController : public IParameterExternalChangeListener,
+                                public IParameterLocalChangeListener,
+                                public MainThreadUpdater {
+public:
+    /// `clock` times the second tick and the edit releases; it must outlive
+    /// the controller.
+    explicit DefaultPluginController(vexo::os::IClock& clock);
+    DefaultPluginController();
+    /// Releases whatever `terminatePlugin` would have released when it was
+    /// not called (for example after a failed `initializePlugin`), so that no
+    /// master keeps running with listeners pointing at a dead controller.
+    ~DefaultPluginController() override;
+
+    void otherUnitEvent(std::uint32_t elementId, std::uint8_t vid) override { (void)elementId, (void)vid; }
+
+    /// Builds the instance from the registered beans. False: the instance
+    /// cannot work (what was made so far is released by `terminatePlugin`
+    /// or the destructor).
+    virtual bool initializePlugin(int pluginType);
+    /// Releases channel links, stops the tick and deletes what the
+    /// initialisation made. Safe to call more than once.
+    virtual void terminatePlugin();
+
+    // Host operations the format adapter supplies.
+    virtual bool hostCheck() = 0;
+    virtual bool beginEditHost(std::uint32_t id) = 0;
+    virtual bool endEditHost(std::uint32_t id) = 0;
+    virtual bool performEditHost(std::uint32_t id, double normalized) = 0;
+    virtual void setParamNormalizedHost(std::uint32_t id, double normalized, bool flag) = 0;
+    virtual bool applyParamNormalizedHost(std::uint32_t id, double normalized) = 0;
+
+    IParamContainer* getParamContainer() override { return _paramContainer.get(); }
+    /// Queues the client-mode switch. Any thread.
+    void requestCEXTClientMode(bool on) override;
+    void sendChannelEvent(std::uint8_t channel) override;
+
+    // Addressing helpers shared by the controller's operations.
+    bool isLinkingPossible() const;
+    /// The channel byte of a unit message for `channel`.
+    std::uint8_t getChannelAddress(std::uint8_t channel) const;
+    IConnectPluginMaster* getMasterForParam(std::uint32_t id) const;
+    IConnectPluginMaster* getMaster(std::uint32_t index) const;
+    bool getStereoPartnerParam(std::uint32_t id, std::uint32_t& partner) const;
+    /// A unit event for one parameter (0 edit start, 1 stop, 6/7 link state).
+    void sendParamEvent(std::uint32_t id, bool skipOwnChannel, std::uint16_t event);
+
+    int getPluginType() const { return _pluginType; }
+    std::uint32_t getNumberOfMasters() const { return _numberOfMasters; }
+    std::uint8_t getNumberOfChannels() const { return _numberOfChannels; }
+    bool isMultichannel() const { return _multichannel; }
+    ParamEditManager* getEditManager() const { return _editManager.get(); }
+    IParamLinker* getParamLinker() const { return _paramLinker.get(); }
+    IPresetHolder* getPresetHolder() const { return _presetHolder.get(); }
+    PresetsManager* getPresetsManager() const { return _presetsManager.get(); }
+    ConnectPluginMasterEntry& getMasterEntry() { return _masterEntry; }
+    /// The preset folder of the product for a plug-in type.
+    virtual std::string presetFolderName(int pluginType) const;
+
+protected:
+    void releaseChannelLinks();
+    /// The teardown shared by `terminatePlugin` and the destructor.
+    void releaseInstance();
+    bool initializeSteps(int pluginType);
+
+    ConnectPluginMasterEntry _masterEntry;
+    std::unique_ptr<IParamContainer> _paramContainer;
+    std::array<std::unique_ptr<IConnectPluginMaster>, 2> _pluginMasters;
+    std::uint32_t _numberOfMasters = 0;
+    std::uint8_t _numberOfChannels = 0;
+    std::unique_ptr<ParamEditManager> _editManager;
+    IBinaryConfigConverter* _binaryConverter = nullptr;
+    INotifyManager* _notifyManager = nullptr;
+    IGUIUpdater* _guiUpdater = nullptr;
+    std::array<bool, 16> _channelModified{};
+    std::unique_ptr<IParamLinker> _paramLinker;
+    bool _linkingEnabled = true;
+    IParamConverter* _paramConverter = nullptr;
+    bool _collectingGroupEdit = false;
+    std::map<std::uint32_t, double> _groupEditValues;
+    std::uint8_t _gainModeParamA = 255;
+    std::uint8_t _gainModeParamB = 255;
+    std::uint8_t _unitMode = 0;
+    bool _guiReady = false;
+    std::unique_ptr<IPresetHolder> _presetHolder;
+    std::unique_ptr<PresetsManager> _presetsManager;
+    std::atomic<bool> _multichannel{false};
+    std::atomic<bool> _forwardMetersToHost{false};
+    std::atomic<std::uint8_t> _virtualChannel{250};
+    IConnectionManager* _connectionManager = nullptr;
+    std::vector<std::shared_ptr<INotification>> _pendingNotifications;
+    int _pluginType = 0;
+    float _guiScale = 1.0f;
+    void* _hostWindow = nullptr;
+    std::map<std::uint32_t, std::map<int, float>> _unitParamStates;
+    bool _calibrationActive = false;
+    std::uint32_t _calibrationUnitId = 0;
+    std::int64_t _lastCalibrationCheck = 0;
+    std::function<void(int)> _editActivityCallback;
+    std::atomic<bool> _editActivityCallbackSet{false};
+    std::atomic<bool> _mirrorMode{false};
+    bool _syncFromHWOnConnect = true;
+    std::array<std::atomic<bool>, 16> _dawAware{};
+
+private:
+    vexo::os::IClock& _controllerClock;
+};
+
+} // namespace JOX
