@@ -129,6 +129,31 @@ public:
     void setParamNormalizedHost(std::uint32_t id, double v, bool f) override { rec("hostSet", id, v, f); }
     bool applyParamNormalizedHost(std::uint32_t id, double v) override { rec("hostApply", id, v); return true; }
     void setDirty(bool dirty) override { rec("dirty", dirty); }
+    void setParams(std::vector<std::uint32_t> ids, bool flag) override { rec("setParams", ids.size(), flag); }
+
+    // The controller's own operations: recorded, then run.
+    using Ctl = JOX::DefaultPluginController;
+    bool setParamNormalizedEntry(std::uint32_t t, double v, bool c, bool p, bool a) override
+    {
+        rec("entry", t, v, c, p, a);
+        return Ctl::setParamNormalizedEntry(t, v, c, p, a);
+    }
+    bool setParamNormalized(std::uint32_t t, double v) override
+    {
+        rec("normalized", t, v);
+        return Ctl::setParamNormalized(t, v);
+    }
+    void setSetup(std::uint32_t s) override
+    {
+        rec("setup", s);
+        Ctl::setSetup(s);
+    }
+    bool beginEdit(std::uint32_t id) override { return Ctl::beginEdit(id); }
+    bool endEdit(std::uint32_t id) override { return Ctl::endEdit(id); }
+    bool canEdit(std::uint32_t id, double p, double v, double& a, bool n) override { return Ctl::canEdit(id, p, v, a, n); }
+    bool getLinkedRange(std::uint32_t id, double& l, double& h, bool f) override { return Ctl::getLinkedRange(id, l, h, f); }
+    void invertParam(std::uint32_t id) override { Ctl::invertParam(id); }
+    void resetParamToDefault(std::uint32_t id) override { Ctl::resetParamToDefault(id); }
 
     // Unit reports (not reached by these tests).
     void parameterChanged(std::uint32_t, std::uint8_t, std::uint8_t, std::uint16_t, int) override {}

@@ -89,6 +89,31 @@ public:
     /// A unit event for one parameter (0 edit start, 1 stop, 6/7 link state).
     void sendParamEvent(std::uint32_t id, bool skipOwnChannel, std::uint16_t event);
 
+    // Changes from the host and the editor (main thread, or the host's thread
+    // that delivered the change).
+    bool setParamNormalizedEntry(std::uint32_t id, double value, bool channelLink, bool propagate,
+                                 bool fromAutomation) override;
+    /// Stores one value with the parameter linker; the host gets it back
+    /// unless it came from automation.
+    bool applyParamLink(std::uint32_t id, double value, bool channelLink, bool propagate, bool fromAutomation);
+    /// Writes the value into the container and hands it to the unit link.
+    void sendParamToUnit(std::uint32_t id, double value, bool propagate);
+    /// The host copy (host parameters only).
+    bool setParamNormalized(std::uint32_t id, double value) override;
+    bool beginEdit(std::uint32_t id) override;
+    bool endEdit(std::uint32_t id) override;
+    bool canEdit(std::uint32_t id, double previous, double value, double& allowed, bool normalizedValues) override;
+    bool getLinkedRange(std::uint32_t id, double& low, double& high, bool flag) override;
+    void resetParamToDefault(std::uint32_t id) override;
+    void invertParam(std::uint32_t id) override;
+    /// Zeroes the displays of a channel that only the unit fills.
+    void resetTriggerParams(std::uint8_t channel);
+    void setSetup(std::uint32_t setup) override;
+    /// Pushes the current values of `ids` to the host, the editor and the
+    /// unit (bulk application).
+    virtual void setParams(std::vector<std::uint32_t> ids, bool flag) = 0;
+    virtual void setLinkingEnabled(bool enabled) { _linkingEnabled = enabled; }
+
     int getPluginType() const { return _pluginType; }
     std::uint32_t getNumberOfMasters() const { return _numberOfMasters; }
     std::uint8_t getNumberOfChannels() const { return _numberOfChannels; }
@@ -102,6 +127,19 @@ public:
     virtual std::string presetFolderName(int pluginType) const;
 
 protected:
+    /// The configuration and command parameters' branch of a change: false
+    /// when the value must not be stored normally; may ask for ids to push
+    /// again and for linked configuration changes. Until that branch exists
+    /// every value is stored normally.
+    virtual bool processConfigParam(std::uint32_t id, double value, std::vector<std::uint32_t>& ids,
+                                    std::map<std::uint32_t, double>& linkerChanges)
+    {
+        (void)id, (void)value, (void)ids, (void)linkerChanges;
+        return true;
+    }
+    bool linkerAvailable() const;
+    /// The three stores of an editor command: unit, host or editor, host copy.
+    void applyCommandValue(std::uint32_t id, double value, bool guiOnly);
     void releaseChannelLinks();
     /// The teardown shared by `terminatePlugin` and the destructor.
     void releaseInstance();
