@@ -155,14 +155,9 @@ public:
     void invertParam(std::uint32_t id) override { Ctl::invertParam(id); }
     void resetParamToDefault(std::uint32_t id) override { Ctl::resetParamToDefault(id); }
 
-    // Unit reports (not reached by these tests).
-    void parameterChanged(std::uint32_t, std::uint8_t, std::uint8_t, std::uint16_t, int) override {}
-    void parametersChanged(std::uint32_t, std::uint8_t, const JOX::UnitParamValue*, std::uint8_t, int) override {}
-    void parameterEvent(std::uint32_t, std::uint8_t, const std::uint8_t*, const std::uint16_t*) override {}
-    void setupChanged(std::uint8_t) override {}
+    // Unit reports the controller does not handle yet.
     void unitModeChanged(std::uint32_t, std::uint8_t, std::uint8_t, std::uint8_t) override {}
     void copyChannelsRequested(std::uint32_t, std::uint8_t, std::uint8_t, std::uint8_t) override {}
-    void localParameterChanged(std::uint32_t, std::uint8_t, std::uint32_t, std::uint16_t) override {}
     void queueLocalNotification(std::shared_ptr<JOX::INotification>) override {}
 };
 

@@ -58,6 +58,21 @@ public:
 
     void otherUnitEvent(std::uint32_t elementId, std::uint8_t vid) override { (void)elementId, (void)vid; }
 
+    // Reports of the unit link (its threads): they read, change edit states
+    // and queue updates for the main thread.
+    void parameterChanged(std::uint32_t pluginId, std::uint8_t channel, std::uint8_t unitParam,
+                          std::uint16_t unitValue, int kind) override;
+    void parametersChanged(std::uint32_t pluginId, std::uint8_t channel, const UnitParamValue* items,
+                           std::uint8_t count, int kind) override;
+    void parameterEvent(std::uint32_t pluginId, std::uint8_t channel, const std::uint8_t* unitParam,
+                        const std::uint16_t* event) override;
+    void setupChanged(std::uint8_t setup) override;
+    void localParameterChanged(std::uint32_t connectionId, std::uint8_t vid, std::uint32_t id,
+                               std::uint16_t unitValue) override;
+    /// The plug-in parameter id of a unit report; false when no master of
+    /// this instance is that unit's active link.
+    bool mapUnitParamId(std::uint32_t pluginId, std::uint8_t channel, std::uint8_t unitParam, std::uint32_t& id) const;
+
     /// Builds the instance from the registered beans. False: the instance
     /// cannot work (what was made so far is released by `terminatePlugin`
     /// or the destructor).
