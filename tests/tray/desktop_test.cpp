@@ -252,6 +252,24 @@ TEST_F(TrayProgram, TheSupervisorsQuitFromTheCommandLineClosesTheTray)
     EXPECT_TRUE(waitUntil([] { return !trayPixels().any(); }));
 }
 
+bool noticeShown()
+{
+    auto search = ChildProcess::spawn({"xdotool", {"search", "--onlyvisible", "--name", "^Notice$"}, std::nullopt, true});
+    return search.started() && search.wait() && search.exitStatus()->exitedWith(0);
+}
+
+TEST_F(TrayProgram, WithoutANotificationServiceTheBalloonIsWxsOwnWindowForItsTime)
+{
+    // No service and no supervisor: the supervisor-lost balloon comes after
+    // the hold-off; without a session bus the desktop's notification
+    // service is missing, so wx's own window shows it.
+    startTrayer();
+    startTray();
+    ASSERT_TRUE(waitUntil([] { return noticeShown(); }, 30s));
+    EXPECT_TRUE(waitUntil([] { return !noticeShown(); }, 30s)) << "hidden after its time";
+    EXPECT_TRUE(tray_.running());
+}
+
 TEST_F(TrayProgram, TheCommandLineSendsItsCommandsInOrder)
 {
     startService();

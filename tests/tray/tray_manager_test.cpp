@@ -201,6 +201,25 @@ TEST_F(TrayFixture, ALoopThatEndsAnotherWayStillStopsEverything)
     EXPECT_EQ(JOXTimer::activeIntervals(false), 0u) << "the tray timer was stopped";
 }
 
+TEST_F(TrayFixture, QuitInsideTheUiLoopKeepsThePumpingMenuAliveUntilItReturns)
+{
+    makeTray();
+    ASSERT_TRUE(tray_->startTrayGui());
+    int pumps = 0;
+    record_->duringPump = [&] {
+        // The loop runs the tray's ticks; in the second pass Quit is clicked
+        // and the tick right after destroys the tray inside the pump.
+        if (++pumps == 2)
+            record_->click("Quit");
+        tick();
+    };
+    tray_->runMainLoop();
+    EXPECT_EQ(pumps, 2);
+    EXPECT_TRUE(tray_->isDestroyed());
+    EXPECT_FALSE(record_->deletedWhilePumping);
+    EXPECT_EQ(tray_->trayMenu(), nullptr);
+}
+
 TEST_F(TrayFixture, StopWithoutSupervisorAsksTheServiceToStopItself)
 {
     auto& log = *log_;

@@ -7,6 +7,7 @@
 #include <tray/tray_menu_model.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +31,11 @@ struct TrayMenuRecord {
     bool trayAvailable = true;
     /// Ends the UI loop as another program closing the tray's window would.
     bool loopEnded = false;
+    /// Runs inside each pumpMessage (as the UI loop runs ticks and clicks).
+    std::function<void()> duringPump;
+    bool pumping = false;
+    /// The menu object was deleted while its pumpMessage ran.
+    bool deletedWhilePumping = false;
     JOX::ITrayManagerDelegate* delegate = nullptr;
 
     /// Clicks the entry `text` (top level or in a submenu) of the current
@@ -44,7 +50,16 @@ public:
     RecordingTrayMenu(std::shared_ptr<TrayMenuRecord> record, JOX::ITrayManagerDelegate& delegate);
     void buildMenu(int state, bool newVersion, bool apply) override;
     void showAlert(int kind) override { record_->alerts.push_back(kind); }
-    bool pumpMessage() override { return record_->destroyed == 0 && !record_->loopEnded; }
+    ~RecordingTrayMenu() override { record_->deletedWhilePumping = record_->pumping; }
+    bool pumpMessage() override
+    {
+        const auto record = record_; // the pump must not rely on the object surviving
+        record->pumping = true;
+        if (record->duringPump)
+            record->duringPump();
+        record->pumping = false;
+        return record->destroyed == 0 && !record->loopEnded;
+    }
     bool createTray() override
     {
         ++record_->created;

@@ -100,8 +100,12 @@ void TrayManager::runMainLoop()
     {
         JOX_TRACE_SCOPE("TrayManager::runMainLoop", LogLevel::Info);
         guiRunning_ = true;
-        while (menu_ != nullptr && menu_->pumpMessage() && guiRunning_) {
+        // The menu that pumps stays alive until its pump returns, even when
+        // destroy runs inside it (the timer's tick).
+        pumping_ = true;
+        for (ITrayMenu* menu = menu_; menu != nullptr && menu->pumpMessage() && guiRunning_; menu = menu_) {
         }
+        pumping_ = false;
         JOX_LOG(LogLevel::Info, "Quitting main GUI loop...");
         guiRunning_ = false;
         clearRunning();
@@ -109,6 +113,7 @@ void TrayManager::runMainLoop()
     // A loop that ended without destroy would leave the runner and the
     // clients' threads running on objects about to go away.
     destroy();
+    keeper_.reset();
 }
 
 void TrayManager::updateTrayState()
@@ -288,7 +293,8 @@ void TrayManager::destroy()
         if (menu_ != nullptr)
             menu_->destroyTray();
         menu_ = nullptr;
-        keeper_.reset();
+        if (!pumping_)
+            keeper_.reset();
     } catch (const std::exception& e) {
         JOX_LOG(LogLevel::Error, "Exception: " << e.what());
     }

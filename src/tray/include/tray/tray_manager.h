@@ -132,6 +132,7 @@ private:
     SupervisorClient supervisorClient_;
     std::shared_ptr<IProcessManager> child_;
     bool guiRunning_ = false;
+    bool pumping_ = false;
     bool destroyed_ = false;
     SoftwareCheckSchedule schedule_;
     std::chrono::steady_clock::time_point lastSoftwareCheck_;
