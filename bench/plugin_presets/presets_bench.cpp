@@ -1,6 +1,9 @@
 // The plug-in state chunk of a 16-channel unit: saving it (as a host does on
-// every project save), loading it (on every project open) and the size query
-// that a fixed chunk buffer asks before a save. Argument: config banks.
+// every project save) into a reused vector and into a host's fixed chunk
+// buffer, loading it (on every project open) and the size query that a fixed
+// chunk buffer asks before a save. Argument: config banks. Each reports the
+// chunk bytes per second and the allocations per operation; saves are counted
+// after one warm-up save, as a host saves again and again.
 #include <bench_support/allocation_counter.h>
 #include <plugin_model/param_container.h>
 #include <plugin_presets/memory_preset_manager.h>
@@ -45,6 +48,8 @@ void BM_SaveChunk(benchmark::State& state)
     const auto container = sixteenChannelUnit(static_cast<std::uint32_t>(state.range(0)));
     MemoryPresetManager manager;
     std::vector<std::uint8_t> chunk;
+    if (!manager.saveTo(container.get(), chunk))
+        state.SkipWithError("save failed");
     const std::size_t before = vexo::bench::allocationCount();
     for (auto _ : state) {
         if (!manager.saveTo(container.get(), chunk))
@@ -54,6 +59,23 @@ void BM_SaveChunk(benchmark::State& state)
     vexo::bench::reportAllocations(state, before);
     state.counters["chunk bytes"] = static_cast<double>(chunk.size());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * chunk.size()));
+}
+
+void BM_SaveChunkFixedBuffer(benchmark::State& state)
+{
+    const auto container = sixteenChannelUnit(static_cast<std::uint32_t>(state.range(0)));
+    // A manager bounded like a host's fixed chunk buffer, holding the bytes.
+    MemoryPresetManager manager(std::size_t{1} << 20);
+    if (!manager.savePreset(container.get()))
+        state.SkipWithError("save failed");
+    const std::size_t before = vexo::bench::allocationCount();
+    for (auto _ : state) {
+        manager.clear();
+        if (!manager.savePreset(container.get()))
+            state.SkipWithError("save failed");
+    }
+    vexo::bench::reportAllocations(state, before);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * manager.written().size()));
 }
 
 void BM_LoadChunk(benchmark::State& state)
@@ -77,11 +99,18 @@ void BM_ChunkSize(benchmark::State& state)
 {
     const auto container = sixteenChannelUnit(static_cast<std::uint32_t>(state.range(0)));
     MemoryPresetManager manager;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(manager.chunkSize(container.get()));
+    std::uint32_t size = manager.chunkSize(container.get());
+    const std::size_t before = vexo::bench::allocationCount();
+    for (auto _ : state) {
+        size = manager.chunkSize(container.get());
+        benchmark::DoNotOptimize(size);
+    }
+    vexo::bench::reportAllocations(state, before);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
 BENCHMARK(BM_SaveChunk)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveChunkFixedBuffer)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadChunk)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChunkSize)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
 

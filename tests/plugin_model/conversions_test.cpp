@@ -47,7 +47,12 @@ INSTANTIATE_TEST_SUITE_P(Table, RoundToDecimals,
                                            RoundCase{"NegativeToZero", -0.4, 0, 0},
                                            RoundCase{"NegativeDigitsAreWhole", 1.6, -2, 2},
                                            RoundCase{"BelowHalf", 1.2345, 3, 1.235},
-                                           RoundCase{"ManyDigitsKeepValue", 0.1, 40, 0.1}),
+                                           RoundCase{"ManyDigitsKeepValue", 0.1, 40, 0.1},
+                                           RoundCase{"LargeWholeHalf", 123456789.5, 0, 123456790},
+                                           RoundCase{"NegativeLargeWholeHalf", -4503599627370495.5, 0,
+                                                     -4503599627370496},
+                                           RoundCase{"InfinityStays", std::numeric_limits<double>::infinity(), 0,
+                                                     std::numeric_limits<double>::infinity()}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RoundToDecimals, NotANumberPassesThrough)
@@ -303,6 +308,13 @@ TEST(ParamConverter, NormalizedToRemoteRoundsWithoutClampingAndStaysDefined)
     EXPECT_EQ(normalizedToRemote(std::numeric_limits<double>::quiet_NaN(), wide), 0);
     EXPECT_EQ(normalizedToRemote(std::numeric_limits<double>::infinity(), wide), 0xFFFF);
     EXPECT_EQ(normalizedToRemote(-0.05, wide), static_cast<std::uint16_t>(-5));
+    // The range alone gives the same.
+    const DefaultParameterConfig offset(0, "O", "", true, 1, 0, 1, 0, 1, 0, 3, 250, 0, 1, true);
+    for (const double n : {0.0, 0.123, 0.5, 0.999, 1.2, -0.05, std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::infinity()})
+        for (const DefaultParameterConfig* d : {&small, &wide, &offset})
+            EXPECT_EQ(normalizedToRemote(n, d->getRemoteMin(), d->getRemoteMax()), normalizedToRemote(n, *d))
+                << n << " of " << d->getName();
 }
 
 } // namespace

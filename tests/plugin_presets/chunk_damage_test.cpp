@@ -130,6 +130,53 @@ INSTANTIATE_TEST_SUITE_P(Walk, UnknownBlocks,
                                            UnknownCase{"FifteenEndTheWalk", 15, "UNIT NAME"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+/// What a load leaves in a golden container, as text to compare.
+std::string stateOf(const ParamContainer& container)
+{
+    std::string state;
+    for (std::uint8_t c = 0; c < 3; ++c) {
+        for (const std::uint32_t id : {0u, 1u})
+            state += std::to_string(container.getBankValue(0, c, id)) + " ";
+        std::string name;
+        std::string category;
+        container.getCurrentPresetInfo(c, name, category);
+        state += name + "/" + category + " ";
+    }
+    return state + container.getChannelName(0) + " " + std::to_string(container.getCurrentConfig());
+}
+
+// A chunk in memory is read in place; the same bytes through a transport
+// that knows their length but hands them out field by field give the same
+// container and are taken as far, whole or damaged.
+TEST(ChunkDamage, ReadingInPlaceEqualsReadingFieldByField)
+{
+    std::vector<std::vector<std::uint8_t>> chunks;
+    const auto golden = goldenChunkV6();
+    for (std::size_t cut = 0; cut <= golden.size(); ++cut)
+        chunks.emplace_back(golden.begin(), golden.begin() + static_cast<std::ptrdiff_t>(cut));
+    for (const std::size_t offset : {std::size_t{12}, Block1 + 44, Block4 + 36 + 16, Block4 + 36 + 52 + 12 + 28 + 4})
+        for (const std::uint32_t value : {0u, 1u, 7u, 0xFFFFFFFFu}) {
+            chunks.push_back(golden);
+            putU32(chunks.back(), offset, value);
+        }
+    chunks.push_back(chunkWithUnknownBlocks(3));
+
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        const auto& chunk = chunks[i];
+        Load memory;
+        MemoryPresetManager inMemory;
+        inMemory.setReadData(chunk);
+        const bool memoryLoaded = inMemory.loadPreset(memory.container.get());
+
+        Load stream;
+        StreamPresetManager streamed(chunk, true);
+        EXPECT_EQ(memoryLoaded, streamed.load(stream.container.get())) << "chunk " << i;
+        EXPECT_EQ(inMemory.readPosition(), streamed.position()) << "chunk " << i;
+        EXPECT_EQ(stateOf(*memory.container), stateOf(*stream.container)) << "chunk " << i;
+        EXPECT_EQ(memory.listener->texts, stream.listener->texts) << "chunk " << i;
+    }
+}
+
 TEST(ChunkBlockWalk, ReadsBlocksInAnyOrderAndAgain)
 {
     const auto chunk = concat({goldenMainSection("00000006"), goldenBlock4(), goldenBlock3(), goldenBlock2(),

@@ -6,7 +6,12 @@
 #include <plugin_model/param_converter.h>
 #include <plugin_presets/memory_preset_manager.h>
 
+#include <plugin_model/iparam_mapper.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -156,6 +161,50 @@ TEST_F(StateRoundTrip, ChunkSizeIsNeverBelowWhatASaveWrites)
     EXPECT_GE(manager.chunkSize(source.get()), save(*source).size());
 }
 
+TEST_F(StateRoundTrip, AManagerFollowsChangedDescriptionsAndOtherContainers)
+{
+    // One manager keeps what it derived from a container's descriptions
+    // between calls; each save must still equal a fresh manager's.
+    MemoryPresetManager manager;
+    std::vector<std::uint8_t> chunk;
+    const auto expectFreshBytes = [&](IParamContainer& container, const char* after) {
+        ASSERT_TRUE(manager.saveTo(&container, chunk)) << after;
+        EXPECT_EQ(chunk, save(container)) << after;
+        EXPECT_EQ(manager.chunkSize(&container), MemoryPresetManager().chunkSize(&container)) << after;
+    };
+    expectFreshBytes(*source, "the first save");
+    ASSERT_TRUE(source->setDefaultValue(Gain, 55));
+    expectFreshBytes(*source, "a changed default");
+    source->setIncludedInBankRecall(Freq, false);
+    expectFreshBytes(*source, "a changed bank recall exclusion");
+    expectFreshBytes(*target, "a save of another container");
+    auto wide = productContainer(16, 2);
+    expectFreshBytes(*wide, "a save of a container of other descriptions");
+    expectFreshBytes(*source, "a save of the first container again");
+}
+
+TEST_F(StateRoundTrip, ALoadFollowsChangedDescriptions)
+{
+    const auto chunk = mainSectionOnly(*source);
+    MemoryPresetManager manager;
+    ASSERT_TRUE(manager.loadFrom(target.get(), chunk));
+    ASSERT_TRUE(target->setDefaultValue(ResetLevel, 70));
+    ASSERT_TRUE(manager.loadFrom(target.get(), chunk));
+    DefaultParameterConfig reset;
+    ASSERT_TRUE(target->getParameterConfig(ResetLevel, reset));
+    EXPECT_DOUBLE_EQ(target->getBankValue(0, 0, ResetLevel), plainToNormalized(reset, 70, false))
+        << "reset to the default it has now";
+
+    // A container of other descriptions, loaded by the same manager, ends as
+    // with a fresh one.
+    auto wide = productContainer(16, 3);
+    auto fresh = productContainer(16, 3);
+    const auto full = save(*source);
+    ASSERT_TRUE(manager.loadFrom(wide.get(), full));
+    ASSERT_TRUE(load(*fresh, full));
+    EXPECT_EQ(save(*wide), save(*fresh));
+}
+
 TEST(ChunkSize, EvaluatesBankValuesAsTheSaveDoes)
 {
     // Freq at its default read linearly, far from it on its log scale: only
@@ -204,6 +253,108 @@ TEST(ChunkValues, BanksTheContainerLacksAreReadThroughAndChangeNothing)
     ASSERT_TRUE(load(*narrow, save(*wide)));
     EXPECT_NEAR(narrow->getBankValue(3, 0, Gain), 0.6, 1e-12);
     EXPECT_DOUBLE_EQ(narrow->getBankValue(7, 0, Gain), 0.0);
+}
+
+// Block 4 tables are applied in id order, a repeated id keeping its last
+// value, whichever order the chunk lists them in and whichever transport
+// carries them.
+TEST(ChunkValues, ABankTableOutOfOrderKeepsTheLastValueOfAnId)
+{
+    const auto chunk = hexBytes("00000006 00000000 00000003 00000000"
+                                "FFFFFFFF 00000003 00000007 0000000B 00000004 00000001 00000005 00000009 0000000D"
+                                " 00000100 00000000 00000001 0000FFFF 00000000 000000FE 00000000"
+                                " 00000001 00000001 00000000" // bank 1, one entry
+                                " 00000001 00000000 00000002 00000000 000000FF 00000000"
+                                " 00000000 00000003"         // configuration 0, three values
+                                " 00000007 4014000000000000" // Fine = 5
+                                " 00000000 4039000000000000" // Gain = 25
+                                " 00000007 4004000000000000" // Fine = 2.5
+                                " 000000FE 00000000 000000FF 00000000");
+    auto inMemory = productContainer(1, 2);
+    ASSERT_TRUE(load(*inMemory, chunk));
+    auto streamed = productContainer(1, 2);
+    StreamPresetManager stream(chunk);
+    ASSERT_TRUE(stream.load(streamed.get()));
+    for (const IParamContainer* container : {inMemory.get(), streamed.get()}) {
+        EXPECT_DOUBLE_EQ(container->getBankValue(1, 0, Gain), 0.25);
+        EXPECT_DOUBLE_EQ(container->getBankValue(1, 0, Fine), 0.25);
+    }
+}
+
+/// A mapper whose scale follows the mode its driving parameter sets:
+/// plain = normalized x 100 x (mode + 1).
+class ModeScaledMapper : public IParamMapper {
+public:
+    explicit ModeScaledMapper(std::shared_ptr<int> mode) : mode_(std::move(mode)) {}
+    double toPlain(double normalized, bool) const override { return normalized * 100 * (*mode_ + 1); }
+    double toNormalized(double plain, bool) const override { return plain / (100.0 * (*mode_ + 1)); }
+    bool hasText() const override { return false; }
+    void setMode(int mapperId, int value) override
+    {
+        if (mapperId == 3)
+            *mode_ = value;
+    }
+    std::unique_ptr<IParamMapper> clone() const override { return std::make_unique<ModeScaledMapper>(mode_); }
+
+private:
+    std::shared_ptr<int> mode_;
+};
+
+/// One channel: a parameter on a mode-scaled mapper (0) and the parameter
+/// that drives the mode (1, 0..4).
+std::unique_ptr<ParamContainer> modeScaledContainer(const std::shared_ptr<int>& mode)
+{
+    auto container = std::make_unique<ParamContainer>(1);
+    auto scaled = percentParam(0, "Scaled");
+    scaled.setParamMapper(std::make_shared<ModeScaledMapper>(mode));
+    scaled.setParamMapperEnabled(true);
+    auto shape = rangeParam(1, "Shape", 0, 4, 0);
+    shape.triggeredMapperId = 3;
+    EXPECT_TRUE(container->setParameterConfig(0, scaled));
+    EXPECT_TRUE(container->setParameterConfig(1, shape));
+    container->sortParameters(false);
+    container->setChannelCount(1);
+    return container;
+}
+
+std::vector<std::uint8_t> valueEntry(std::uint32_t id, double value)
+{
+    std::vector<std::uint8_t> bytes(12);
+    putU32(bytes, 0, id);
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    putU32(bytes, 4, static_cast<std::uint32_t>(bits >> 32));
+    putU32(bytes, 8, static_cast<std::uint32_t>(bits));
+    return bytes;
+}
+
+// Bank values are plain values through the mapper in the mode each
+// configuration's own driving value sets, on the way out and on the way in;
+// afterwards the mode is the one of the values in use again.
+TEST(ChunkValues, MappersFollowEachConfigurationsDrivingValue)
+{
+    const auto sourceMode = std::make_shared<int>(0);
+    auto source = modeScaledContainer(sourceMode);
+    const double shapes[3] = {0.25, 0.75, 0.5}; // modes 1, 3 and 2
+    for (std::uint8_t c = 0; c < 3; ++c) {
+        source->setBankValue(0, c, 1, shapes[c]);
+        source->setBankValue(0, c, 0, 0.5);
+    }
+    const auto chunk = save(*source);
+    for (const double plain : {100.0, 200.0, 150.0}) {
+        const auto entry = valueEntry(0, plain);
+        EXPECT_NE(std::search(chunk.begin(), chunk.end(), entry.begin(), entry.end()), chunk.end())
+            << "plain " << plain << " in block 4";
+    }
+    EXPECT_EQ(*sourceMode, 1) << "the mode of the configuration in use";
+
+    const auto targetMode = std::make_shared<int>(0);
+    auto target = modeScaledContainer(targetMode);
+    ASSERT_TRUE(load(*target, chunk));
+    for (std::uint8_t c = 0; c < 3; ++c) {
+        EXPECT_DOUBLE_EQ(target->getBankValue(0, c, 0), 0.5) << int(c);
+        EXPECT_DOUBLE_EQ(target->getBankValue(0, c, 1), shapes[c]) << int(c);
+    }
+    EXPECT_EQ(*targetMode, 1);
 }
 
 TEST(ChunkValues, DefaultChannelNamesNumberTheChannelsAfterTheUnit)

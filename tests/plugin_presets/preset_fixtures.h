@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -137,12 +138,18 @@ public:
     std::vector<std::string> texts;
 };
 
-/// A chunk transport like a host's stream: it does not know how many bytes
-/// are left, and it records what was asked of it.
+/// A chunk transport like a host's stream: it hands out bytes only through
+/// `readBytes`, does not know how many are left (unless told to) and records
+/// what was asked of it.
 class StreamPresetManager : public JOX::DefaultPresetManager {
 public:
-    explicit StreamPresetManager(std::span<const std::uint8_t> data) : data_(data) {}
+    explicit StreamPresetManager(std::span<const std::uint8_t> data, bool knowsLength = false)
+        : data_(data), knowsLength_(knowsLength)
+    {
+    }
     bool load(JOX::IParamContainer* container) { return loadPreset(container); }
+    /// Bytes taken so far.
+    std::size_t position() const { return position_; }
 
     std::size_t largestRequest = 0;
     std::size_t failedReads = 0;
@@ -160,10 +167,17 @@ protected:
         return true;
     }
     bool writeBytes(const std::uint8_t*, std::size_t) override { return false; }
+    std::optional<std::uint64_t> bytesLeft() const override
+    {
+        if (!knowsLength_)
+            return std::nullopt;
+        return data_.size() - position_;
+    }
 
 private:
     std::span<const std::uint8_t> data_;
     std::size_t position_ = 0;
+    bool knowsLength_ = false;
 };
 
 } // namespace vexo::test

@@ -43,4 +43,18 @@ void IParamMapper::getTextFromNormalized(double, std::string&) const {}
 void IParamMapper::getTextFromPlain(double, std::string&) const {}
 void IParamMapper::setMode(int, int) {}
 
+ParameterTraits parameterTraits(const DefaultParameterConfig& d)
+{
+    ParameterTraits traits;
+    traits.min = d.getMin();
+    traits.max = d.getMax();
+    traits.remoteMin = d.getRemoteMin();
+    traits.remoteMax = d.getRemoteMax();
+    traits.precision = d.getPrecision();
+    traits.solitary = d.isSolitary();
+    traits.local = d.isLocal();
+    traits.global = d.isGlobal();
+    return traits;
+}
+
 } // namespace JOX

@@ -282,17 +282,17 @@ void ParamContainer::setChannelCount(std::uint32_t count)
     channelCount_ = clampChannels(count);
     if (channelCount_ <= 1)
         return;
-    for (auto& [id, description] : registry_.descriptions()) {
+    registry_.editEach([this](std::uint32_t id, DefaultParameterConfig& description) {
         std::string name = description.getName();
         if (description.isSolitary()) {
             if (name.find(" MASTER") == std::string::npos)
                 description.setName(name + " MASTER");
-            continue;
+            return;
         }
         std::int32_t channel = -1;
         if (isKnownChannelParam(id, channel) && channel == 0 && name.find(" CH1") == std::string::npos)
             description.setName(name + " CH1");
-    }
+    });
 }
 
 std::uint32_t ParamContainer::getChannelCount() const
@@ -325,14 +325,7 @@ bool ParamContainer::getParameterTraits(std::uint32_t id, ParameterTraits& trait
     const auto* d = find(id);
     if (d == nullptr)
         return false;
-    traits.min = d->getMin();
-    traits.max = d->getMax();
-    traits.remoteMin = d->getRemoteMin();
-    traits.remoteMax = d->getRemoteMax();
-    traits.precision = d->getPrecision();
-    traits.solitary = d->isSolitary();
-    traits.local = d->isLocal();
-    traits.global = d->isGlobal();
+    traits = parameterTraits(*d);
     return true;
 }
 
@@ -347,7 +340,7 @@ bool ParamContainer::getChannelParameterConfig(std::uint32_t id, DefaultParamete
 bool ParamContainer::setDefaultValue(std::uint32_t id, double plain)
 {
     Lock lock(mutex_);
-    auto* d = find(id);
+    auto* d = edit(id);
     if (d == nullptr)
         return false;
     d->setDefault(plain);
@@ -356,14 +349,35 @@ bool ParamContainer::setDefaultValue(std::uint32_t id, double plain)
 
 std::vector<std::uint32_t> ParamContainer::getParameterIds() const
 {
-    Lock lock(mutex_);
     std::vector<std::uint32_t> ids;
+    getParameterIds(ids);
+    return ids;
+}
+
+void ParamContainer::getParameterIds(std::vector<std::uint32_t>& ids) const
+{
+    Lock lock(mutex_);
+    ids.clear();
     ids.reserve(registry_.order().size());
     const std::uint32_t limit = channelBaseId(channelCount_);
     for (const std::uint32_t id : registry_.order())
         if (isExtendedParameter(id) || id < limit)
             ids.push_back(id);
-    return ids;
+}
+
+std::uint64_t ParamContainer::getDescriptionRevision() const
+{
+    Lock lock(mutex_);
+    return registry_.revision();
+}
+
+void ParamContainer::getParameterConfigRefs(std::vector<ParameterConfigRef>& refs) const
+{
+    Lock lock(mutex_);
+    refs.clear();
+    refs.reserve(registry_.descriptions().size());
+    for (const auto& [id, d] : registry_.descriptions())
+        refs.push_back({id, &d});
 }
 
 std::vector<DefaultParameterConfig> ParamContainer::getParameterConfigs() const
@@ -526,13 +540,13 @@ void ParamContainer::setMapperMode(std::int32_t channel, std::int32_t mapperId, 
     JOX_LOG(LogLevel::Trace, "Setting mapper mode, channel: " << channel << ", id: " << mapperId
                                                                << ", value: " << value);
     mapperModes_[mapperId] = value;
-    for (auto& [id, d] : registry_.descriptions()) {
+    registry_.editEach([&](std::uint32_t id, DefaultParameterConfig& d) {
         std::int32_t c = -1;
         if (!isKnownChannelParam(id, c) || c != channel)
-            continue;
+            return;
         if (const auto mapper = d.getParamMapper())
             mapper->setMode(mapperId, static_cast<int>(value));
-    }
+    });
 }
 
 std::map<std::int32_t, std::uint32_t> ParamContainer::getMapperModes() const
@@ -591,9 +605,19 @@ void ParamContainer::getCurrentPresetInfo(std::uint8_t configuration, std::strin
 
 std::string ParamContainer::getChannelName(std::uint32_t channel) const
 {
+    std::string name;
+    getChannelName(channel, name);
+    return name;
+}
+
+void ParamContainer::getChannelName(std::uint32_t channel, std::string& name) const
+{
     Lock lock(mutex_);
     const auto found = channelNames_.find(channel);
-    return found == channelNames_.end() ? std::string() : found->second;
+    if (found == channelNames_.end())
+        name.clear();
+    else
+        name = found->second;
 }
 
 void ParamContainer::setChannelName(std::uint32_t channel, std::string name)
@@ -635,12 +659,15 @@ void ParamContainer::containerLoaded(std::string text)
 void ParamContainer::setIncludedInBankRecall(std::uint32_t id, bool included)
 {
     Lock lock(mutex_);
-    auto* d = find(id);
+    const auto* d = find(id);
     if (d == nullptr) {
         JOX_LOG(LogLevel::Info, "Config bank recall selection ignored, unknown parameter: " << id);
         return;
     }
-    d->setExcludedFromBankRecall(!included);
+    // Unchanged, the description keeps its revision (and readers what they
+    // derived from it).
+    if (d->isExcludedFromBankRecall() != !included)
+        edit(id)->setExcludedFromBankRecall(!included);
 }
 
 bool ParamContainer::isIncludedInBankRecall(std::uint32_t id) const

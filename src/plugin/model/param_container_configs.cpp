@@ -78,10 +78,12 @@ std::vector<std::uint32_t> ParamContainer::setConfiguration(const ConfigurationS
         JOX_LOG(LogLevel::Debug, "Preset didnt' change, ignoring. ");
         return {};
     }
+    const std::vector<std::uint32_t> ids = getParameterIds();
     std::vector<std::uint32_t> changed;
+    changed.reserve(ids.size());
     const std::uint8_t currentConfiguration = values_.currentConfig();
-    for (const std::uint32_t id : getParameterIds()) {
-        const DefaultParameterConfig& d = *find(id);
+    for (const std::uint32_t id : ids) {
+        const DefaultParameterConfig& d = *find(id); // every listed id is registered
         if (d.isGlobal()) {
             if (!isExtendedParameter(id))
                 setValueInAllBanks(id, getConfigValue(currentConfiguration, id));
@@ -99,7 +101,9 @@ std::vector<std::uint32_t> ParamContainer::setConfiguration(const ConfigurationS
                                               "implementation will be passed further.");
             continue;
         }
-        if (forced || differ(getBankValue(bank, configuration, id), getConfigValue(currentConfiguration, id)))
+        // The lock is held: the values are read without taking it per id.
+        if (forced ||
+            differ(valueOf(bank, configuration, id), valueOf(values_.currentBank(), currentConfiguration, id)))
             changed.push_back(id);
     }
     values_.setCurrentBank(bank);

@@ -40,6 +40,28 @@ double ParamContainer::getBankValue(std::uint8_t bank, std::uint8_t configuratio
     return valueOf(bank, configuration, id);
 }
 
+void ParamContainer::getBankValues(std::uint8_t bank, std::uint8_t configuration, std::span<const std::uint32_t> ids,
+                                   std::span<double> values) const
+{
+    Lock lock(mutex_);
+    const std::size_t count = std::min(ids.size(), values.size());
+    if (!values_.holds(bank, configuration)) {
+        std::fill_n(values.begin(), count, 0.0);
+        return;
+    }
+    // The channel ids in use resolve as `valueOf` resolves them, without its
+    // checks; every other id takes its way.
+    const auto plane = values_.channelPlane(bank, configuration);
+    const std::uint32_t channels = channelCount_;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t id = ids[i];
+        const std::uint32_t channel = id / ParamIds::ChannelStride;
+        const std::uint32_t local = id - channel * ParamIds::ChannelStride;
+        values[i] = channel < channels && local < LocalCount ? plane.at(channel, local)
+                                                             : valueOf(bank, configuration, id);
+    }
+}
+
 double ParamContainer::getConfigValue(std::uint8_t configuration, std::uint32_t id) const
 {
     Lock lock(mutex_);
@@ -65,6 +87,46 @@ void ParamContainer::setBankValue(std::uint8_t bank, std::uint8_t configuration,
 {
     Lock lock(mutex_);
     storeValue(bank, configuration, id, value);
+}
+
+void ParamContainer::setBankValues(std::uint8_t bank, std::uint8_t configuration, std::span<const std::uint32_t> ids,
+                                   std::span<const double> values)
+{
+    Lock lock(mutex_);
+    if (!values_.holds(bank, configuration))
+        return;
+    const std::size_t count = std::min(ids.size(), values.size());
+    // Without constant parameters, a value in 0..1 of a channel id in use
+    // that drives no mapper in the configuration in use is stored as
+    // `storeValue` stores it, without its checks; everything else takes its
+    // way.
+    const bool drivesMappers = registry_.anyTriggeredMapper() && bank == values_.currentBank() &&
+                               configuration == values_.currentConfig();
+    const auto plane = values_.channelPlane(bank, configuration);
+    const std::uint32_t channels = channelCount_;
+    std::size_t i = 0;
+    while (i < count) {
+        if (!values_.hasConstants()) {
+            for (; i < count; ++i) {
+                const std::uint32_t id = ids[i];
+                const double value = values[i];
+                const std::uint32_t channel = id / ParamIds::ChannelStride;
+                const std::uint32_t local = id - channel * ParamIds::ChannelStride;
+                if (channel >= channels || local >= LocalCount || !(value >= 0.0 && value <= 1.0))
+                    break;
+                if (drivesMappers) {
+                    const DefaultParameterConfig* d = find(id);
+                    if (d != nullptr && d->hasTriggeredMapper())
+                        break;
+                }
+                plane.at(channel, local) = value;
+            }
+        }
+        if (i < count) {
+            storeValue(bank, configuration, ids[i], values[i]);
+            ++i;
+        }
+    }
 }
 
 void ParamContainer::storeValue(std::uint32_t bank, std::uint32_t configuration, std::uint32_t id, double value)
@@ -159,9 +221,8 @@ void ParamContainer::setValueInAllBanks(std::uint32_t id, double value)
 void ParamContainer::spreadConfigIndependentValues()
 {
     Lock lock(mutex_);
-    for (const auto& [id, d] : registry_.descriptions())
-        if (d.isGlobal())
-            setValueInAllBanks(id, getConfigValue(values_.currentConfig(), id));
+    for (const std::uint32_t id : registry_.globalIds())
+        setValueInAllBanks(id, getConfigValue(values_.currentConfig(), id));
 }
 
 void ParamContainer::setConstantParameter(std::uint8_t configuration, std::uint32_t id, double plain)

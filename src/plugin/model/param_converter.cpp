@@ -60,8 +60,7 @@ std::uint16_t ParamConverter::localToRemote(double plain, const DefaultParameter
 
 std::uint16_t normalizedToRemote(double normalized, const DefaultParameterConfig& d)
 {
-    const double remote = d.getRemoteMin() + (d.getRemoteMax() - d.getRemoteMin()) * normalized;
-    return detail::low16(detail::roundHalfAway(remote));
+    return normalizedToRemote(normalized, d.getRemoteMin(), d.getRemoteMax());
 }
 
 } // namespace JOX

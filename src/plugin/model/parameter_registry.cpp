@@ -2,6 +2,7 @@
 
 #include <plugin_model/iparam_mapper.h>
 
+#include <atomic>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -17,22 +18,64 @@ void giveOwnMapper(DefaultParameterConfig& description)
         description.setParamMapper(std::shared_ptr<IParamMapper>(mapper->clone()));
 }
 
+std::uint64_t nextRevision()
+{
+    static std::atomic<std::uint64_t> count{0};
+    return count.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 } // namespace
+
+ParameterRegistry::ParameterRegistry() : revision_(nextRevision()) {}
 
 ParameterRegistry::ParameterRegistry(const ParameterRegistry& other)
     : descriptions_(other.descriptions_)
+    , revision_(nextRevision())
     , order_(other.order_)
     , open_(other.open_)
     , parameterChannels_(other.parameterChannels_)
 {
-    for (auto& [id, description] : descriptions_)
+    for (auto& [id, description] : descriptions_) {
         giveOwnMapper(description);
+        index(id, description);
+    }
+}
+
+void ParameterRegistry::touch()
+{
+    revision_ = nextRevision();
+}
+
+const std::vector<std::uint32_t>& ParameterRegistry::globalIds() const
+{
+    if (globalIdsRevision_ != revision_) {
+        globalIds_.clear();
+        for (const auto& [id, description] : descriptions_)
+            if (description.isGlobal())
+                globalIds_.push_back(id);
+        globalIdsRevision_ = revision_;
+    }
+    return globalIds_;
 }
 
 void ParameterRegistry::add(std::uint32_t id, DefaultParameterConfig description)
 {
-    descriptions_.emplace(id, std::move(description));
+    touch();
+    const auto [stored, added] = descriptions_.emplace(id, std::move(description));
+    if (added)
+        index(id, stored->second);
     order_.push_back(id);
+}
+
+void ParameterRegistry::index(std::uint32_t id, const DefaultParameterConfig& description)
+{
+    anyTriggeredMapper_ = anyTriggeredMapper_ || description.hasTriggeredMapper();
+    const std::uint32_t slot = ParamIds::slotOf(id);
+    if (slot == ParamIds::SlotCount)
+        return;
+    if (slots_.empty())
+        slots_.assign(ParamIds::SlotCount, nullptr);
+    slots_[slot] = &description;
 }
 
 DefaultParameterConfig ParameterRegistry::channelCopy(const DefaultParameterConfig& description,
@@ -51,6 +94,7 @@ DefaultParameterConfig ParameterRegistry::channelCopy(const DefaultParameterConf
 
 void ParameterRegistry::sort(bool open)
 {
+    touch();
     std::map<std::uint16_t, std::vector<std::uint32_t>> groups;
     for (const std::uint32_t id : order_) {
         const auto* d = find(id);

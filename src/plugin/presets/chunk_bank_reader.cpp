@@ -2,7 +2,6 @@
 #include "chunk_reader_p.h"
 
 #include <core/logger/log.h>
-#include <core/logger/scope_logger.h>
 #include <plugin_model/iparam_container.h>
 #include <plugin_model/param_conversions.h>
 
@@ -43,10 +42,10 @@ bool ChunkReader::readConfigBanks()
                                  "will terminate!.");
         return false;
     }
-    const std::map<std::uint32_t, double> defaults = readValueTable("Template");
+    readValueTable("Template", scratch_.defaults);
     readEndMark(Tag::GroupEnd);
 
-    std::set<std::uint32_t> driven;
+    scratch_.driven.clear();
     const std::uint32_t bankCount = container_.getBankCount();
     for (std::uint32_t record = 0; record < bankRecords; ++record) {
         const std::uint32_t bank = readU32();
@@ -65,7 +64,7 @@ bool ChunkReader::readConfigBanks()
             std::string category;
             readPresetInfo(name, category);
             const std::uint32_t configuration = readU32();
-            const std::map<std::uint32_t, double> values = readValueTable("Value");
+            readValueTable("Value", scratch_.values);
             if (configuration > 2) {
                 JOX_LOG(LogLevel::Info,
                         "CONFIG ID not supported, operation will continue, but won't produce any action.");
@@ -75,14 +74,17 @@ bool ChunkReader::readConfigBanks()
                 continue;
             const auto b = static_cast<std::uint8_t>(bank);
             const auto c = static_cast<std::uint8_t>(configuration);
-            if (!values.empty())
+            if (!scratch_.values.empty())
                 JOX_LOG(LogLevel::Trace, "CONFIG_ID : " << entry << ", configs: " << entries);
-            applyBankEntry(b, c, defaults, values, driven);
+            applyBankEntry(b, c);
             container_.setPresetInfo(b, c, std::move(name), std::move(category));
         }
         readEndMark(Tag::GroupEnd);
     }
     JOX_LOG(LogLevel::Info, "Refreshing Mappers to its original state (config & bank settings.");
+    auto& driven = scratch_.driven;
+    std::sort(driven.begin(), driven.end());
+    driven.erase(std::unique(driven.begin(), driven.end()), driven.end());
     for (const std::uint32_t id : driven)
         container_.setParameterValue(id, container_.getParameterValue(id));
     readEndMark(Tag::EntryEnd);
@@ -91,54 +93,107 @@ bool ChunkReader::readConfigBanks()
     return true;
 }
 
-std::optional<double> ChunkReader::convertBankValue(const DefaultParameterConfig& d, double value) const
+const ChunkReader::BankTarget& ChunkReader::workOutBankTarget(BankTarget& target, std::uint32_t id)
 {
-    if (!std::isfinite(value))
-        return std::nullopt;
-    const double normalized =
-        version6Chunk_ && d.isRawValue() ? value : plainToNormalized(d, value, useMapperConversion_);
-    if (!std::isfinite(normalized))
-        return std::nullopt;
-    return std::clamp(normalized, 0.0, 1.0);
+    target = BankTarget{};
+    target.id = id;
+    target.load = scratch_.load;
+    const DefaultParameterConfig* d = describe(id);
+    target.description = d;
+    if (d != nullptr) {
+        target.triggers = d->hasTriggeredMapper();
+        target.mapper = d->getParamMapper() != nullptr;
+        target.raw = d->isRawValue();
+        target.traits = parameterTraits(*d);
+    }
+    return target;
 }
 
-void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration,
-                                 const std::map<std::uint32_t, double>& defaults,
-                                 const std::map<std::uint32_t, double>& values, std::set<std::uint32_t>& driven)
+void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
 {
+    const std::vector<ValueEntry>& values = scratch_.values;
     if (values.empty())
         return;
-    for (const auto& [id, value] : defaults) {
-        if (values.count(id) != 0)
+    const std::vector<ValueEntry>& defaults = scratch_.defaults;
+    auto& driven = scratch_.driven;
+    if (scratch_.defaultTargets.size() < defaults.size())
+        scratch_.defaultTargets.resize(defaults.size());
+    if (scratch_.valueTargets.size() < values.size())
+        scratch_.valueTargets.resize(values.size());
+    BankTarget* const defaultTargets = scratch_.defaultTargets.data();
+    BankTarget* const valueTargets = scratch_.valueTargets.data();
+    const std::uint32_t load = scratch_.load;
+    // Both tables are in id order: the template's values that the entry
+    // lacks are found by walking them side by side.
+    auto next = values.begin();
+    for (std::size_t i = 0; i < defaults.size(); ++i) {
+        const auto [id, value] = defaults[i];
+        while (next != values.end() && next->id < id)
+            ++next;
+        if (next != values.end() && next->id == id)
             continue;
-        const DefaultParameterConfig* d = describe(id);
-        if (d == nullptr)
+        const BankTarget& target = bankTarget(defaultTargets[i], id, load);
+        if (target.description == nullptr)
             continue;
-        const auto normalized = convertBankValue(*d, value);
-        if (!normalized)
+        const double normalized = convertBankValue(target, value);
+        if (std::isnan(normalized))
             continue;
-        container_.setBankValue(bank, configuration, id, *normalized);
-        if (container_.updateMapperFromParam(id, *normalized, true))
-            driven.insert(id);
-        JOX_LOG(LogLevel::Trace, "(Config bank) Setting default param: " << id << ", value: " << value
-                                                                         << ", normalized: " << *normalized);
+        store(bank, configuration, id, normalized);
+        // Only a parameter that drives a mapper changes anything there.
+        if (target.triggers) {
+            flushStores();
+            if (container_.updateMapperFromParam(id, normalized, true))
+                driven.push_back(id);
+        }
+        if (traceBankValues_) {
+            flushStores();
+            JOX_LOG(LogLevel::Trace, "(Config bank) Setting default param: " << id << ", value: " << value
+                                                                             << ", normalized: " << normalized);
+        }
     }
-    for (const auto& [id, value] : values)
-        if (std::isfinite(value) && container_.updateMapperFromParam(id, value, false))
-            driven.insert(id);
-    for (const auto& [id, value] : values) {
-        const DefaultParameterConfig* d = describe(id);
-        if (d == nullptr)
+    flushStores();
+    for (std::size_t i = 0; scratch_.index.anyTriggersMapper() && i < values.size(); ++i) {
+        const auto [id, value] = values[i];
+        if (bankTarget(valueTargets[i], id, load).triggers && std::isfinite(value) &&
+            container_.updateMapperFromParam(id, value, false))
+            driven.push_back(id);
+    }
+    // Written straight into the pending run, which is handed over before
+    // each line logged.
+    PendingStores& pending = scratch_.pending;
+    pending.open(bank, configuration, values.size());
+    std::uint32_t* ids = pending.idSlots();
+    double* converted = pending.valueSlots();
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto [id, value] = values[i];
+        const BankTarget& target = bankTarget(valueTargets[i], id, load);
+        if (target.description == nullptr)
             continue;
-        const auto normalized = convertBankValue(*d, value);
-        if (!normalized) {
+        const double normalized = convertBankValue(target, value);
+        if (std::isnan(normalized)) {
+            pending.commit(count);
+            flushStores();
             JOX_LOG(LogLevel::Warning, "(Config bank) Value of parameter " << id << " is not a number, ignored.");
+            ids = pending.idSlots();
+            converted = pending.valueSlots();
+            count = 0;
             continue;
         }
-        container_.setBankValue(bank, configuration, id, *normalized);
-        JOX_LOG(LogLevel::Trace, "(Config bank) Setting saved Param: " << id << ", value: " << value
-                                                                       << ", Normalized: " << *normalized);
+        ids[count] = id;
+        converted[count++] = normalized;
+        if (traceBankValues_) {
+            pending.commit(count);
+            flushStores();
+            JOX_LOG(LogLevel::Trace, "(Config bank) Setting saved Param: " << id << ", value: " << value
+                                                                           << ", Normalized: " << normalized);
+            ids = pending.idSlots();
+            converted = pending.valueSlots();
+            count = 0;
+        }
     }
+    pending.commit(count);
+    flushStores();
 }
 
 } // namespace JOX::detail

@@ -32,19 +32,31 @@ std::uint32_t taggedStringLength(const std::string& text)
 void ChunkBuffer::tagged(const std::string& text, std::uint32_t tag)
 {
     const std::uint32_t length = taggedStringLength(text);
-    u32(tag);
-    u32(length);
+    std::uint8_t* bytes = extend(8 + std::size_t{length});
+    encodeU32(bytes, tag);
+    encodeU32(bytes + 4, length);
     if (length != 0) {
-        const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-        bytes_.insert(bytes_.end(), data, data + (length - 1));
-        bytes_.push_back(0);
+        std::memcpy(bytes + 8, text.data(), length - 1);
+        bytes[8 + length - 1] = 0;
     }
 }
 
 void ChunkBuffer::blockHeader(std::uint32_t id)
 {
-    for (const std::uint32_t word : blockHeaderWords(id))
-        u32(word);
+    std::uint8_t* bytes = extend(ChunkFormat::BlockHeaderSize);
+    for (const std::uint32_t word : blockHeaderWords(id)) {
+        encodeU32(bytes, word);
+        bytes += 4;
+    }
+}
+
+void ChunkBuffer::reallocate(std::size_t capacity)
+{
+    auto data = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    if (size_ != 0)
+        std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
 }
 
 } // namespace JOX::detail

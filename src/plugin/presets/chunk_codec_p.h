@@ -7,10 +7,12 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace JOX::detail {
 
@@ -37,44 +39,79 @@ bool isValidBlockHeader(const std::array<std::uint32_t, ChunkFormat::BlockHeader
 
 inline std::uint32_t decodeU32(const std::uint8_t* bytes)
 {
-    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
-           std::uint32_t{bytes[3]};
+    std::uint32_t value = 0;
+    std::memcpy(&value, bytes, sizeof value);
+    if constexpr (std::endian::native == std::endian::little)
+        value = __builtin_bswap32(value);
+    return value;
 }
 
 inline double decodeF64(const std::uint8_t* bytes)
 {
     std::uint64_t bits = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        bits = (bits << 8) | bytes[i];
+    std::memcpy(&bits, bytes, sizeof bits);
+    if constexpr (std::endian::native == std::endian::little)
+        bits = __builtin_bswap64(bits);
     return std::bit_cast<double>(bits);
 }
 
-/// Appends the big-endian fields of a chunk to a byte vector.
+inline void encodeU32(std::uint8_t* bytes, std::uint32_t value)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        value = __builtin_bswap32(value);
+    std::memcpy(bytes, &value, sizeof value);
+}
+
+inline void encodeF64(std::uint8_t* bytes, double value)
+{
+    auto bits = std::bit_cast<std::uint64_t>(value);
+    if constexpr (std::endian::native == std::endian::little)
+        bits = __builtin_bswap64(bits);
+    std::memcpy(bytes, &bits, sizeof bits);
+}
+
+/// The big-endian fields of a chunk, appended to a byte buffer that keeps its
+/// capacity across `clear`: once it has held a chunk, writing one of the
+/// same size allocates nothing.
 class ChunkBuffer {
 public:
-    void reserve(std::size_t size) { bytes_.reserve(size); }
-    void u32(std::uint32_t value)
+    void clear() { size_ = 0; }
+    /// Makes room for `total` bytes in all.
+    void reserve(std::size_t total)
     {
-        const std::uint8_t b[4] = {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
-                                   static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
-        bytes_.insert(bytes_.end(), b, b + 4);
+        if (total > capacity_)
+            reallocate(total);
     }
-    void f64(double value)
+    /// `count` more bytes at the end, for the caller to fill.
+    std::uint8_t* extend(std::size_t count)
     {
-        const auto bits = std::bit_cast<std::uint64_t>(value);
-        std::uint8_t b[8];
-        for (std::size_t i = 0; i < 8; ++i)
-            b[i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
-        bytes_.insert(bytes_.end(), b, b + 8);
+        if (capacity_ - size_ < count)
+            reallocate(size_ + count > 2 * capacity_ ? size_ + count : 2 * capacity_);
+        std::uint8_t* bytes = data_.get() + size_;
+        size_ += count;
+        return bytes;
+    }
+    void u32(std::uint32_t value) { encodeU32(extend(4), value); }
+    void f64(double value) { encodeF64(extend(8), value); }
+    /// A (u32 id, f64 value) pair, as the value tables hold them.
+    void entry(std::uint32_t id, double value)
+    {
+        std::uint8_t* bytes = extend(12);
+        encodeU32(bytes, id);
+        encodeF64(bytes + 4, value);
     }
     /// Tag, length (text length + 1, or 0) and, for a non-empty text, the
     /// text and one zero byte. The text ends at its first zero byte.
     void tagged(const std::string& text, std::uint32_t tag);
     void blockHeader(std::uint32_t id);
-    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+    std::span<const std::uint8_t> bytes() const { return {data_.get(), size_}; }
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    void reallocate(std::size_t capacity);
+
+    std::unique_ptr<std::uint8_t[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 /// The stored length of a text: its length up to a zero byte + 1, or 0.

@@ -2,7 +2,6 @@
 #include "chunk_reader_p.h"
 
 #include <core/logger/log.h>
-#include <core/logger/scope_logger.h>
 #include <plugin_model/iparam_container.h>
 #include <plugin_model/param_conversions.h>
 #include <plugin_model/param_ids.h>
@@ -10,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 namespace JOX::detail {
 
@@ -23,35 +21,17 @@ constexpr const char* HeaderReadException = "Exception during preset header read
 
 } // namespace
 
-ChunkReader::ChunkReader(ChunkSource& source, IParamContainer& container)
-    : source_(source), container_(container)
+ChunkReader::ChunkReader(ChunkInput& input, IParamContainer& container, Scratch& scratch)
+    : input_(input), container_(container), scratch_(scratch)
 {
 }
 
 // Fields -------------------------------------------------------------------------
 
-bool ChunkReader::tryReadU32(std::uint32_t& value)
-{
-    std::uint8_t bytes[4];
-    if (!source_.read(bytes, sizeof bytes))
-        return false;
-    value = decodeU32(bytes);
-    return true;
-}
-
-bool ChunkReader::tryReadF64(double& value)
-{
-    std::uint8_t bytes[8];
-    if (!source_.read(bytes, sizeof bytes))
-        return false;
-    value = decodeF64(bytes);
-    return true;
-}
-
 std::uint32_t ChunkReader::readU32()
 {
     std::uint32_t value = 0;
-    if (!tryReadU32(value))
+    if (!input_.readU32(value))
         throw ChunkError("Error during TEMPLATE read!");
     return value;
 }
@@ -59,7 +39,7 @@ std::uint32_t ChunkReader::readU32()
 double ChunkReader::readF64()
 {
     double value = 0;
-    if (!tryReadF64(value))
+    if (!input_.readF64(value))
         throw ChunkError("Error during TEMPLATE read!");
     return value;
 }
@@ -75,22 +55,22 @@ void ChunkReader::readTaggedString(std::string& text, std::uint32_t expectedTag)
     if (blockPosition_ + 8 >= blockSize_)
         throw ChunkError("Size mismatch!");
     std::uint32_t tag = 0;
-    if (!tryReadU32(tag))
+    if (!input_.readU32(tag))
         throw ChunkError("Read configId from buffer failed!");
     blockPosition_ += 4;
     if (tag != expectedTag)
         throw ChunkError("Something went wrong during config header read - terminating!");
     std::uint32_t length = 0;
-    if (!tryReadU32(length))
+    if (!input_.readU32(length))
         throw ChunkError("Read data size from buffer failed!");
     blockPosition_ += length;
-    const auto left = source_.left();
+    const auto left = input_.left();
     if (blockPosition_ >= blockSize_ || length > MaxTextLength || (left && length > *left))
         throw ChunkError("Size mismatch!");
     if (length == 0)
         return;
     std::string bytes(length, '\0');
-    if (!source_.read(reinterpret_cast<std::uint8_t*>(bytes.data()), length))
+    if (!input_.read(reinterpret_cast<std::uint8_t*>(bytes.data()), length))
         throw ChunkError("Can't read string!");
     bytes.resize(std::strlen(bytes.c_str()));
     text = std::move(bytes);
@@ -105,21 +85,45 @@ void ChunkReader::readEndMark(std::uint32_t tag)
 void ChunkReader::checkCount(std::uint64_t count, std::uint64_t entryBytes, std::uint32_t maximum,
                              const char* what) const
 {
-    const auto left = source_.left();
+    const auto left = input_.left();
     if (count > maximum || (left && count * entryBytes > *left))
         throw ChunkError(std::string(what) + " count " + std::to_string(count) + " does not fit the chunk!");
 }
 
-std::map<std::uint32_t, double> ChunkReader::readValueTable(const char* what)
+void ChunkReader::readValueTable(const char* what, std::vector<ValueEntry>& table)
 {
     const std::uint32_t count = readU32();
     checkCount(count, 12, MaxParameters, what);
-    std::map<std::uint32_t, double> values;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t id = readU32();
-        values[id] = readF64();
+    bool ordered = true;
+    if (const std::uint8_t* bytes = input_.borrow(std::size_t{count} * ValueEntrySize)) {
+        // Every entry is written below: a table of the same size as the last
+        // is neither cleared nor filled first.
+        table.resize(count);
+        for (std::uint32_t i = 0; i < count; ++i, bytes += ValueEntrySize) {
+            table[i] = {decodeU32(bytes), decodeF64(bytes + 4)};
+            ordered = ordered && (i == 0 || table[i - 1].id < table[i].id);
+        }
+    } else {
+        // Without a known end the count may still be a lie: the table grows
+        // only as far as the data goes.
+        table.clear();
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint32_t id = readU32();
+            const double value = readF64();
+            ordered = ordered && (table.empty() || table.back().id < id);
+            table.push_back({id, value});
+        }
     }
-    return values;
+    if (ordered)
+        return;
+    // Id order, the last of a repeated id winning.
+    std::stable_sort(table.begin(), table.end(),
+                     [](const ValueEntry& a, const ValueEntry& b) { return a.id < b.id; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (i + 1 == table.size() || table[i + 1].id != table[i].id)
+            table[kept++] = table[i];
+    table.resize(kept);
 }
 
 void ChunkReader::readPresetInfo(std::string& name, std::string& category)
@@ -129,25 +133,38 @@ void ChunkReader::readPresetInfo(std::string& name, std::string& category)
     readEndMark(Tag::EntryEnd);
 }
 
-const DefaultParameterConfig* ChunkReader::describe(std::uint32_t id)
+void ChunkReader::flushStores()
 {
-    auto found = descriptions_.find(id);
-    if (found == descriptions_.end()) {
-        std::optional<DefaultParameterConfig> description;
-        DefaultParameterConfig d;
-        if (container_.getParameterConfig(id, d))
-            description = std::move(d);
-        found = descriptions_.emplace(id, std::move(description)).first;
-    }
-    return found->second ? &*found->second : nullptr;
+    PendingStores& pending = scratch_.pending;
+    if (pending.empty())
+        return;
+    container_.setBankValues(pending.bank(), pending.configuration(), pending.ids(), pending.values());
+    pending.clear();
 }
 
 // The whole load -------------------------------------------------------------------
 
 ChunkReader::Outcome ChunkReader::read()
 {
-    for (const std::uint32_t id : container_.getExcludedFromBankRecall())
-        container_.setIncludedInBankRecall(id, true);
+    scratch_.pending.clear();
+    // Index and targets follow from the descriptions alone: they are worked
+    // out again only when those may have changed.
+    const std::uint64_t revision = container_.getDescriptionRevision();
+    if (revision != scratch_.revision) {
+        scratch_.index.build(container_);
+        if (++scratch_.load == 0) {
+            scratch_.mainTargets.clear();
+            scratch_.defaultTargets.clear();
+            scratch_.valueTargets.clear();
+            scratch_.load = 1;
+        }
+        scratch_.revision = revision;
+    }
+    traceEntries_ = logEnabled(LogLevel::Debug);
+    traceBankValues_ = logEnabled(LogLevel::Trace);
+    for (const auto& [id, d] : scratch_.index.all())
+        if (d->isExcludedFromBankRecall())
+            container_.setIncludedInBankRecall(id, true);
 
     switch (readMainSection()) {
     case MainSection::NoPreset:
@@ -204,7 +221,7 @@ void ChunkReader::setDefaultChannelNames()
 ChunkReader::MainSection ChunkReader::readMainSection()
 {
     std::uint32_t version = 0;
-    if (!tryReadU32(version)) {
+    if (!input_.readU32(version)) {
         JOX_LOG(LogLevel::Error, "Reading active config failed!");
         return MainSection::Damaged;
     }
@@ -216,12 +233,12 @@ ChunkReader::MainSection ChunkReader::readMainSection()
     std::uint32_t active = 0;
     std::uint32_t configurations = 0;
     std::uint32_t parameters = 0;
-    if (!tryReadU32(active) || !tryReadU32(configurations) || !tryReadU32(parameters)) {
+    if (!input_.readU32(active) || !input_.readU32(configurations) || !input_.readU32(parameters)) {
         JOX_LOG(LogLevel::Error, "Reading active config failed!");
         return MainSection::Damaged;
     }
     const std::uint64_t tableBytes = std::uint64_t{configurations} * parameters * ValueEntrySize;
-    const auto left = source_.left();
+    const auto left = input_.left();
     if (configurations > MaxConfigurations || parameters > MaxParameters || (left && tableBytes > *left)) {
         JOX_LOG(LogLevel::Error, "Value table of " << configurations << " x " << parameters
                                                    << " entries does not fit the chunk!");
@@ -229,7 +246,8 @@ ChunkReader::MainSection ChunkReader::readMainSection()
     }
 
     const std::uint32_t containerConfigurations = container_.getConfigCount();
-    const auto containerParameters = static_cast<std::uint32_t>(container_.getParameterIds().size());
+    container_.getParameterIds(scratch_.ids);
+    const auto containerParameters = static_cast<std::uint32_t>(scratch_.ids.size());
     if (configurations != containerConfigurations) {
         JOX_LOG(LogLevel::Warning,
                 "Number of configuration during preset read doesn't match. Taking current number of configs.");
@@ -247,22 +265,43 @@ ChunkReader::MainSection ChunkReader::readMainSection()
     const std::uint32_t usedParameters = std::min(parameters, containerParameters);
 
     secondChannelEntries_ = 0;
+    if (scratch_.mainTargets.size() < usedParameters)
+        scratch_.mainTargets.resize(usedParameters);
     for (std::uint32_t c = 0; c < configurations; ++c) {
+        flushStores();
+        const auto configuration = static_cast<std::uint8_t>(c);
         if (c < usedConfigCount_)
             JOX_LOG(LogLevel::Debug, "Loading preset - config: " << c);
+        // In memory the table is known to fit (checked above); a stream is
+        // read entry by entry.
+        const std::uint8_t* table = input_.borrow(std::size_t{parameters} * ValueEntrySize);
         for (std::uint32_t i = 0; i < parameters; ++i) {
             std::uint32_t id = 0;
             double value = 0;
-            // A damaged table stops at its first failed read.
-            if (!tryReadU32(id) || !tryReadF64(value)) {
+            if (table != nullptr) {
+                id = decodeU32(table + std::size_t{i} * ValueEntrySize);
+                value = decodeF64(table + std::size_t{i} * ValueEntrySize + 4);
+            } else if (!input_.readU32(id) || !input_.readF64(value)) {
+                // A damaged table stops at its first failed read.
+                flushStores();
                 JOX_LOG(LogLevel::Error, "Reading preset values failed at configuration " << c << ", entry " << i
                                                                                           << "!");
                 return MainSection::Damaged;
             }
-            if (c < usedConfigCount_ && i < usedParameters)
-                applyMainEntry(c, id, value);
+            if (c >= usedConfigCount_ || i >= usedParameters)
+                continue;
+            // The common entry, as `applyMainEntry` takes it, without a call.
+            const MainTarget& target = mainTarget(i, id);
+            if (target.storesValue && !traceEntries_ && value >= 0.0 && value <= 1.0) {
+                if (c == activeConfig_ && id >= ParamIds::ChannelStride)
+                    ++secondChannelEntries_;
+                scratch_.pending.add(0, configuration, id, value);
+                continue;
+            }
+            applyMainEntry(c, i, id, value);
         }
     }
+    flushStores();
 
     if (container_.getChannelCount() == 2) {
         const std::size_t configured = container_.getChannelParameterIds(1).size();
@@ -279,37 +318,70 @@ ChunkReader::MainSection ChunkReader::readMainSection()
     return MainSection::Read;
 }
 
-void ChunkReader::applyMainEntry(std::uint32_t configuration, std::uint32_t id, double value)
+const ChunkReader::MainTarget& ChunkReader::workOutMainTarget(std::size_t position, std::uint32_t id)
 {
-    JOX_LOG(LogLevel::Debug, "Loading preset - parameter: " << id << ", value: " << value);
+    MainTarget& target = scratch_.mainTargets[position];
+    target = MainTarget{};
+    target.id = id;
+    target.load = scratch_.load;
+    const DefaultParameterConfig* d = id == ParamIds::PluginId ? nullptr : describe(id);
+    target.description = d;
+    if (d == nullptr)
+        target.rule = MainRule::Skip;
+    else if (d->getIgnoreOnPresetChange())
+        target.rule = MainRule::Ignored;
+    else if (!d->getPersistent())
+        target.rule = d->getDefaultOnPresetChange() ? MainRule::SetDefault : MainRule::NotPersistent;
+    else
+        target.rule = MainRule::Value;
+    if (target.rule == MainRule::SetDefault)
+        target.defaultValue = plainToNormalized(*d, d->getDefault(), false);
+    target.solitary = d != nullptr && d->isSolitary() && id >= ParamIds::ChannelStride;
+    // The virtual id always takes `applyMainEntry`, which converts it in
+    // chunks before version 4: a target does not depend on the chunk.
+    target.storesValue = target.rule == MainRule::Value && !target.solitary && id != ParamIds::ConnectionVirtualId;
+    return target;
+}
+
+void ChunkReader::applyMainEntry(std::uint32_t configuration, std::size_t position, std::uint32_t id, double value)
+{
+    if (traceEntries_) {
+        flushStores();
+        JOX_LOG(LogLevel::Debug, "Loading preset - parameter: " << id << ", value: " << value);
+    }
     if (configuration == activeConfig_ && id >= ParamIds::ChannelStride)
         ++secondChannelEntries_;
-    const DefaultParameterConfig* d = id == ParamIds::PluginId ? nullptr : describe(id);
-    if (d == nullptr)
+    const MainTarget& target = mainTarget(position, id);
+    const auto c = static_cast<std::uint8_t>(configuration);
+    switch (target.rule) {
+    case MainRule::Skip:
         return;
-    if (d->getIgnoreOnPresetChange()) {
+    case MainRule::Ignored:
         JOX_LOG(LogLevel::Debug, "Parameter is ignored. (getIgnoreOnPresetChange)");
         return;
-    }
-    const auto c = static_cast<std::uint8_t>(configuration);
-    if (!d->getPersistent()) {
-        if (d->getDefaultOnPresetChange()) {
-            JOX_LOG(LogLevel::Debug, "Setting default value.");
-            container_.setBankValue(0, c, id, plainToNormalized(*d, d->getDefault(), false));
-        } else {
-            JOX_LOG(LogLevel::Debug, "Parameter is ignored. (getPersistent)");
-        }
+    case MainRule::SetDefault:
+        JOX_LOG(LogLevel::Debug, "Setting default value.");
+        store(0, c, id, target.defaultValue);
         return;
+    case MainRule::NotPersistent:
+        JOX_LOG(LogLevel::Debug, "Parameter is ignored. (getPersistent)");
+        return;
+    case MainRule::Value:
+        break;
     }
     if (!std::isfinite(value)) {
+        flushStores();
         JOX_LOG(LogLevel::Warning, "Stored value of parameter " << id << " is not a number, ignored.");
         return;
     }
     if (value < 0.0 || value > 1.0) {
+        flushStores();
         JOX_LOG(LogLevel::Warning, "Stored value of parameter " << id << " outside 0..1 clamped: " << value);
         value = std::clamp(value, 0.0, 1.0);
     }
-    if (d->isSolitary() && id >= ParamIds::ChannelStride) {
+    const DefaultParameterConfig* d = target.description;
+    if (target.solitary) {
+        flushStores();
         std::uint32_t local = 0;
         std::int32_t channel = 0;
         if (!container_.resolveId(id, local, channel))
@@ -323,6 +395,7 @@ void ChunkReader::applyMainEntry(std::uint32_t configuration, std::uint32_t id, 
         return;
     }
     if (id == ParamIds::ConnectionVirtualId && version_ < 4) {
+        flushStores();
         // Chunks before version 4 hold the plain virtual id divided by 249.
         const double plain = std::round(value * 249.0) + 0.0;
         const double normalized = plainToNormalized(*d, plain, false);
@@ -332,7 +405,7 @@ void ChunkReader::applyMainEntry(std::uint32_t configuration, std::uint32_t id, 
                                        << ", old Value norm: " << value << ", new Value norm: " << normalized);
         return;
     }
-    container_.setBankValue(0, c, id, value);
+    store(0, c, id, value);
 }
 
 // Block walk ----------------------------------------------------------------------
@@ -341,7 +414,7 @@ bool ChunkReader::readBlockHeader(std::uint32_t& id)
 {
     std::array<std::uint32_t, BlockHeaderWords> words{};
     for (std::uint32_t& word : words)
-        if (!tryReadU32(word))
+        if (!input_.readU32(word))
             return false;
     if (!isValidBlockHeader(words))
         return false;
@@ -400,9 +473,9 @@ bool ChunkReader::walkBlocks()
 
 void ChunkReader::jumpThroughBlock()
 {
-    ScopeLogger scope(__FILE__, __LINE__, "JOX::DefaultPresetManager::jumpThroughBlock", LogLevel::Info);
+    ScopeTrace scope(__FILE__, __LINE__, "JOX::DefaultPresetManager::jumpThroughBlock", LogLevel::Info);
     std::uint32_t size = 0;
-    if (!tryReadU32(size))
+    if (!input_.readU32(size))
         return;
     // Skipped in small reads up to the first that fails: the walk then ends
     // at the next header, wherever the data stops.
@@ -410,7 +483,7 @@ void ChunkReader::jumpThroughBlock()
     std::uint8_t scratch[4];
     while (remaining > 0) {
         const std::size_t count = remaining < 4 ? static_cast<std::size_t>(remaining) : 4;
-        if (!source_.read(scratch, count))
+        if (!input_.read(scratch, count))
             return;
         remaining -= count;
     }

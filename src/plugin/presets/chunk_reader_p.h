@@ -3,23 +3,155 @@
 // walk and the block bodies.
 
 #include "chunk_codec_p.h"
+#include "chunk_trace_p.h"
+#include "parameter_index_p.h"
 
 #include <core/logger/log.h>
-#include <core/logger/scope_logger.h>
-#include <plugin_model/default_parameter_config.h>
+#include <plugin_model/param_conversions.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
-#include <map>
+#include <limits>
 #include <optional>
-#include <set>
+#include <span>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 namespace JOX {
+class DefaultParameterConfig;
 class IParamContainer;
-}
+} // namespace JOX
 
 namespace JOX::detail {
+
+/// The bytes of one load: taken straight from memory when the transport
+/// holds the whole chunk there, else asked of the transport field by field.
+/// Either way a read takes all its bytes or none.
+class ChunkInput {
+public:
+    /// Reads through `source`.
+    explicit ChunkInput(ChunkSource& source) : source_(source) {}
+    /// Reads `memory`; `source` only answers nothing.
+    ChunkInput(ChunkSource& source, std::span<const std::uint8_t> memory)
+        : source_(source), memory_(memory), inMemory_(true)
+    {
+    }
+
+    bool read(std::uint8_t* buffer, std::size_t count)
+    {
+        if (!inMemory_)
+            return source_.read(buffer, count);
+        if (count > memory_.size() - position_)
+            return false;
+        if (count != 0)
+            std::memcpy(buffer, memory_.data() + position_, count);
+        position_ += count;
+        return true;
+    }
+    bool readU32(std::uint32_t& value) { return readField<4>(value, decodeU32); }
+    bool readF64(double& value) { return readField<8>(value, decodeF64); }
+    /// `count` bytes in place, taken, when the chunk is in memory and has
+    /// them; else null and nothing is taken.
+    const std::uint8_t* borrow(std::size_t count)
+    {
+        if (!inMemory_ || count > memory_.size() - position_)
+            return nullptr;
+        const std::uint8_t* bytes = memory_.data() + position_;
+        position_ += count;
+        return bytes;
+    }
+    /// Bytes left, when known.
+    std::optional<std::uint64_t> left() const
+    {
+        if (inMemory_)
+            return memory_.size() - position_;
+        return source_.left();
+    }
+    /// Bytes taken from memory so far.
+    std::size_t consumed() const { return position_; }
+
+private:
+    template <std::size_t Size, class Value, class Decode>
+    bool readField(Value& value, Decode decode)
+    {
+        if (inMemory_ && memory_.size() - position_ >= Size) {
+            value = decode(memory_.data() + position_);
+            position_ += Size;
+            return true;
+        }
+        std::uint8_t bytes[Size];
+        if (!read(bytes, Size))
+            return false;
+        value = decode(bytes);
+        return true;
+    }
+
+    ChunkSource& source_;
+    std::span<const std::uint8_t> memory_;
+    std::size_t position_ = 0;
+    bool inMemory_ = false;
+};
+
+/// Values on their way to the container in one run of one bank and
+/// configuration. Keeps its capacity when emptied.
+class PendingStores {
+public:
+    bool empty() const { return count_ == 0; }
+    std::uint8_t bank() const { return static_cast<std::uint8_t>(bank_); }
+    std::uint8_t configuration() const { return static_cast<std::uint8_t>(configuration_); }
+    /// Whether a value of this bank and configuration may join the run.
+    bool takes(std::uint8_t bank, std::uint8_t configuration) const
+    {
+        return count_ == 0 || (bank == bank_ && configuration == configuration_);
+    }
+    void add(std::uint8_t bank, std::uint8_t configuration, std::uint32_t id, double value)
+    {
+        if (count_ == ids_.size())
+            grow(count_ < 64 ? 64 : 2 * count_);
+        bank_ = bank;
+        configuration_ = configuration;
+        ids_[count_] = id;
+        values_[count_++] = value;
+    }
+    /// Starts a run of `bank` and `configuration` with room for `count`
+    /// values, which the caller writes at `idSlots` / `valueSlots` and takes
+    /// in with `commit`. Only on an empty run.
+    void open(std::uint8_t bank, std::uint8_t configuration, std::size_t count)
+    {
+        if (count > ids_.size())
+            grow(count);
+        bank_ = bank;
+        configuration_ = configuration;
+    }
+    std::uint32_t* idSlots() { return ids_.data() + count_; }
+    double* valueSlots() { return values_.data() + count_; }
+    void commit(std::size_t count) { count_ += count; }
+    std::span<const std::uint32_t> ids() const { return {ids_.data(), count_}; }
+    std::span<const double> values() const { return {values_.data(), count_}; }
+    void clear() { count_ = 0; }
+
+private:
+    void grow(std::size_t size)
+    {
+        ids_.resize(size);
+        values_.resize(size);
+    }
+
+    std::vector<std::uint32_t> ids_;
+    std::vector<double> values_;
+    std::size_t count_ = 0;
+    // Word-sized: a byte-sized store in the loops that add values would
+    // make the compiler reload everything else after it.
+    std::uint32_t bank_ = 0;
+    std::uint32_t configuration_ = 0;
+};
+
+/// A (parameter id, value) pair of a value table.
+struct ValueEntry {
+    std::uint32_t id = 0;
+    double value = 0;
+};
 
 class ChunkReader {
 public:
@@ -29,9 +161,64 @@ public:
         Failed,   ///< damaged; values applied so far stay applied
     };
 
-    /// Both are lent for the reader's lifetime; the caller holds the
+    /// How the main section applies the entries of one parameter.
+    enum class MainRule : std::uint8_t {
+        Skip,            ///< unknown, or the plug-in id
+        Ignored,         ///< ignored on preset change
+        SetDefault,      ///< not persistent, set to its default
+        NotPersistent,   ///< not persistent, left alone
+        Value,           ///< persistent: the value, checked
+    };
+
+    /// A parameter of an entry as the main section needs it; the tables of
+    /// every configuration usually list the same ids in the same order, so
+    /// it is worked out once per position.
+    struct MainTarget {
+        std::uint32_t id = 0;
+        std::uint32_t load = 0; ///< the `Scratch::load` that worked it out (0: none)
+        MainRule rule = MainRule::Skip;
+        const DefaultParameterConfig* description = nullptr;
+        double defaultValue = 0; ///< normalized, for SetDefault
+        bool solitary = false;   ///< a solitary parameter's copy on a later channel
+        /// A value in 0..1 is stored as it is: no rule but the range applies.
+        bool storesValue = false;
+    };
+
+    /// A parameter of a block 4 table with what converting its plain values
+    /// needs, worked out once per position for the same reason.
+    struct BankTarget {
+        std::uint32_t id = 0;
+        std::uint32_t load = 0; ///< the `Scratch::load` that worked it out (0: none)
+        const DefaultParameterConfig* description = nullptr;
+        bool triggers = false; ///< drives a mapper
+        bool mapper = false;
+        bool raw = false;
+        ParameterTraits traits;
+    };
+
+    /// What a reader keeps between loads, so that its tables keep their
+    /// capacity.
+    struct Scratch {
+        /// Counts the description revisions met, so that targets worked out
+        /// at an earlier one need no clearing.
+        std::uint32_t load = 0;
+        /// The description revision that `index` and the targets of `load`
+        /// were worked out at (0: none).
+        std::uint64_t revision = 0;
+        ParameterIndex index;
+        std::vector<std::uint32_t> ids;
+        std::vector<MainTarget> mainTargets;
+        std::vector<ValueEntry> defaults;
+        std::vector<ValueEntry> values;
+        std::vector<BankTarget> defaultTargets;
+        std::vector<BankTarget> valueTargets;
+        std::vector<std::uint32_t> driven;
+        PendingStores pending;
+    };
+
+    /// All three are lent for the reader's lifetime; the caller holds the
     /// container's lock.
-    ChunkReader(ChunkSource& source, IParamContainer& container);
+    ChunkReader(ChunkInput& input, IParamContainer& container, Scratch& scratch);
 
     /// Re-includes every parameter excluded from bank recall, then reads the
     /// chunk by its version and sets default channel names when it named none.
@@ -42,10 +229,8 @@ public:
 private:
     enum class MainSection { Read, NoPreset, Damaged };
 
-    // Fields. The try forms report failure by result; the others throw a
-    // ChunkError, which the block reader that asked catches.
-    bool tryReadU32(std::uint32_t& value);
-    bool tryReadF64(double& value);
+    // Fields. These throw a ChunkError, which the block reader that asked
+    // catches.
     std::uint32_t readU32();
     double readF64();
     void readTaggedString(std::string& text, std::uint32_t expectedTag);
@@ -61,16 +246,39 @@ private:
     /// Refuses a count above `maximum` or one whose entries of at least
     /// `entryBytes` bytes cannot fit the bytes left.
     void checkCount(std::uint64_t count, std::uint64_t entryBytes, std::uint32_t maximum, const char* what) const;
-    /// Reads a count and that many (parameter id, value) pairs; a repeated id
-    /// keeps its last value. `what` names the table in the count check.
-    std::map<std::uint32_t, double> readValueTable(const char* what);
+    /// Reads a count and that many (parameter id, value) pairs into `table`,
+    /// in id order; a repeated id keeps its last value. `what` names the
+    /// table in the count check.
+    void readValueTable(const char* what, std::vector<ValueEntry>& table);
     /// Reads a preset's name and category and the entry's end mark.
     void readPresetInfo(std::string& name, std::string& category);
-    /// The container's description of `id`, looked up once per chunk.
-    const DefaultParameterConfig* describe(std::uint32_t id);
+    /// The container's description of `id`, or null.
+    const DefaultParameterConfig* describe(std::uint32_t id) const { return scratch_.index.find(id); }
+    /// The target of `id` at `position` of `targets`, worked out when the
+    /// position held another id.
+    const MainTarget& mainTarget(std::size_t position, std::uint32_t id)
+    {
+        const MainTarget& target = scratch_.mainTargets[position];
+        return target.load == scratch_.load && target.id == id ? target : workOutMainTarget(position, id);
+    }
+    const MainTarget& workOutMainTarget(std::size_t position, std::uint32_t id);
+    /// The target of `id` in `target`, its slot, worked out when the slot
+    /// held another id.
+    const BankTarget& bankTarget(BankTarget& target, std::uint32_t id, std::uint32_t load)
+    {
+        return target.load == load && target.id == id ? target : workOutBankTarget(target, id);
+    }
+    const BankTarget& workOutBankTarget(BankTarget& target, std::uint32_t id);
+
+    // Values go to the container in runs of one bank and configuration.
+    // Anything else the reader does with the container, and every line it
+    // logs, comes after `flushStores`, so that all happens in the order a
+    // value-by-value load gives.
+    void store(std::uint8_t bank, std::uint8_t configuration, std::uint32_t id, double value);
+    void flushStores();
 
     MainSection readMainSection();
-    void applyMainEntry(std::uint32_t configuration, std::uint32_t id, double value);
+    void applyMainEntry(std::uint32_t configuration, std::size_t position, std::uint32_t id, double value);
     bool walkBlocks();
     bool readBlockHeader(std::uint32_t& id);
     void jumpThroughBlock();
@@ -79,16 +287,33 @@ private:
     bool loadSystemVersion();
     bool loadConfigBanks();
     bool readConfigBanks();
-    std::optional<double> convertBankValue(const DefaultParameterConfig& d, double value) const;
-    void applyBankEntry(std::uint8_t bank, std::uint8_t configuration,
-                        const std::map<std::uint32_t, double>& defaults,
-                        const std::map<std::uint32_t, double>& values, std::set<std::uint32_t>& driven);
+    /// The normalized value of a plain value of block 4, clamped into 0..1;
+    /// NaN for a value that is or gives no number. Returned, not written
+    /// through a reference, so that the loops keep it in a register.
+    double convertBankValue(const BankTarget& target, double value) const
+    {
+        constexpr double NoNumber = std::numeric_limits<double>::quiet_NaN();
+        if (!std::isfinite(value))
+            return NoNumber;
+        // Without a mapper the description's conversion is the linear one,
+        // done here from its numbers taken once.
+        double normalized = value;
+        if (!(version6Chunk_ && target.raw))
+            normalized = useMapperConversion_ && target.mapper
+                             ? plainToNormalized(*target.description, value, true)
+                             : plainToNormalized(target.traits.min, target.traits.max, target.traits.precision,
+                                                 clampToRange(value, target.traits.min, target.traits.max));
+        if (!std::isfinite(normalized))
+            return NoNumber;
+        return std::clamp(normalized, 0.0, 1.0);
+    }
+    void applyBankEntry(std::uint8_t bank, std::uint8_t configuration);
     bool loadConfigBankRecall();
     void setDefaultChannelNames();
 
-    ChunkSource& source_;
+    ChunkInput& input_;
     IParamContainer& container_;
-    std::unordered_map<std::uint32_t, std::optional<DefaultParameterConfig>> descriptions_;
+    Scratch& scratch_;
 
     std::uint32_t version_ = 2;
     std::uint32_t chunkConfigCount_ = 0;
@@ -98,6 +323,8 @@ private:
     bool useMapperConversion_ = false;
     bool version6Chunk_ = false;
     bool channelsRead_ = false;
+    bool traceEntries_ = false;
+    bool traceBankValues_ = false;
     std::string versionText_;
     std::uint32_t blockSize_ = 0;
     // Tag words and text bytes read in the current block; 64-bit so that a
@@ -105,14 +332,22 @@ private:
     std::uint64_t blockPosition_ = 0;
 };
 
+inline void ChunkReader::store(std::uint8_t bank, std::uint8_t configuration, std::uint32_t id, double value)
+{
+    if (!scratch_.pending.takes(bank, configuration))
+        flushStores();
+    scratch_.pending.add(bank, configuration, id, value);
+}
+
 template <class Body>
 bool ChunkReader::readBlock(const char* scopeText, const char* failureText, Body body)
 {
-    ScopeLogger scope(__FILE__, __LINE__, scopeText, LogLevel::Info);
+    ScopeTrace scope(__FILE__, __LINE__, scopeText, LogLevel::Info);
     try {
         beginBlock();
         return body();
     } catch (const std::exception& e) {
+        flushStores();
         JOX_LOG(LogLevel::Error, failureText << e.what());
         return false;
     }

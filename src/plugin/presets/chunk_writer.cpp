@@ -1,15 +1,16 @@
 // The version 6 writer: main section, then blocks 1 to 5.
 #include "chunk_writer_p.h"
+#include "chunk_trace_p.h"
 #include "unit_value_p.h"
 
 #include <core/logger/log.h>
-#include <core/logger/scope_logger.h>
 #include <core/version_keeper.h>
 #include <plugin_model/iparam_container.h>
+#include <plugin_model/numeric.h>
 #include <plugin_model/param_conversions.h>
+#include <plugin_model/param_converter.h>
 
-#include <set>
-#include <vector>
+#include <algorithm>
 
 namespace JOX::detail {
 
@@ -21,51 +22,9 @@ using namespace ChunkFormat;
 // a version 6 chunk does.
 constexpr bool UseMapper = true;
 
-std::uint64_t bankPresetNamesSize(const IParamContainer& container, std::uint32_t bank)
-{
-    std::uint64_t size = 4;
-    for (std::uint8_t c = 0; c < container.getConfigCount(); ++c) {
-        std::string name;
-        std::string category;
-        container.getPresetInfo(static_cast<std::uint8_t>(bank), c, name, category);
-        size += 24 + taggedStringLength(name) + taggedStringLength(category);
-    }
-    return size;
-}
-
-/// Block 1 holds the names of the current bank.
-std::uint64_t presetSectionSize(const IParamContainer& container)
-{
-    return bankPresetNamesSize(container, container.getCurrentBank());
-}
-
-std::uint64_t channelDescriptionSize(const IParamContainer& container)
-{
-    std::uint64_t size = 8;
-    for (std::uint32_t k = 0; k < container.getChannelCount(); ++k)
-        size += 16 + taggedStringLength(container.getChannelName(k));
-    return size;
-}
-
 std::uint64_t systemVersionSize(const std::string& text)
 {
     return 20 + taggedStringLength(text);
-}
-
-std::uint64_t configBanksSize(const IParamContainer& container, const BankData& data,
-                              std::size_t templateCount)
-{
-    if (data.empty())
-        return 20;
-    std::uint64_t size = 28 + 12 * std::uint64_t{templateCount};
-    for (const auto& [bank, configurations] : data) {
-        const std::uint64_t names = bankPresetNamesSize(container, bank);
-        size += 12;
-        for (const auto& [configuration, values] : configurations)
-            size += 8 + 12 * std::uint64_t{values.size()} + names;
-        size += 8;
-    }
-    return size + 8;
 }
 
 std::uint64_t configBankRecallSize(std::size_t excludedCount)
@@ -78,232 +37,349 @@ std::uint32_t sizeWord(std::uint64_t size)
     return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
 }
 
-class Writer {
-public:
-    Writer(IParamContainer& container, ChunkBuffer& out) : container_(container), out_(out) {}
-
-    void run()
-    {
-        container_.spreadConfigIndependentValues();
-        const std::vector<std::uint32_t> ids = container_.getParameterIds();
-        const std::vector<BankedParameter> banked = bankedParameters(container_);
-        const BankData bankData = collectBankData(container_, banked);
-        const std::vector<std::uint32_t> excluded = container_.getExcludedFromBankRecall();
-        const std::string version = VersionKeeper::getVersionText();
-
-        out_.reserve(static_cast<std::size_t>(MainHeaderSize + std::uint64_t{ValueEntrySize} * ids.size() * 3 +
-                                              1024 + 48 * banked.size()));
-        writeMainSection(ids);
-
-        out_.blockHeader(Block::PresetSection);
-        writePresetSection();
-        out_.blockHeader(Block::ChannelDescription);
-        writeChannelDescription();
-        out_.blockHeader(Block::SystemVersion);
-        out_.u32(sizeWord(systemVersionSize(version)));
-        out_.tagged(version, Tag::SystemVersion);
-        out_.tagged({}, Tag::EntryEnd);
-        out_.blockHeader(Block::ConfigBanks);
-        writeConfigBanks(banked, bankData);
-        if (!excluded.empty()) {
-            out_.blockHeader(Block::ConfigBankRecall);
-            writeConfigBankRecall(excluded);
-        }
-    }
-
-private:
-    void writeMainSection(const std::vector<std::uint32_t>& ids)
-    {
-        // What each listed id stores besides its bank 0 value, looked up once.
-        struct Entry {
-            bool known = false;
-            bool persistent = false;
-            double defaultNormalized = 0.0;
-        };
-        std::vector<Entry> entries(ids.size());
-        DefaultParameterConfig d;
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            if (!container_.getParameterConfig(ids[i], d))
-                continue;
-            entries[i] = {true, d.getPersistent(), plainToNormalized(d, d.getDefault(), true)};
-        }
-        const std::uint8_t configurations = container_.getConfigCount();
-        const std::uint8_t active = container_.getCurrentConfig();
-        JOX_LOG(LogLevel::Info, "Setting active configuration: " << unsigned{active});
-        out_.u32(WrittenVersion);
-        out_.u32(active);
-        out_.u32(configurations);
-        out_.u32(static_cast<std::uint32_t>(ids.size()));
-        for (std::uint8_t c = 0; c < configurations; ++c) {
-            JOX_LOG(LogLevel::Info, "Saving preset - config: " << unsigned{c});
-            for (std::size_t i = 0; i < ids.size(); ++i) {
-                const Entry& entry = entries[i];
-                const double value = !entry.known     ? 0.0
-                                     : entry.persistent ? container_.getBankValue(0, c, ids[i])
-                                                        : entry.defaultNormalized;
-                JOX_LOG(LogLevel::Debug, "Saving preset / config: " << unsigned{c} << " - parameter: " << ids[i]
-                                                                    << ", value: " << value);
-                out_.u32(ids[i]);
-                out_.f64(value);
-            }
-        }
-    }
-
-    /// A preset's name and category and the entry's end mark.
-    void writePresetInfo(const std::string& name, const std::string& category)
-    {
-        out_.tagged(name, Tag::PresetName);
-        out_.tagged(category, Tag::PresetCategory);
-        out_.tagged({}, Tag::EntryEnd);
-    }
-
-    void writePresetSection()
-    {
-        out_.u32(sizeWord(presetSectionSize(container_)));
-        for (std::uint8_t c = 0; c < container_.getConfigCount(); ++c) {
-            std::string name;
-            std::string category;
-            container_.getCurrentPresetInfo(c, name, category);
-            writePresetInfo(name, category);
-        }
-    }
-
-    void writeChannelDescription()
-    {
-        out_.u32(sizeWord(channelDescriptionSize(container_)));
-        const std::uint32_t channels = container_.getChannelCount();
-        out_.u32(channels);
-        for (std::uint32_t k = 0; k < channels; ++k) {
-            out_.tagged(container_.getChannelName(k), Tag::ChannelName);
-            out_.tagged({}, Tag::EntryEnd);
-        }
-    }
-
-    void writeConfigBanks(const std::vector<BankedParameter>& banked, const BankData& data)
-    {
-        out_.u32(sizeWord(configBanksSize(container_, data, banked.size())));
-        out_.u32(container_.getCurrentBank());
-        out_.u32(static_cast<std::uint32_t>(data.size()));
-        if (!data.empty()) {
-            out_.u32(DefaultBankId);
-            out_.u32(static_cast<std::uint32_t>(banked.size()));
-            for (const auto& [id, d] : banked) {
-                JOX_LOG(LogLevel::Trace, "(Config bank) Writing default param: " << id
-                                                                                 << ", value: " << d.getDefault());
-                out_.u32(id);
-                out_.f64(d.getDefault());
-            }
-            out_.tagged({}, Tag::GroupEnd);
-            for (const auto& [bank, configurations] : data) {
-                JOX_LOG(LogLevel::Debug, "(Config bank) Saving BANK_ID: " << bank);
-                out_.u32(bank);
-                out_.u32(static_cast<std::uint32_t>(configurations.size()));
-                out_.u32(container_.getBankConfig(static_cast<std::uint8_t>(bank)));
-                for (const auto& [configuration, values] : configurations) {
-                    JOX_LOG(LogLevel::Trace, "(Config bank) Saving CONFIG_ID: " << configuration);
-                    std::string name;
-                    std::string category;
-                    container_.getPresetInfo(static_cast<std::uint8_t>(bank), static_cast<std::uint8_t>(configuration),
-                                             name, category);
-                    writePresetInfo(name, category);
-                    out_.u32(configuration);
-                    out_.u32(static_cast<std::uint32_t>(values.size()));
-                    for (const auto& [id, value] : values) {
-                        JOX_LOG(LogLevel::Trace, "(Config bank) Saving Param: " << id << ", value: " << value);
-                        out_.u32(id);
-                        out_.f64(value);
-                    }
-                }
-                out_.tagged({}, Tag::GroupEnd);
-            }
-        }
-        out_.tagged({}, Tag::EntryEnd);
-    }
-
-    void writeConfigBankRecall(const std::vector<std::uint32_t>& excluded)
-    {
-        out_.u32(sizeWord(configBankRecallSize(excluded.size())));
-        out_.u32(static_cast<std::uint32_t>(excluded.size()));
-        for (const std::uint32_t id : excluded) {
-            JOX_LOG(LogLevel::Trace, "(Config bank recall) Saving excluded param: " << id);
-            out_.u32(id);
-        }
-        out_.tagged({}, Tag::EntryEnd);
-    }
-
-    IParamContainer& container_;
-    ChunkBuffer& out_;
-};
+const std::string NoText;
 
 } // namespace
 
-std::vector<BankedParameter> bankedParameters(const IParamContainer& container)
+// Gathering -------------------------------------------------------------------
+
+void ChunkWriter::gatherParameters(IParamContainer& container)
 {
-    // Both lists walk the same parameters with the same filter.
-    const std::vector<std::uint32_t> ids = container.getBankParameterIds();
-    std::vector<DefaultParameterConfig> descriptions = container.getBankParameterConfigs();
-    std::vector<BankedParameter> banked;
-    banked.reserve(ids.size());
-    for (std::size_t i = 0; i < ids.size() && i < descriptions.size(); ++i)
-        banked.push_back({ids[i], std::move(descriptions[i])});
-    return banked;
+    // Everything gathered here follows from the descriptions alone.
+    const std::uint64_t revision = container.getDescriptionRevision();
+    if (revision == gathered_)
+        return;
+    index_.build(container);
+    banked_.clear();
+    bankedIds_.clear();
+    triggering_.clear();
+    excluded_.clear();
+    for (const auto& [id, d] : index_.all()) {
+        if (d->isExcludedFromBankRecall())
+            excluded_.push_back(id);
+        if (d->isGlobal())
+            continue;
+        BankedParameter p;
+        p.id = id;
+        p.description = d;
+        p.defaultPlain = d->getDefault();
+        p.traits = parameterTraits(*d);
+        p.raw = d->isRawValue();
+        p.mapper = d->getParamMapper() != nullptr;
+        p.sameScale = p.traits.min == p.traits.remoteMin && p.traits.max == p.traits.remoteMax &&
+                      p.traits.precision <= 0;
+        // Without a mapper the default's unit value depends on nothing that a
+        // save changes.
+        if (!p.mapper)
+            p.defaultUnit = unitValueOf(*d, plainToNormalized(*d, p.defaultPlain, UseMapper));
+        if (d->hasTriggeredMapper())
+            triggering_.push_back(banked_.size());
+        banked_.push_back(p);
+        bankedIds_.push_back(id);
+    }
+    gathered_ = revision;
 }
 
-BankData collectBankData(IParamContainer& container, const std::vector<BankedParameter>& banked)
+void ChunkWriter::collectBankData(IParamContainer& container, bool keep)
 {
-    BankData data;
-    std::set<std::uint32_t> driven;
-    const std::uint32_t banks = container.getBankCount();
-    for (std::uint32_t b = 0; b < banks; ++b) {
+    bankCount_ = container.getBankCount();
+    configCount_ = container.getConfigCount();
+    tableEnds_.clear();
+    driven_.clear();
+    values_.resize(std::max(banked_.size(), ids_.size()));
+    const std::span<double> values(values_.data(), banked_.size());
+    // Room for every value of every table, written through plain pointers:
+    // the loop below runs over every banked value of every bank.
+    if (keep) {
+        const std::size_t most = std::size_t{bankCount_} * configCount_ * banked_.size();
+        if (tableIds_.size() < most) {
+            tableIds_.resize(most);
+            tableValues_.resize(most);
+        }
+    }
+    std::uint32_t* const keptIds = tableIds_.data();
+    double* const keptValues = tableValues_.data();
+    std::size_t kept = 0;
+    for (std::uint32_t b = 0; b < bankCount_; ++b) {
         const auto bank = static_cast<std::uint8_t>(b);
-        for (std::uint8_t c = 0; c < container.getConfigCount(); ++c) {
-            for (const auto& [id, d] : banked)
-                if (container.updateMapperFromParam(id, container.getBankValue(bank, c, id), UseMapper))
-                    driven.insert(id);
-            auto& values = data[b][c];
-            for (const auto& [id, d] : banked) {
-                const double value = container.getBankValue(bank, c, id);
-                if (d.isRawValue()) {
-                    values[id] = value;
-                    continue;
+        for (std::uint8_t c = 0; c < configCount_; ++c) {
+            container.getBankValues(bank, c, bankedIds_, values);
+            // Only parameters that drive a mapper change anything here.
+            for (const std::size_t k : triggering_)
+                if (container.updateMapperFromParam(banked_[k].id, values[k], UseMapper))
+                    driven_.push_back(banked_[k].id);
+            for (std::size_t k = 0; k < banked_.size(); ++k) {
+                const BankedParameter& p = banked_[k];
+                const double value = values[k];
+                double stored = value;
+                if (p.raw) {
+                    // kept as it is
+                } else if (!p.mapper) {
+                    // What the description's conversions give without a
+                    // mapper, from its numbers taken once.
+                    const ParameterTraits& t = p.traits;
+                    stored = normalizedToPlain(t.min, t.max, t.precision, value);
+                    if (stored == p.defaultPlain)
+                        continue;
+                    // On the same scale both take the same sum and round it
+                    // half away from zero: the plain value gives the unit's.
+                    const std::uint16_t unit = p.sameScale ? detail::low16(detail::truncToInt32(stored))
+                                                           : normalizedToRemote(value, t.remoteMin, t.remoteMax);
+                    if (unit == p.defaultUnit)
+                        continue;
+                } else {
+                    const DefaultParameterConfig& d = *p.description;
+                    stored = normalizedToPlain(d, value, UseMapper, false);
+                    if (stored == p.defaultPlain ||
+                        unitValueOf(d, value) == unitValueOf(d, plainToNormalized(d, p.defaultPlain, UseMapper)))
+                        continue;
                 }
-                const double plain = normalizedToPlain(d, value, UseMapper, false);
-                const double defaultPlain = d.getDefault();
-                if (plain != defaultPlain &&
-                    unitValueOf(d, value) != unitValueOf(d, plainToNormalized(d, defaultPlain, UseMapper)))
-                    values[id] = plain;
+                if (keep) {
+                    keptIds[kept] = p.id;
+                    keptValues[kept] = stored;
+                }
+                ++kept;
             }
+            tableEnds_.push_back(kept);
         }
     }
     JOX_LOG(LogLevel::Info, "Refreshing Mappers to its original state (config & bank settings.");
-    for (const std::uint32_t id : driven)
+    std::sort(driven_.begin(), driven_.end());
+    driven_.erase(std::unique(driven_.begin(), driven_.end()), driven_.end());
+    for (const std::uint32_t id : driven_)
         container.setParameterValue(id, container.getParameterValue(id));
-    return data;
 }
 
-void writeChunk(IParamContainer& container, ChunkBuffer& out)
+// Sizes -------------------------------------------------------------------------
+
+std::uint64_t ChunkWriter::bankPresetNamesSize(const IParamContainer& container, std::uint32_t bank)
 {
-    Writer(container, out).run();
+    std::uint64_t size = 4;
+    for (std::uint8_t c = 0; c < container.getConfigCount(); ++c) {
+        name_.clear();
+        category_.clear();
+        container.getPresetInfo(static_cast<std::uint8_t>(bank), c, name_, category_);
+        size += 24 + taggedStringLength(name_) + taggedStringLength(category_);
+    }
+    return size;
 }
 
-std::uint64_t chunkSizeOf(IParamContainer& container)
+std::uint64_t ChunkWriter::channelDescriptionSize(const IParamContainer& container)
 {
-    const std::uint64_t parameters = container.getParameterIds().size();
-    std::uint64_t size = MainHeaderSize + std::uint64_t{ValueEntrySize} * container.getConfigCount() * parameters;
-    const std::vector<BankedParameter> banked = bankedParameters(container);
-    const BankData data = collectBankData(container, banked);
-    const std::size_t templateCount = banked.size();
-    const std::uint64_t blocks[] = {
-        presetSectionSize(container),
-        channelDescriptionSize(container),
-        systemVersionSize(VersionKeeper::getVersionText()),
-        configBanksSize(container, data, templateCount),
-        configBankRecallSize(container.getExcludedFromBankRecall().size()),
-    };
+    std::uint64_t size = 8;
+    for (std::uint32_t k = 0; k < container.getChannelCount(); ++k) {
+        container.getChannelName(k, name_);
+        size += 16 + taggedStringLength(name_);
+    }
+    return size;
+}
+
+std::uint64_t ChunkWriter::configBanksSize(const IParamContainer& container)
+{
+    if (!hasBankData())
+        return 20;
+    std::uint64_t size = 28 + 12 * std::uint64_t{banked_.size()};
+    std::size_t table = 0;
+    std::size_t start = 0;
+    for (std::uint32_t b = 0; b < bankCount_; ++b) {
+        const std::uint64_t names = bankPresetNamesSize(container, b);
+        size += 12;
+        for (std::uint32_t c = 0; c < configCount_; ++c) {
+            const std::size_t end = tableEnds_[table++];
+            size += 8 + 12 * std::uint64_t{end - start} + names;
+            start = end;
+        }
+        size += 8;
+    }
+    return size + 8;
+}
+
+void ChunkWriter::blockSizes(const IParamContainer& container, const std::string& version,
+                             std::uint64_t (&sizes)[5])
+{
+    sizes[0] = bankPresetNamesSize(container, container.getCurrentBank());
+    sizes[1] = channelDescriptionSize(container);
+    sizes[2] = systemVersionSize(version);
+    sizes[3] = configBanksSize(container);
+    sizes[4] = configBankRecallSize(excluded_.size());
+}
+
+std::uint64_t ChunkWriter::sizeOf(IParamContainer& container)
+{
+    container.getParameterIds(ids_);
+    std::uint64_t size = MainHeaderSize + std::uint64_t{ValueEntrySize} * container.getConfigCount() * ids_.size();
+    gatherParameters(container);
+    collectBankData(container, false);
+    std::uint64_t blocks[5];
+    blockSizes(container, VersionKeeper::getVersionText(), blocks);
     for (const std::uint64_t block : blocks)
         if (block != 0)
             size += block + BlockHeaderSize;
     return size;
+}
+
+// Writing -----------------------------------------------------------------------
+
+void ChunkWriter::write(IParamContainer& container, ChunkBuffer& out)
+{
+    container.spreadConfigIndependentValues();
+    container.getParameterIds(ids_);
+    gatherParameters(container);
+    collectBankData(container, true);
+    const std::string version = VersionKeeper::getVersionText();
+
+    std::uint64_t blocks[5];
+    blockSizes(container, version, blocks);
+    std::uint64_t estimate = MainHeaderSize + std::uint64_t{ValueEntrySize} * container.getConfigCount() * ids_.size();
+    for (const std::uint64_t block : blocks)
+        estimate += block + BlockHeaderSize;
+    out.clear();
+    out.reserve(static_cast<std::size_t>(estimate));
+
+    writeMainSection(container, out);
+    out.blockHeader(Block::PresetSection);
+    writePresetSection(container, blocks[0], out);
+    out.blockHeader(Block::ChannelDescription);
+    writeChannelDescription(container, blocks[1], out);
+    out.blockHeader(Block::SystemVersion);
+    out.u32(sizeWord(blocks[2]));
+    out.tagged(version, Tag::SystemVersion);
+    out.tagged(NoText, Tag::EntryEnd);
+    out.blockHeader(Block::ConfigBanks);
+    writeConfigBanks(container, blocks[3], out);
+    if (!excluded_.empty()) {
+        out.blockHeader(Block::ConfigBankRecall);
+        writeConfigBankRecall(blocks[4], out);
+    }
+}
+
+void ChunkWriter::writeMainSection(IParamContainer& container, ChunkBuffer& out)
+{
+    // Entries that do not store their bank 0 value, looked up once.
+    fixedEntries_.clear();
+    for (std::size_t i = 0; i < ids_.size(); ++i) {
+        const DefaultParameterConfig* d = index_.find(ids_[i]);
+        if (d == nullptr)
+            fixedEntries_.emplace_back(i, 0.0);
+        else if (!d->getPersistent())
+            fixedEntries_.emplace_back(i, plainToNormalized(*d, d->getDefault(), true));
+    }
+    const std::uint8_t configurations = container.getConfigCount();
+    const std::uint8_t active = container.getCurrentConfig();
+    const bool traceValues = logEnabled(LogLevel::Debug);
+    JOX_LOG(LogLevel::Info, "Setting active configuration: " << unsigned{active});
+    out.u32(WrittenVersion);
+    out.u32(active);
+    out.u32(configurations);
+    out.u32(static_cast<std::uint32_t>(ids_.size()));
+    const std::span<double> values(values_.data(), ids_.size());
+    for (std::uint8_t c = 0; c < configurations; ++c) {
+        JOX_LOG(LogLevel::Info, "Saving preset - config: " << unsigned{c});
+        container.getBankValues(0, c, ids_, values);
+        for (const auto& [i, value] : fixedEntries_)
+            values[i] = value;
+        std::uint8_t* bytes = out.extend(ValueEntrySize * ids_.size());
+        for (std::size_t i = 0; i < ids_.size(); ++i) {
+            encodeU32(bytes, ids_[i]);
+            encodeF64(bytes + 4, values[i]);
+            bytes += ValueEntrySize;
+        }
+        if (traceValues)
+            for (std::size_t i = 0; i < ids_.size(); ++i)
+                JOX_LOG(LogLevel::Debug, "Saving preset / config: " << unsigned{c} << " - parameter: " << ids_[i]
+                                                                    << ", value: " << values[i]);
+    }
+}
+
+void ChunkWriter::writePresetInfo(ChunkBuffer& out)
+{
+    out.tagged(name_, Tag::PresetName);
+    out.tagged(category_, Tag::PresetCategory);
+    out.tagged(NoText, Tag::EntryEnd);
+}
+
+void ChunkWriter::writePresetSection(const IParamContainer& container, std::uint64_t size, ChunkBuffer& out)
+{
+    out.u32(sizeWord(size));
+    for (std::uint8_t c = 0; c < container.getConfigCount(); ++c) {
+        name_.clear();
+        category_.clear();
+        container.getCurrentPresetInfo(c, name_, category_);
+        writePresetInfo(out);
+    }
+}
+
+void ChunkWriter::writeChannelDescription(const IParamContainer& container, std::uint64_t size, ChunkBuffer& out)
+{
+    out.u32(sizeWord(size));
+    const std::uint32_t channels = container.getChannelCount();
+    out.u32(channels);
+    for (std::uint32_t k = 0; k < channels; ++k) {
+        container.getChannelName(k, name_);
+        out.tagged(name_, Tag::ChannelName);
+        out.tagged(NoText, Tag::EntryEnd);
+    }
+}
+
+void ChunkWriter::writeConfigBanks(const IParamContainer& container, std::uint64_t size, ChunkBuffer& out)
+{
+    const bool traceValues = logEnabled(LogLevel::Trace);
+    out.u32(sizeWord(size));
+    out.u32(container.getCurrentBank());
+    out.u32(hasBankData() ? bankCount_ : 0);
+    if (hasBankData()) {
+        out.u32(DefaultBankId);
+        out.u32(static_cast<std::uint32_t>(banked_.size()));
+        for (const BankedParameter& p : banked_) {
+            if (traceValues)
+                JOX_LOG(LogLevel::Trace, "(Config bank) Writing default param: " << p.id
+                                                                                 << ", value: " << p.defaultPlain);
+            out.entry(p.id, p.defaultPlain);
+        }
+        out.tagged(NoText, Tag::GroupEnd);
+        std::size_t table = 0;
+        std::size_t start = 0;
+        for (std::uint32_t bank = 0; bank < bankCount_; ++bank) {
+            JOX_LOG(LogLevel::Debug, "(Config bank) Saving BANK_ID: " << bank);
+            out.u32(bank);
+            out.u32(configCount_);
+            out.u32(container.getBankConfig(static_cast<std::uint8_t>(bank)));
+            for (std::uint32_t configuration = 0; configuration < configCount_; ++configuration) {
+                JOX_LOG(LogLevel::Trace, "(Config bank) Saving CONFIG_ID: " << configuration);
+                name_.clear();
+                category_.clear();
+                container.getPresetInfo(static_cast<std::uint8_t>(bank), static_cast<std::uint8_t>(configuration),
+                                        name_, category_);
+                writePresetInfo(out);
+                const std::size_t end = tableEnds_[table++];
+                out.u32(configuration);
+                out.u32(static_cast<std::uint32_t>(end - start));
+                std::uint8_t* bytes = out.extend(ValueEntrySize * (end - start));
+                for (std::size_t i = start; i < end; ++i) {
+                    if (traceValues)
+                        JOX_LOG(LogLevel::Trace, "(Config bank) Saving Param: " << tableIds_[i]
+                                                                                << ", value: " << tableValues_[i]);
+                    encodeU32(bytes, tableIds_[i]);
+                    encodeF64(bytes + 4, tableValues_[i]);
+                    bytes += ValueEntrySize;
+                }
+                start = end;
+            }
+            out.tagged(NoText, Tag::GroupEnd);
+        }
+    }
+    out.tagged(NoText, Tag::EntryEnd);
+}
+
+void ChunkWriter::writeConfigBankRecall(std::uint64_t size, ChunkBuffer& out)
+{
+    out.u32(sizeWord(size));
+    out.u32(static_cast<std::uint32_t>(excluded_.size()));
+    for (const std::uint32_t id : excluded_) {
+        JOX_LOG(LogLevel::Trace, "(Config bank recall) Saving excluded param: " << id);
+        out.u32(id);
+    }
+    out.tagged(NoText, Tag::EntryEnd);
 }
 
 } // namespace JOX::detail

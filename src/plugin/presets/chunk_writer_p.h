@@ -2,42 +2,98 @@
 // Writing the state chunk of a container, and its size.
 
 #include "chunk_codec_p.h"
-
-#include <plugin_model/default_parameter_config.h>
+#include "parameter_index_p.h"
 
 #include <cstdint>
-#include <map>
+#include <string>
 #include <vector>
 
 namespace JOX {
+class DefaultParameterConfig;
 class IParamContainer;
-}
+} // namespace JOX
 
 namespace JOX::detail {
 
-/// Bank -> configuration -> parameter id -> the value block 4 stores.
-using BankData = std::map<std::uint32_t, std::map<std::uint32_t, std::map<std::uint32_t, double>>>;
+/// Writes version 6 chunks and computes their size. Keeps what it gathers
+/// from the container between calls, so that once it has written a chunk,
+/// writing one of the same shape allocates nothing. One thread at a time;
+/// the caller holds the container's lock for each call.
+class ChunkWriter {
+public:
+    /// Replaces the content of `out` with the whole chunk of `container`.
+    /// Drives the parameter mappers with each configuration's values on the
+    /// way, as the bank values are evaluated through them, and sets them back
+    /// to the current values afterwards.
+    void write(IParamContainer& container, ChunkBuffer& out);
+    /// The bytes `write` produces, with block 4 counted by its estimate.
+    /// Drives and restores the mappers as `write` does.
+    std::uint64_t sizeOf(IParamContainer& container);
 
-/// A parameter that takes part in configuration banks, with its id.
-struct BankedParameter {
-    std::uint32_t id = 0;
-    DefaultParameterConfig description;
+private:
+    /// A parameter that takes part in configuration banks (not
+    /// config-independent), with what its evaluation needs at hand.
+    struct BankedParameter {
+        std::uint32_t id = 0;
+        const DefaultParameterConfig* description = nullptr;
+        double defaultPlain = 0;
+        ParameterTraits traits;
+        /// The unit value of the default; without a mapper it never changes.
+        std::uint16_t defaultUnit = 0;
+        bool raw = false;
+        bool mapper = false;
+        /// Plain and unit range are the same and plain values are whole:
+        /// the unit value is the plain value's low 16 bits.
+        bool sameScale = false;
+    };
+
+    /// Takes the container's descriptions, its banked parameters and the
+    /// parameters excluded from bank recall; kept while the container's
+    /// description revision stays the same.
+    void gatherParameters(IParamContainer& container);
+    /// The values of every bank and configuration that differ from their
+    /// defaults (plain values; normalized for parameters whose bank values
+    /// are stored normalized), kept as tables when `keep` is set and counted
+    /// otherwise; drives and restores the mappers.
+    void collectBankData(IParamContainer& container, bool keep);
+    bool hasBankData() const { return bankCount_ != 0 && configCount_ != 0; }
+    std::uint64_t bankPresetNamesSize(const IParamContainer& container, std::uint32_t bank);
+    std::uint64_t channelDescriptionSize(const IParamContainer& container);
+    std::uint64_t configBanksSize(const IParamContainer& container);
+    /// Sizes of every block body (0 for a block that is not written).
+    void blockSizes(const IParamContainer& container, const std::string& version, std::uint64_t (&sizes)[5]);
+
+    void writeMainSection(IParamContainer& container, ChunkBuffer& out);
+    void writePresetInfo(ChunkBuffer& out);
+    void writePresetSection(const IParamContainer& container, std::uint64_t size, ChunkBuffer& out);
+    void writeChannelDescription(const IParamContainer& container, std::uint64_t size, ChunkBuffer& out);
+    void writeConfigBanks(const IParamContainer& container, std::uint64_t size, ChunkBuffer& out);
+    void writeConfigBankRecall(std::uint64_t size, ChunkBuffer& out);
+
+    ParameterIndex index_;
+    /// The description revision that `index_`, `banked_`, `bankedIds_`,
+    /// `triggering_` and `excluded_` were gathered at (0: none).
+    std::uint64_t gathered_ = 0;
+    std::vector<std::uint32_t> ids_;
+    std::vector<BankedParameter> banked_;
+    std::vector<std::uint32_t> bankedIds_;
+    /// Positions in `banked_` of the parameters that drive a mapper.
+    std::vector<std::size_t> triggering_;
+    std::vector<std::uint32_t> driven_;
+    std::vector<std::uint32_t> excluded_;
+    std::vector<double> values_;
+    /// Main section entries that do not take the stored value: position in
+    /// `ids_` and the value written instead.
+    std::vector<std::pair<std::size_t, double>> fixedEntries_;
+    std::uint32_t bankCount_ = 0;
+    std::uint32_t configCount_ = 0;
+    /// Block 4 tables, bank by bank and configuration by configuration:
+    /// `tableEnds_` holds the end of each in `tableIds_` / `tableValues_`.
+    std::vector<std::uint32_t> tableIds_;
+    std::vector<double> tableValues_;
+    std::vector<std::size_t> tableEnds_;
+    std::string name_;
+    std::string category_;
 };
-
-/// The container's banked parameters in its order.
-std::vector<BankedParameter> bankedParameters(const IParamContainer& container);
-
-/// The values of every bank and configuration that differ from their
-/// defaults (plain values; normalized for parameters whose bank values are
-/// stored normalized). Drives the parameter mappers with each configuration's
-/// values on the way and sets them back to the current values at the end.
-BankData collectBankData(IParamContainer& container, const std::vector<BankedParameter>& banked);
-
-/// Appends the whole version 6 chunk of `container`. The caller holds the
-/// container's lock.
-void writeChunk(IParamContainer& container, ChunkBuffer& out);
-
-/// The bytes `writeChunk` produces, with block 4 counted by its estimate.
-std::uint64_t chunkSizeOf(IParamContainer& container);
 
 } // namespace JOX::detail

@@ -1,15 +1,26 @@
 #include <plugin_presets/default_preset_manager.h>
 
 #include "chunk_reader_p.h"
+#include "chunk_trace_p.h"
 #include "chunk_writer_p.h"
 
 #include <core/logger/log.h>
-#include <core/logger/scope_logger.h>
 #include <plugin_model/iparam_container.h>
 
 #include <limits>
 
 namespace JOX {
+
+namespace detail {
+
+/// What the manager keeps between chunks.
+struct ChunkScratch {
+    ChunkWriter writer;
+    ChunkBuffer buffer;
+    ChunkReader::Scratch reader;
+};
+
+} // namespace detail
 
 /// Lets the reader take bytes through the manager's protected transport.
 class ChunkSourceAccess : public detail::ChunkSource {
@@ -18,11 +29,14 @@ public:
     bool read(std::uint8_t* buffer, std::size_t count) override { return manager_.readBytes(buffer, count); }
     std::optional<std::uint64_t> left() const override { return manager_.bytesLeft(); }
 
+    std::optional<std::span<const std::uint8_t>> unread() const { return manager_.unreadBytes(); }
+    void skip(std::size_t count) { manager_.skipReadBytes(count); }
+
 private:
     DefaultPresetManager& manager_;
 };
 
-DefaultPresetManager::DefaultPresetManager() = default;
+DefaultPresetManager::DefaultPresetManager() : scratch_(std::make_unique<detail::ChunkScratch>()) {}
 DefaultPresetManager::~DefaultPresetManager() = default;
 
 std::uint32_t DefaultPresetManager::blockHeaderSize()
@@ -35,18 +49,29 @@ std::optional<std::uint64_t> DefaultPresetManager::bytesLeft() const
     return std::nullopt;
 }
 
+std::optional<std::span<const std::uint8_t>> DefaultPresetManager::unreadBytes() const
+{
+    return std::nullopt;
+}
+
+void DefaultPresetManager::skipReadBytes(std::size_t) {}
+
 bool DefaultPresetManager::loadPreset(IParamContainer* container)
 {
-    ScopeLogger scope(__FILE__, __LINE__, "JOX::DefaultPresetManager::loadPreset", LogLevel::Info);
+    detail::ScopeTrace scope(__FILE__, __LINE__, "JOX::DefaultPresetManager::loadPreset", LogLevel::Info);
     if (container == nullptr)
         return false;
     ChunkSourceAccess source(*this);
-    detail::ChunkReader reader(source, *container);
+    const auto unread = source.unread();
+    detail::ChunkInput input = unread ? detail::ChunkInput(source, *unread) : detail::ChunkInput(source);
+    detail::ChunkReader reader(input, *container, scratch_->reader);
     detail::ChunkReader::Outcome outcome;
     {
         const auto lock = container->lockState();
         outcome = reader.read();
     }
+    if (unread)
+        source.skip(input.consumed());
     switch (outcome) {
     case detail::ChunkReader::Outcome::NoPreset:
         return true;
@@ -63,15 +88,15 @@ bool DefaultPresetManager::loadPreset(IParamContainer* container)
 
 bool DefaultPresetManager::savePreset(IParamContainer* container)
 {
-    ScopeLogger scope(__FILE__, __LINE__, "JOX::DefaultPresetManager::savePreset", LogLevel::Info);
+    detail::ScopeTrace scope(__FILE__, __LINE__, "JOX::DefaultPresetManager::savePreset", LogLevel::Info);
     if (container == nullptr)
         return false;
-    detail::ChunkBuffer buffer;
+    detail::ChunkBuffer& buffer = scratch_->buffer;
     {
         const auto lock = container->lockState();
-        detail::writeChunk(*container, buffer);
+        scratch_->writer.write(*container, buffer);
     }
-    const auto& bytes = buffer.bytes();
+    const auto bytes = buffer.bytes();
     if (!writeBytes(bytes.data(), bytes.size())) {
         JOX_LOG(LogLevel::Error, "Writing the plug-in state failed (" << bytes.size() << " bytes)!");
         return false;
@@ -86,7 +111,7 @@ std::uint32_t DefaultPresetManager::chunkSize(IParamContainer* container)
     std::uint64_t size = 0;
     {
         const auto lock = container->lockState();
-        size = detail::chunkSizeOf(*container);
+        size = scratch_->writer.sizeOf(*container);
     }
     return size > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
                                                             : static_cast<std::uint32_t>(size);

@@ -10,9 +10,13 @@ MemoryPresetManager::~MemoryPresetManager() = default;
 
 bool MemoryPresetManager::saveTo(IParamContainer* container, std::vector<std::uint8_t>& chunk)
 {
+    // The save writes straight into `chunk`'s storage, which then goes back
+    // to the caller: no second copy of the bytes.
+    written_.swap(chunk);
     written_.clear();
     const bool saved = savePreset(container);
-    chunk = written_;
+    written_.swap(chunk);
+    written_.clear();
     return saved;
 }
 
@@ -50,6 +54,16 @@ bool MemoryPresetManager::writeBytes(const std::uint8_t* buffer, std::size_t cou
 std::optional<std::uint64_t> MemoryPresetManager::bytesLeft() const
 {
     return readData_.size() - position_;
+}
+
+std::optional<std::span<const std::uint8_t>> MemoryPresetManager::unreadBytes() const
+{
+    return readData_.subspan(position_);
+}
+
+void MemoryPresetManager::skipReadBytes(std::size_t count)
+{
+    position_ += std::min(count, readData_.size() - position_);
 }
 
 } // namespace JOX

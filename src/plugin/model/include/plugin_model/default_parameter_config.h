@@ -1,5 +1,7 @@
 #pragma once
 
+#include <plugin_model/parameter_traits.h>
+
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -162,5 +164,8 @@ private:
     bool marked_ = false;
     bool wideValue_ = false;
 };
+
+/// The ranges and flags of a description, as `ParameterTraits` carries them.
+ParameterTraits parameterTraits(const DefaultParameterConfig& description);
 
 } // namespace JOX

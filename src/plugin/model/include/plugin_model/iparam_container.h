@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@ namespace JOX {
 class IContainerListener;
 class ParametersState;
 class UnitModeSetup;
+
+/// A registered id and its stored description, lent by
+/// `IParamContainer::getParameterConfigRefs`.
+struct ParameterConfigRef {
+    std::uint32_t id = 0;
+    const DefaultParameterConfig* description = nullptr;
+};
 
 /// The parameter store of one plug-in instance: the description of every
 /// parameter and its normalized value per channel, config bank and
@@ -36,7 +44,8 @@ class UnitModeSetup;
 /// is atomic by itself; the lock is held only for memory work, never across
 /// file I/O or a listener call. A sequence of calls that must not interleave
 /// with other writers (previous value, write, record undo) holds `lockState`
-/// around the sequence. Descriptions are handed out as copies; their mappers
+/// around the sequence. Descriptions are handed out as copies (or lent, to a
+/// caller holding `lockState`, by `getParameterConfigRefs`); their mappers
 /// are shared, so mapper conversions must be free of state.
 class IParamContainer : public IParamConfig {
 public:
@@ -68,6 +77,19 @@ public:
     /// Registered ids in registration order (grouped by sort order), without
     /// the channel ids of channels at or above the channel count.
     virtual std::vector<std::uint32_t> getParameterIds() const = 0;
+    /// As above into `ids` (cleared first, capacity kept).
+    virtual void getParameterIds(std::vector<std::uint32_t>& ids) const = 0;
+    /// Every registered id with its stored description, in id order, into
+    /// `refs` (cleared first, capacity kept): for readers of many
+    /// descriptions at once, without copying them. The descriptions may be
+    /// read while the caller holds `lockState`; registration adds
+    /// descriptions but never moves or removes one.
+    virtual void getParameterConfigRefs(std::vector<ParameterConfigRef>& refs) const = 0;
+    /// A number that changes whenever a description may have changed
+    /// (registration, sorting, any setter of a stored description); never
+    /// the same for two containers. A caller holding `lockState` may keep
+    /// what it derived from the descriptions while the number stays the same.
+    virtual std::uint64_t getDescriptionRevision() const = 0;
     /// Registered channel ids on `channel` in id order; a solitary parameter
     /// is listed by its local number.
     virtual std::vector<std::uint32_t> getChannelParameterIds(std::uint32_t channel) const = 0;
@@ -98,6 +120,9 @@ public:
     /// Stored value of a bank and configuration; 0 when out of range or not
     /// registered. A config-independent extended parameter has one value.
     virtual double getBankValue(std::uint8_t bank, std::uint8_t configuration, std::uint32_t id) const = 0;
+    /// `getBankValue` of each id into `values` (sized as `ids`), under one lock.
+    virtual void getBankValues(std::uint8_t bank, std::uint8_t configuration, std::span<const std::uint32_t> ids,
+                               std::span<double> values) const = 0;
     /// `getBankValue` of the current bank.
     virtual double getConfigValue(std::uint8_t configuration, std::uint32_t id) const = 0;
     /// The value in use: current bank, its current configuration.
@@ -114,6 +139,10 @@ public:
     /// one is set.
     virtual void setBankValue(std::uint8_t bank, std::uint8_t configuration, std::uint32_t id,
                               double value) = 0;
+    /// `setBankValue` of each id with its value (sized as `ids`), in order,
+    /// under one lock.
+    virtual void setBankValues(std::uint8_t bank, std::uint8_t configuration, std::span<const std::uint32_t> ids,
+                               std::span<const double> values) = 0;
     virtual void setParameterValue(std::uint32_t id, double value) = 0;
     /// Stores the normalized form of a plain value (linear, no mapper); true
     /// when the id is registered.
@@ -262,6 +291,8 @@ public:
     virtual void getCurrentPresetInfo(std::uint8_t configuration, std::string& name,
                                       std::string& category) const = 0;
     virtual std::string getChannelName(std::uint32_t channel) const = 0;
+    /// As above into `name` (capacity kept).
+    virtual void getChannelName(std::uint32_t channel, std::string& name) const = 0;
     virtual void setChannelName(std::uint32_t channel, std::string name) = 0;
     virtual std::string getUnitName() const = 0;
     virtual void setUnitName(std::string name) = 0;

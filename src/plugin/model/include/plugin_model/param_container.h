@@ -97,6 +97,9 @@ public:
     [[nodiscard]] bool setParameterConfig(std::uint32_t id, DefaultParameterConfig description) override;
     std::vector<DefaultParameterConfig> getParameterConfigs() const override;
     std::vector<std::uint32_t> getParameterIds() const override;
+    void getParameterIds(std::vector<std::uint32_t>& ids) const override;
+    void getParameterConfigRefs(std::vector<ParameterConfigRef>& refs) const override;
+    std::uint64_t getDescriptionRevision() const override;
     std::vector<std::uint32_t> getChannelParameterIds(std::uint32_t channel) const override;
     std::vector<std::uint32_t> getAllChannelParameterIds() const override;
     std::vector<std::uint32_t> getPresetParameterIds() const override;
@@ -110,12 +113,16 @@ public:
 
     // Values
     double getBankValue(std::uint8_t bank, std::uint8_t configuration, std::uint32_t id) const override;
+    void getBankValues(std::uint8_t bank, std::uint8_t configuration, std::span<const std::uint32_t> ids,
+                       std::span<double> values) const override;
     double getConfigValue(std::uint8_t configuration, std::uint32_t id) const override;
     double getParameterValue(std::uint32_t id) const override;
     double getPlainValue(std::uint32_t id) const override;
     std::uint16_t getUnitValue(std::uint32_t id) const override;
     void setConfigValue(std::uint8_t configuration, std::uint32_t id, double value) override;
     void setBankValue(std::uint8_t bank, std::uint8_t configuration, std::uint32_t id, double value) override;
+    void setBankValues(std::uint8_t bank, std::uint8_t configuration, std::span<const std::uint32_t> ids,
+                       std::span<const double> values) override;
     void setParameterValue(std::uint32_t id, double value) override;
     [[nodiscard]] bool setPlainValue(std::uint32_t id, double plain) override;
     void setUnitValue(std::uint32_t id, std::uint16_t value) override;
@@ -200,6 +207,7 @@ public:
                        std::string& category) const override;
     void getCurrentPresetInfo(std::uint8_t configuration, std::string& name, std::string& category) const override;
     std::string getChannelName(std::uint32_t channel) const override;
+    void getChannelName(std::uint32_t channel, std::string& name) const override;
     void setChannelName(std::uint32_t channel, std::string name) override;
     std::string getUnitName() const override;
     void setUnitName(std::string name) override;
@@ -230,7 +238,8 @@ private:
     double valueOf(std::uint32_t bank, std::uint32_t configuration, std::uint32_t id) const;
     void storeValue(std::uint32_t bank, std::uint32_t configuration, std::uint32_t id, double value);
     const DefaultParameterConfig* find(std::uint32_t id) const { return registry_.find(id); }
-    DefaultParameterConfig* find(std::uint32_t id) { return registry_.find(id); }
+    /// `find` for changing the description (takes a new description revision).
+    DefaultParameterConfig* edit(std::uint32_t id) { return registry_.edit(id); }
     /// Registers the channel copies of a local parameter.
     void registerChannelCopies(std::uint32_t local, const DefaultParameterConfig& description);
     /// Calls `f` with the ids of `getChannelParameterIds(channel)` in id order:

@@ -1,7 +1,11 @@
 #pragma once
 // Conversions between a parameter's normalized value (0..1, what hosts,
 // containers and presets hold) and its plain value (the parameter's units).
-// Pure functions: any thread may call them; they never throw or log.
+// Pure functions: any thread may call them; they never throw or log. The
+// arithmetic of the plain ranges is inline: chunk and preset code converts
+// thousands of values at a time.
+
+#include <cmath>
 
 namespace JOX {
 
@@ -11,7 +15,24 @@ class DefaultParameterConfig;
 /// 0 or fewer). Zero and NaN pass unchanged; a zero result is +0. Beyond 15
 /// digits a double carries no more decimal places and the value is returned
 /// as it is.
-double roundToDecimals(double value, int digits);
+inline double roundToDecimals(double value, int digits)
+{
+    if (value == 0.0 || std::isnan(value) || digits > 15)
+        return value;
+    if (digits <= 0) {
+        // A scale of 1 changes neither the product nor the quotient: the
+        // same result without the division (returned here, so that the
+        // compiler cannot share the division with the other way).
+        const double whole = value > 0 ? std::floor(value + 0.5) : std::ceil(value - 0.5);
+        return whole == 0.0 ? 0.0 : whole; // never -0
+    }
+    double factor = 1.0;
+    for (int i = 0; i < digits; ++i)
+        factor *= 10.0;
+    const double result =
+        value > 0 ? std::floor(value * factor + 0.5) / factor : std::ceil(value * factor - 0.5) / factor;
+    return result == 0.0 ? 0.0 : result; // never -0
+}
 
 /// Plain value of `normalized`: through the description's mapper when
 /// `useMapper` is set and a mapper is present (`forUnit` is handed to it),
@@ -20,7 +41,10 @@ double roundToDecimals(double value, int digits);
 double normalizedToPlain(const DefaultParameterConfig& description, double normalized, bool useMapper,
                          bool forUnit);
 /// min + (max - min) * normalized, rounded to `precision` digits.
-double normalizedToPlain(double min, double max, int precision, double normalized);
+inline double normalizedToPlain(double min, double max, int precision, double normalized)
+{
+    return roundToDecimals(min + (max - min) * normalized, precision);
+}
 
 /// Normalized value of `plain`: through the mapper (neither clamped nor
 /// rounded) when `useMapper` is set and a mapper is present; otherwise the
@@ -30,9 +54,33 @@ double normalizedToPlain(double min, double max, int precision, double normalize
 double plainToNormalized(const DefaultParameterConfig& description, double plain, bool useMapper);
 /// (plain - min) / (max - min) clamped to 0..1; 0 for an empty range. The
 /// plain value itself is not clamped first; `precision` is not used.
-double plainToNormalized(double min, double max, int precision, double plain);
+inline double plainToNormalized(double min, double max, int /*precision*/, double plain)
+{
+    if (max == min)
+        return 0.0;
+    const double result = (plain - min) / (max - min);
+    if (result < 0.0)
+        return 0.0;
+    if (result > 1.0)
+        return 1.0;
+    return result;
+}
 
 /// `value` clamped between two bounds given in either order.
-double clampToRange(double value, double bound1, double bound2);
+inline double clampToRange(double value, double bound1, double bound2)
+{
+    if (bound1 < bound2) {
+        if (value > bound2)
+            return bound2;
+        if (value < bound1)
+            return bound1;
+        return value;
+    }
+    if (value < bound2)
+        return bound2;
+    if (value > bound1)
+        return bound1;
+    return value;
+}
 
 } // namespace JOX

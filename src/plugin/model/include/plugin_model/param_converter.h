@@ -5,6 +5,8 @@
 // plain size of one unit step ("local scale"), its remote step the unit's
 // ("remote scale").
 
+#include <plugin_model/numeric.h>
+
 #include <cstdint>
 
 namespace JOX {
@@ -32,5 +34,11 @@ std::uint16_t localToRemote(double plain, const DefaultParameterConfig& descript
 /// zero, low 16 bits; not clamped. NaN gives 0; values beyond the int32
 /// range saturate before the low 16 bits are taken.
 std::uint16_t normalizedToRemote(double normalized, const DefaultParameterConfig& description);
+/// As above with the description's remote range given; inline, as chunk
+/// code converts thousands of values at a time.
+inline std::uint16_t normalizedToRemote(double normalized, double remoteMin, double remoteMax)
+{
+    return detail::low16(detail::roundHalfAway(remoteMin + (remoteMax - remoteMin) * normalized));
+}
 
 } // namespace JOX

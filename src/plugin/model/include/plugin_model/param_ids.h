@@ -85,4 +85,20 @@ inline constexpr std::uint32_t ChannelSelect = 1023;
 inline constexpr std::uint32_t ConfigBankPrevious = 1024;
 inline constexpr std::uint32_t ConfigBankNext = 1025;
 
+/// Dense numbering of every id the scheme gives, for tables indexed by id:
+/// ids below one channel stride (channel 0 and the extended ones) are their
+/// own slot, the local numbers of channels 1..15 follow. `SlotCount` for any
+/// other id.
+inline constexpr std::uint32_t SlotCount = ChannelStride + (MaxChannels - 1) * LocalCount;
+inline constexpr std::uint32_t slotOf(std::uint32_t id)
+{
+    if (id < ChannelStride)
+        return id;
+    const std::uint32_t channel = id / ChannelStride;
+    const std::uint32_t local = id - channel * ChannelStride;
+    if (channel >= MaxChannels || local >= LocalCount)
+        return SlotCount;
+    return ChannelStride + (channel - 1) * LocalCount + local;
+}
+
 } // namespace JOX::ParamIds

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <plugin_model/default_parameter_config.h>
+#include <plugin_model/param_ids.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace JOX {
@@ -15,12 +17,23 @@ namespace JOX {
 /// many channels registration makes copies. The id scheme and the rules of
 /// registration are the container's; this part keeps what they decide.
 ///
+/// Descriptions are only ever added: a stored description keeps its address
+/// for the registry's life, so that readers may hold pointers to them while
+/// the owning container is locked. Every id of the scheme (`ParamIds::slotOf`)
+/// is also reached through a slot table, without a tree walk; each registry,
+/// copies included, keeps its own table of its own descriptions.
+///
+/// Every change that may touch a stored description (registration, sorting,
+/// `edit`, `editEach`) takes a new revision from one process-wide count, so
+/// that readers may keep what they derived from the descriptions for as long
+/// as the revision stays the same: two registries never share a revision.
+///
 /// Threading: not locked; the owning container's lock guards it.
 class ParameterRegistry {
 public:
     using Descriptions = std::map<std::uint32_t, DefaultParameterConfig>;
 
-    ParameterRegistry() = default;
+    ParameterRegistry();
     /// Copies every description with a clone of its mapper, so that mapper
     /// modes set on one registry never reach another.
     ParameterRegistry(const ParameterRegistry& other);
@@ -29,18 +42,38 @@ public:
     /// The description of exactly this id, or null.
     const DefaultParameterConfig* find(std::uint32_t id) const
     {
+        const std::uint32_t slot = ParamIds::slotOf(id);
+        if (slot < slots_.size())
+            return slots_[slot];
         const auto found = descriptions_.find(id);
         return found == descriptions_.end() ? nullptr : &found->second;
     }
-    DefaultParameterConfig* find(std::uint32_t id)
+    /// The description of exactly this id for changing it, or null; takes
+    /// a new revision either way.
+    DefaultParameterConfig* edit(std::uint32_t id)
     {
-        const auto found = descriptions_.find(id);
-        return found == descriptions_.end() ? nullptr : &found->second;
+        touch();
+        return const_cast<DefaultParameterConfig*>(find(id));
     }
-    bool contains(std::uint32_t id) const { return descriptions_.count(id) != 0; }
+    bool contains(std::uint32_t id) const { return find(id) != nullptr; }
     /// Every description, in id order.
     const Descriptions& descriptions() const { return descriptions_; }
-    Descriptions& descriptions() { return descriptions_; }
+    /// Calls `f(id, description)` for every description, in id order, to
+    /// change descriptions in place (never to add or remove one).
+    template <class F>
+    void editEach(F&& f)
+    {
+        touch();
+        for (auto& [id, description] : descriptions_)
+            f(id, description);
+    }
+    /// Changes whenever a stored description may have changed.
+    std::uint64_t revision() const { return revision_; }
+    /// The ids of the config-independent descriptions, in id order; worked
+    /// out again on the first call after a change.
+    const std::vector<std::uint32_t>& globalIds() const;
+    /// Whether some registered description drives a mapper.
+    bool anyTriggeredMapper() const { return anyTriggeredMapper_; }
     /// The registered ids in registration order (as last sorted).
     const std::vector<std::uint32_t>& order() const { return order_; }
 
@@ -75,7 +108,21 @@ public:
     std::size_t countInRange(std::uint32_t first, std::uint32_t end) const;
 
 private:
+    /// Takes a new revision.
+    void touch();
+    /// Enters a stored description into the slot table and the mapper flag.
+    void index(std::uint32_t id, const DefaultParameterConfig& description);
+
     Descriptions descriptions_;
+    std::uint64_t revision_ = 0;
+    mutable std::vector<std::uint32_t> globalIds_;
+    /// The revision `globalIds_` was worked out at (0: none).
+    mutable std::uint64_t globalIdsRevision_ = 0;
+    /// The descriptions of `descriptions_` by `ParamIds::slotOf` their id;
+    /// null for a slot whose id is not registered, empty before the first
+    /// registration of an id of the scheme.
+    std::vector<const DefaultParameterConfig*> slots_;
+    bool anyTriggeredMapper_ = false;
     std::vector<std::uint32_t> order_;
     bool open_ = true;
     std::uint32_t parameterChannels_ = 1;

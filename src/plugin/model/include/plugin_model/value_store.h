@@ -63,6 +63,27 @@ public:
     /// Writes the value into every bank and configuration.
     void fillChannelValue(std::uint32_t channel, std::uint32_t local, double value);
 
+    /// The channel values of one bank and configuration, for reading or
+    /// writing many at once: the value of a channel and local number is at
+    /// `first[channel * channelStep + local]`. Valid until the store ends
+    /// (the array never grows).
+    template <class Value>
+    struct ChannelPlane {
+        Value* first = nullptr;
+        std::size_t channelStep = 0;
+
+        Value& at(std::uint32_t channel, std::uint32_t local) const { return first[channel * channelStep + local]; }
+    };
+    /// Bank and configuration must satisfy `holds`.
+    ChannelPlane<const double> channelPlane(std::uint32_t bank, std::uint32_t configuration) const
+    {
+        return {values_.data() + index(0, bank, configuration, 0), channelStep()};
+    }
+    ChannelPlane<double> channelPlane(std::uint32_t bank, std::uint32_t configuration)
+    {
+        return {values_.data() + index(0, bank, configuration, 0), channelStep()};
+    }
+
     // Extended parameters -----------------------------------------------------
 
     /// Adds an extended parameter with its value in every bank and
@@ -114,6 +135,7 @@ public:
     bool isConstant(std::uint8_t configuration, std::uint32_t key) const;
 
 private:
+    std::size_t channelStep() const { return static_cast<std::size_t>(bankCount_) * ConfigsPerBank * LocalCount; }
     std::size_t index(std::uint32_t channel, std::uint32_t bank, std::uint32_t configuration,
                       std::uint32_t local) const
     {

@@ -4,9 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 
 namespace JOX {
+
+namespace detail {
+struct ChunkScratch;
+}
 
 /// Turns a parameter container into a plug-in state chunk (see
 /// <plugin_presets/chunk_format.h>) and back. The bytes travel through the
@@ -24,6 +30,11 @@ namespace JOX {
 /// the transport has left (when it knows them) and a sane maximum before the
 /// reader loops or allocates; values that are not finite are not applied and
 /// normalized values outside 0..1 are clamped.
+///
+/// Allocation: the manager keeps what it gathers for a chunk between calls;
+/// once it has saved a chunk, saving one of the same shape (and asking its
+/// size) allocates nothing beyond what the transport's `writeBytes` and the
+/// log lines of the enabled levels do.
 ///
 /// Threading: holds no lock of its own; calls on one manager must not
 /// overlap. The container is locked for the duration of a save and of the
@@ -68,9 +79,19 @@ protected:
     /// Bytes the transport has left to read, when it knows them; the default
     /// does not. Used to refuse counts and lengths that cannot fit.
     virtual std::optional<std::uint64_t> bytesLeft() const;
+    /// The unread bytes of the chunk when the transport holds all of it in
+    /// memory; the default (a stream) does not. A load then takes its fields
+    /// from there instead of calling `readBytes` for each, exactly as those
+    /// calls would, and reports the bytes it took through `skipReadBytes`.
+    virtual std::optional<std::span<const std::uint8_t>> unreadBytes() const;
+    /// Marks the first `count` bytes of `unreadBytes` as read; the default
+    /// does nothing.
+    virtual void skipReadBytes(std::size_t count);
 
 private:
     friend class ChunkSourceAccess;
+
+    std::unique_ptr<detail::ChunkScratch> scratch_;
 };
 
 } // namespace JOX

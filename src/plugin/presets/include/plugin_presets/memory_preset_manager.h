@@ -25,11 +25,14 @@ public:
 
     /// Saves `container` into `chunk` (replacing its content). False as
     /// `savePreset`; `chunk` then holds what was written before the failure.
+    /// Vector and manager keep their capacity: saving again into a `chunk`
+    /// that has the room allocates nothing.
     [[nodiscard]] bool saveTo(IParamContainer* container, std::vector<std::uint8_t>& chunk);
     /// Loads `container` from `chunk`, which must stay alive during the call.
     [[nodiscard]] bool loadFrom(IParamContainer* container, std::span<const std::uint8_t> chunk);
 
-    /// The bytes written since the last `clear` (or `saveTo`).
+    /// The bytes `savePreset` wrote since the last `clear`; empty after
+    /// `saveTo`, which hands its bytes to its vector.
     const std::vector<std::uint8_t>& written() const { return written_; }
     void clear() { written_.clear(); }
     /// Sets the bytes that the next `loadPreset` reads (borrowed).
@@ -41,6 +44,8 @@ protected:
     bool readBytes(std::uint8_t* buffer, std::size_t count) override;
     bool writeBytes(const std::uint8_t* buffer, std::size_t count) override;
     std::optional<std::uint64_t> bytesLeft() const override;
+    std::optional<std::span<const std::uint8_t>> unreadBytes() const override;
+    void skipReadBytes(std::size_t count) override;
 
 private:
     std::size_t maxSize_;

@@ -1,0 +1,200 @@
+// Reading and writing many values and descriptions at once: the same results
+// as the one-at-a-time calls, for every kind of id.
+#include "model_fixtures.h"
+
+#include <plugin_model/iparam_mapper.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using namespace JOX;
+using vexo::test::percentParam;
+using vexo::test::rangeParam;
+
+/// Records the mode changes the container hands to a mapper.
+class ModeRecorder : public IParamMapper {
+public:
+    explicit ModeRecorder(std::shared_ptr<std::vector<std::pair<int, int>>> modes) : modes_(std::move(modes)) {}
+    double toPlain(double normalized, bool) const override { return normalized * 100; }
+    double toNormalized(double plain, bool) const override { return plain / 100; }
+    bool hasText() const override { return false; }
+    void setMode(int mapperId, int value) override { modes_->emplace_back(mapperId, value); }
+    std::unique_ptr<IParamMapper> clone() const override { return std::make_unique<ModeRecorder>(modes_); }
+
+private:
+    std::shared_ptr<std::vector<std::pair<int, int>>> modes_;
+};
+
+/// Two of three parameter channels in use, two banks: a mapped parameter
+/// (5), one that drives its mapper (6), a plain one (7), an extended one
+/// (151) and a config-independent extended one (150).
+struct Unit {
+    std::shared_ptr<std::vector<std::pair<int, int>>> modes = std::make_shared<std::vector<std::pair<int, int>>>();
+    std::unique_ptr<ParamContainer> container = std::make_unique<ParamContainer>(2);
+
+    Unit()
+    {
+        container->setParameterChannels(3);
+        auto mapped = percentParam(5, "Mapped");
+        mapped.setParamMapper(std::make_shared<ModeRecorder>(modes));
+        auto trigger = rangeParam(6, "Shape", 0, 4, 0);
+        trigger.triggeredMapperId = 3;
+        auto global = percentParam(150, "Global");
+        global.setGlobal(true);
+        EXPECT_TRUE(container->setParameterConfig(5, mapped));
+        EXPECT_TRUE(container->setParameterConfig(6, trigger));
+        EXPECT_TRUE(container->setParameterConfig(7, percentParam(7, "Plain")));
+        EXPECT_TRUE(container->setParameterConfig(150, global));
+        EXPECT_TRUE(container->setParameterConfig(151, percentParam(151, "Extended")));
+        container->sortParameters(false);
+        container->setChannelCount(2);
+        modes->clear();
+    }
+};
+
+/// Ids of every kind: registered channel ids in and beyond the channels in
+/// use, extended ids, unregistered ids and ids the scheme does not give.
+const std::vector<std::uint32_t> probeIds = {5,    6,    7,    2005, 2006, 2007, 4005, 150,
+                                             151,  152,  8,    2099, 1999, 99,   40000, 255};
+
+bool sameValue(double a, double b)
+{
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
+struct WriteCase {
+    const char* name;
+    std::uint8_t bank;
+    std::uint8_t configuration;
+    std::vector<std::uint32_t> ids;
+    std::vector<double> values;
+    bool constants = false;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BulkWrite : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(BulkWrite, StoresAsOneAtATimeDoes)
+{
+    const WriteCase& c = GetParam();
+    Unit single;
+    Unit bulk;
+    if (c.constants) {
+        single.container->setConstantParameter(0, 7, 40);
+        bulk.container->setConstantParameter(0, 7, 40);
+        single.modes->clear();
+        bulk.modes->clear();
+    }
+    for (std::size_t i = 0; i < c.ids.size(); ++i)
+        single.container->setBankValue(c.bank, c.configuration, c.ids[i], c.values[i]);
+    bulk.container->setBankValues(c.bank, c.configuration, c.ids, c.values);
+
+    EXPECT_EQ(*bulk.modes, *single.modes) << "mapper modes";
+    EXPECT_EQ(bulk.container->getMapperModes(), single.container->getMapperModes());
+    for (std::uint8_t b = 0; b < 3; ++b)
+        for (std::uint8_t k = 0; k < 4; ++k)
+            for (const std::uint32_t id : probeIds)
+                EXPECT_TRUE(sameValue(bulk.container->getBankValue(b, k, id), single.container->getBankValue(b, k, id)))
+                    << "id " << id << " in bank " << int(b) << ", configuration " << int(k);
+}
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BulkWrite,
+    ::testing::Values(
+        WriteCase{"AwayFromTheConfigurationInUse", 1, 2, {5, 6, 7, 2005, 2006, 2007}, {0.1, 0.2, 0.3, 0.4, 0.5, 0.6}},
+        WriteCase{"InTheConfigurationInUseDrivingMappers", 0, 0, {6, 2006, 7, 6}, {0.5, 1.0, 0.25, 0.75}},
+        WriteCase{"ConstantParameters", 1, 0, {7, 2007, 5}, {0.9, 0.8, 0.7}, true},
+        WriteCase{"ValuesOutside0To1", 1, 1, {5, 2007, 7, 6}, {1.5, -0.25, NaN, 2.0}},
+        WriteCase{"RepeatedIdsKeepTheLast", 1, 1, {7, 7, 2007, 7}, {0.1, 0.2, 0.3, 0.4}},
+        WriteCase{"ExtendedUnknownAndUnusedIds",
+                  0,
+                  1,
+                  {150, 151, 152, 8, 4005, 2099, 99, 40000},
+                  {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8}},
+        WriteCase{"BankOutOfRange", 2, 0, {5, 151}, {0.5, 0.5}},
+        WriteCase{"ConfigurationOutOfRange", 0, 3, {5, 151}, {0.5, 0.5}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BulkRead, ReadsWhatOneAtATimeReads)
+{
+    Unit unit;
+    auto& c = *unit.container;
+    for (std::uint8_t b = 0; b < 2; ++b)
+        for (std::uint8_t k = 0; k < 3; ++k)
+            for (const std::uint32_t id : probeIds)
+                c.setBankValue(b, k, id, 0.01 * (id % 97) + 0.1 * b + 0.02 * k);
+    std::vector<double> values(probeIds.size(), -1.0);
+    for (std::uint8_t b = 0; b < 3; ++b)
+        for (std::uint8_t k = 0; k < 4; ++k) {
+            c.getBankValues(b, k, probeIds, values);
+            for (std::size_t i = 0; i < probeIds.size(); ++i)
+                EXPECT_EQ(values[i], c.getBankValue(b, k, probeIds[i]))
+                    << "id " << probeIds[i] << " in bank " << int(b) << ", configuration " << int(k);
+        }
+}
+
+TEST(BulkRead, ListsIdsAndDescriptionsIntoTheCallersStorage)
+{
+    Unit unit;
+    auto& c = *unit.container;
+    std::vector<std::uint32_t> ids = {42, 43};
+    c.getParameterIds(ids);
+    EXPECT_EQ(ids, c.getParameterIds());
+
+    std::vector<ParameterConfigRef> refs(1);
+    c.getParameterConfigRefs(refs);
+    std::vector<std::uint32_t> listed;
+    for (const auto& [id, description] : refs) {
+        listed.push_back(id);
+        DefaultParameterConfig copy;
+        ASSERT_TRUE(c.getParameterConfig(id, copy));
+        EXPECT_EQ(description->getName(), copy.getName()) << id;
+    }
+    // Every registered id in id order, the third channel's copies included.
+    EXPECT_EQ(listed, (std::vector<std::uint32_t>{5, 6, 7, 150, 151, 2005, 2006, 2007, 4005, 4006, 4007}));
+
+    // The stored description itself: a change shows through the reference.
+    ASSERT_TRUE(c.setDefaultValue(7, 30));
+    EXPECT_EQ(refs[2].description->getDefault(), 30);
+}
+
+TEST(BulkRead, ChannelNameIntoTheCallersString)
+{
+    Unit unit;
+    auto& c = *unit.container;
+    c.setChannelName(1, "A channel name longer than a short string");
+    std::string name = "previous";
+    c.getChannelName(1, name);
+    EXPECT_EQ(name, c.getChannelName(1));
+    c.getChannelName(5, name);
+    EXPECT_EQ(name, "") << "a channel without a name";
+}
+
+TEST(DescriptionLookup, ACopyFindsItsOwnDescriptions)
+{
+    Unit unit;
+    const auto copy = unit.container->clone();
+    ASSERT_TRUE(unit.container->setDefaultValue(2007, 80));
+    ASSERT_TRUE(copy->setDefaultValue(2007, 20));
+    DefaultParameterConfig original;
+    DefaultParameterConfig copied;
+    ASSERT_TRUE(unit.container->getParameterConfig(2007, original));
+    ASSERT_TRUE(copy->getParameterConfig(2007, copied));
+    EXPECT_EQ(original.getDefault(), 80);
+    EXPECT_EQ(copied.getDefault(), 20);
+    EXPECT_FALSE(copy->getParameterConfig(2008, copied));
+    EXPECT_FALSE(copy->getParameterConfig(40000, copied));
+}
+
+} // namespace
