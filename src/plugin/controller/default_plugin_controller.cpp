@@ -1,5 +1,7 @@
 #include <plugin_controller/default_plugin_controller.h>
 
+#include "controller_ids.h"
+
 #include <plugin_controller/iparam_converter.h>
 #include <plugin_controller/main_thread.h>
 #include <plugin_controller/param_edit_manager.h>
@@ -26,14 +28,10 @@
 
 namespace JOX {
 
+using namespace ControllerIds;
+
 namespace {
 
-constexpr std::uint32_t VirtualChannelParam = 119;
-constexpr std::uint32_t UnitModeParam = 121;
-constexpr std::uint32_t MainUnitModeParam = 122;
-constexpr std::uint8_t UnitAddress = 250;
-constexpr std::uint8_t AddressByChannel = 249;
-constexpr std::uint16_t EventChannelUnlinked = 7;
 
 /// Writes the normalized value of `plain` for `id` into every configuration.
 void setInAllConfigurations(IParamContainer& container, std::uint32_t id, double plain)

@@ -3,6 +3,8 @@
 
 #include <plugin_controller/default_plugin_controller.h>
 
+#include "controller_ids.h"
+
 #include <plugin_controller/iparam_converter.h>
 #include <plugin_controller/param_edit_manager.h>
 
@@ -19,16 +21,10 @@
 
 namespace JOX {
 
+using namespace ControllerIds;
+
 namespace {
 
-constexpr std::uint32_t IgnoredParam = 104;
-constexpr std::uint32_t UndoParam = 1000;
-constexpr std::uint32_t RedoParam = 1001;
-constexpr std::uint32_t ConfigBankId = 131;
-constexpr std::uint32_t ConfigParam = 132;
-constexpr std::uint32_t BankPreviousParam = 1024;
-constexpr std::uint32_t BankNextParam = 1025;
-constexpr std::uint8_t UnitAddress = 250;
 
 const ConnectPluginMasterEntry::ConnectionParams FirstChannelParams{};
 

@@ -3,6 +3,8 @@
 
 #include <plugin_controller/default_plugin_controller.h>
 
+#include "controller_ids.h"
+
 #include <plugin_controller/param_edit_manager.h>
 
 #include <core/logger/log.h>
@@ -20,14 +22,12 @@
 
 namespace JOX {
 
+using namespace ControllerIds;
+
 namespace {
 
 constexpr int KindMeters = 1;
 constexpr int KindDirect = 2;
-constexpr std::uint8_t AddressByChannel = 249;
-constexpr std::uint8_t UnitAddress = 250;
-constexpr std::uint8_t ChannelItself = 255;
-constexpr std::uint32_t ConfigParam = 132;
 
 bool inRange(std::uint32_t id, std::uint32_t low, std::uint32_t high)
 {
