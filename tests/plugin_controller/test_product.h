@@ -121,6 +121,7 @@ class RecordingHost : public RecordingOps<JOX::DefaultPluginController> {
 public:
     using RecordingOps<JOX::DefaultPluginController>::RecordingOps;
     using JOX::DefaultPluginController::_virtualChannel;
+    using Ctl = JOX::DefaultPluginController;
 
     bool hostCheck() override { return false; }
     bool beginEditHost(std::uint32_t id) override { rec("hostBegin", id); return true; }
@@ -130,9 +131,14 @@ public:
     bool applyParamNormalizedHost(std::uint32_t id, double v) override { rec("hostApply", id, v); return true; }
     void setDirty(bool dirty) override { rec("dirty", dirty); }
     void setParams(std::vector<std::uint32_t> ids, bool flag) override { rec("setParams", ids.size(), flag); }
+    void updateGUIValue(std::uint32_t id, double v) override { rec("guiValue", id, v); }
+    bool setExtParamNormalizedDefault(std::uint32_t t, double v, bool l) override
+    {
+        rec("extDefault", t, v, l);
+        return Ctl::setExtParamNormalizedDefault(t, v, l);
+    }
 
     // The controller's own operations: recorded, then run.
-    using Ctl = JOX::DefaultPluginController;
     bool setParamNormalizedEntry(std::uint32_t t, double v, bool c, bool p, bool a) override
     {
         rec("entry", t, v, c, p, a);

@@ -59,15 +59,18 @@ protected:
     std::unique_ptr<RecordingHost> host;
 };
 
-// Begin, the value (stored, then the host copy), end.
-const Strings wholeGesture = {"beginDefault 1 0", "extDefault 1 0.75 1", "normalized 1 0.75", "hostPerform 1 0.75",
-                              "endDefault 1 0"};
-const Strings valueOnly = {"extDefault 1 0.75 1", "normalized 1 0.75", "hostPerform 1 0.75"};
+// Begin, the value (stored and applied on the host, then the host copy), end.
+const Strings wholeGesture = {"beginDefault 1 0",   "extDefault 1 0.75 1", "hostApply 1 0.75", "normalized 1 0.75",
+                              "hostPerform 1 0.75", "normalized 1 0.75",   "hostPerform 1 0.75", "endDefault 1 0"};
+const Strings valueOnly = {"extDefault 1 0.75 1", "hostApply 1 0.75", "normalized 1 0.75", "hostPerform 1 0.75",
+                           "normalized 1 0.75", "hostPerform 1 0.75"};
 
 TEST_F(UnitValuesTest, AValueTurnedOnTheUnitReachesTheHostAsAWholeGesture)
 {
     fromUnit(1, 36);
     EXPECT_EQ(tick(), wholeGesture);
+    EXPECT_DOUBLE_EQ(host->getParamContainer()->getParameterValue(1), 0.75);
+    EXPECT_EQ(host->getParamContainer()->getUnitValue(1), 36);
     clock.advance(100ms); // released within 250 ms: the next value still opens its own gesture
     fromUnit(1, 36);
     EXPECT_EQ(tick(), wholeGesture);

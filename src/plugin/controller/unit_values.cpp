@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 
 namespace JOX {
 
@@ -273,6 +274,69 @@ void DefaultPluginController::localParameterChanged(std::uint32_t, std::uint8_t,
         return;
     }
     pushUpdate(ControllerUpdate(VALUE_LOCAL, id, v));
+}
+
+} // namespace JOX
+
+namespace JOX {
+
+bool DefaultPluginController::setExtParamNormalizedDefault(std::uint32_t id, double value, bool useLinker)
+{
+    ScopeLogger trace(__FILE__, __LINE__, "JOX::DefaultPluginController::setExtParamNormalizedDefault",
+                      LogLevel::Trace);
+    (void)useLinker; // the linked and solitary branches of stereo and multichannel instances are not built yet
+    if (id == UndoParam || id == RedoParam || !_paramContainer)
+        return false;
+    try {
+        (void)_masterEntry.setExternalParam(id, value, _paramContainer.get());
+        const bool result = notifyExternalChange(id, value, false);
+        setParamNormalized(id, value);
+        return result;
+    } catch (const std::out_of_range& e) {
+        JOX_LOG(LogLevel::Error, "Paramter " << id << " not found in configuration!" << e.what());
+    } catch (const std::runtime_error& e) {
+        JOX_LOG(LogLevel::Error, "Exception: " << e.what());
+    }
+    return false;
+}
+
+bool DefaultPluginController::notifyExternalChange(std::uint32_t id, double value, bool fromLinker)
+{
+    (void)processGainMode(id, value);
+    if (_paramLinker && _paramContainer)
+        (void)_paramLinker->applyUnitValue(id, value, *_paramContainer);
+    if (!_paramContainer || !_paramContainer->isHostParameter(id) || fromLinker) {
+        updateGUIValue(id, value);
+        return true;
+    }
+    const bool applied = applyParamNormalizedHost(id, value);
+    if (!applied)
+        JOX_LOG(LogLevel::Error,
+                "Something wrong during setParamNormalized on HOST side. Tag: " << id << ", value: " << value);
+    return applied;
+}
+
+bool DefaultPluginController::processGainMode(std::uint32_t id, double value)
+{
+    const std::uint32_t a = _gainModeParamA;
+    const std::uint32_t b = _gainModeParamB;
+    if ((a == 255 && b == 255) || !_paramContainer)
+        return false;
+    const std::uint32_t offset = _paramContainer->channelBaseId(1);
+    const bool isA = a != 255 && (id == a || id == a + offset);
+    const bool isB = b != 255 && (id == b || id == b + offset);
+    if (!isA && !isB)
+        return false;
+    JOX_LOG(LogLevel::Info, "Processing GainMode ID: " << id << ", value: " << value);
+    DefaultParameterConfig description;
+    if (!_paramContainer->getParameterConfig(id, description))
+        return false;
+    const double plain = normalizedToPlain(description, value, true, false);
+    const bool secondChannel = id >= offset;
+    _paramContainer->setMapperMode(secondChannel ? 1 : 0, isB ? 1 : 0, static_cast<std::uint32_t>(plain));
+    // The editor redraws its curves when its notify manager offers a redraw
+    // (the editor's full notify interface comes with the editor attachment).
+    return true;
 }
 
 } // namespace JOX

@@ -69,6 +69,14 @@ public:
     void setupChanged(std::uint8_t setup) override;
     void localParameterChanged(std::uint32_t connectionId, std::uint8_t vid, std::uint32_t id,
                                std::uint16_t unitValue) override;
+    /// Main thread: stores a value from the unit and hands it to the host
+    /// (host parameters) or the editor.
+    bool setExtParamNormalizedDefault(std::uint32_t id, double value, bool useLinker) override;
+    bool notifyExternalChange(std::uint32_t id, double value, bool fromLinker);
+    /// Follows a gain-mode parameter into the container's mapper modes.
+    bool processGainMode(std::uint32_t id, double value);
+    /// Shows a value in the editor.
+    virtual void updateGUIValue(std::uint32_t id, double normalized) = 0;
     /// The plug-in parameter id of a unit report; false when no master of
     /// this instance is that unit's active link.
     bool mapUnitParamId(std::uint32_t pluginId, std::uint8_t channel, std::uint8_t unitParam, std::uint32_t& id) const;
