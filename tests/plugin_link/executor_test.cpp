@@ -3,6 +3,7 @@
 #include "recording_proxy.h"
 
 #include <plugin_link/connect_plugin_servant.h>
+#include <plugin_model/app_context.h>
 #include <test_support/temp_data_folder.h>
 
 #include <core/file/config_reader.h>
@@ -11,7 +12,9 @@
 
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <ostream>
+#include <stdexcept>
 
 namespace {
 
@@ -225,6 +228,23 @@ TEST(Executor, SampleRateBeforeAnyUnitAnswersZeroAndChangesNothing)
     TestExecutor executor;
     EXPECT_EQ(executor.setSampleRate(48000), 0);
     EXPECT_EQ(executor.getDecimationRatio(), 0u);
+}
+
+// A product's sample-rate converter reads the configuration, which may
+// throw; the call comes from the audio thread, so nothing may escape.
+TEST(Executor, AFailingRateLookupOnTheAudioThreadAnswersZero)
+{
+    struct ThrowingConverter : ISampleRateConverter {
+        std::uint16_t convertSampleRate(float) override { throw std::runtime_error("configuration unreadable"); }
+    };
+    AppContext::get().registerBean<ISampleRateConverter>("JOX_GLOBAL_SAMPLE_RATE_CONVERTER_ID",
+                                                         std::make_unique<ThrowingConverter>());
+    {
+        TestExecutor executor;
+        executor.open(std::make_shared<vexo::test::RecordingProxy>());
+        EXPECT_EQ(executor.setSampleRate(48000), 0);
+    }
+    AppContext::get().clear();
 }
 
 TEST(Executor, AudioSampleCountsThatCannotBeFramedAreRefusedAndScalesClamped)
