@@ -1,0 +1,214 @@
+#pragma once
+
+#include <plugin_controller/main_thread_updater.h>
+#include <plugin_link/connect_plugin_master_entry.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace JOX {
+
+class IBinaryConfigConverter;
+class IConnectionManager;
+class IConnectPluginMaster;
+class IParamContainer;
+class IParamConverter;
+class IParamLinker;
+class IPresetHolder;
+class ParamEditManager;
+class PresetsManager;
+
+/// Plug-in types as the format adapters pass them to `initializePlugin`.
+namespace PluginType {
+inline constexpr int Mono = 0;
+inline constexpr int Stereo = 1;
+inline constexpr int StereoSingle = 2;
+inline constexpr int QuadChannel = 4;
+inline constexpr int Multichannel = 5;
+} // namespace PluginType
+
+/// The controller core of one plug-in instance: owns its parameter
+/// container, unit-link masters, parameter linker, edit manager and presets
+/// manager from `initializePlugin` until `terminatePlugin` (or destruction,
+/// whichever comes first), and is where values from the host, the editor and
+/// the unit meet. Format adapters derive from it and supply the host
+/// operations.
+///
+/// Threads: construction, `initializePlugin`, `terminatePlugin` and
+/// destruction on the main thread; the listener operations on the unit
+/// link's threads (they only queue work); `requestCEXTClientMode` anywhere.
+class DefaultPluginController : public IParameterExternalChangeListener,
+                                public IParameterLocalChangeListener,
+                                public MainThreadUpdater {
+public:
+    /// `clock` times the second tick and the edit releases; it must outlive
+    /// the controller.
+    explicit DefaultPluginController(vexo::os::IClock& clock);
+    DefaultPluginController();
+    /// Releases whatever `terminatePlugin` would have released when it was
+    /// not called (for example after a failed `initializePlugin`), so that no
+    /// master keeps running with listeners pointing at a dead controller.
+    ~DefaultPluginController() override;
+
+    void otherUnitEvent(std::uint32_t elementId, std::uint8_t vid) override { (void)elementId, (void)vid; }
+
+    // Reports of the unit link (its threads): they read, change edit states
+    // and queue updates for the main thread.
+    void parameterChanged(std::uint32_t pluginId, std::uint8_t channel, std::uint8_t unitParam,
+                          std::uint16_t unitValue, int kind) override;
+    void parametersChanged(std::uint32_t pluginId, std::uint8_t channel, const UnitParamValue* items,
+                           std::uint8_t count, int kind) override;
+    void parameterEvent(std::uint32_t pluginId, std::uint8_t channel, const std::uint8_t* unitParam,
+                        const std::uint16_t* event) override;
+    void setupChanged(std::uint8_t setup) override;
+    void localParameterChanged(std::uint32_t connectionId, std::uint8_t vid, std::uint32_t id,
+                               std::uint16_t unitValue) override;
+    /// Main thread: stores a value from the unit and hands it to the host
+    /// (host parameters) or the editor.
+    bool setExtParamNormalizedDefault(std::uint32_t id, double value, bool useLinker) override;
+    bool notifyExternalChange(std::uint32_t id, double value, bool fromLinker);
+    /// Follows a gain-mode parameter into the container's mapper modes.
+    bool processGainMode(std::uint32_t id, double value);
+    /// Shows a value in the editor.
+    virtual void updateGUIValue(std::uint32_t id, double normalized) = 0;
+    /// The plug-in parameter id of a unit report; false when no master of
+    /// this instance is that unit's active link.
+    bool mapUnitParamId(std::uint32_t pluginId, std::uint8_t channel, std::uint8_t unitParam, std::uint32_t& id) const;
+
+    /// Builds the instance from the registered beans. False: the instance
+    /// cannot work (what was made so far is released by `terminatePlugin`
+    /// or the destructor).
+    virtual bool initializePlugin(int pluginType);
+    /// Releases channel links, stops the tick and deletes what the
+    /// initialisation made. Safe to call more than once.
+    virtual void terminatePlugin();
+
+    // Host operations the format adapter supplies.
+    virtual bool hostCheck() = 0;
+    virtual bool beginEditHost(std::uint32_t id) = 0;
+    virtual bool endEditHost(std::uint32_t id) = 0;
+    virtual bool performEditHost(std::uint32_t id, double normalized) = 0;
+    virtual void setParamNormalizedHost(std::uint32_t id, double normalized, bool flag) = 0;
+    virtual bool applyParamNormalizedHost(std::uint32_t id, double normalized) = 0;
+
+    IParamContainer* getParamContainer() override { return _paramContainer.get(); }
+    /// Queues the client-mode switch. Any thread.
+    void requestCEXTClientMode(bool on) override;
+    void sendChannelEvent(std::uint8_t channel) override;
+
+    // Addressing helpers shared by the controller's operations.
+    bool isLinkingPossible() const;
+    /// The channel byte of a unit message for `channel`.
+    std::uint8_t getChannelAddress(std::uint8_t channel) const;
+    IConnectPluginMaster* getMasterForParam(std::uint32_t id) const;
+    IConnectPluginMaster* getMaster(std::uint32_t index) const;
+    bool getStereoPartnerParam(std::uint32_t id, std::uint32_t& partner) const;
+    /// A unit event for one parameter (0 edit start, 1 stop, 6/7 link state).
+    void sendParamEvent(std::uint32_t id, bool skipOwnChannel, std::uint16_t event);
+
+    // Changes from the host and the editor (main thread, or the host's thread
+    // that delivered the change).
+    bool setParamNormalizedEntry(std::uint32_t id, double value, bool channelLink, bool propagate,
+                                 bool fromAutomation) override;
+    /// Stores one value with the parameter linker; the host gets it back
+    /// unless it came from automation.
+    bool applyParamLink(std::uint32_t id, double value, bool channelLink, bool propagate, bool fromAutomation);
+    /// Writes the value into the container and hands it to the unit link.
+    void sendParamToUnit(std::uint32_t id, double value, bool propagate);
+    /// The host copy (host parameters only).
+    bool setParamNormalized(std::uint32_t id, double value) override;
+    bool beginEdit(std::uint32_t id) override;
+    bool endEdit(std::uint32_t id) override;
+    bool canEdit(std::uint32_t id, double previous, double value, double& allowed, bool normalizedValues) override;
+    bool getLinkedRange(std::uint32_t id, double& low, double& high, bool flag) override;
+    void resetParamToDefault(std::uint32_t id) override;
+    void invertParam(std::uint32_t id) override;
+    /// Zeroes the displays of a channel that only the unit fills.
+    void resetTriggerParams(std::uint8_t channel);
+    void setSetup(std::uint32_t setup) override;
+    /// Pushes the current values of `ids` to the host, the editor and the
+    /// unit (bulk application).
+    virtual void setParams(std::vector<std::uint32_t> ids, bool flag) = 0;
+    virtual void setLinkingEnabled(bool enabled) { _linkingEnabled = enabled; }
+
+    int getPluginType() const { return _pluginType; }
+    std::uint32_t getNumberOfMasters() const { return _numberOfMasters; }
+    std::uint8_t getNumberOfChannels() const { return _numberOfChannels; }
+    bool isMultichannel() const { return _multichannel; }
+    ParamEditManager* getEditManager() const { return _editManager.get(); }
+    IParamLinker* getParamLinker() const { return _paramLinker.get(); }
+    IPresetHolder* getPresetHolder() const { return _presetHolder.get(); }
+    PresetsManager* getPresetsManager() const { return _presetsManager.get(); }
+    ConnectPluginMasterEntry& getMasterEntry() { return _masterEntry; }
+    /// The preset folder of the product for a plug-in type.
+    virtual std::string presetFolderName(int pluginType) const;
+
+protected:
+    /// The configuration and command parameters' branch of a change: false
+    /// when the value must not be stored normally; may ask for ids to push
+    /// again and for linked configuration changes. Until that branch exists
+    /// every value is stored normally.
+    virtual bool processConfigParam(std::uint32_t id, double value, std::vector<std::uint32_t>& ids,
+                                    std::map<std::uint32_t, double>& linkerChanges)
+    {
+        (void)id, (void)value, (void)ids, (void)linkerChanges;
+        return true;
+    }
+    bool linkerAvailable() const;
+    /// The three stores of an editor command: unit, host or editor, host copy.
+    void applyCommandValue(std::uint32_t id, double value, bool guiOnly);
+    void releaseChannelLinks();
+    /// The teardown shared by `terminatePlugin` and the destructor.
+    void releaseInstance();
+    bool initializeSteps(int pluginType);
+
+    ConnectPluginMasterEntry _masterEntry;
+    std::unique_ptr<IParamContainer> _paramContainer;
+    std::array<std::unique_ptr<IConnectPluginMaster>, 2> _pluginMasters;
+    std::uint32_t _numberOfMasters = 0;
+    std::uint8_t _numberOfChannels = 0;
+    std::unique_ptr<ParamEditManager> _editManager;
+    IBinaryConfigConverter* _binaryConverter = nullptr;
+    INotifyManager* _notifyManager = nullptr;
+    IGUIUpdater* _guiUpdater = nullptr;
+    std::array<bool, 16> _channelModified{};
+    std::unique_ptr<IParamLinker> _paramLinker;
+    bool _linkingEnabled = true;
+    IParamConverter* _paramConverter = nullptr;
+    bool _collectingGroupEdit = false;
+    std::map<std::uint32_t, double> _groupEditValues;
+    std::uint8_t _gainModeParamA = 255;
+    std::uint8_t _gainModeParamB = 255;
+    std::uint8_t _unitMode = 0;
+    bool _guiReady = false;
+    std::unique_ptr<IPresetHolder> _presetHolder;
+    std::unique_ptr<PresetsManager> _presetsManager;
+    std::atomic<bool> _multichannel{false};
+    std::atomic<bool> _forwardMetersToHost{false};
+    std::atomic<std::uint8_t> _virtualChannel{250};
+    IConnectionManager* _connectionManager = nullptr;
+    std::vector<std::shared_ptr<INotification>> _pendingNotifications;
+    int _pluginType = 0;
+    float _guiScale = 1.0f;
+    void* _hostWindow = nullptr;
+    std::map<std::uint32_t, std::map<int, float>> _unitParamStates;
+    bool _calibrationActive = false;
+    std::uint32_t _calibrationUnitId = 0;
+    std::int64_t _lastCalibrationCheck = 0;
+    std::function<void(int)> _editActivityCallback;
+    std::atomic<bool> _editActivityCallbackSet{false};
+    std::atomic<bool> _mirrorMode{false};
+    bool _syncFromHWOnConnect = true;
+    std::array<std::atomic<bool>, 16> _dawAware{};
+
+private:
+    vexo::os::IClock& _controllerClock;
+};
+
+} // namespace JOX

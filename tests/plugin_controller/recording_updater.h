@@ -1,0 +1,128 @@
+#pragma once
+// A main-thread updater whose controller operations only record what they
+// were asked, as one text per call, so tests can assert order and arguments.
+
+#include <plugin_controller/main_thread_updater.h>
+
+#include <plugin_model/default_parameter_config.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vexo::test {
+
+/// Records the controller operations over `Base` (the updater itself, or a
+/// controller that supplies some of them).
+template <class Base>
+class RecordingOps : public Base {
+public:
+    using Base::Base;
+    using Base::_firstMeterHigh;
+    using Base::_firstMeterLow;
+    using Base::_firstMetersEnabled;
+    using Base::_secondMeterHigh;
+    using Base::_secondMeterLow;
+    using Base::_secondMetersEnabled;
+
+    std::vector<std::string> calls;
+    /// Run by every recorded call after recording (e.g. to push or throw).
+    std::function<void(const std::string&)> onCall;
+
+    template <class... A>
+    void rec(const char* name, const A&... args)
+    {
+        std::ostringstream s;
+        s << name;
+        ((s << ' ' << args), ...);
+        calls.push_back(s.str());
+        if (onCall)
+            onCall(calls.back());
+    }
+
+    // Operations the tick runs.
+    bool setParamNormalizedOnHost(std::uint32_t t, double v, bool f, bool g) override { rec("onHost", t, v, f, g); return true; }
+    void invokeTagCallback(std::uint32_t t) override { rec("tagCallback", t); }
+    void deliverNotification(std::shared_ptr<JOX::INotification> n) override { rec("deliver", n ? n->getType() : -1); }
+    void syncFromUnitChannel(std::uint32_t m, int vid) override { rec("unitSync", m, vid); }
+    bool setExtParamNormalizedDefault(std::uint32_t t, double v, bool l) override { rec("extDefault", t, v, l); return true; }
+    bool setParamNormalized(std::uint32_t t, double v) override { rec("normalized", t, v); return true; }
+    bool setParamNormalizedEntry(std::uint32_t t, double v, bool c, bool p, bool a) override { rec("entry", t, v, c, p, a); return true; }
+    void beginEditDefault(std::uint32_t t, bool s) override { rec("beginDefault", t, s); }
+    void endEditDefault(std::uint32_t t, bool s) override { rec("endDefault", t, s); }
+    void beginGroupEditEntry() override { rec("beginGroup"); }
+    void endGroupEditEntry() override { rec("endGroup"); }
+    void copySetup(std::uint8_t f, int t) override { rec("copySetup", int(f), t); }
+    void updateGUIParam(std::uint32_t t, double v, bool f) override { rec("gui", t, v, f); }
+    void setSetup(std::uint32_t s) override { rec("setup", s); }
+    void refreshGUIParam(std::uint32_t t) override { rec("refresh", t); }
+    bool applyParamValue(std::uint32_t t, double v) override { rec("apply", t, v); return true; }
+    std::uint8_t setCEXTClientMode(bool on) override { rec("cext", on); return 0; }
+    void refreshNotifyManager() override { rec("notifyRefresh"); }
+    void sendPresetState() override { rec("presetState"); }
+    void updateGUIParamState(std::uint32_t t, int s) override { rec("guiState", t, s); }
+    void updateGUIData(std::uint32_t t, std::vector<float> d) override { rec("guiData", t, d.size()); }
+    void updateGUIParamInteger(std::uint32_t t, double v, bool f) override { rec("guiInteger", t, v, f); }
+    void updateGUIStatus(std::int64_t v) override { rec("guiStatus", v); }
+    void setChannelLink(std::uint32_t c, int s) override { rec("channelLink", c, s); }
+    void onSecondTick() override { rec("second"); }
+
+    // The rest of the controller, not reached by the updater.
+    void setChannelName(std::uint32_t, std::string) override {}
+    std::string getChannelName(std::uint32_t) override { return {}; }
+    void setGUIParamHumanValue(std::uint32_t, double) override {}
+    void setEditing(std::uint32_t, bool) override {}
+    void invertParam(std::uint32_t) override {}
+    void resetParamToDefault(std::uint32_t) override {}
+    void getCurrentPresetInfo(std::string&, std::string&, std::string&, std::string&) override {}
+    void getCurrentPreset(std::string&, std::string&) override {}
+    void setCurrentPreset(std::string, std::string) override {}
+    void deletePreset(std::string, std::string, bool) override {}
+    void savePresetAs() override {}
+    void saveCurrentPreset() override {}
+    int savePreset(std::string, std::string, std::string, std::string) override { return 0; }
+    int canSavePreset(std::string, std::string) override { return 0; }
+    bool hasCopiedPreset() override { return false; }
+    std::shared_ptr<JOX::PresetsCache> createPresetsCache() override { return nullptr; }
+    std::map<std::string, std::vector<JOX::PluginConnectionInfo>> getAvailableConnections(std::uint16_t, bool) override { return {}; }
+    void selectConnection(std::uint32_t, std::uint8_t, std::uint8_t) override {}
+    void unpair(std::uint32_t) override {}
+    std::vector<JOX::MenuItem> getMenuItems(bool) override { return {}; }
+    int onMenuItemSelected(std::uint32_t, bool) override { return 0; }
+    std::vector<JOX::ConfigBankParam> getConfigBankParams() override { return {}; }
+    void setConfigBankParam(std::uint32_t, bool) override {}
+    double getParamPlain(std::uint32_t) override { return 0; }
+    double getParamNormalized(std::uint32_t) override { return 0; }
+    void guiAttached() override { rec("guiAttached"); }
+    void guiInitCurrentParams() override {}
+    void addNotificationListener(int, JOX::INotificationListener*) override {}
+    void removeNotificationListener(int, JOX::INotificationListener*) override {}
+    bool canEdit(std::uint32_t, double, double, double&, bool) override { return true; }
+    bool getLinkedRange(std::uint32_t, double&, double&, bool) override { return false; }
+    std::map<std::int32_t, std::uint32_t> getGainModes() override { return {}; }
+    bool getParameterConfig(std::uint32_t, JOX::DefaultParameterConfig&) override { return false; }
+    bool checkLinkGroup(int) override { return false; }
+    bool setParamNormalizedLinked(std::uint32_t, double) override { return false; }
+    bool beginEdit(std::uint32_t) override { return false; }
+    bool endEdit(std::uint32_t) override { return false; }
+    void sendUnitEvent(std::uint32_t, std::uint16_t) override {}
+    bool getParamStringByValue(std::uint32_t, double, std::string&) override { return false; }
+    bool getParamValueByString(std::uint32_t, const std::string&, double&) override { return false; }
+    std::string getParamName(std::uint32_t) override { return {}; }
+    void registerGUIUpdater(JOX::IGUIUpdater*) override {}
+    void unregisterGUIUpdater() override {}
+    void registerNotifyManager(JOX::INotifyManager*) override {}
+    void unregisterNotifyManager() override {}
+    void pushNotification(std::shared_ptr<JOX::INotification>) override {}
+};
+
+class RecordingUpdater : public RecordingOps<JOX::MainThreadUpdater> {
+public:
+    using RecordingOps<JOX::MainThreadUpdater>::RecordingOps;
+    void sendChannelEvent(std::uint8_t) override {}
+    JOX::IParamContainer* getParamContainer() override { return nullptr; }
+    void requestCEXTClientMode(bool) override {}
+};
+
+} // namespace vexo::test
