@@ -1,56 +1,15 @@
-// Heap use of an enabled log call. Global operator new is replaced in this
-// test program to count the calling thread's allocations.
+// Heap use of an enabled log call, counted on the calling thread by the
+// test support's allocation counter.
 #include <core/file/config_keys.h>
 #include <core/logger/log.h>
 
+#include <test_support/allocation_counter.h>
 #include <test_support/temp_data_folder.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <string>
-
-// g++ cannot see that these replacements pair malloc with free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-thread_local std::size_t threadAllocations = 0;
-
-void* countedAllocation(std::size_t size)
-{
-    ++threadAllocations;
-    if (void* p = std::malloc(size != 0 ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return countedAllocation(size);
-}
-void* operator new[](std::size_t size)
-{
-    return countedAllocation(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -87,9 +46,7 @@ TEST(LogAllocations, EnabledShortLinesAllocateNothingOnceWarm)
     const Case cases[] = {{"default logger", shortLines}, {"discovery channel", channelLines}};
     for (const Case& c : cases) {
         c.write(3); // first file, thread caches, daily-rotation start
-        const std::size_t before = threadAllocations;
-        c.write(1000);
-        EXPECT_EQ(threadAllocations - before, 0u) << c.name;
+        EXPECT_EQ(vexo::test::allocationsDuring([&] { c.write(1000); }), 0u) << c.name;
     }
 }
 
@@ -98,9 +55,8 @@ TEST(LogAllocations, TheCounterSeesALongLine)
     openLoggers();
     shortLines(3);
     const std::string longText(2000, 'x');
-    const std::size_t before = threadAllocations;
-    JOX_LOG(JOX::LogLevel::Info, longText);
-    EXPECT_GT(threadAllocations - before, 0u) << "a text past the stack buffers is on the heap";
+    EXPECT_GT(vexo::test::allocationsDuring([&] { JOX_LOG(JOX::LogLevel::Info, longText); }), 0u)
+        << "a text past the stack buffers is on the heap";
 }
 
 } // namespace

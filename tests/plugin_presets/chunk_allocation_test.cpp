@@ -1,10 +1,10 @@
 // Saving the state chunk into room that is already there allocates nothing
 // once the manager has saved a chunk of that shape: hosts ask for the state
 // on every project save and some on every undo step.
-#include "allocation_counter.h"
 #include "preset_fixtures.h"
 
 #include <plugin_presets/memory_preset_manager.h>
+#include <test_support/allocation_counter.h>
 
 #include <gtest/gtest.h>
 

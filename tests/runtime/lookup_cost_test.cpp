@@ -3,13 +3,13 @@
 // heap allocations (an entry copy allocates), not in time.
 #include <runtime/iconnection_manager.h>
 #include <runtime/vexo_context_ext.h>
+#include <test_support/allocation_counter.h>
 #include <test_support/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
-
-std::size_t allocationCount();
 
 namespace {
 
@@ -39,22 +39,26 @@ TEST_P(LookupCostTest, LookingOneUnitUpCopiesNoOtherEntry)
     // What copying one entry allocates, as a yardstick.
     std::shared_ptr<ConnectionEntry> entry;
     ASSERT_TRUE(manager->getConnectionEntry(entry, last));
-    std::size_t before = allocationCount();
-    const ConnectionEntry copy(*entry);
-    const std::size_t oneEntry = allocationCount() - before;
+    std::size_t oneEntry = 0;
+    std::optional<ConnectionEntry> copy;
+    {
+        const vexo::test::AllocationCounter counter;
+        copy.emplace(*entry);
+        oneEntry = counter.count();
+    }
 
     constexpr int lookups = 20;
-    before = allocationCount();
+    const vexo::test::AllocationCounter counter;
     for (int i = 0; i < lookups; ++i) {
         std::shared_ptr<IUnitProxy> proxy;
         ASSERT_TRUE(manager->getProxy(proxy, last));
         ASSERT_TRUE(proxy->isValid());
         ASSERT_TRUE(manager->getConnectionEntry(entry, last));
     }
-    const std::size_t perLookup = (allocationCount() - before) / lookups;
+    const std::size_t perLookup = counter.count() / lookups;
     // The proxy, the returned entry and a little bookkeeping; never the list.
     EXPECT_LE(perLookup, oneEntry + 8) << "one entry allocates " << oneEntry;
-    EXPECT_EQ(copy.getElementId(), last);
+    EXPECT_EQ(copy->getElementId(), last);
     manager->release();
 }
 

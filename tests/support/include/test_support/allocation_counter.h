@@ -26,4 +26,13 @@ private:
 /// Allocations made on the calling thread since it started.
 std::size_t threadAllocations() noexcept;
 
+/// Allocations the calling thread makes while `run` runs.
+template <class Run>
+std::size_t allocationsDuring(Run&& run)
+{
+    const AllocationCounter counter;
+    run();
+    return counter.count();
+}
+
 } // namespace vexo::test
