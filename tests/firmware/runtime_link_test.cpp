@@ -26,10 +26,7 @@ protected:
     void SetUp() override
     {
         // No local service may answer: the runtime simulates the units itself.
-        vexo::test::writeDataFile("config/joxconfig_user.xml",
-                                  "<?xml version=\"1.0\"?><jox-config><network><service-port>" +
-                                      std::to_string(vexo::test::freeTcpPort()) +
-                                      "</service-port></network></jox-config>");
+        vexo::test::writeServicePort(vexo::test::freeTcpPort());
         JOX::RuntimeOptions options;
         options.mode = JOX::RuntimeOptions::Mode::Direct;
         options.scenarioText = "restart-delay-ms 50\nunit id=4100 type=13 status=0\n";

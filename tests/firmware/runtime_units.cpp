@@ -31,8 +31,7 @@ RuntimeUnits::~RuntimeUnits()
 bool RuntimeUnits::start(Road road, const std::string& scenario, std::size_t units, std::uint32_t replyTimeoutMs)
 {
     // The service port of this test alone: no other local service answers.
-    writeDataFile("config/joxconfig_user.xml", "<?xml version=\"1.0\"?><jox-config><network><service-port>" +
-                                                   std::to_string(freeTcpPort()) + "</service-port></network></jox-config>");
+    writeServicePort(freeTcpPort());
     JOX::RuntimeOptions options;
     options.replyTimeoutMs = replyTimeoutMs;
     if (road == Road::Service) {

@@ -87,10 +87,7 @@ class RuntimeUpgrade : public vexo::test::UpgradeEnvironment {
 protected:
     void start(Road road)
     {
-        vexo::test::writeDataFile("config/joxconfig_user.xml",
-                                  "<?xml version=\"1.0\"?><jox-config><network><service-port>" +
-                                      std::to_string(vexo::test::freeTcpPort()) +
-                                      "</service-port></network></jox-config>");
+        vexo::test::writeServicePort(vexo::test::freeTcpPort());
         JOX::RuntimeOptions options;
         options.replyTimeoutMs = 20000;
         if (road == Road::Service) {

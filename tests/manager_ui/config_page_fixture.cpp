@@ -46,9 +46,7 @@ void ConfigPageTest::TearDown()
 void ConfigPageTest::openPage(const std::string& scenario, std::size_t units, int adminLevel)
 {
     const std::uint16_t port = freeTcpPort();
-    writeDataFile("config/joxconfig_user.xml", "<?xml version=\"1.0\"?><jox-config><network><service-port>" +
-                                                   std::to_string(port) +
-                                                   "</service-port></network></jox-config>");
+    writeServicePort(port);
     writeDataFile("scenario.txt", scenario);
     ASSERT_TRUE(service_.start(JOX::sim::ServiceProcess::defaultProgram(),
                                {"--scenario", dataFolder() + "scenario.txt"}));

@@ -315,9 +315,7 @@ TEST_F(UpgradeDialogTest, OneUnitWithAFileGoesThroughTheBootloaderWithValidation
 TEST(LoggingDialog, WritesTheLevelAndAsksTheSupervisorToRestartTheService)
 {
     const std::uint16_t port = vexo::test::freeTcpPort();
-    vexo::test::writeDataFile("config/joxconfig_user.xml",
-                              "<?xml version=\"1.0\"?><jox-config><network><service-port>" + std::to_string(port) +
-                                  "</service-port></network></jox-config>");
+    vexo::test::writeServicePort(port);
     ConfigReader* config = ConfigReader::getInstance();
     struct Case {
         const char* name;

@@ -31,9 +31,7 @@ const std::string base = "Lorvenix Vexo System v19.0.5973";
 TEST_F(FrameTest, TitleAndStartPageFollowTheServiceThroughItsLife)
 {
     const std::uint16_t port = vexo::test::freeTcpPort();
-    vexo::test::writeDataFile("config/joxconfig_user.xml",
-                              "<?xml version=\"1.0\"?><jox-config><network><service-port>" + std::to_string(port) +
-                                  "</service-port></network></jox-config>");
+    vexo::test::writeServicePort(port);
     sim::ServiceProcess service;
     ASSERT_TRUE(service.start(sim::ServiceProcess::defaultProgram(), {}));
     RuntimeOptions options;

@@ -104,9 +104,7 @@ protected:
     {
         std::filesystem::create_directories(vexo::test::dataFolder() + "config");
         const std::uint16_t port = vexo::test::freeTcpPort();
-        vexo::test::writeDataFile("config/joxconfig_user.xml", "<?xml version=\"1.0\"?><jox-config><network><service-port>" +
-                                                                   std::to_string(port) +
-                                                                   "</service-port></network></jox-config>");
+        vexo::test::writeServicePort(port);
         RuntimeOptions options;
         options.replyTimeoutMs = 20000;
         if (GetParam() == Mode::Service) {

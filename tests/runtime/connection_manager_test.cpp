@@ -83,9 +83,7 @@ protected:
     void SetUp() override
     {
         const std::uint16_t port = vexo::test::freeTcpPort();
-        vexo::test::writeDataFile("config/joxconfig_user.xml", "<?xml version=\"1.0\"?><jox-config><network><service-port>" +
-                                                                   std::to_string(port) +
-                                                                   "</service-port></network></jox-config>");
+        vexo::test::writeServicePort(port);
         RuntimeOptions options;
         options.replyTimeoutMs = 20000;
         if (GetParam() == Mode::Service) {

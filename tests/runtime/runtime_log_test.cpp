@@ -92,9 +92,7 @@ TEST_F(RuntimeLogTest, ModeChosenAndWhyNoUnitsAreSimulatedReachTheProgramsLog)
 TEST_F(RuntimeLogTest, LostServiceIsInTheProgramsLog)
 {
     const std::uint16_t port = vexo::test::freeTcpPort();
-    vexo::test::writeDataFile("config/joxconfig_user.xml", "<?xml version=\"1.0\"?><jox-config><network><service-port>" +
-                                                               std::to_string(port) +
-                                                               "</service-port></network></jox-config>");
+    vexo::test::writeServicePort(port);
     // The service cuts the connection at the first frame to its unit.
     vexo::test::FakeService service(port, vexo::test::FakeService::Behaviour::Service, 1234, 1);
     ASSERT_TRUE(service.listening());

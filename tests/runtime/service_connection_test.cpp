@@ -31,9 +31,7 @@ bool hasBytes(int fd)
 TEST(ServiceConnectionTest, SendsRacingALostConnectionNeverWriteIntoADescriptorOpenedAfterTheLoss)
 {
     const std::uint16_t port = vexo::test::freeTcpPort();
-    vexo::test::writeDataFile("config/joxconfig_user.xml", "<?xml version=\"1.0\"?><jox-config><network><service-port>" +
-                                                               std::to_string(port) +
-                                                               "</service-port></network></jox-config>");
+    vexo::test::writeServicePort(port);
     // The service cuts the connection after every few frames.
     FakeService service(port, FakeService::Behaviour::Service, 1234, 8);
     ASSERT_TRUE(service.listening());

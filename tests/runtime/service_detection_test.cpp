@@ -26,9 +26,7 @@ protected:
     void SetUp() override
     {
         port_ = vexo::test::freeTcpPort();
-        vexo::test::writeDataFile("config/joxconfig_user.xml",
-                                  "<?xml version=\"1.0\"?><jox-config><network><service-port>" + std::to_string(port_) +
-                                      "</service-port></network></jox-config>");
+        vexo::test::writeServicePort(port_);
         fake_ = std::make_unique<FakeService>(port_, GetParam().behaviour, 1234);
         ASSERT_TRUE(fake_->listening());
         manager_ = VexoContext::getConnectionManager();

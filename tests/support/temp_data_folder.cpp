@@ -41,6 +41,12 @@ void writeDataFile(const std::string& relative, const std::string& content)
         throw std::runtime_error("cannot write " + path.string());
 }
 
+void writeServicePort(std::uint16_t port)
+{
+    writeDataFile("config/joxconfig_user.xml", "<?xml version=\"1.0\"?><jox-config><network><service-port>" +
+                                                   std::to_string(port) + "</service-port></network></jox-config>");
+}
+
 std::string readTextFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

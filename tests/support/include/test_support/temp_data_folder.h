@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vexo::test {
@@ -9,6 +10,10 @@ const std::string& dataFolder();
 
 /// Writes `content` to `relative` below the data folder, creating folders.
 void writeDataFile(const std::string& relative, const std::string& content);
+
+/// Writes the user configuration ("config/joxconfig_user.xml") with only
+/// this service port, so that the runtime talks to this test's service alone.
+void writeServicePort(std::uint16_t port);
 
 /// Reads a whole file; empty when missing.
 std::string readTextFile(const std::string& path);
