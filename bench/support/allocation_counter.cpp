@@ -1,47 +1,70 @@
 #include <bench_support/allocation_counter.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
-#include <new>
 
-// g++ cannot see that these replacements pair malloc with free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// Counted where every heap block is made: the C allocation functions, which
+// operator new, the containers and the frame pool's larger blocks all use.
+// Benchmarks are never built with a sanitizer, which would own malloc.
 
 namespace {
 std::atomic<std::size_t> allocations{0};
 
-void* allocate(std::size_t size)
+void count()
 {
     allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size != 0 ? size : 1))
-        return p;
-    throw std::bad_alloc();
 }
 } // namespace
 
-void* operator new(std::size_t size)
-{
-    return allocate(size);
+// glibc's own entry points, under the names it exports for interposers.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
 }
-void* operator new[](std::size_t size)
+
+extern "C" void* malloc(std::size_t size)
 {
-    return allocate(size);
+    count();
+    return __libc_malloc(size);
 }
-void operator delete(void* p) noexcept
+
+extern "C" void* calloc(std::size_t n, std::size_t size)
 {
-    std::free(p);
+    count();
+    return __libc_calloc(n, size);
 }
-void operator delete[](void* p) noexcept
+
+extern "C" void* realloc(void* block, std::size_t size)
 {
-    std::free(p);
+    count();
+    return __libc_realloc(block, size);
 }
-void operator delete(void* p, std::size_t) noexcept
+
+extern "C" void* memalign(std::size_t alignment, std::size_t size)
 {
-    std::free(p);
+    count();
+    return __libc_memalign(alignment, size);
 }
-void operator delete[](void* p, std::size_t) noexcept
+
+extern "C" void* aligned_alloc(std::size_t alignment, std::size_t size)
 {
-    std::free(p);
+    count();
+    return __libc_memalign(alignment, size);
+}
+
+extern "C" int posix_memalign(void** block, std::size_t alignment, std::size_t size)
+{
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+    count();
+    void* p = __libc_memalign(alignment, size);
+    if (p == nullptr)
+        return ENOMEM;
+    *block = p;
+    return 0;
 }
 
 namespace vexo::bench {

@@ -1,13 +1,13 @@
 // Cost of the unit message path: building and serialising a parameter change
 // (on one thread, on four at once, and released on another thread as a
 // sender does), and decoding a received frame. Each benchmark reports its heap allocations
-// per message ("allocs/op"). Frames are malloc() blocks, which a replaced
-// operator new never sees, so malloc itself is interposed here (operator new
-// allocates through it as well) instead of using the shared counter.
+// per message ("allocs/op"), frames' malloc() blocks included.
 #include <unit/hw_config.h>
 #include <unit/param_change_msg.h>
 #include <unit/param_list_view.h>
 #include <unit/unit_frame_parser.h>
+
+#include <bench_support/allocation_counter.h>
 
 #include <benchmark/benchmark.h>
 
@@ -17,47 +17,15 @@
 #include <thread>
 #include <vector>
 
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* block, std::size_t size);
-}
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// Every heap allocation of the process (operator new included) goes through here.
-extern "C" void* malloc(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-
-extern "C" void* calloc(std::size_t count, std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-
-extern "C" void* realloc(void* block, std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(block, size);
-}
-
 namespace {
 
-void reportAllocations(benchmark::State& state, long before)
-{
-    const long counted = allocations.load(std::memory_order_relaxed) - before;
-    state.counters["allocs/op"] = benchmark::Counter(static_cast<double>(counted), benchmark::Counter::kAvgIterations);
-}
+using vexo::bench::allocationCount;
+using vexo::bench::reportAllocations;
 
 void BM_ParamChangeBuildAndSerialize(benchmark::State& state)
 {
     std::uint8_t value = 0;
-    const long before = allocations.load(std::memory_order_relaxed);
+    const std::size_t before = allocationCount();
     for (auto _ : state) {
         JOX::ParamChangeMsg message(0xFFFC, 1234, 7, value++);
         std::uint32_t size = 0;
@@ -113,7 +81,7 @@ void BM_ParamChangeReleasedOnAnotherThread(benchmark::State& state)
         ring.drain();
     });
     std::uint8_t value = 0;
-    const long before = allocations.load(std::memory_order_relaxed);
+    const std::size_t before = allocationCount();
     for (auto _ : state) {
         JOX::ParamChangeMsg message(0xFFFC, 1234, 7, value++);
         std::uint32_t size = 0;
@@ -132,7 +100,7 @@ void BM_HwConfigSerialize(benchmark::State& state)
     std::vector<JOX::WideParam> entries(static_cast<std::size_t>(state.range(0)));
     for (std::size_t i = 0; i < entries.size(); ++i)
         entries[i] = {static_cast<std::uint8_t>(i), static_cast<std::int16_t>(i * 3)};
-    const long before = allocations.load(std::memory_order_relaxed);
+    const std::size_t before = allocationCount();
     for (auto _ : state) {
         JOX::HWConfig message(0xFFFC, 1234, 2, entries.data(), static_cast<std::uint8_t>(entries.size()));
         std::uint32_t size = 0;
@@ -149,7 +117,7 @@ void BM_ParseReceivedParamChange(benchmark::State& state)
     std::uint32_t size = 0;
     const JOX::FramePtr frame = message.serialize(size);
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(frame.get()), size);
-    const long before = allocations.load(std::memory_order_relaxed);
+    const std::size_t before = allocationCount();
     for (auto _ : state) {
         JOX::UnitFrame parsed;
         JOX::ParamListView list;

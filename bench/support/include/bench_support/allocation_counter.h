@@ -1,7 +1,7 @@
 #pragma once
-// Counts heap allocations of the whole program (operator new is replaced in
-// the benchmark support library), so a benchmark can report allocations per
-// operation next to its time.
+// Counts heap allocations of the whole program (the benchmark support
+// library replaces the C allocation functions, which operator new uses too),
+// so a benchmark can report allocations per operation next to its time.
 
 #include <benchmark/benchmark.h>
 
