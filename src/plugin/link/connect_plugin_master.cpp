@@ -1,5 +1,7 @@
 #include <plugin_link/connect_plugin_master.h>
 
+#include "link_settings_p.h"
+
 #include <plugin_link/channel_info_send.h>
 #include <plugin_link/link_notifications.h>
 #include <plugin_link/plugin_helper.h>
@@ -12,7 +14,6 @@
 #include <unit/message_type.h>
 #include <unit/reply_messages.h>
 
-#include <core/file/config_reader.h>
 #include <core/logger/log.h>
 #include <core/logger/scope_logger.h>
 
@@ -32,13 +33,7 @@ ConnectPluginMaster::ConnectPluginMaster(std::uint8_t expectedHwType, vexo::os::
 {
     JOX_TRACE_SCOPE("JOX::ConnectPluginMaster::ConnectPluginMaster", LogLevel::Info);
     genericReplies_ = expectedHwType == 11 || expectedHwType == 20;
-    try {
-        memorySync_ = ConfigReader::getInstance()->getInt("core/memory-sync", false, ConfigSource::User) == 1;
-    } catch (const std::exception& e) {
-        JOX_LOG(LogLevel::Error, "Exception: " << e.what());
-    } catch (...) {
-        JOX_LOG(LogLevel::Error, "UNKNOWN Exception!");
-    }
+    memorySync_ = link::memorySyncEnabled();
 }
 
 ConnectPluginMaster::~ConnectPluginMaster()

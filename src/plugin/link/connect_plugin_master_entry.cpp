@@ -1,5 +1,6 @@
 #include <plugin_link/connect_plugin_master_entry.h>
 
+#include "link_settings_p.h"
 #include "link_values_p.h"
 
 #include <plugin_link/connect_plugin_master.h>
@@ -17,7 +18,6 @@
 #include <runtime/vexo_context.h>
 
 #include <core/connection/connection_entry.h>
-#include <core/file/config_reader.h>
 #include <core/logger/log.h>
 #include <core/logger/scope_logger.h>
 
@@ -65,13 +65,7 @@ double unitToNormalized(const DefaultParameterConfig& d, std::uint16_t unitValue
 
 ConnectPluginMasterEntry::ConnectPluginMasterEntry()
 {
-    try {
-        memorySync_ = ConfigReader::getInstance()->getInt("core/memory-sync", false, ConfigSource::User) == 1;
-    } catch (const std::exception& e) {
-        JOX_LOG(LogLevel::Error, "Exception: " << e.what());
-    } catch (...) {
-        JOX_LOG(LogLevel::Error, "UNKNOWN Exception!");
-    }
+    memorySync_ = link::memorySyncEnabled();
     multichannelPlugin_ = PluginHelper::isMultichannelPlugin();
 }
 
