@@ -7,7 +7,6 @@
 #include <core/file/deployment_config.h>
 #include <core/file/path_manager.h>
 #include <core/jox_config_manager.h>
-#include <core/logger/combining_writer.h>
 #include <core/logger/log.h>
 
 #include <benchmark/benchmark.h>
@@ -65,39 +64,13 @@ private:
     std::size_t before_;
 };
 
-// Records per kernel call of the file back end during the timed loop
-// (threads of one writer's batch share a call), read like the allocations.
-class RecordsPerWrite {
-public:
-    explicit RecordsPerWrite(const benchmark::State& state)
-        : measuring_(state.thread_index() == 0),
-          before_(measuring_ ? JOX::CombiningWriter::processTotals() : JOX::CombiningWriter::Totals{})
-    {
-    }
-    void report(benchmark::State& state) const
-    {
-        if (!measuring_)
-            return;
-        const auto after = JOX::CombiningWriter::processTotals();
-        const auto writes = after.writes - before_.writes;
-        state.counters["records/write"] =
-            writes == 0 ? 0.0 : static_cast<double>(after.records - before_.records) / static_cast<double>(writes);
-    }
-
-private:
-    bool measuring_;
-    JOX::CombiningWriter::Totals before_;
-};
-
 void EnabledLineToFile(benchmark::State& state)
 {
     const AllocationsPerItem allocations(state);
-    const RecordsPerWrite batches(state);
     for (auto _ : state)
         JOX_LOG(JOX::LogLevel::Info, "benchmark line with a value " << 42 << " and some more text to write");
     state.SetItemsProcessed(state.iterations());
     allocations.report(state);
-    batches.report(state);
 }
 BENCHMARK(EnabledLineToFile)->Threads(1)->Threads(4)->UseRealTime();
 

@@ -3,7 +3,6 @@
 #include <core/file/config_keys.h>
 #include <core/file/config_reader.h>
 #include <core/file/path_manager.h>
-#include <core/logger/combining_writer.h>
 #include <core/logger/daily_rotation.h>
 #include <core/logger/log_line.h>
 
@@ -265,8 +264,6 @@ struct BoostLogger::Impl {
     std::atomic<std::uint64_t> written{0};
     // A write failed (disk full...): the next record first closes the file.
     std::atomic<bool> failed{false};
-    // Records of writers that arrive together go out with one writev.
-    CombiningWriter combined;
 
     ~Impl() { closeFile(); }
 
@@ -288,9 +285,7 @@ struct BoostLogger::Impl {
             if (current + messageSize >= rotationSize)
                 return false;
         } while (!written.compare_exchange_weak(current, current + size, std::memory_order_relaxed));
-        // Every caller queued with this one holds the lock shared, so the
-        // file stays open until each record of the batch is written.
-        if (!combined.write(fd, data, size))
+        if (!writeRecord(fd, data, size))
             failed.store(true, std::memory_order_relaxed);
         return true;
     }

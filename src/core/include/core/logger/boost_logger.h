@@ -15,17 +15,16 @@ struct LogTime;
 /// logs/<name>_<N>.log below the data folder, bounded in count, total size
 /// and free disk space together with every other channel of the process.
 ///
-/// Each record reaches its file whole, in one write(2) or writev(2) call on a
-/// descriptor opened for appending, before the call returns: nothing waits in
-/// the process past the call, so the last lines before a crash are on disk,
-/// and a record is never split between writers or files. Records of threads
-/// that log at the same moment go out together (`CombiningWriter`). A file is closed and a new one started when the
+/// Each record reaches its file with a single write(2) on a descriptor opened
+/// for appending, before the call returns: nothing waits in the process, so
+/// the last lines before a crash are on disk, and a record is never split
+/// between writers or files. A file is closed and a new one started when the
 /// next record would reach the rotation size, and at the first record after
 /// 12:00 local time each day.
 ///
 /// `write` and `writeLine` are thread-safe and never throw. Writers share the
-/// open file; opening and rotating a file, and a batch of other threads'
-/// records being written, make them wait. A record
+/// open file without waiting on each other (the kernel orders their
+/// records); only opening and rotating a file make them wait. A record
 /// allocates nothing unless it starts a new file or is a `write` of more
 /// than 1 KiB.
 class BoostLogger : public ILogger {
