@@ -22,6 +22,16 @@ std::unique_ptr<JOX::ConfigParamContainer> prototype(const ProductOptions& optio
         (void)c->setParameterConfig(id, JOX::DefaultParameterConfig(0, "M" + std::to_string(id), "", false,
                                                                     static_cast<std::int32_t>(id), 0, 10, 5, 1, 0, 0,
                                                                     10, 5, 1, true));
+    if (options.meterAndSolitary) {
+        JOX::DefaultParameterConfig meter(0, "Meter", "dB", false, 10, -60, 0, -60, 0.1, 1, 0, 1023, 0, 1, false);
+        meter.setLocal();
+        meter.setMeter();
+        (void)c->setParameterConfig(10, meter);
+        JOX::DefaultParameterConfig solitary(0, "Solo", "", true, 11, 0, 1, 0, 1, 0, 0, 1, 0, 1, true);
+        solitary.setSolitary();
+        (void)c->setParameterConfig(11, solitary);
+        c->setMeterRanges(10, 10, 20, 20);
+    }
     c->sortParameters(false);
     c->setChannelCount(options.channels);
     return c;
