@@ -44,7 +44,12 @@ std::unique_ptr<JOX::IParamLinker> TestLinkerFactory::create()
     // Two channels 2000 ids apart, no link-mode, quad or group parameter;
     // every local parameter links absolutely.
     return std::make_unique<JOX::ParamLinkerEmbWrapper>(
-        2000, 2, 255, 255, 255, 0, 4, [](const JOX::LinkedValuesRequest&) { return true; },
+        2000, 2, 255, 255, 255, 0, 4,
+        [](const JOX::LinkedValuesRequest& request) {
+            for (std::uint8_t i = 0; i < request.count; ++i)
+                request.targets[i].value = request.value;
+            return true;
+        },
         [](std::uint8_t, std::uint32_t& kind) {
             kind = 3;
             return true;
@@ -60,7 +65,10 @@ TestProduct::TestProduct(ProductOptions options)
         std::make_unique<JOX::CopyFactory<JOX::IParamContainer, JOX::ConfigParamContainer>>(prototype(options)));
     beans.registerBean<JOX::IPluginGenericParamConfig>(JOX::BeanKeys::GenericParams,
                                                        std::make_unique<JOX::PluginGenericParamConfig>());
-    if (options.nullMasters)
+    if (options.realMasters)
+        beans.registerBean<JOX::IFactory<JOX::IConnectPluginMaster>>(
+            JOX::BeanKeys::PluginMaster, std::make_unique<JOX::ConnectPluginMasterFactory>(24));
+    else if (options.nullMasters)
         beans.registerBean<JOX::IFactory<JOX::IConnectPluginMaster>>(
             JOX::BeanKeys::PluginMaster, std::make_unique<NullFactory<JOX::IConnectPluginMaster>>());
     else

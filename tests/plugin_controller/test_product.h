@@ -119,6 +119,8 @@ struct ProductOptions {
     enum class Holder { Registered, NullFactory, Missing } holder = Holder::Registered;
     enum class Linker { Missing, NullFactory, Embedded } linker = Linker::Missing;
     bool nullMasters = false;
+    /// Masters of the unit link (hardware type 24) instead of recording ones.
+    bool realMasters = false;
     /// Also registers a meter (10, local, first meter range 10..10) and a
     /// solitary parameter (11).
     bool meterAndSolitary = false;
