@@ -156,6 +156,8 @@ TEST_F(EditsUnitsTest, AValueTurnedOnTheUnitReachesTheHostAsAWholeGesture)
     EXPECT_EQ(calls.back(), "hostEnd 1");
     EXPECT_NE(std::find(calls.begin(), calls.end(), "hostApply 1 0.75"), calls.end());
     EXPECT_DOUBLE_EQ(plain(1), 6.0);
+    EXPECT_FALSE(JOX::SimulationControl::announce(4242, JOX::ReplyType::ParamFromUnit, {1, 0, 0, 250, 0, 0, 0, 0}))
+        << "no such unit";
     ASSERT_TRUE(container->canUndo()) << "the unit's edit is one undo step";
     (void)container->undo();
     EXPECT_DOUBLE_EQ(plain(1), 0.0);
