@@ -1,5 +1,4 @@
-#include "edits_host.h"
-#include "test_clock.h"
+#include "edits_fixture.h"
 
 #include <plugin_controller/main_thread.h>
 #include <plugin_controller/param_edit_manager.h>
@@ -20,76 +19,15 @@
 
 namespace {
 
-using vexo::test::EditsHost;
-using vexo::test::ProductOptions;
-using vexo::test::RecordingEditor;
-using vexo::test::TestProduct;
 using Strings = std::vector<std::string>;
 
 // A stereo instance on two units (none connected, so nothing reaches a
 // wire: the test masters record what they are asked to send) with the test
 // product's parameters and a recording editor; presets live in the test
 // process's data folder.
-class BulkParamsTest : public ::testing::Test {
+class BulkParamsTest : public vexo::test::EditsFixture {
 protected:
-    void SetUp() override
-    {
-        (void)JOX::getMainThreadId();
-        ASSERT_TRUE(JOX::JOXTimer::setMessageLoopBackend(&backend));
-        ProductOptions options;
-        options.meterAndSolitary = true;
-        product = std::make_unique<TestProduct>(options);
-        host = std::make_unique<EditsHost>(clock);
-        ASSERT_TRUE(host->initializePlugin(JOX::PluginType::Stereo));
-        container = host->getParamContainer();
-        host->attach(editor);
-        host->calls.clear();
-        (void)product->masters.take();
-    }
-    void TearDown() override
-    {
-        host.reset();
-        product.reset();
-        EXPECT_TRUE(JOX::JOXTimer::setMessageLoopBackend(nullptr));
-    }
-    double normalized(std::uint32_t id, double plain)
-    {
-        JOX::DefaultParameterConfig d;
-        EXPECT_TRUE(container->getParameterConfig(id, d));
-        return JOX::plainToNormalized(d, plain, true);
-    }
-    double plain(std::uint32_t id)
-    {
-        JOX::DefaultParameterConfig d;
-        EXPECT_TRUE(container->getParameterConfig(id, d));
-        return JOX::normalizedToPlain(d, container->getParameterValue(id), true, false);
-    }
-    void set(std::uint32_t id, double plainValue) { container->setParameterValue(id, normalized(id, plainValue)); }
-    Strings callsStarting(const std::string& prefix)
-    {
-        Strings out;
-        for (auto& c : host->calls)
-            if (c.rfind(prefix, 0) == 0)
-                out.push_back(c);
-        return out;
-    }
-    Strings editorCalls(const std::string& prefix)
-    {
-        Strings out;
-        for (auto& c : editor.take())
-            if (c.rfind(prefix, 0) == 0)
-                out.push_back(c);
-        return out;
-    }
-    void tick() { ASSERT_TRUE(backend.fire(10)); }
-
-    vexo::test::LogCapture log;
-    vexo::test::SteppedClock clock;
-    JOX::ManualTimerBackend backend;
-    RecordingEditor editor;
-    std::unique_ptr<TestProduct> product;
-    std::unique_ptr<EditsHost> host;
-    JOX::IParamContainer* container = nullptr;
+    void SetUp() override { start(); }
 };
 
 TEST_F(BulkParamsTest, AnEmptyListChangesNothing)

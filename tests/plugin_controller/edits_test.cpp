@@ -1,5 +1,4 @@
-#include "edits_host.h"
-#include "test_clock.h"
+#include "edits_fixture.h"
 
 #include <plugin_controller/main_thread.h>
 #include <plugin_model/iparam_container.h>
@@ -17,57 +16,18 @@
 
 namespace {
 
-using vexo::test::EditsHost;
 using vexo::test::ProductOptions;
-using vexo::test::RecordingEditor;
-using vexo::test::TestProduct;
 using Strings = std::vector<std::string>;
 
 // A stereo instance on two units (none connected) with the test product's
 // parameters (0..3 per channel, -12..12 dB; unit modes 121/122; a meter 10
 // and a solitary 11) and a recording editor attached.
-class EditsTest : public ::testing::Test {
+class EditsTest : public vexo::test::EditsFixture {
 protected:
-    void SetUp() override { start(ProductOptions{}); }
-    void start(ProductOptions options)
-    {
-        (void)JOX::getMainThreadId();
-        host.reset();
-        product.reset();
-        if (!backendSet) {
-            ASSERT_TRUE(JOX::JOXTimer::setMessageLoopBackend(&backend));
-            backendSet = true;
-        }
-        options.meterAndSolitary = true;
-        product = std::make_unique<TestProduct>(options);
-        host = std::make_unique<EditsHost>(clock);
-        ASSERT_TRUE(host->initializePlugin(JOX::PluginType::Stereo));
-        container = host->getParamContainer();
-        host->attach(editor);
-        host->calls.clear();
-        (void)product->masters.take();
-    }
-    void TearDown() override
-    {
-        host.reset();
-        product.reset();
-        EXPECT_TRUE(JOX::JOXTimer::setMessageLoopBackend(nullptr));
-    }
-    double normalized(std::uint32_t id, double plain)
-    {
-        JOX::DefaultParameterConfig d;
-        EXPECT_TRUE(container->getParameterConfig(id, d));
-        return JOX::plainToNormalized(d, plain, true);
-    }
-    double plain(std::uint32_t id)
-    {
-        JOX::DefaultParameterConfig d;
-        EXPECT_TRUE(container->getParameterConfig(id, d));
-        return JOX::normalizedToPlain(d, container->getParameterValue(id), true, false);
-    }
+    void SetUp() override { start(); }
     /// What the unit turning a knob does to the container between the
     /// edit's begin and end.
-    void turn(std::uint32_t id, double plainValue) { container->setParameterValue(id, normalized(id, plainValue)); }
+    void turn(std::uint32_t id, double plainValue) { set(id, plainValue); }
     Strings hostCalls()
     {
         Strings out;
@@ -77,25 +37,8 @@ protected:
         host->calls.clear();
         return out;
     }
-    void tick() { ASSERT_TRUE(backend.fire(10)); }
     /// The editor's edit marks, in order; the rest of its calls are dropped.
-    Strings editMarks()
-    {
-        Strings out;
-        for (auto& c : editor.take())
-            if (c.rfind("editing", 0) == 0)
-                out.push_back(c);
-        return out;
-    }
-
-    vexo::test::LogCapture log;
-    vexo::test::SteppedClock clock;
-    JOX::ManualTimerBackend backend;
-    bool backendSet = false;
-    RecordingEditor editor;
-    std::unique_ptr<TestProduct> product;
-    std::unique_ptr<EditsHost> host;
-    JOX::IParamContainer* container = nullptr;
+    Strings editMarks() { return editorCalls("editing"); }
 };
 
 TEST_F(EditsTest, AnEditFromTheUnitIsOneHostGestureAndOneUndoStep)

@@ -1,8 +1,7 @@
 // Edits end to end: a stereo instance on two simulated units (direct mode),
 // its masters paired through the real unit link, the 10 ms drain pumped by
 // hand on the main thread.
-#include "edits_host.h"
-#include "test_clock.h"
+#include "edits_fixture.h"
 
 #include <plugin_controller/main_thread.h>
 #include <plugin_link/connect_plugin_master.h>
@@ -26,10 +25,7 @@
 
 namespace {
 
-using vexo::test::EditsHost;
 using vexo::test::ProductOptions;
-using vexo::test::RecordingEditor;
-using vexo::test::TestProduct;
 using Strings = std::vector<std::string>;
 
 constexpr std::uint32_t leftUnit = 2002;
@@ -37,7 +33,7 @@ constexpr std::uint32_t rightUnit = 2003;
 constexpr const char* scenarioText = "unit id=2002 type=24 slot=3\n"
                                      "unit id=2003 type=24 slot=4\n";
 
-class EditsUnitsTest : public ::testing::Test {
+class EditsUnitsTest : public vexo::test::EditsFixture {
 protected:
     void SetUp() override
     {
@@ -55,15 +51,10 @@ protected:
             return manager->getConnectionEntry(a, leftUnit) && manager->getConnectionEntry(b, rightUnit);
         }));
 
-        ASSERT_TRUE(JOX::JOXTimer::setMessageLoopBackend(&backend));
         ProductOptions product;
         product.realMasters = true;
         product.linker = ProductOptions::Linker::Embedded;
-        this->product = std::make_unique<TestProduct>(product);
-        host = std::make_unique<EditsHost>(clock);
-        ASSERT_TRUE(host->initializePlugin(JOX::PluginType::Stereo));
-        container = host->getParamContainer();
-        host->attach(editor);
+        start(product);
 
         // Pair each channel's master with its unit and let the controller
         // take in what the masters report about their links.
@@ -75,13 +66,11 @@ protected:
         }));
         pump(5);
         host->calls.clear();
-        editor.take();
+        (void)editor.take();
     }
     void TearDown() override
     {
-        host.reset();
-        product.reset();
-        EXPECT_TRUE(JOX::JOXTimer::setMessageLoopBackend(nullptr));
+        EditsFixture::TearDown();
         if (manager != nullptr)
             manager->release();
     }
@@ -100,14 +89,7 @@ protected:
             },
             std::chrono::seconds(30));
     }
-    Strings hostCalls()
-    {
-        Strings out;
-        for (auto& c : host->calls)
-            if (c.rfind("host", 0) == 0)
-                out.push_back(c);
-        return out;
-    }
+    Strings hostCalls() { return callsStarting("host"); }
     bool hostSaw(const std::string& call)
     {
         const Strings calls = hostCalls();
@@ -130,20 +112,7 @@ protected:
         const auto it = values.find(address);
         return it == values.end() ? 0xFFFF : it->second;
     }
-    double plain(std::uint32_t id)
-    {
-        JOX::DefaultParameterConfig d;
-        EXPECT_TRUE(container->getParameterConfig(id, d));
-        return JOX::normalizedToPlain(d, container->getParameterValue(id), true, false);
-    }
-
     JOX::IConnectionManager* manager = nullptr;
-    vexo::test::SteppedClock clock;
-    JOX::ManualTimerBackend backend;
-    RecordingEditor editor;
-    std::unique_ptr<TestProduct> product;
-    std::unique_ptr<EditsHost> host;
-    JOX::IParamContainer* container = nullptr;
 };
 
 TEST_F(EditsUnitsTest, AValueTurnedOnTheUnitReachesTheHostAsAWholeGesture)
@@ -199,7 +168,7 @@ TEST_F(EditsUnitsTest, AHostChangeOnALinkedStereoPairReachesBothUnits)
     for (const auto& call : hostCalls())
         EXPECT_EQ(call.find(" 2001 "), std::string::npos) << call;
     pump(2);
-    const Strings shown = editor.take();
+    const Strings shown = editorCalls("value");
     std::ostringstream linkedValue;
     linkedValue << "value 2001 " << container->getParameterValue(2001);
     EXPECT_NE(std::find(shown.begin(), shown.end(), linkedValue.str()), shown.end());

@@ -60,15 +60,6 @@ bool onThreadOfHash(std::uint64_t hash)
 
 } // namespace
 
-IConnectPluginMaster* DefaultPluginController::masterOfChannel(std::uint32_t channel) const
-{
-    if (_multichannel)
-        return _pluginMasters[0].get();
-    if (channel < _numberOfMasters && channel < _pluginMasters.size())
-        return _pluginMasters[channel].get();
-    return nullptr;
-}
-
 void DefaultPluginController::setParams(std::vector<std::uint32_t> ids, bool flag)
 {
     (void)flag;
@@ -117,7 +108,7 @@ void DefaultPluginController::setParams(std::vector<std::uint32_t> ids, bool fla
         if (normalizedToPlain(status, value, true, false) != 0.0)
             return;
         for (std::uint8_t c = 0; c < _numberOfChannels; ++c) {
-            IConnectPluginMaster* master = masterOfChannel(c);
+            IConnectPluginMaster* master = getMaster(c);
             if (master == nullptr)
                 continue;
             const std::uint8_t vid = severalChannels ? getChannelAddress(c) : UnitAddress;
@@ -130,7 +121,7 @@ void DefaultPluginController::setParams(std::vector<std::uint32_t> ids, bool fla
     for (std::uint32_t c = 0; c < touched.size(); ++c) {
         if (!touched.test(c))
             continue;
-        IConnectPluginMaster* master = masterOfChannel(c);
+        IConnectPluginMaster* master = getMaster(c);
         if (master == nullptr)
             continue; // a channel without a master stays unsent
         std::uint8_t vid = UnitAddress;
@@ -158,7 +149,7 @@ void DefaultPluginController::copySetup(std::uint8_t fromConfiguration, int toCo
     const bool severalChannels = _numberOfChannels > 1 || _multichannel;
     for (std::uint8_t c = 0; c < _numberOfChannels; ++c) {
         const std::uint8_t vid = severalChannels && _multichannel ? getChannelAddress(c) : UnitAddress;
-        _masterEntry.writeUnitState(_paramContainer.get(), masterOfChannel(c), c, vid, severalChannels);
+        _masterEntry.writeUnitState(_paramContainer.get(), getMaster(c), c, vid, severalChannels);
     }
     if (!ids.empty())
         setParams(ids, false);
@@ -187,7 +178,7 @@ void DefaultPluginController::setChannelName(std::uint32_t channel, std::string 
     }
     if (channel >= _numberOfChannels)
         return;
-    if (IConnectPluginMaster* master = masterOfChannel(channel))
+    if (IConnectPluginMaster* master = getMaster(channel))
         master->sendChannelName(static_cast<std::uint8_t>(channel), utf8Prefix(name, UnitNameLength),
                                 utf8Prefix(name, UnitShortNameLength));
 }

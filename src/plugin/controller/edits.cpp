@@ -4,6 +4,8 @@
 
 #include <plugin_controller/default_plugin_controller.h>
 
+#include "controller_ids.h"
+
 #include <plugin_controller/igui_updater.h>
 #include <plugin_controller/main_thread.h>
 
@@ -24,8 +26,8 @@ namespace JOX {
 
 namespace {
 
-constexpr std::uint32_t UnitModeTag = 121;
-constexpr std::uint32_t UnitSetupModeTag = 129;
+using ControllerIds::UnitModeParam;
+constexpr std::uint32_t UnitSetupModeParam = 129;
 constexpr std::uint32_t FirstGuiLayoutTag = 133;
 constexpr std::uint32_t LastGuiLayoutTag = 137;
 
@@ -70,7 +72,7 @@ void DefaultPluginController::beginEditDefault(std::uint32_t tag, bool silent)
         std::any_of(_channelModified.begin(), _channelModified.begin() + static_cast<std::ptrdiff_t>(channels),
                     [](bool modified) { return !modified; });
     if (unmodifiedChannel &&
-        (_paramContainer->isChannelParameter(tag) || tag == UnitModeTag || tag == UnitSetupModeTag)) {
+        (_paramContainer->isChannelParameter(tag) || tag == UnitModeParam || tag == UnitSetupModeParam)) {
         JOX_LOG(LogLevel::Info, "Mark PLUGIN as modified.");
         markAllChannelsModified();
     }

@@ -208,8 +208,6 @@ public:
 protected:
     /// One undo event for an edit that ended outside a group edit.
     void recordEditEvent(std::uint32_t tag);
-    /// The master that sends channel `channel`'s values (null: none).
-    IConnectPluginMaster* masterOfChannel(std::uint32_t channel) const;
     /// Marks every channel as changed from the plug-in side.
     virtual void markAllChannelsModified();
     /// `setDirty` when the current preset's name or category differs from
