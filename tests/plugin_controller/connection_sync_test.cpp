@@ -327,6 +327,28 @@ TEST_F(ConnectionSyncTest, AStatePushedByTheDawIsPulledOnTheMainThreadInMirrorMo
     }
 }
 
+TEST_F(ConnectionSyncTest, AStatePushedToOneOfTwoUnitsConcernsItsChannelOnly)
+{
+    // Both channels of a two-unit instance address their unit as a whole
+    // (250): the report of the second unit must not reach the first channel.
+    start(JOX::PluginType::Stereo);
+    host->setMirrorMode(true);
+    auto* container = host->getParamContainer();
+    container->setParameterValue(JOX::ParamIds::ConnectionStatus, 0.8);      // first unit closed
+    container->setParameterValue(JOX::ParamIds::ConnectionStatusStereo, 0.0); // second unit active
+    std::thread link([&] { host->parametersStatePushed(unitB, 250, unitState()); });
+    link.join();
+    EXPECT_TRUE(host->isDawAware(1));
+    EXPECT_FALSE(host->isDawAware(0));
+    const Strings calls = tick();
+    EXPECT_EQ(countOf(calls, "unitSync 1 250"), 1u);
+    EXPECT_DOUBLE_EQ(value(2001), 0.75);
+    EXPECT_NE(value(1), 0.75) << "the first channel keeps its values";
+    EXPECT_TRUE(host->isChannelModified(1));
+    EXPECT_FALSE(host->isChannelModified(0));
+    EXPECT_FALSE(contains(calls, "onHost 1 "));
+}
+
 TEST(StereoLinkNotifMsg, FrameLayout)
 {
     JOX::StereoLinkNotifMsg message(0x01020304, 0x0A0B0C0D, true);

@@ -227,6 +227,11 @@ void DefaultPluginController::sendStereoLink(std::uint32_t elementId1, std::uint
             "STEREO_LINK: sent id1=" << elementId1 << " id2=" << elementId2 << " linked=" << (linked ? 1 : 0));
 }
 
+bool DefaultPluginController::drivesOneChannelPerMaster() const
+{
+    return !_multichannel && _numberOfMasters > 1;
+}
+
 const std::map<int, float>* DefaultPluginController::unitParamStates(std::uint32_t channel) const
 {
     const auto it = _unitParamStates.find(channel);
@@ -353,7 +358,12 @@ void DefaultPluginController::parametersStatePushed(std::uint32_t elementId, std
     if (!state)
         return;
     auto pushed = [&](std::uint32_t index) {
-        markDawAwareByVid(vid, index);
+        // Two units drive a channel each: the report concerns that channel
+        // only, although both channels share the unit-wide address.
+        if (drivesOneChannelPerMaster())
+            (void)setDawAwareness(index, true, "parameters state pushed by DAW");
+        else
+            markDawAwareByVid(vid, index);
         pushUpdate(ControllerUpdate(UNIT_CHANNEL_SYNC, index, vid));
     };
     for (std::uint32_t index = 0; index < _numberOfMasters && index < _pluginMasters.size(); ++index) {
@@ -388,13 +398,18 @@ void DefaultPluginController::syncFromUnitChannel(std::uint32_t masterIndex, int
     IConnectPluginMaster* master = _pluginMasters[masterIndex].get();
     if (master == nullptr)
         return;
-    const double status = _paramContainer->getParameterValue(ParamIds::ConnectionStatus);
+    // With two units the master's own channel is the only one it can fill,
+    // and that channel's status parameter says whether its link is active.
+    const bool perMaster = drivesOneChannelPerMaster();
+    const std::uint32_t statusParam =
+        perMaster && masterIndex == 1 ? ParamIds::ConnectionStatusStereo : ParamIds::ConnectionStatus;
+    const double status = _paramContainer->getParameterValue(statusParam);
     for (std::uint32_t c = 0; c < _numberOfChannels; ++c) {
         const std::uint8_t address = getChannelAddress(static_cast<std::uint8_t>(c));
-        if (vid >= 0 && address != vid)
+        if ((vid >= 0 && address != vid) || (perMaster && c != masterIndex))
             continue;
-        const auto ids = _masterEntry.processSyncFrom(ParamIds::ConnectionStatus, status, _paramContainer.get(),
-                                                      master, _notifyManager, c, address, false, _pluginType != 0);
+        const auto ids = _masterEntry.processSyncFrom(statusParam, status, _paramContainer.get(), master,
+                                                      _notifyManager, c, address, false, _pluginType != 0);
         if (ids.empty())
             continue;
         markChannelModified(c);

@@ -188,6 +188,8 @@ public:
     void syncFromUnitChannel(std::uint32_t masterIndex, int vid) override;
     /// The unit parameter values the unit reported for a channel on connect.
     const std::map<int, float>* unitParamStates(std::uint32_t channel) const;
+    /// Two units, one channel each (a stereo instance of two units).
+    bool drivesOneChannelPerMaster() const;
 
     std::map<std::string, std::vector<PluginConnectionInfo>> getAvailableConnections(std::uint16_t hwType,
                                                                                    bool perChannel) override;
