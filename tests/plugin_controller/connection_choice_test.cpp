@@ -6,6 +6,7 @@
 
 #include <plugin_controller/main_thread.h>
 #include <plugin_model/inotify_manager.h>
+#include <plugin_model/parameters_state.h>
 #include <runtime/iconnection_manager.h>
 #include <timer/jox_timer.h>
 #include <timer/manual_timer_backend.h>
@@ -301,6 +302,42 @@ TEST_F(ConnectionChoiceTest, TheClientModeSwitchesRelativeLinkingAndRecordsTheMo
     // The queued request runs the switch on the main thread.
     host->requestCEXTClientMode(true);
     EXPECT_EQ(only(tick(), {"cext"}), (Strings{"cext 1"}));
+}
+
+TEST_F(ConnectionChoiceTest, LinkThreadReportsWhileTheMainThreadSwitchesModes)
+{
+    // What the link threads read of the controller (mirror mode, virtual
+    // channel, the DAW-awareness flags) changes under them; every report
+    // still queues exactly one record.
+    start(JOX::PluginType::Stereo);
+    master(0).unitId = 2002;
+    master(0).dawAware = true;
+    auto state = std::make_shared<JOX::ParametersState>();
+    state->setByteParam(0, 1, 36);
+    constexpr int reports = 200;
+    std::thread link([&] {
+        for (int i = 0; i < reports; ++i) {
+            host->unitModeChanged(2002, 250, 1, static_cast<std::uint8_t>(i % 10));
+            host->parametersStatePushed(2002, 250, state);
+            host->dawAwarenessChanged(2002, {{0, 1}}, "link");
+        }
+    });
+    for (int i = 0; i < reports; ++i) {
+        host->setMirrorMode(i % 2 == 0);
+        host->_virtualChannel = i % 2 == 0 ? 249 : 250;
+        (void)host->setDawAwareness(0, i % 3 == 0, "main");
+        (void)host->isDawAwareForVid(250);
+    }
+    link.join();
+    host->setMirrorMode(false);
+    const Strings calls = tick();
+    std::size_t modes = 0, syncs = 0;
+    for (const auto& c : calls) {
+        modes += c.rfind("gui 121 ", 0) == 0 || c.rfind("entry 121 ", 0) == 0 ? 1 : 0;
+        syncs += c == "unitSync 0 250" ? 1 : 0;
+    }
+    EXPECT_EQ(modes, static_cast<std::size_t>(reports));
+    EXPECT_EQ(syncs, static_cast<std::size_t>(reports));
 }
 
 } // namespace
