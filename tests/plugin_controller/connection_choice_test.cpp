@@ -1,17 +1,10 @@
 // The editor's choice of a unit and what the unit reports about its modes:
 // the list of connectable units, a choice as edits of the hidden connection
 // parameters, unit modes, channel links and the CEXT client mode.
-#include "connection_host.h"
-#include "test_clock.h"
+#include "connection_fixture.h"
 
-#include <plugin_controller/main_thread.h>
-#include <plugin_model/inotify_manager.h>
 #include <plugin_model/parameters_state.h>
 #include <runtime/iconnection_manager.h>
-#include <timer/jox_timer.h>
-#include <timer/manual_timer_backend.h>
-
-#include <test_support/log_capture.h>
 
 #include <gtest/gtest.h>
 
@@ -69,46 +62,8 @@ JOX::ConnectionEntry unit(std::uint32_t id, std::uint8_t slot, std::uint32_t par
     return e;
 }
 
-class CountingNotify : public JOX::INotifyManager {
-public:
-    bool notify(std::uint32_t, JOX::INotification*) override { return true; }
-};
-
-class ConnectionChoiceTest : public ::testing::Test {
+class ConnectionChoiceTest : public ConnectionFixture {
 protected:
-    void start(int pluginType, ProductOptions options = {})
-    {
-        (void)JOX::getMainThreadId();
-        ASSERT_TRUE(JOX::JOXTimer::setMessageLoopBackend(&backend));
-        product = std::make_unique<TestProduct>(options);
-        auto factory = std::make_unique<ScriptedMasterFactory>(product->masters);
-        factory_ = factory.get();
-        JOX::AppContext::get().registerBean<JOX::IFactory<JOX::IConnectPluginMaster>>(JOX::BeanKeys::PluginMaster,
-                                                                                      std::move(factory));
-        host = std::make_unique<ConnectHost>(clock);
-        ASSERT_TRUE(host->initializePlugin(pluginType));
-        tick();
-        (void)product->masters.take();
-    }
-    void TearDown() override
-    {
-        if (!product)
-            return;
-        host.reset();
-        product.reset();
-        EXPECT_TRUE(JOX::JOXTimer::setMessageLoopBackend(nullptr));
-    }
-    ScriptedMaster& master(std::size_t i) { return *factory_->made.at(i); }
-    Strings tick()
-    {
-        host->calls.clear();
-        EXPECT_TRUE(backend.fire(10));
-        Strings out;
-        for (auto& c : host->calls)
-            if (c != "second")
-                out.push_back(c);
-        return out;
-    }
     double plain(std::uint32_t id)
     {
         JOX::DefaultParameterConfig d;
@@ -127,15 +82,7 @@ protected:
         return out;
     }
 
-    LogCapture log;
-    SteppedClock clock;
-    JOX::ManualTimerBackend backend;
-    std::unique_ptr<TestProduct> product;
-    std::unique_ptr<ConnectHost> host;
     UnitsManager units;
-
-private:
-    ScriptedMasterFactory* factory_ = nullptr;
 };
 
 using Names = std::map<std::string, std::vector<std::tuple<std::string, std::uint32_t, int, int, bool>>>;
@@ -254,7 +201,6 @@ TEST_F(ConnectionChoiceTest, ChannelLinksReachTheUnitsOutsideMirrorMode)
 {
     ProductOptions options;
     options.linker = ProductOptions::Linker::Embedded;
-    CountingNotify notify;
     for (const bool mirror : {false, true}) {
         SCOPED_TRACE(mirror ? "mirror" : "normal");
         start(JOX::PluginType::Stereo, options);

@@ -1,21 +1,10 @@
 // Connection status handling with scripted masters: which way the state
 // flows on a connection, what a loss resets, the modified marks, the unit's
 // reported parameter states and the DAW awareness flags.
-#include "connection_host.h"
-#include "test_clock.h"
+#include "connection_fixture.h"
 
-#include <core/file/config_keys.h>
-#include <core/file/config_reader.h>
-#include <plugin_controller/main_thread.h>
 #include <plugin_link/stereo_link_notif_msg.h>
-#include <plugin_model/inotify_manager.h>
 #include <plugin_model/parameters_state.h>
-#include <timer/jox_timer.h>
-#include <timer/manual_timer_backend.h>
-
-#include <test_support/log_capture.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <thread>
@@ -38,55 +27,17 @@ std::shared_ptr<JOX::IParametersState> unitState(std::uint8_t p1 = 36)
     return state;
 }
 
-class NullNotify : public JOX::INotifyManager {
-public:
-    bool notify(std::uint32_t, JOX::INotification*) override { return true; }
-};
-
-class ConnectionSyncTest : public ::testing::Test {
+class ConnectionSyncTest : public ConnectionFixture {
 protected:
+    /// A memory-synced instance whose units report `unitState`; unit ids
+    /// 2002 and up.
     void start(int pluginType, ProductOptions options = {})
     {
-        (void)JOX::getMainThreadId();
-        ASSERT_TRUE(JOX::JOXTimer::setMessageLoopBackend(&backend));
-        ASSERT_TRUE(JOX::ConfigReader::getInstance()->setValue(JOX::ConfigKeys::CoreMemorySync, "1",
-                                                               JOX::ConfigSource::User));
-        product = std::make_unique<TestProduct>(options);
-        auto factory = std::make_unique<ScriptedMasterFactory>(product->masters);
-        factory_ = factory.get();
-        JOX::AppContext::get().registerBean<JOX::IFactory<JOX::IConnectPluginMaster>>(JOX::BeanKeys::PluginMaster,
-                                                                                      std::move(factory));
-        host = std::make_unique<ConnectHost>(clock);
-        ASSERT_TRUE(host->initializePlugin(pluginType));
-        ASSERT_TRUE(host->getMasterEntry().isMemorySync());
-        for (std::size_t i = 0; i < factory_->made.size(); ++i) {
-            factory_->made[i]->parameters = unitState();
-            factory_->made[i]->unitId = unitA + static_cast<std::uint32_t>(i);
+        ConnectionFixture::start(pluginType, options, true);
+        for (std::size_t i = 0; i < masterCount(); ++i) {
+            master(i).parameters = unitState();
+            master(i).unitId = unitA + static_cast<std::uint32_t>(i);
         }
-        tick();
-        (void)product->masters.take();
-    }
-    void TearDown() override
-    {
-        if (!product)
-            return; // a case loop tore its last instance down already
-        host.reset();
-        product.reset();
-        EXPECT_TRUE(JOX::JOXTimer::setMessageLoopBackend(nullptr));
-    }
-    ScriptedMaster& master(std::size_t i) { return *factory_->made.at(i); }
-    /// Runs the queue twice (updates queued by the first run go in the
-    /// second); returns what the host side saw.
-    Strings tick()
-    {
-        host->calls.clear();
-        EXPECT_TRUE(backend.fire(10));
-        EXPECT_TRUE(backend.fire(10));
-        Strings out;
-        for (auto& c : host->calls)
-            if (c != "second")
-                out.push_back(c);
-        return out;
     }
     /// The unit link reports the status of the first (103) or second (110)
     /// channel; the master's own state follows first, as the link does.
@@ -94,7 +45,7 @@ protected:
     {
         master(unit).state = status;
         host->reportStatus(unit == 0 ? JOX::ParamIds::ConnectionStatus : JOX::ParamIds::ConnectionStatusStereo, status);
-        return tick();
+        return tick(2);
     }
     double value(std::uint32_t id) { return host->getParamContainer()->getParameterValue(id); }
     static bool contains(const Strings& lines, const std::string& text)
@@ -106,16 +57,6 @@ protected:
         return static_cast<std::size_t>(
             std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
     }
-
-    LogCapture log;
-    SteppedClock clock;
-    JOX::ManualTimerBackend backend;
-    std::unique_ptr<TestProduct> product;
-    std::unique_ptr<ConnectHost> host;
-    NullNotify notify;
-
-private:
-    ScriptedMasterFactory* factory_ = nullptr;
 };
 
 TEST_F(ConnectionSyncTest, AConnectionChoosesTheDirectionByModesAndMark)
@@ -212,7 +153,7 @@ TEST_F(ConnectionSyncTest, OnlyAStatusParameterOfAChannelWithAMasterIsHandled)
     EXPECT_FALSE(host->processConnectionStatus(JOX::ParamIds::ConnectionStatus, 0.0, 1, connected)) << "no master";
     EXPECT_FALSE(host->processConnectionStatus(JOX::ParamIds::ConnectionId, 0.0, 0, connected));
     EXPECT_FALSE(connected);
-    EXPECT_TRUE(tick().empty()) << "connecting to connecting queues nothing";
+    EXPECT_TRUE(tick(2).empty()) << "connecting to connecting queues nothing";
     EXPECT_TRUE(product->masters.take().empty());
     EXPECT_FALSE(host->isChannelModified(0));
 }
@@ -318,7 +259,7 @@ TEST_F(ConnectionSyncTest, AStatePushedByTheDawIsPulledOnTheMainThreadInMirrorMo
         link.join();
         EXPECT_TRUE(host->isDawAware(0));
         EXPECT_EQ(value(1) == 0.75, false) << "nothing is pulled on the link thread";
-        const Strings calls = tick();
+        const Strings calls = tick(2);
         EXPECT_EQ(countOf(calls, "unitSync 0 250"), 1u);
         EXPECT_EQ(value(1) == 0.75, mirror);
         EXPECT_EQ(contains(calls, "onHost 1 0.75 1 0"), mirror);
@@ -340,7 +281,7 @@ TEST_F(ConnectionSyncTest, AStatePushedToOneOfTwoUnitsConcernsItsChannelOnly)
     link.join();
     EXPECT_TRUE(host->isDawAware(1));
     EXPECT_FALSE(host->isDawAware(0));
-    const Strings calls = tick();
+    const Strings calls = tick(2);
     EXPECT_EQ(countOf(calls, "unitSync 1 250"), 1u);
     EXPECT_DOUBLE_EQ(value(2001), 0.75);
     EXPECT_NE(value(1), 0.75) << "the first channel keeps its values";
