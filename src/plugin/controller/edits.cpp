@@ -55,13 +55,6 @@ std::int64_t truncatedToInteger(double value)
 
 } // namespace
 
-void DefaultPluginController::markAllChannelsModified()
-{
-    JOX_LOG(LogLevel::Info, "Setting number of channels:  " << int(_numberOfChannels) << ", to modified state.");
-    for (std::size_t channel = 0; channel < _numberOfChannels && channel < _channelModified.size(); ++channel)
-        _channelModified[channel] = true;
-}
-
 void DefaultPluginController::beginEditDefault(std::uint32_t tag, bool silent)
 {
     ScopeLogger trace(__FILE__, __LINE__, "JOX::DefaultPluginController::beginEditDefault", LogLevel::Trace);

@@ -18,6 +18,7 @@ namespace JOX {
 class IBinaryConfigConverter;
 class IConnectionManager;
 class IConnectPluginMaster;
+class IParametersState;
 class IParamContainer;
 class IParamConverter;
 class IParamLinker;
@@ -204,12 +205,61 @@ public:
     std::shared_ptr<PresetsCache> createPresetsCache() override;
     std::vector<ConfigBankParam> getConfigBankParams() override;
     void setConfigBankParam(std::uint32_t id, bool included) override;
+    // Connection: status and sync on connect, modified channels, DAW
+    // awareness, the stereo link, connection choice, unpairing, unit modes,
+    // channel links and the CEXT client mode.
+
+    /// The status parameters' branch of a configuration change (103 for the
+    /// first channel, 110 for the second): on a connection that became active
+    /// it decides between sync from and to the unit; on a loss it resets the
+    /// channel's displays. False when the tag is no status parameter or the
+    /// channel has no master. Main thread.
+    bool processConnectionStatus(std::uint32_t tag, double normalized, std::uint32_t channel, bool& connected);
+    /// Tells both units of a stereo pair that they are (un)linked.
+    void sendStereoLink(std::uint32_t elementId1, std::uint32_t elementId2, bool linked);
+    bool areAllChannelsModified() const;
+    /// True for channels beyond the instance's (nothing to overwrite there).
+    bool isChannelModified(std::uint32_t channel) const;
+    void markChannelModified(std::uint32_t channel);
+    void markAllChannelsModified();
+    void clearChannelModified(std::uint32_t channel);
+    void setMirrorMode(bool on) override;
+    bool isMirrorMode() override { return _mirrorMode; }
+    void setSyncFromHWOnConnect(bool on) override;
+    bool isDeviceConnected(bool& connected) override;
+    /// True when the flag changed. Any thread.
+    bool setDawAwareness(std::uint32_t channel, bool connected, const char* source);
+    void queryDawAwareness(IConnectPluginMaster* master, std::uint32_t channel, const char* source, bool logUnchanged);
+    std::vector<std::uint32_t> channelsOfVid(std::uint8_t vid) const;
+    void markDawAwareByVid(std::uint8_t vid, std::uint32_t channel);
+    bool isDawAware(std::uint32_t channel) override;
+    bool isDawAwareForVid(std::uint8_t vid) override;
+    /// Link threads: only the DAW-awareness flags and the update queue.
+    void parametersStatePushed(std::uint32_t elementId, std::uint8_t vid,
+                               std::shared_ptr<IParametersState> state) override;
+    void dawAwarenessChanged(std::uint32_t elementId, const std::map<std::uint8_t, std::uint8_t>& states,
+                             const char* source) override;
+    /// The drain's pull of a state the DAW pushed to the unit (mirror mode).
+    void syncFromUnitChannel(std::uint32_t masterIndex, int vid) override;
+    /// The unit parameter values the unit reported for a channel on connect.
+    const std::map<int, float>* unitParamStates(std::uint32_t channel) const;
+    /// Two units, one channel each (a stereo instance of two units).
+    bool drivesOneChannelPerMaster() const;
+
+    std::map<std::string, std::vector<PluginConnectionInfo>> getAvailableConnections(std::uint16_t hwType,
+                                                                                   bool perChannel) override;
+    void selectConnection(std::uint32_t elementId, std::uint8_t channel, std::uint8_t slot) override;
+    void unpair(std::uint32_t channel) override;
+    /// Link thread: stores the mode in mirror mode, otherwise queues it.
+    void unitModeChanged(std::uint32_t elementId, std::uint8_t vid, std::uint8_t unitMode,
+                         std::uint8_t subMode) override;
+    void setChannelLink(std::uint32_t channel, int state) override;
+    void sendUnitEvent(std::uint32_t tag, std::uint16_t event) override;
+    std::uint8_t setCEXTClientMode(bool on) override;
 
 protected:
     /// One undo event for an edit that ended outside a group edit.
     void recordEditEvent(std::uint32_t tag);
-    /// Marks every channel as changed from the plug-in side.
-    virtual void markAllChannelsModified();
     /// `setDirty` when the current preset's name or category differs from
     /// the pair read before.
     void markDirtyIfPresetChanged(const std::string& name, const std::string& category);
