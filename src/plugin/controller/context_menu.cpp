@@ -53,10 +53,10 @@ std::vector<MenuItem> DefaultPluginController::getMenuItems(bool mono)
     std::vector<MenuItem> items;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const std::uint32_t id = menu.getItemId(texts[i]);
-        const bool last = i + 1 == texts.size();
         if (mirror && id == Menu::ConfigBankSetup)
             continue;
-        if (mirror && id == Menu::Separator && !last && menu.getItemId(texts[i + 1]) == Menu::ConfigBankSetup)
+        if (mirror && id == Menu::Separator && i + 1 < texts.size() &&
+            menu.getItemId(texts[i + 1]) == Menu::ConfigBankSetup)
             continue;
         MenuItem item;
         item.id = id;
@@ -77,15 +77,17 @@ std::vector<MenuItem> DefaultPluginController::getMenuItems(bool mono)
             break;
         case Menu::Separator:
             item.separator = true;
-            if (last) {
-                JOX_LOG(LogLevel::Trace, "Menu item ignored as it is separator as last position.");
-                continue;
-            }
             break;
         default:
             break;
         }
         items.push_back(std::move(item));
+    }
+    // A separator ends no menu; in mirror mode one may be left last once
+    // the items after it are left out.
+    while (!items.empty() && items.back().separator) {
+        JOX_LOG(LogLevel::Trace, "Menu item ignored as it is separator as last position.");
+        items.pop_back();
     }
     MenuItem separator;
     separator.separator = true;
