@@ -29,8 +29,8 @@ TEST_F(EditorAttachmentTest, NotificationsBeforeAnEditorAreDeliveredInOrderWhenI
     host->guiAttached();
     EXPECT_EQ(taken(), (Strings{"rescale 1", "dispatch 5", "dispatch 7", "dispatch 9"}));
     EXPECT_TRUE(host->_pendingNotifications.empty());
-    EXPECT_TRUE(log.has(JOX::LogLevel::Info, "guiAttached: begin, pendingNotifications=3, guiNotif=set"));
-    const auto lines = log.defaultLines();
+    EXPECT_TRUE(logged(JOX::LogLevel::Info, "guiAttached: begin, pendingNotifications=3, guiNotif=set"));
+    const auto lines = logged();
     const long sendBegin = vexo::test::LogCapture::lineOf(lines, "guiAttached: sendGUINotifications begin");
     const long done = vexo::test::LogCapture::lineOf(lines, "guiAttached: done");
     ASSERT_GE(sendBegin, 0);
@@ -54,9 +54,9 @@ TEST_F(EditorAttachmentTest, ConnectionNotificationsWaitForTheNextTickOthersGoAt
         EXPECT_EQ(next.empty(), c.atOnce) << c.type;
         EXPECT_EQ(c.atOnce ? now : next, (Strings{"dispatch " + std::to_string(c.type)})) << c.type;
     }
-    EXPECT_TRUE(log.has(JOX::LogLevel::Info, "pushNotification: deferring connection notify type=13"));
-    EXPECT_TRUE(log.has(JOX::LogLevel::Info, "pushNotification: deliver type=5"));
-    EXPECT_TRUE(log.has(JOX::LogLevel::Info, "pushNotification: deliver returned"));
+    EXPECT_TRUE(logged(JOX::LogLevel::Info, "pushNotification: deferring connection notify type=13"));
+    EXPECT_TRUE(logged(JOX::LogLevel::Info, "pushNotification: deliver type=5"));
+    EXPECT_TRUE(logged(JOX::LogLevel::Info, "pushNotification: deliver returned"));
 }
 
 TEST_F(EditorAttachmentTest, NotificationsFromOtherThreadsAreLoggedAndDeliveredByTheTick)
@@ -71,7 +71,7 @@ TEST_F(EditorAttachmentTest, NotificationsFromOtherThreadsAreLoggedAndDeliveredB
     worker.join();
     EXPECT_TRUE(taken().empty()) << "the editor is touched on the main thread only";
     EXPECT_EQ(drain(), (Strings{"dispatch 5", "dispatch 6"}));
-    EXPECT_EQ(vexo::test::LogCapture::count(log.defaultLines(), JOX::LogLevel::Error,
+    EXPECT_EQ(vexo::test::LogCapture::count(logged(), JOX::LogLevel::Error,
                                             "Trying to trigger GUI notification from EXTERNAL THREAD!!!"),
               2U);
 }
@@ -83,7 +83,7 @@ TEST_F(EditorAttachmentTest, AttachingWithoutANotifyManagerDropsTheWaitingNotifi
     host->guiAttached();
     EXPECT_TRUE(host->_pendingNotifications.empty());
     EXPECT_TRUE(taken().empty());
-    EXPECT_TRUE(log.has(JOX::LogLevel::Error, "guiAttached: skipped notification \u2014 guiNotif is null"));
+    EXPECT_TRUE(logged(JOX::LogLevel::Error, "guiAttached: skipped notification \u2014 guiNotif is null"));
 }
 
 TEST_F(EditorAttachmentTest, AttachingSendsTheConnectionStateOfEveryLinkedChannel)
@@ -122,12 +122,12 @@ TEST_F(EditorAttachmentTest, AFailingConnectionStateSendIsLoggedAndPassedOnAfter
     failing->registerNotifyManager(&recorder);
     EXPECT_THROW(failing->guiAttached(), std::runtime_error);
     EXPECT_EQ(failing->calls, (Strings{"rescale 1", "dispatch 5"}));
-    EXPECT_TRUE(log.has(JOX::LogLevel::Error, "guiAttached: sendGUINotifications exception: queue gone"));
-    EXPECT_FALSE(log.has("guiAttached: done"));
+    EXPECT_TRUE(logged(JOX::LogLevel::Error, "guiAttached: sendGUINotifications exception: queue gone"));
+    EXPECT_FALSE(logged("guiAttached: done"));
 
     failing->standard = false;
     EXPECT_THROW(failing->guiAttached(), int);
-    EXPECT_TRUE(log.has(JOX::LogLevel::Error, "guiAttached: sendGUINotifications unknown exception"));
+    EXPECT_TRUE(logged(JOX::LogLevel::Error, "guiAttached: sendGUINotifications unknown exception"));
     failing.reset();
 }
 
@@ -150,10 +150,10 @@ TEST_F(EditorAttachmentTest, AReattachedViewGetsTheWaitingNotificationsOnly)
     EXPECT_EQ(taken(), (Strings{"dispatch 5", "dispatch 6"}));
     EXPECT_TRUE(host->_pendingNotifications.empty());
     EXPECT_TRUE(drain().empty()) << "no connection state is sent again";
-    EXPECT_TRUE(log.has(JOX::LogLevel::Info,
+    EXPECT_TRUE(logged(JOX::LogLevel::Info,
                         "guiResumeAfterViewReattach: begin, pendingNotifications=2 (skipping sendGUINotifications "
                         "and guiInitCurrentParams)"));
-    EXPECT_TRUE(log.has(JOX::LogLevel::Info, "guiResumeAfterViewReattach: done"));
+    EXPECT_TRUE(logged(JOX::LogLevel::Info, "guiResumeAfterViewReattach: done"));
 }
 
 TEST_F(EditorAttachmentTest, RegisteringTakesTheEditorScaleFromTheContainer)
@@ -161,13 +161,13 @@ TEST_F(EditorAttachmentTest, RegisteringTakesTheEditorScaleFromTheContainer)
     start();
     host->registerNotifyManager(editor.get());
     EXPECT_EQ(taken(), (Strings{"rescale 1"}));
-    EXPECT_FALSE(log.has("registerNotifyManager: sync GUIScale"));
+    EXPECT_FALSE(logged("registerNotifyManager: sync GUIScale"));
 
     setPlain(JOX::ParamIds::GuiScale, 1.25);
     host->registerNotifyManager(editor.get());
     EXPECT_EQ(taken(), (Strings{"rescale 1.25"}));
     EXPECT_FLOAT_EQ(host->getGUIScale(), 1.25f);
-    EXPECT_TRUE(log.has(JOX::LogLevel::Info, "registerNotifyManager: sync GUIScale from container 1.25 (was 1)"));
+    EXPECT_TRUE(logged(JOX::LogLevel::Info, "registerNotifyManager: sync GUIScale from container 1.25 (was 1)"));
 }
 
 TEST_F(EditorAttachmentTest, ANewEditorGetsTheUnitStatesReadOnConnect)
@@ -231,11 +231,11 @@ TEST_F(EditorAttachmentTest, InitialValuesReachTheEditorThenEveryChannelName)
     EXPECT_TRUE(shown("guiValue 3 "));
     EXPECT_TRUE(shown("guiValue 2000 "));
     EXPECT_FALSE(shown("guiValue 2003 "));
-    EXPECT_TRUE(log.has(JOX::LogLevel::Debug, "Solitary parameter: 2003 ignored."));
-    EXPECT_TRUE(log.has(JOX::LogLevel::Info, "guiInitCurrentParams: begin, paramCount=" +
+    EXPECT_TRUE(logged(JOX::LogLevel::Debug, "Solitary parameter: 2003 ignored."));
+    EXPECT_TRUE(logged(JOX::LogLevel::Info, "guiInitCurrentParams: begin, paramCount=" +
                                                  std::to_string(expected.size())));
-    EXPECT_TRUE(log.has(JOX::LogLevel::Info, "guiInitCurrentParams: progress 0/"));
-    EXPECT_TRUE(log.has(JOX::LogLevel::Info, "guiInitCurrentParams: channel names begin, channels=2"));
+    EXPECT_TRUE(logged(JOX::LogLevel::Info, "guiInitCurrentParams: progress 0/"));
+    EXPECT_TRUE(logged(JOX::LogLevel::Info, "guiInitCurrentParams: channel names begin, channels=2"));
 }
 
 TEST_F(EditorAttachmentTest, TheTagCallbackRunsFromTheTickAndIsReplacedWhole)
@@ -267,7 +267,7 @@ TEST_F(EditorAttachmentTest, AdapterHandOvers)
     EXPECT_FALSE(host->areMetersForwardedToHost());
     host->setMetersForwardedToHost();
     EXPECT_TRUE(host->areMetersForwardedToHost());
-    EXPECT_TRUE(log.has(JOX::LogLevel::Info, "Setting Meters to be forwarded to HOST."));
+    EXPECT_TRUE(logged(JOX::LogLevel::Info, "Setting Meters to be forwarded to HOST."));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,17 @@ protected:
         editor = std::make_unique<RecordingEditor>(host->calls);
         ASSERT_TRUE(backend.fire(10)); // the first tick's once-a-second call
         host->calls.clear();
+        logMark = log.defaultLines().size();
     }
+    /// Lines logged since the instance started.
+    Strings logged() const
+    {
+        Strings lines = log.defaultLines();
+        lines.erase(lines.begin(), lines.begin() + static_cast<long>(std::min(logMark, lines.size())));
+        return lines;
+    }
+    bool logged(int level, const std::string& text) const { return LogCapture::count(logged(), level, text) > 0; }
+    bool logged(const std::string& text) const { return LogCapture::count(logged(), text) > 0; }
     /// Runs the queue once; what it reached (the second tick's call left out).
     Strings drain()
     {
@@ -74,6 +85,7 @@ protected:
     }
 
     LogCapture log;
+    std::size_t logMark = 0;
     SteppedClock clock;
     JOX::ManualTimerBackend backend;
     std::unique_ptr<TestProduct> product;
