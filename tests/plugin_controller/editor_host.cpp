@@ -44,6 +44,7 @@ void registerEditorContainer(bool multichannelUnit)
     auto configs = number(Configs, "Configs", "", 0, 2, 0, 1);
     configs.setValueNames({"1", "2", "3"});
     (void)c->setParameterConfig(Configs, configs);
+    (void)c->setParameterConfig(Other, number(Other, "Other", "", 0, 10, 0, 2));
     c->sortParameters(false);
     c->setChannelCount(2);
     JOX::AppContext::get().registerBean<JOX::IFactory<JOX::IParamContainer>>(

@@ -130,6 +130,7 @@ inline constexpr std::uint32_t Freq = 4;     ///< log mapper 20..20000 Hz
 inline constexpr std::uint32_t Steps = 5;    ///< number 0..10, precision 0
 inline constexpr std::uint32_t Ratio = 6;    ///< number 0..1, precision 2
 inline constexpr std::uint32_t Configs = 7;  ///< list 0..2, names "1" "2" "3", no units
+inline constexpr std::uint32_t Other = 8;    ///< kind 2 (neither number nor list)
 } // namespace EditorParams
 
 /// Registers (over the product's) a two-channel container with meters and
