@@ -41,6 +41,7 @@ protected:
     void start(int type = JOX::PluginType::Stereo, ProductOptions options = {})
     {
         host.reset();
+        product.reset(); // its destructor clears the registry
         product = std::make_unique<TestProduct>(options);
         registerEditorContainer(options.multichannelUnit);
         host = std::make_unique<EditorHost>(clock);
