@@ -90,6 +90,7 @@ std::vector<MenuItem> DefaultPluginController::getMenuItems(bool mono)
         items.pop_back();
     }
     MenuItem separator;
+    separator.id = Menu::Separator;
     separator.separator = true;
     items.push_back(separator);
     MenuItem version;
