@@ -256,6 +256,19 @@ TEST_F(EditorAttachmentTest, TheTagCallbackRunsFromTheTickAndIsReplacedWhole)
     EXPECT_EQ(seen, std::vector<int>{2005});
 }
 
+TEST_F(EditorAttachmentTest, EitherRegistrationMarksTheEditorReady)
+{
+    start();
+    for (const bool updater : {true, false}) {
+        host->_guiReady = false;
+        if (updater)
+            host->registerGUIUpdater(editor.get());
+        else
+            host->registerNotifyManager(editor.get());
+        EXPECT_TRUE(host->_guiReady) << updater;
+    }
+}
+
 TEST_F(EditorAttachmentTest, AdapterHandOvers)
 {
     start();

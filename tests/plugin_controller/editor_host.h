@@ -78,6 +78,7 @@ private:
 class EditorHost : public RecordingHost {
 public:
     using RecordingHost::RecordingHost;
+    using Ctl::_guiReady;
     using Ctl::_mirrorMode;
     using Ctl::_pendingNotifications;
     using Ctl::_unitParamStates;
