@@ -236,17 +236,6 @@ bool DefaultPluginController::endEditForHost(std::uint32_t tag)
     return _paramContainer && _paramContainer->isHostParameter(tag) && endEditHost(tag);
 }
 
-void DefaultPluginController::registerGUIUpdater(IGUIUpdater* updater)
-{
-    _guiUpdater = updater;
-    _guiReady = true;
-}
-
-void DefaultPluginController::unregisterGUIUpdater()
-{
-    _guiUpdater = nullptr;
-}
-
 double DefaultPluginController::getParamNormalized(std::uint32_t tag)
 {
     return _paramContainer ? _paramContainer->getParameterValue(tag) : 0.0;
