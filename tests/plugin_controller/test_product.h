@@ -154,6 +154,11 @@ public:
         rec("setup", s);
         Ctl::setSetup(s);
     }
+    void setSetupExternal(std::uint32_t s) override
+    {
+        rec("setupExternal", s);
+        Ctl::setSetupExternal(s);
+    }
     bool beginEdit(std::uint32_t id) override { return Ctl::beginEdit(id); }
     bool endEdit(std::uint32_t id) override { return Ctl::endEdit(id); }
     bool canEdit(std::uint32_t id, double p, double v, double& a, bool n) override { return Ctl::canEdit(id, p, v, a, n); }

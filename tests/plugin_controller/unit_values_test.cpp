@@ -141,7 +141,7 @@ TEST_F(UnitValuesTest, AConfigurationChosenOnTheUnitSelectsItHere)
     host->setupChanged(2);
     const Strings calls = tick();
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.front(), "setup 2");
+    EXPECT_EQ(calls.front(), "setupExternal 2");
 }
 
 TEST_F(UnitValuesTest, MeterBatchesBecomeOneRecordWithTheLatestValues)

@@ -149,17 +149,52 @@ public:
     /// The preset folder of the product for a plug-in type.
     virtual std::string presetFolderName(int pluginType) const;
 
+    // Values, configuration and command parameters, second tick ------------
+    /// Main thread: the unit selected another configuration; in mirror mode
+    /// the switch is also reported to the host and the editor.
+    void setSetupExternal(std::uint32_t setup) override;
+    /// Main thread, once a second: the editor's preset state, a pending
+    /// undo/redo refresh and the calibration hand-over.
+    void onSecondTick() override;
+    /// Loads the presets the manager handed over for this instance's unit
+    /// while it is under calibration (the folder every second while a
+    /// session names this unit, the session file every five seconds
+    /// otherwise).
+    void checkCalibrationPresets();
+    /// Zeroes the parameters `first`..`last` of every channel (a switched-off
+    /// meter range) and applies them; nothing when `last` is 0.
+    void resetParamRange(std::uint32_t first, std::uint32_t last);
+    bool isCalibrationActive() const { return _calibrationActive; }
+    std::uint32_t getCalibrationUnitId() const { return _calibrationUnitId; }
+    std::uint8_t getUnitMode() const { return _unitMode; }
+    float getGuiScale() const { return _guiScale; }
+
 protected:
-    /// The configuration and command parameters' branch of a change: false
-    /// when the value must not be stored normally; may ask for ids to push
-    /// again and for linked configuration changes. Until that branch exists
-    /// every value is stored normally.
-    virtual bool processConfigParam(std::uint32_t id, double value, std::vector<std::uint32_t>& ids,
-                                    std::map<std::uint32_t, double>& linkerChanges)
+    /// The side effect of a configuration or command parameter; false when
+    /// the value was consumed and must not be stored normally. `ids` gets the
+    /// ids the caller must apply, `linkerChanges` the values the linker
+    /// changed for a unit-mode change.
+    bool processConfigParam(std::uint32_t id, double value, std::vector<std::uint32_t>& ids,
+                            std::map<std::uint32_t, double>& linkerChanges);
+    /// The address byte of a unit message for `channel`: its own byte on a
+    /// multichannel unit, 250 otherwise.
+    std::uint8_t unitAddressOf(std::int32_t channel) const;
+    // Seams to operations of the connection and preset parts; the defaults
+    // do nothing.
+    /// A change of a connection-state parameter (103, 110) of `channel`;
+    /// `connected` tells that the link became active.
+    virtual bool processConnectionStatus(std::uint32_t id, double value, std::uint32_t channel, bool& connected)
     {
-        (void)id, (void)value, (void)ids, (void)linkerChanges;
-        return true;
+        (void)id, (void)value, (void)channel;
+        connected = false;
+        return false;
     }
+    /// The channel names a loaded preset brought.
+    virtual void setChannelNames(const std::map<std::uint32_t, std::string>& names) { (void)names; }
+    /// Marks every channel modified (a command changed all of them).
+    virtual void markAllChannelsModified() {}
+
+protected:
     bool linkerAvailable() const;
     /// The three stores of an editor command: unit, host or editor, host copy.
     void applyCommandValue(std::uint32_t id, double value, bool guiOnly);
