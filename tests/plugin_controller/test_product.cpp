@@ -22,6 +22,8 @@ std::unique_ptr<JOX::ConfigParamContainer> prototype(const ProductOptions& optio
         (void)c->setParameterConfig(id, JOX::DefaultParameterConfig(0, "M" + std::to_string(id), "", false,
                                                                     static_cast<std::int32_t>(id), 0, 10, 5, 1, 0, 0,
                                                                     10, 5, 1, true));
+    if (options.describe)
+        options.describe(*c);
     c->sortParameters(false);
     c->setChannelCount(options.channels);
     return c;

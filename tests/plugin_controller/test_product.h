@@ -17,6 +17,7 @@
 #include <plugin_model/plugin_generic_param_config.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -103,6 +104,8 @@ struct ProductOptions {
     enum class Holder { Registered, NullFactory, Missing } holder = Holder::Registered;
     enum class Linker { Missing, NullFactory, Embedded } linker = Linker::Missing;
     bool nullMasters = false;
+    /// Registers further descriptions on the prototype before it is sorted.
+    std::function<void(JOX::ConfigParamContainer&)> describe;
 };
 
 /// Registers the beans on construction and clears the registry on
