@@ -30,9 +30,14 @@ public:
     /// Run by every recorded call after recording (e.g. to push or throw).
     std::function<void(const std::string&)> onCall;
 
+    /// Off: calls are neither recorded nor passed to `onCall` (benchmarks).
+    bool recording = true;
+
     template <class... A>
     void rec(const char* name, const A&... args)
     {
+        if (!recording)
+            return;
         std::ostringstream s;
         s << name;
         ((s << ' ' << args), ...);

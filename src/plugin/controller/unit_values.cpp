@@ -21,6 +21,7 @@
 #include <cmath>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace JOX {
 
@@ -182,7 +183,7 @@ void DefaultPluginController::parametersChanged(std::uint32_t pluginId, std::uin
             meters.values[id] = v;
     }
     if (!meters.values.empty())
-        pushUpdate(meters);
+        pushUpdate(std::move(meters));
 }
 
 void DefaultPluginController::parameterEvent(std::uint32_t pluginId, std::uint8_t channel,

@@ -55,6 +55,9 @@ public:
 
     /// Queues a copy of the record. Any thread.
     void pushUpdate(const ControllerUpdate& update);
+    /// Queues the record itself (its value map and data move along). Any
+    /// thread.
+    void pushUpdate(ControllerUpdate&& update);
     /// True while GUI_VALUE or GUI_VALUE_FILTERED records wait.
     bool hasPendingGUIValueUpdates() const { return _pendingGUIValueUpdates.load() != 0; }
 
