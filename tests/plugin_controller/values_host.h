@@ -43,8 +43,11 @@ public:
         log_.add("master " + std::to_string(index_) + ": names " + std::to_string(names.size()));
     }
     std::uint32_t getConnectionId() const override { return unitId.load(); }
+    std::int32_t getConnectionState() const override { return state.load(); }
 
     std::atomic<std::uint32_t> unitId{65530};
+    /// 0: the link is active and its reports are taken.
+    std::atomic<std::int32_t> state{5};
 
 private:
     MasterLog& log_;
