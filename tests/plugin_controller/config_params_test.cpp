@@ -326,6 +326,23 @@ TEST_F(ConfigParamsTest, ASolitaryValueGoesToTheOtherChannelsUnits)
     EXPECT_DOUBLE_EQ(container->getParameterValue(5), 0.5);
 }
 
+TEST_F(ConfigParamsTest, AnEditOnTheUnitReachesTheLinkedUnitFromTheMainThread)
+{
+    ProductOptions options;
+    options.linker = ProductOptions::Linker::Embedded;
+    start(JOX::PluginType::Stereo, options);
+    for (std::uint32_t index = 0; index < 2; ++index) {
+        host->master(index)->unitId = 10 + index;
+        host->master(index)->state = 0;
+    }
+    const std::uint8_t address = 1;
+    const std::uint16_t stop = 1;
+    host->parameterEvent(10, 250, &address, &stop);
+    EXPECT_TRUE(product->masters.take().empty()) << "the linker's part waits for the main thread";
+    EXPECT_EQ(tick(), (Strings{"unitEdit 1 0", "endDefault 1 0"}));
+    EXPECT_EQ(product->masters.take(), (Strings{"master 1: 1 1 250"}));
+}
+
 TEST_F(ConfigParamsTest, AGainModeChangeRedrawsTheEditor)
 {
     start(JOX::PluginType::Stereo);

@@ -157,6 +157,11 @@ public:
         rec("setup", s);
         Ctl::setSetup(s);
     }
+    void applyUnitEditEvent(std::uint32_t t, bool start) override
+    {
+        rec("unitEdit", t, start);
+        Ctl::applyUnitEditEvent(t, start);
+    }
     void setSetupExternal(std::uint32_t s) override
     {
         rec("setupExternal", s);

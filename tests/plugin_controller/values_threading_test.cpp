@@ -4,6 +4,10 @@
 // under ThreadSanitizer too (the unit link's threading command).
 #include "values_host.h"
 
+#include <plugin_controller/param_edit_manager.h>
+#include <plugin_model/iparam_linker.h>
+#include <plugin_model/param_linker_emb_wrapper.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -65,6 +69,68 @@ TEST_F(ValuesThreadingTest, ReportsOfTwoUnitsWhileTheMainThreadWorks)
             call.rfind("entry 1 ", 0) == 0 || call.rfind("entry 2001 ", 0) == 0)
             ++fromUnits;
     EXPECT_GE(fromUnits, 2u * (Rounds + 1)) << "every reported value reached the main thread";
+}
+
+/// A linker over four channels in which the selected channels follow each
+/// other.
+class FourChannelLinkerFactory : public JOX::IFactory<JOX::IParamLinker> {
+public:
+    std::unique_ptr<JOX::IParamLinker> create() override
+    {
+        return std::make_unique<JOX::ParamLinkerEmbWrapper>(
+            2000, 4, 255, 255, 255, 0, 4, [](const JOX::LinkedValuesRequest&) { return true; },
+            [](std::uint8_t, std::uint32_t& kind) {
+                kind = 3;
+                return true;
+            });
+    }
+};
+
+TEST_F(ValuesThreadingTest, EditsOnTheUnitWhileTheHostEditsLinkedChannels)
+{
+    ProductOptions options;
+    options.channels = 4;
+    options.multichannelUnit = true;
+    moreBeans = [] {
+        JOX::AppContext::get().registerBean<JOX::IFactory<JOX::IParamLinker>>(
+            JOX::BeanKeys::ParamLinker, std::make_unique<FourChannelLinkerFactory>());
+    };
+    start(JOX::PluginType::Multichannel, options);
+    host->_virtualChannel = 249;
+    host->master(0)->unitId = 10;
+    host->master(0)->state = 0;
+    JOX::IParamLinker& linker = *host->getParamLinker();
+    linker.setRelativeLinking(true);
+    linker.selectChannel(0, 0, *container, &notify);
+    linker.selectChannel(2, 1, *container, &notify);
+    ASSERT_TRUE(linker.isChannelSelected(2));
+
+    constexpr int Rounds = 300;
+    std::atomic<bool> done{false};
+    std::thread unit([&] {
+        for (int i = 0; i < Rounds; ++i) {
+            // Edits on the unit's channel 2 and 3 controls, with values.
+            const std::uint8_t address = 1;
+            const std::uint8_t channel = static_cast<std::uint8_t>(2 + i % 2);
+            const std::uint16_t start = 0, stop = 1;
+            host->parameterEvent(10, channel, &address, &start);
+            host->parameterChanged(10, channel, 1, static_cast<std::uint16_t>(i % 49), 0);
+            host->parameterEvent(10, channel, &address, &stop);
+        }
+        done = true;
+    });
+    int round = 0;
+    while (!done.load()) {
+        (void)backend.fire(10);
+        host->setParamNormalizedEntry(1, (round % 10) / 10.0, true, true, false);
+        ++round;
+    }
+    unit.join();
+    (void)backend.fire(10);
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_FALSE(host->hasPendingGUIValueUpdates());
+    for (const std::uint32_t id : {4001u, 6001u})
+        EXPECT_TRUE(host->getEditManager()->isOff(id)) << id << ": every edit on the unit ended";
 }
 
 } // namespace

@@ -253,6 +253,9 @@ void MainThreadUpdater::runUpdate(ControllerUpdate& u)
     case UNIT_CHANNEL_SYNC:
         syncFromUnitChannel(u.tag, static_cast<int>(u.value));
         break;
+    case UNIT_EDIT_EVENT:
+        applyUnitEditEvent(u.tag, u.value > 0);
+        break;
     default:
         JOX_LOG(LogLevel::Warning, "Error, type not known: " << u.type);
         break;

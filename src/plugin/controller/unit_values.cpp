@@ -230,25 +230,10 @@ void DefaultPluginController::parameterEvent(std::uint32_t pluginId, std::uint8_
                     _editManager->scheduleOff(partner);
             }
         }
-        if (_paramLinker)
-            _paramLinker->setLinkerActive(id, start ? 1 : 0, *_paramContainer, true);
-        std::uint32_t local = 0;
-        std::int32_t idChannel = -1;
-        if (!_mirrorMode && _paramContainer->resolveId(id, local, idChannel) && isLinkingPossible()) {
-            const bool toOthers = _paramLinker->isAvailable() || !start;
-            if (toOthers && !_multichannel) {
-                for (std::uint32_t index = 0; index < _numberOfMasters; ++index)
-                    if (static_cast<std::int32_t>(index) != idChannel && _pluginMasters[index])
-                        _pluginMasters[index]->paramEvent(static_cast<std::uint8_t>(local), code, UnitAddress);
-            } else if (start && !_paramLinker->isAvailable()) {
-                if (auto* master = getMasterForParam(id)) {
-                    if (_multichannel)
-                        master->paramEvent(static_cast<std::uint8_t>(local), code, static_cast<std::uint8_t>(idChannel));
-                    else
-                        master->paramEvent(static_cast<std::uint8_t>(id & 0xFF), code, UnitAddress);
-                }
-            }
-        }
+        // The linker is driven by the main thread only: its part of the edit
+        // runs there, queued before the edit itself and after any value the
+        // unit sent earlier.
+        pushUpdate(ControllerUpdate(UNIT_EDIT_EVENT, id, start ? 1.0 : 0.0));
         pushUpdate(ControllerUpdate(EDIT_DEFAULT, id, start ? 1.0 : 0.0));
         break;
     }
@@ -262,6 +247,33 @@ void DefaultPluginController::parameterEvent(std::uint32_t pluginId, std::uint8_
         break;
     default:
         break;
+    }
+}
+
+void DefaultPluginController::applyUnitEditEvent(std::uint32_t id, bool start)
+{
+    if (!_paramContainer)
+        return;
+    const std::uint16_t code = start ? 0 : 1;
+    if (_paramLinker)
+        _paramLinker->setLinkerActive(id, start ? 1 : 0, *_paramContainer, true);
+    // Tell the other units of linked channels that the edit started or ended.
+    std::uint32_t local = 0;
+    std::int32_t idChannel = -1;
+    if (!_mirrorMode && _paramContainer->resolveId(id, local, idChannel) && isLinkingPossible()) {
+        const bool toOthers = _paramLinker->isAvailable() || !start;
+        if (toOthers && !_multichannel) {
+            for (std::uint32_t index = 0; index < _numberOfMasters; ++index)
+                if (static_cast<std::int32_t>(index) != idChannel && _pluginMasters[index])
+                    _pluginMasters[index]->paramEvent(static_cast<std::uint8_t>(local), code, UnitAddress);
+        } else if (start && !_paramLinker->isAvailable()) {
+            if (auto* master = getMasterForParam(id)) {
+                if (_multichannel)
+                    master->paramEvent(static_cast<std::uint8_t>(local), code, static_cast<std::uint8_t>(idChannel));
+                else
+                    master->paramEvent(static_cast<std::uint8_t>(id & 0xFF), code, UnitAddress);
+            }
+        }
     }
 }
 

@@ -153,6 +153,9 @@ public:
     /// Main thread: the unit selected another configuration; in mirror mode
     /// the switch is also reported to the host and the editor.
     void setSetupExternal(std::uint32_t setup) override;
+    /// Main thread: the linker's part of an edit on the unit's controls
+    /// (linker activation, the edit event to the units of linked channels).
+    void applyUnitEditEvent(std::uint32_t id, bool start) override;
     /// Main thread, once a second: the editor's preset state, a pending
     /// undo/redo refresh and the calibration hand-over.
     void onSecondTick() override;

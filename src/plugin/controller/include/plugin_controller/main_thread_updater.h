@@ -46,6 +46,7 @@ public:
     virtual void invokeTagCallback(std::uint32_t tag) { (void)tag; }
     virtual void deliverNotification(std::shared_ptr<INotification> notification) { notification.reset(); }
     virtual void syncFromUnitChannel(std::uint32_t masterIndex, int vid) { (void)masterIndex, (void)vid; }
+    virtual void applyUnitEditEvent(std::uint32_t tag, bool start) { (void)tag, (void)start; }
 
     /// Starts the 10 ms tick; a timer that cannot be made is logged and the
     /// queue is then never drained.
