@@ -17,7 +17,7 @@
 #include <manager_ui/sequence_dialog.h>
 #include <manager_ui/support_package.h>
 
-#include <manager_core/boot_log.h>
+#include <core/file/boot_log.h>
 #include <os/child_process.h>
 #include <manager_core/frame_geometry.h>
 #include <manager_core/ignored_versions.h>
@@ -168,7 +168,7 @@ JOXSA::JOXSA(const wxString& title, int startMode, int adminLevel, const std::st
 void JOXSA::buildPages(const std::string& projectPath)
 {
     const bool host = isHost();
-    auto container = [this](wxWindow* parent) {
+    auto container = [](wxWindow* parent) {
         return new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     };
     startPageContainer_ = container(this);
