@@ -253,37 +253,9 @@ TEST_F(ConfigParamsTest, InMirrorModeTheUnitsConfigurationIsOnlyReported)
 
 // --- values from the unit on stereo instances ----------------------------------
 
-/// A linker over four channels in which the selected channels follow each
-/// other (selection linking needs more than two channels).
-class FourChannelLinkerFactory : public JOX::IFactory<JOX::IParamLinker> {
-public:
-    std::unique_ptr<JOX::IParamLinker> create() override
-    {
-        return std::make_unique<JOX::ParamLinkerEmbWrapper>(
-            2000, 4, 255, 255, 255, 0, 4, [](const JOX::LinkedValuesRequest&) { return true; },
-            [](std::uint8_t, std::uint32_t& kind) {
-                kind = 3;
-                return true;
-            });
-    }
-};
-
 TEST_F(ConfigParamsTest, ALinkedValueGoesToTheSelectedChannelsAndTheEditor)
 {
-    ProductOptions options;
-    options.channels = 4;
-    options.multichannelUnit = true;
-    moreBeans = [] {
-        JOX::AppContext::get().registerBean<JOX::IFactory<JOX::IParamLinker>>(
-            JOX::BeanKeys::ParamLinker, std::make_unique<FourChannelLinkerFactory>());
-    };
-    start(JOX::PluginType::Multichannel, options);
-    host->_virtualChannel = 249; // channel bytes are the channels themselves
-    JOX::IParamLinker& linker = *host->getParamLinker();
-    linker.setRelativeLinking(true);
-    linker.selectChannel(0, 0, *container, &notify);
-    linker.selectChannel(2, 1, *container, &notify);
-    ASSERT_TRUE(linker.isChannelSelected(2));
+    startFourLinkedChannels();
     const double v = normalized(1, 6);
     host->calls.clear();
     EXPECT_TRUE(host->setExtParamNormalizedDefault(1, v, true));

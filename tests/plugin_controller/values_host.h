@@ -9,6 +9,8 @@
 
 #include <plugin_controller/main_thread.h>
 #include <plugin_model/inotify_manager.h>
+#include <plugin_model/iparam_linker.h>
+#include <plugin_model/param_linker_emb_wrapper.h>
 #include <plugin_model/iparam_container.h>
 #include <plugin_model/param_conversions.h>
 #include <timer/jox_timer.h>
@@ -124,6 +126,21 @@ public:
     ValueMaster* master(std::uint32_t index) { return dynamic_cast<ValueMaster*>(getMaster(index)); }
 };
 
+/// A linker over four channels in which the selected channels follow each
+/// other (linking by selection needs more than two channels).
+class FourChannelLinkerFactory : public JOX::IFactory<JOX::IParamLinker> {
+public:
+    std::unique_ptr<JOX::IParamLinker> create() override
+    {
+        return std::make_unique<JOX::ParamLinkerEmbWrapper>(
+            2000, 4, 255, 255, 255, 0, 4, [](const JOX::LinkedValuesRequest&) { return true; },
+            [](std::uint8_t, std::uint32_t& kind) {
+                kind = 3;
+                return true;
+            });
+    }
+};
+
 /// An initialised instance of a plug-in type over the manual timer.
 class ValuesFixture : public ::testing::Test {
 protected:
@@ -165,6 +182,25 @@ protected:
                 out.push_back(c);
         host->calls.clear();
         return out;
+    }
+    /// A four-channel instance on a multichannel unit (channel bytes are
+    /// the channels) whose channels 0 and 2 are selected for linking.
+    void startFourLinkedChannels()
+    {
+        ProductOptions options;
+        options.channels = 4;
+        options.multichannelUnit = true;
+        moreBeans = [] {
+            JOX::AppContext::get().registerBean<JOX::IFactory<JOX::IParamLinker>>(
+                JOX::BeanKeys::ParamLinker, std::make_unique<FourChannelLinkerFactory>());
+        };
+        start(JOX::PluginType::Multichannel, options);
+        host->_virtualChannel = 249;
+        JOX::IParamLinker& linker = *host->getParamLinker();
+        linker.setRelativeLinking(true);
+        linker.selectChannel(0, 0, *container, &notify);
+        linker.selectChannel(2, 1, *container, &notify);
+        ASSERT_TRUE(linker.isChannelSelected(2));
     }
     double normalized(std::uint32_t id, double plain)
     {

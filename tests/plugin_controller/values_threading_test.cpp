@@ -71,39 +71,11 @@ TEST_F(ValuesThreadingTest, ReportsOfTwoUnitsWhileTheMainThreadWorks)
     EXPECT_GE(fromUnits, 2u * (Rounds + 1)) << "every reported value reached the main thread";
 }
 
-/// A linker over four channels in which the selected channels follow each
-/// other.
-class FourChannelLinkerFactory : public JOX::IFactory<JOX::IParamLinker> {
-public:
-    std::unique_ptr<JOX::IParamLinker> create() override
-    {
-        return std::make_unique<JOX::ParamLinkerEmbWrapper>(
-            2000, 4, 255, 255, 255, 0, 4, [](const JOX::LinkedValuesRequest&) { return true; },
-            [](std::uint8_t, std::uint32_t& kind) {
-                kind = 3;
-                return true;
-            });
-    }
-};
-
 TEST_F(ValuesThreadingTest, EditsOnTheUnitWhileTheHostEditsLinkedChannels)
 {
-    ProductOptions options;
-    options.channels = 4;
-    options.multichannelUnit = true;
-    moreBeans = [] {
-        JOX::AppContext::get().registerBean<JOX::IFactory<JOX::IParamLinker>>(
-            JOX::BeanKeys::ParamLinker, std::make_unique<FourChannelLinkerFactory>());
-    };
-    start(JOX::PluginType::Multichannel, options);
-    host->_virtualChannel = 249;
+    startFourLinkedChannels();
     host->master(0)->unitId = 10;
     host->master(0)->state = 0;
-    JOX::IParamLinker& linker = *host->getParamLinker();
-    linker.setRelativeLinking(true);
-    linker.selectChannel(0, 0, *container, &notify);
-    linker.selectChannel(2, 1, *container, &notify);
-    ASSERT_TRUE(linker.isChannelSelected(2));
 
     constexpr int Rounds = 300;
     std::atomic<bool> done{false};
