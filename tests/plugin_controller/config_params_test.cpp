@@ -122,10 +122,10 @@ TEST_F(ConfigParamsTest, CommandsGoToTheMasterEntry)
     std::map<std::uint32_t, double> linked;
     // Paste consumes the value and asks for every channel to be marked.
     EXPECT_FALSE(host->processConfigParam(1015, 1.0, ids, linked));
-    EXPECT_EQ(calls(), (Strings{"channelNames 0", "markAll"}));
+    EXPECT_EQ(calls(), (Strings{"markAll"}));
     // A button below 0.9 does nothing and the value is stored.
     EXPECT_TRUE(host->processConfigParam(1015, 0.5, ids, linked));
-    EXPECT_EQ(calls(), (Strings{"channelNames 0"}));
+    EXPECT_TRUE(calls().empty());
 }
 
 TEST_F(ConfigParamsTest, AnActiveLinkGetsTheChannelNames)

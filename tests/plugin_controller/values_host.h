@@ -120,7 +120,6 @@ public:
         connected = connectOnStatus;
         return true;
     }
-    void setChannelNames(const std::map<std::uint32_t, std::string>& names) override { rec("channelNames", names.size()); }
     void markAllChannelsModified() override { rec("markAll"); }
 
     ValueMaster* master(std::uint32_t index) { return dynamic_cast<ValueMaster*>(getMaster(index)); }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,8 +76,9 @@ public:
     bool notifyExternalChange(std::uint32_t id, double value, bool fromLinker);
     /// Follows a gain-mode parameter into the container's mapper modes.
     bool processGainMode(std::uint32_t id, double value);
-    /// Shows a value in the editor.
-    virtual void updateGUIValue(std::uint32_t id, double normalized) = 0;
+    /// Shows a value in the editor; off the main thread, or behind queued
+    /// editor values, it is queued. Any thread.
+    virtual void updateGUIValue(std::uint32_t id, double normalized);
     /// The plug-in parameter id of a unit report; false when no master of
     /// this instance is that unit's active link.
     bool mapUnitParamId(std::uint32_t pluginId, std::uint8_t channel, std::uint8_t unitParam, std::uint32_t& id) const;
@@ -133,8 +135,9 @@ public:
     void resetTriggerParams(std::uint8_t channel);
     void setSetup(std::uint32_t setup) override;
     /// Pushes the current values of `ids` to the host, the editor and the
-    /// unit (bulk application).
-    virtual void setParams(std::vector<std::uint32_t> ids, bool flag) = 0;
+    /// unit (bulk application). `flag` is accepted and not used. Main thread,
+    /// or another thread (the editor redraw is then queued).
+    virtual void setParams(std::vector<std::uint32_t> ids, bool flag);
     virtual void setLinkingEnabled(bool enabled) { _linkingEnabled = enabled; }
 
     int getPluginType() const { return _pluginType; }
@@ -149,6 +152,69 @@ public:
     /// The preset folder of the product for a plug-in type.
     virtual std::string presetFolderName(int pluginType) const;
 
+    // Edits, group edits, GUI forwarding; bulk application, setups, presets
+    // and channel names (main thread unless a comment says otherwise).
+    void beginEditDefault(std::uint32_t tag, bool silent) override;
+    void endEditDefault(std::uint32_t tag, bool silent) override;
+    void beginGroupEditEntry() override;
+    /// Closes a group edit: one undo event for everything edited in it.
+    void endGroupEditEntry() override;
+    bool setParamNormalizedOnHost(std::uint32_t tag, double normalized, bool flag, bool guiOnly) override;
+    void updateGUIParam(std::uint32_t tag, double normalized, bool filterMeters) override;
+    void setGUIParamHumanValue(std::uint32_t tag, double plain) override;
+    void setEditing(std::uint32_t tag, bool start) override;
+    bool beginEditForHost(std::uint32_t tag);
+    bool endEditForHost(std::uint32_t tag);
+    void registerGUIUpdater(IGUIUpdater* updater) override;
+    void unregisterGUIUpdater() override;
+    double getParamNormalized(std::uint32_t tag) override;
+    void addNotificationListener(int notificationType, INotificationListener* listener) override;
+    void removeNotificationListener(int notificationType, INotificationListener* listener) override;
+    bool checkLinkGroup(int group) override;
+    void updateGUIParamState(std::uint32_t tag, int state) override;
+    void refreshNotifyManager() override;
+    void updateGUIData(std::uint32_t tag, std::vector<float> data) override;
+    void updateGUIParamInteger(std::uint32_t tag, double value, bool flag) override;
+    void updateGUIStatus(std::int64_t value) override;
+    void refreshGUIParam(std::uint32_t tag) override;
+    bool applyParamValue(std::uint32_t tag, double value) override;
+
+    void copySetup(std::uint8_t fromConfiguration, int toConfiguration) override;
+    /// The unit asks for a configuration copy: queued for the next drain.
+    /// Any thread.
+    void copyChannelsRequested(std::uint32_t elementId, std::uint8_t vid, std::uint8_t from,
+                               std::uint8_t to) override;
+    void setChannelName(std::uint32_t channel, std::string name) override;
+    std::string getChannelName(std::uint32_t channel) override;
+    /// The channel names of a loaded preset; an empty map changes nothing.
+    void setChannelNames(const std::map<std::uint32_t, std::string>& names);
+    /// `sendPresetState` now on the main thread, else queued. Any thread.
+    void requestPresetState();
+    void sendPresetState() override;
+    void getCurrentPresetInfo(std::string& name, std::string& category, std::string& author,
+                              std::string& notes) override;
+    void getCurrentPreset(std::string& name, std::string& category) override;
+    void setCurrentPreset(std::string name, std::string category) override;
+    void deletePreset(std::string name, std::string category, bool unused) override;
+    void savePresetAs() override;
+    void saveCurrentPreset() override;
+    int savePreset(std::string name, std::string category, std::string author, std::string notes) override;
+    int canSavePreset(std::string name, std::string category) override;
+    bool hasCopiedPreset() override;
+    std::shared_ptr<PresetsCache> createPresetsCache() override;
+    std::vector<ConfigBankParam> getConfigBankParams() override;
+    void setConfigBankParam(std::uint32_t id, bool included) override;
+
+protected:
+    /// One undo event for an edit that ended outside a group edit.
+    void recordEditEvent(std::uint32_t tag);
+    /// Marks every channel as changed from the plug-in side.
+    virtual void markAllChannelsModified();
+    /// `setDirty` when the current preset's name or category differs from
+    /// the pair read before.
+    void markDirtyIfPresetChanged(const std::string& name, const std::string& category);
+
+public:
     // Values, configuration and command parameters, second tick ------------
     /// Main thread: the unit selected another configuration; in mirror mode
     /// the switch is also reported to the host and the editor.
@@ -182,20 +248,15 @@ protected:
     /// The address byte of a unit message for `channel`: its own byte on a
     /// multichannel unit, 250 otherwise.
     std::uint8_t unitAddressOf(std::int32_t channel) const;
-    // Seams to operations of the connection and preset parts; the defaults
-    // do nothing.
-    /// A change of a connection-state parameter (103, 110) of `channel`;
-    /// `connected` tells that the link became active.
+    /// Seam to the connection part (the default does nothing): a change of a
+    /// connection-state parameter (103, 110) of `channel`; `connected` tells
+    /// that the link became active.
     virtual bool processConnectionStatus(std::uint32_t id, double value, std::uint32_t channel, bool& connected)
     {
         (void)id, (void)value, (void)channel;
         connected = false;
         return false;
     }
-    /// The channel names a loaded preset brought.
-    virtual void setChannelNames(const std::map<std::uint32_t, std::string>& names) { (void)names; }
-    /// Marks every channel modified (a command changed all of them).
-    virtual void markAllChannelsModified() {}
 
 protected:
     bool linkerAvailable() const;
@@ -244,6 +305,9 @@ protected:
     std::atomic<bool> _mirrorMode{false};
     bool _syncFromHWOnConnect = true;
     std::array<std::atomic<bool>, 16> _dawAware{};
+    // Edits and bulk application: the ids whose undo baseline the open group
+    // edit has taken (a second edit of one keeps the first baseline).
+    std::set<std::uint32_t> _groupEditBaselines;
 
 private:
     vexo::os::IClock& _controllerClock;
