@@ -6,7 +6,6 @@
 // from a terminal does not end the tray); SIGTERM and SIGHUP (a logout ends
 // programs so) mark the tray for closing at its next tick.
 #include "tray_menu_wx.h"
-#include "wx_timer_backend.h"
 
 #include <tray/abstract_runner.h>
 #include <tray/control_commands.h>
@@ -17,6 +16,7 @@
 #include <core/logger/scope_logger.h>
 #include <os/single_instance.h>
 #include <timer/jox_timer.h>
+#include <timer_wx/wx_timer_backend.h>
 
 #include <wx/app.h>
 #include <wx/image.h>

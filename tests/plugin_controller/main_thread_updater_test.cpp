@@ -88,6 +88,8 @@ TEST_F(UpdaterTest, EachCodeRunsItsOperation)
         {JOX::CHANNEL_LINK, 3, 1, 0, {"channelLink 3 1"}},
         {JOX::TAG_CALLBACK, 17, 0, 0, {"tagCallback 17"}},
         {JOX::UNIT_CHANNEL_SYNC, 1, 4, 0, {"unitSync 1 4"}},
+        {JOX::UNIT_EDIT_EVENT, 3, 1, 0, {"unitEdit 3 1"}},
+        {JOX::UNIT_EDIT_EVENT, 3, 0, 0, {"unitEdit 3 0"}},
     };
     for (const auto& c : cases) {
         updater->calls.clear();
@@ -124,12 +126,12 @@ TEST_F(UpdaterTest, UnknownCodesAreWarnedAndTheBatchGoesOn)
 {
     push(0, 1, 0);
     push(JOX::SETUP, 0, 1);
-    push(28, 1, 0);
+    push(29, 1, 0); // the first code past the table
     push(-1, 1, 0);
     push(JOX::SETUP, 0, 2);
     tick();
     EXPECT_EQ(updater->calls, (Strings{"setup 1", "setup 2"}));
-    for (const char* text : {"Error, type not known: 0", "Error, type not known: 28", "Error, type not known: -1"})
+    for (const char* text : {"Error, type not known: 0", "Error, type not known: 29", "Error, type not known: -1"})
         EXPECT_TRUE(log.has(JOX::LogLevel::Warning, text)) << text;
 }
 

@@ -30,9 +30,14 @@ public:
     /// Run by every recorded call after recording (e.g. to push or throw).
     std::function<void(const std::string&)> onCall;
 
+    /// Off: calls are neither recorded nor passed to `onCall` (benchmarks).
+    bool recording = true;
+
     template <class... A>
     void rec(const char* name, const A&... args)
     {
+        if (!recording)
+            return;
         std::ostringstream s;
         s << name;
         ((s << ' ' << args), ...);
@@ -46,6 +51,7 @@ public:
     void invokeTagCallback(std::uint32_t t) override { rec("tagCallback", t); }
     void deliverNotification(std::shared_ptr<JOX::INotification> n) override { rec("deliver", n ? n->getType() : -1); }
     void syncFromUnitChannel(std::uint32_t m, int vid) override { rec("unitSync", m, vid); }
+    void applyUnitEditEvent(std::uint32_t t, bool start) override { rec("unitEdit", t, start); }
     bool setExtParamNormalizedDefault(std::uint32_t t, double v, bool l) override { rec("extDefault", t, v, l); return true; }
     bool setParamNormalized(std::uint32_t t, double v) override { rec("normalized", t, v); return true; }
     bool setParamNormalizedEntry(std::uint32_t t, double v, bool c, bool p, bool a) override { rec("entry", t, v, c, p, a); return true; }

@@ -22,6 +22,8 @@ std::unique_ptr<JOX::ConfigParamContainer> prototype(const ProductOptions& optio
         (void)c->setParameterConfig(id, JOX::DefaultParameterConfig(0, "M" + std::to_string(id), "", false,
                                                                     static_cast<std::int32_t>(id), 0, 10, 5, 1, 0, 0,
                                                                     10, 5, 1, true));
+    if (options.describe)
+        options.describe(*c);
     if (options.meterAndSolitary) {
         JOX::DefaultParameterConfig meter(0, "Meter", "dB", false, 10, -60, 0, -60, 0.1, 1, 0, 1023, 0, 1, false);
         meter.setLocal();

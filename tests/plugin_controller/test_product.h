@@ -17,6 +17,7 @@
 #include <plugin_model/plugin_generic_param_config.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -124,6 +125,8 @@ struct ProductOptions {
     /// Also registers a meter (10, local, first meter range 10..10) and a
     /// solitary parameter (11).
     bool meterAndSolitary = false;
+    /// Registers further descriptions on the prototype before it is sorted.
+    std::function<void(JOX::ConfigParamContainer&)> describe;
 };
 
 /// Registers the beans on construction and clears the registry on
@@ -174,6 +177,16 @@ public:
     {
         rec("setup", s);
         Ctl::setSetup(s);
+    }
+    void applyUnitEditEvent(std::uint32_t t, bool start) override
+    {
+        rec("unitEdit", t, start);
+        Ctl::applyUnitEditEvent(t, start);
+    }
+    void setSetupExternal(std::uint32_t s) override
+    {
+        rec("setupExternal", s);
+        Ctl::setSetupExternal(s);
     }
     bool beginEdit(std::uint32_t id) override { return Ctl::beginEdit(id); }
     bool endEdit(std::uint32_t id) override { return Ctl::endEdit(id); }

@@ -114,8 +114,8 @@ TEST_F(UnitValuesTest, EventsOfTheUnit)
         {"channel 2 itself", 2, 255, 0, {}},
         {"group edit start", 0, 3, 2, {"beginGroup"}},
         {"group edit end", 0, 3, 3, {"endGroup"}},
-        {"edit start", 0, 2, 0, {"beginDefault 2 0"}},
-        {"edit stop", 0, 2, 1, {"endDefault 2 0"}},
+        {"edit start", 0, 2, 0, {"unitEdit 2 1", "beginDefault 2 0"}},
+        {"edit stop", 0, 2, 1, {"unitEdit 2 0", "endDefault 2 0"}},
         {"parameter state", 0, 2, 5, {"guiState 2 5"}},
         {"channel link", 1, 2, 7, {"channelLink 1 1"}},
         {"unknown event", 0, 2, 9, {}},
@@ -141,7 +141,7 @@ TEST_F(UnitValuesTest, AConfigurationChosenOnTheUnitSelectsItHere)
     host->setupChanged(2);
     const Strings calls = tick();
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.front(), "setup 2");
+    EXPECT_EQ(calls.front(), "setupExternal 2");
 }
 
 TEST_F(UnitValuesTest, MeterBatchesBecomeOneRecordWithTheLatestValues)

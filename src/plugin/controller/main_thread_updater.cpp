@@ -72,10 +72,16 @@ void MainThreadUpdater::stopTimer()
 
 void MainThreadUpdater::pushUpdate(const ControllerUpdate& update)
 {
+    pushUpdate(ControllerUpdate(update));
+}
+
+void MainThreadUpdater::pushUpdate(ControllerUpdate&& update)
+{
+    const bool guiValue = update.type == GUI_VALUE_FILTERED || update.type == GUI_VALUE;
     std::lock_guard<std::mutex> lock(_updatesMutex);
-    if (update.type == GUI_VALUE_FILTERED || update.type == GUI_VALUE)
+    if (guiValue)
         ++_pendingGUIValueUpdates;
-    _updates.push_back(update);
+    _updates.push_back(std::move(update));
 }
 
 void MainThreadUpdater::setParamValueLater(std::uint32_t tag, double start, double target, double step)
@@ -246,6 +252,9 @@ void MainThreadUpdater::runUpdate(ControllerUpdate& u)
         break;
     case UNIT_CHANNEL_SYNC:
         syncFromUnitChannel(u.tag, static_cast<int>(u.value));
+        break;
+    case UNIT_EDIT_EVENT:
+        applyUnitEditEvent(u.tag, u.value > 0);
         break;
     default:
         JOX_LOG(LogLevel::Warning, "Error, type not known: " << u.type);

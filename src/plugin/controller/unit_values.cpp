@@ -12,6 +12,7 @@
 #include <plugin_link/connect_plugin_master.h>
 #include <plugin_model/default_parameter_config.h>
 #include <plugin_model/iparam_container.h>
+#include <plugin_model/inotify_manager.h>
 #include <plugin_model/iparam_linker.h>
 #include <plugin_model/param_conversions.h>
 #include <plugin_model/param_converter.h>
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace JOX {
 
@@ -29,6 +31,14 @@ namespace {
 
 constexpr int KindMeters = 1;
 constexpr int KindDirect = 2;
+
+/// A normalized value rounded to 6 decimal places (halves away from zero),
+/// so that a value that only went through the unit's conversions compares
+/// equal.
+double roundTo6(double value)
+{
+    return std::round(value * 1'000'000.0);
+}
 
 bool inRange(std::uint32_t id, std::uint32_t low, std::uint32_t high)
 {
@@ -173,7 +183,7 @@ void DefaultPluginController::parametersChanged(std::uint32_t pluginId, std::uin
             meters.values[id] = v;
     }
     if (!meters.values.empty())
-        pushUpdate(meters);
+        pushUpdate(std::move(meters));
 }
 
 void DefaultPluginController::parameterEvent(std::uint32_t pluginId, std::uint8_t channel,
@@ -220,25 +230,10 @@ void DefaultPluginController::parameterEvent(std::uint32_t pluginId, std::uint8_
                     _editManager->scheduleOff(partner);
             }
         }
-        if (_paramLinker)
-            _paramLinker->setLinkerActive(id, start ? 1 : 0, *_paramContainer, true);
-        std::uint32_t local = 0;
-        std::int32_t idChannel = -1;
-        if (!_mirrorMode && _paramContainer->resolveId(id, local, idChannel) && isLinkingPossible()) {
-            const bool toOthers = _paramLinker->isAvailable() || !start;
-            if (toOthers && !_multichannel) {
-                for (std::uint32_t index = 0; index < _numberOfMasters; ++index)
-                    if (static_cast<std::int32_t>(index) != idChannel && _pluginMasters[index])
-                        _pluginMasters[index]->paramEvent(static_cast<std::uint8_t>(local), code, UnitAddress);
-            } else if (start && !_paramLinker->isAvailable()) {
-                if (auto* master = getMasterForParam(id)) {
-                    if (_multichannel)
-                        master->paramEvent(static_cast<std::uint8_t>(local), code, static_cast<std::uint8_t>(idChannel));
-                    else
-                        master->paramEvent(static_cast<std::uint8_t>(id & 0xFF), code, UnitAddress);
-                }
-            }
-        }
+        // The linker is driven by the main thread only: its part of the edit
+        // runs there, queued before the edit itself and after any value the
+        // unit sent earlier.
+        pushUpdate(ControllerUpdate(UNIT_EDIT_EVENT, id, start ? 1.0 : 0.0));
         pushUpdate(ControllerUpdate(EDIT_DEFAULT, id, start ? 1.0 : 0.0));
         break;
     }
@@ -252,6 +247,33 @@ void DefaultPluginController::parameterEvent(std::uint32_t pluginId, std::uint8_
         break;
     default:
         break;
+    }
+}
+
+void DefaultPluginController::applyUnitEditEvent(std::uint32_t id, bool start)
+{
+    if (!_paramContainer)
+        return;
+    const std::uint16_t code = start ? 0 : 1;
+    if (_paramLinker)
+        _paramLinker->setLinkerActive(id, start ? 1 : 0, *_paramContainer, true);
+    // Tell the other units of linked channels that the edit started or ended.
+    std::uint32_t local = 0;
+    std::int32_t idChannel = -1;
+    if (!_mirrorMode && _paramContainer->resolveId(id, local, idChannel) && isLinkingPossible()) {
+        const bool toOthers = _paramLinker->isAvailable() || !start;
+        if (toOthers && !_multichannel) {
+            for (std::uint32_t index = 0; index < _numberOfMasters; ++index)
+                if (static_cast<std::int32_t>(index) != idChannel && _pluginMasters[index])
+                    _pluginMasters[index]->paramEvent(static_cast<std::uint8_t>(local), code, UnitAddress);
+        } else if (start && !_paramLinker->isAvailable()) {
+            if (auto* master = getMasterForParam(id)) {
+                if (_multichannel)
+                    master->paramEvent(static_cast<std::uint8_t>(local), code, static_cast<std::uint8_t>(idChannel));
+                else
+                    master->paramEvent(static_cast<std::uint8_t>(id & 0xFF), code, UnitAddress);
+            }
+        }
     }
 }
 
@@ -284,13 +306,67 @@ bool DefaultPluginController::setExtParamNormalizedDefault(std::uint32_t id, dou
 {
     ScopeLogger trace(__FILE__, __LINE__, "JOX::DefaultPluginController::setExtParamNormalizedDefault",
                       LogLevel::Trace);
-    (void)useLinker; // the linked and solitary branches of stereo and multichannel instances are not built yet
     if (id == UndoParam || id == RedoParam || !_paramContainer)
         return false;
     try {
-        (void)_masterEntry.setExternalParam(id, value, _paramContainer.get());
-        const bool result = notifyExternalChange(id, value, false);
-        setParamNormalized(id, value);
+        IParamContainer* container = _paramContainer.get();
+        const bool mirror = _mirrorMode;
+        const bool severalChannels = _pluginType == PluginType::Stereo || _pluginType == PluginType::Multichannel;
+        std::uint32_t target = id;
+        std::uint32_t base = 0;
+        if (severalChannels && container->isSolitaryParameter(id, base)) {
+            // One value serves every channel: the other channels' units get
+            // the channel-0 parameter with their own address byte.
+            for (const std::uint32_t instance : container->getAllInstances(id)) {
+                if (instance == base)
+                    continue;
+                std::int32_t channel = -1;
+                if (mirror)
+                    (void)_masterEntry.setExternalParam(base, value, container);
+                else if (container->isKnownChannelParam(instance, channel))
+                    (void)_masterEntry.processExternalParam(base, value, getMasterForParam(instance),
+                                                            unitAddressOf(channel), container);
+            }
+            target = base;
+        } else if (severalChannels && useLinker && _paramLinker) {
+            std::map<std::uint32_t, double> changes;
+            bool handledBySelection = false;
+            if (_paramLinker->processChange(ParamChangeRequest{id, value, true}, *container, changes, _notifyManager,
+                                            handledBySelection)) {
+                bool result = false;
+                for (const auto& [linkedId, linkedValue] : changes) {
+                    bool fromLinker = true;
+                    std::int32_t channel = -1;
+                    if (linkedId == id) {
+                        fromLinker = false;
+                        // The unit already holds what it reported; only a
+                        // value the linker corrected goes back to it.
+                        if (mirror || roundTo6(value) == roundTo6(linkedValue)) {
+                            (void)_masterEntry.setExternalParam(linkedId, linkedValue, container);
+                        } else {
+                            const std::uint8_t address =
+                                container->isKnownChannelParam(id, channel) ? unitAddressOf(channel)
+                                : _multichannel                            ? std::uint8_t{_virtualChannel}
+                                                                           : UnitAddress;
+                            (void)_masterEntry.processExternalParam(linkedId, linkedValue,
+                                                                    getMasterForParam(linkedId), address, container);
+                        }
+                    } else if (container->isKnownChannelParam(linkedId, channel)) {
+                        if (!mirror && _paramLinker->isChannelSelected(static_cast<std::uint32_t>(channel)))
+                            (void)_masterEntry.processExternalParam(linkedId, linkedValue,
+                                                                    getMasterForParam(linkedId),
+                                                                    unitAddressOf(channel), container);
+                        else
+                            (void)_masterEntry.setExternalParam(linkedId, linkedValue, container);
+                    }
+                    result = notifyExternalChange(linkedId, linkedValue, fromLinker);
+                }
+                return result;
+            }
+        }
+        (void)_masterEntry.setExternalParam(target, value, container);
+        const bool result = notifyExternalChange(target, value, false);
+        setParamNormalized(target, value);
         return result;
     } catch (const std::out_of_range& e) {
         JOX_LOG(LogLevel::Error, "Paramter " << id << " not found in configuration!" << e.what());
@@ -298,6 +374,13 @@ bool DefaultPluginController::setExtParamNormalizedDefault(std::uint32_t id, dou
         JOX_LOG(LogLevel::Error, "Exception: " << e.what());
     }
     return false;
+}
+
+std::uint8_t DefaultPluginController::unitAddressOf(std::int32_t channel) const
+{
+    if (!_multichannel || channel < 0)
+        return UnitAddress;
+    return getChannelAddress(static_cast<std::uint8_t>(channel));
 }
 
 bool DefaultPluginController::notifyExternalChange(std::uint32_t id, double value, bool fromLinker)
@@ -334,8 +417,9 @@ bool DefaultPluginController::processGainMode(std::uint32_t id, double value)
     const double plain = normalizedToPlain(description, value, true, false);
     const bool secondChannel = id >= offset;
     _paramContainer->setMapperMode(secondChannel ? 1 : 0, isB ? 1 : 0, static_cast<std::uint32_t>(plain));
-    // The editor redraws its curves when its notify manager offers a redraw
-    // (the editor's full notify interface comes with the editor attachment).
+    // The mapper mode changes how the editor draws the curves.
+    if (_notifyManager != nullptr)
+        _notifyManager->onSetupChanged();
     return true;
 }
 

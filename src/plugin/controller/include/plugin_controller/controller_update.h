@@ -40,6 +40,9 @@ enum ControllerEvent : int {
     CHANNEL_LINK = 25,
     TAG_CALLBACK = 26,
     UNIT_CHANNEL_SYNC = 27,
+    /// An edit started (value 1) or stopped (0) on the unit's own controls:
+    /// the linker's part of it, which only the main thread may drive.
+    UNIT_EDIT_EVENT = 28,
 };
 
 /// One unit of work for the main thread: the operation (`type`) and its

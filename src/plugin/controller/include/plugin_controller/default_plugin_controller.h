@@ -212,14 +212,15 @@ public:
     /// it decides between sync from and to the unit; on a loss it resets the
     /// channel's displays. False when the tag is no status parameter or the
     /// channel has no master. Main thread.
-    bool processConnectionStatus(std::uint32_t tag, double normalized, std::uint32_t channel, bool& connected);
+    virtual bool processConnectionStatus(std::uint32_t tag, double normalized, std::uint32_t channel,
+                                         bool& connected);
     /// Tells both units of a stereo pair that they are (un)linked.
     void sendStereoLink(std::uint32_t elementId1, std::uint32_t elementId2, bool linked);
     bool areAllChannelsModified() const;
     /// True for channels beyond the instance's (nothing to overwrite there).
     bool isChannelModified(std::uint32_t channel) const;
     void markChannelModified(std::uint32_t channel);
-    void markAllChannelsModified();
+    virtual void markAllChannelsModified();
     void clearChannelModified(std::uint32_t channel);
     void setMirrorMode(bool on) override;
     bool isMirrorMode() override { return _mirrorMode; }
@@ -302,16 +303,42 @@ protected:
     /// the pair read before.
     void markDirtyIfPresetChanged(const std::string& name, const std::string& category);
 
-    /// The configuration and command parameters' branch of a change: false
-    /// when the value must not be stored normally; may ask for ids to push
-    /// again and for linked configuration changes. Until that branch exists
-    /// every value is stored normally.
+public:
+    // Values, configuration and command parameters, second tick ------------
+    /// Main thread: the unit selected another configuration; in mirror mode
+    /// the switch is also reported to the host and the editor.
+    void setSetupExternal(std::uint32_t setup) override;
+    /// Main thread: the linker's part of an edit on the unit's controls
+    /// (linker activation, the edit event to the units of linked channels).
+    void applyUnitEditEvent(std::uint32_t id, bool start) override;
+    /// Main thread, once a second: the editor's preset state, a pending
+    /// undo/redo refresh and the calibration hand-over.
+    void onSecondTick() override;
+    /// Loads the presets the manager handed over for this instance's unit
+    /// while it is under calibration (the folder every second while a
+    /// session names this unit, the session file every five seconds
+    /// otherwise).
+    void checkCalibrationPresets();
+    /// Zeroes the parameters `first`..`last` of every channel (a switched-off
+    /// meter range) and applies them; nothing when `last` is 0.
+    void resetParamRange(std::uint32_t first, std::uint32_t last);
+    bool isCalibrationActive() const { return _calibrationActive; }
+    std::uint32_t getCalibrationUnitId() const { return _calibrationUnitId; }
+    std::uint8_t getUnitMode() const { return _unitMode; }
+    float getGuiScale() const { return _guiScale; }
+
+protected:
+    /// The side effect of a configuration or command parameter; false when
+    /// the value was consumed and must not be stored normally. `ids` gets the
+    /// ids the caller must apply, `linkerChanges` the values the linker
+    /// changed for a unit-mode change.
     virtual bool processConfigParam(std::uint32_t id, double value, std::vector<std::uint32_t>& ids,
-                                    std::map<std::uint32_t, double>& linkerChanges)
-    {
-        (void)id, (void)value, (void)ids, (void)linkerChanges;
-        return true;
-    }
+                                    std::map<std::uint32_t, double>& linkerChanges);
+    /// The address byte of a unit message for `channel`: its own byte on a
+    /// multichannel unit, 250 otherwise.
+    std::uint8_t unitAddressOf(std::int32_t channel) const;
+
+protected:
     bool linkerAvailable() const;
     /// The three stores of an editor command: unit, host or editor, host copy.
     void applyCommandValue(std::uint32_t id, double value, bool guiOnly);

@@ -46,6 +46,7 @@ public:
     virtual void invokeTagCallback(std::uint32_t tag) { (void)tag; }
     virtual void deliverNotification(std::shared_ptr<INotification> notification) { notification.reset(); }
     virtual void syncFromUnitChannel(std::uint32_t masterIndex, int vid) { (void)masterIndex, (void)vid; }
+    virtual void applyUnitEditEvent(std::uint32_t tag, bool start) { (void)tag, (void)start; }
 
     /// Starts the 10 ms tick; a timer that cannot be made is logged and the
     /// queue is then never drained.
@@ -55,6 +56,9 @@ public:
 
     /// Queues a copy of the record. Any thread.
     void pushUpdate(const ControllerUpdate& update);
+    /// Queues the record itself (its value map and data move along). Any
+    /// thread.
+    void pushUpdate(ControllerUpdate&& update);
     /// True while GUI_VALUE or GUI_VALUE_FILTERED records wait.
     bool hasPendingGUIValueUpdates() const { return _pendingGUIValueUpdates.load() != 0; }
 

@@ -1,4 +1,4 @@
-#include "wx_timer_backend.h"
+#include <timer_wx/wx_timer_backend.h>
 
 #include <wx/timer.h>
 

@@ -1,4 +1,4 @@
-#include <firmware/calibration_state_files.h>
+#include <core/file/calibration_state_files.h>
 
 #include <core/file/file_helpers.h>
 #include <core/file/path_manager.h>
