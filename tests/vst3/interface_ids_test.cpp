@@ -40,7 +40,7 @@ std::string hexOf(const InterfaceId& id)
 }
 
 const IidCase kCases[] = {
-    {"FUnknown", &FUnknown::iid, "00000000000000000000000000000046"},
+    {"FUnknown", &FUnknown::iid, "0000000000000000C000000000000046"},
     {"IPluginBase", &IPluginBase::iid, "22888DDB156E45AE8358B34808190625"},
     {"IPluginFactory", &IPluginFactory::iid, "7A4D811C52114A1FAED9D2EE0B43BF9F"},
     {"IPluginFactory2", &IPluginFactory2::iid, "0007B650F24B4C0BA464EDB9F00B2ABB"},
