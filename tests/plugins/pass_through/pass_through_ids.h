@@ -10,6 +10,9 @@ inline constexpr const char* kControllerClassId = "5645584F5450435452454449544F5
 inline constexpr const char* kName = "Vexo Test Pass-Through";
 inline constexpr const char* kVendor = "Lorvenix";
 
+/// The VST2 unique id: "VxPt", first character in the most significant byte.
+inline constexpr int kVst2UniqueId = ('V' << 24) | ('x' << 16) | ('P' << 8) | 't';
+
 /// The one parameter: Mute (two steps). While it is on, the outputs are
 /// silent (zeros, silence flags set); while off, the main input is copied
 /// to the main output sample for sample.
