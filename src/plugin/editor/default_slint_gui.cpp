@@ -124,6 +124,9 @@ DefaultSlintGUI::~DefaultSlintGUI()
     JOX_TRACE_SCOPE("JOX::DefaultSlintGUI::~DefaultSlintGUI", LogLevel::Info);
     stopTimers();
     meterTimerCallback_.releaseWindow();
+    // A window that outlives this object must not log through it.
+    if (slintWin_)
+        slintWin_->registerLogManager(nullptr);
     guiEditor_.reset();
     proxy_.reset();
     slintWin_.reset();
