@@ -266,7 +266,20 @@ void AppView::registerLogManager(JOX::IJOXWindowLog* log)
 void AppView::setEventLoop(JOX::IJOXEventLoop* loop)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (loop == loop_)
+        return;
+    Native& n = *native_;
+    if (n.window != 0 && loop_ != nullptr) {
+        loop_->unwatchFd(ConnectionNumber(n.display));
+        if (n.tickFd >= 0)
+            loop_->unwatchFd(n.tickFd);
+    }
     loop_ = loop;
+    if (n.window != 0 && loop_ != nullptr) {
+        loop_->watchFd(ConnectionNumber(n.display), [this] { processEvents(); });
+        if (n.tickFd >= 0)
+            loop_->watchFd(n.tickFd, [this] { processEvents(); });
+    }
 }
 
 bool AppView::initializeAppWindow(void* parent, int type, bool mono, float width, float height, float scale)

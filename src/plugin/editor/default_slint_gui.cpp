@@ -410,8 +410,13 @@ void DefaultSlintGUI::destroy()
 
 void DefaultSlintGUI::onTimer()
 {
-    if (slintWin_)
-        slintWin_->refreshGUI(false);
+    if (!slintWin_)
+        return;
+    // Without the host's loop nothing else lets the window see its events
+    // (exposure, posted meter ticks).
+    if (eventLoop_ == nullptr)
+        slintWin_->processEvents();
+    slintWin_->refreshGUI(false);
 }
 
 bool DefaultSlintGUI::onHostParamEdit(std::uint32_t paramId, bool editing)

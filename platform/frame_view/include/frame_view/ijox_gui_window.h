@@ -27,9 +27,10 @@ public:
 
     /// The window logs through it (not owned; null: no log).
     virtual void registerLogManager(IJOXWindowLog* log) = 0;
-    /// The loop the window watches its descriptors with (not owned). Given
-    /// before `initializeAppWindow`; without one the owner pumps
-    /// `processEvents`.
+    /// The loop the window watches its descriptors with (not owned; null:
+    /// none, the owner pumps `processEvents`). Given before
+    /// `initializeAppWindow`; a change while open moves the watches, so a
+    /// loop that goes away is first replaced (by null).
     virtual void setEventLoop(IJOXEventLoop* loop) = 0;
     /// Opens the window inside `parent` (an X11 window id carried in the
     /// pointer) at the size in pixels. `type` selects the layout of the
