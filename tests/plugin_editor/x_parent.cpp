@@ -2,7 +2,9 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <stdexcept>
 
 namespace vexo::test {
@@ -16,7 +18,13 @@ Display* dpy(void* d)
 
 XParent::XParent()
 {
+    // A server that has just announced itself may still turn a first
+    // connection away on a loaded machine.
     Display* d = XOpenDisplay(nullptr);
+    for (int attempt = 0; d == nullptr && attempt < 100; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        d = XOpenDisplay(nullptr);
+    }
     if (d == nullptr)
         throw std::runtime_error("no X display");
     display_ = d;
