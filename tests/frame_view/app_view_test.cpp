@@ -156,6 +156,19 @@ TEST_F(AppViewTest, ShownValuesLandInTheStore)
     EXPECT_FLOAT_EQ(store().value<float>("meter.13.2", 0), 0.4f);
     EXPECT_EQ(store().value<int>("curve.0", 0), 3);
     EXPECT_EQ(store().value<int>("notification.id", 0), 1022);
+
+    struct Decorator : JOX::IJOXGUIParamDisplayDecorator {
+        bool getValueText(std::uint32_t, std::uint32_t, double normalized, std::string& text) override
+        {
+            text = std::to_string(static_cast<int>(normalized * 100)) + " %";
+            return true;
+        }
+        bool getNormalized(std::uint32_t, std::uint32_t, double, float&) override { return false; }
+    } decorator;
+    view->registerDisplayDecorator(&decorator);
+    view->getGUIController()->setControlValue(1, 5, 0.5f, "");
+    EXPECT_EQ(store().value<std::string>("control.1.5.text", ""), "50 %") << "no text given: the decorator's";
+    view->registerDisplayDecorator(nullptr);
     const unsigned paints = view->paintCount();
     view->processEvents();
     EXPECT_GT(view->paintCount(), paints) << "changed values are drawn when the window handles its events";

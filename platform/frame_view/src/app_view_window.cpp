@@ -215,6 +215,13 @@ bool AppView::postMessage(void* window, unsigned message)
     return written == sizeof one || (written < 0 && errno == EAGAIN);
 }
 
+template <class T>
+void AppView::keep(T*& slot, T* value)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    slot = value;
+}
+
 void AppView::log(const std::string& text, int line)
 {
     if (log_ != nullptr)
@@ -259,8 +266,7 @@ unsigned AppView::paintCount() const
 
 void AppView::registerLogManager(JOX::IJOXWindowLog* log)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    log_ = log;
+    keep(log_, log);
 }
 
 void AppView::setEventLoop(JOX::IJOXEventLoop* loop)
@@ -356,14 +362,12 @@ void AppView::destroyWindow()
 
 void AppView::registerWindowSupervisor(JOX::IJOXGUIWindowSupervisor* supervisor)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    supervisor_ = supervisor;
+    keep(supervisor_, supervisor);
 }
 
 void AppView::registerMeterUpdater(JOX::IGUIMeterUpdater* updater)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    meterUpdater_ = updater;
+    keep(meterUpdater_, updater);
 }
 
 std::shared_ptr<JOX::IJOXGUIControl> AppView::getGUIController()
@@ -600,26 +604,22 @@ void AppView::paint()
 
 void AppView::registerMouseEventListener(JOX::IJOXMouseEventListener* listener)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    mouseListener_ = listener;
+    keep(mouseListener_, listener);
 }
 
 void AppView::registerControlListener(JOX::IJOXGUIControlListener* listener)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    controlListener_ = listener;
+    keep(controlListener_, listener);
 }
 
 void AppView::registerParamConverter(JOX::IJOXGUIParamConverter* converter)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    paramConverter_ = converter;
+    keep(paramConverter_, converter);
 }
 
 void AppView::registerDisplayDecorator(JOX::IJOXGUIParamDisplayDecorator* decorator)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    displayDecorator_ = decorator;
+    keep(displayDecorator_, decorator);
 }
 
 void AppView::setControlValue(std::uint32_t channel, std::uint32_t control, float normalized,
@@ -627,8 +627,11 @@ void AppView::setControlValue(std::uint32_t channel, std::uint32_t control, floa
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     const std::string k = key("control", {channel, control});
+    std::string shown = text;
+    if (shown.empty() && displayDecorator_ != nullptr)
+        displayDecorator_->getValueText(channel, control, normalized, shown);
     store_.set(k, normalized);
-    store_.set(k + ".text", text);
+    store_.set(k + ".text", shown);
 }
 
 void AppView::setControlEditState(std::uint32_t channel, std::uint32_t control, bool editing)
@@ -639,26 +642,22 @@ void AppView::setControlEditState(std::uint32_t channel, std::uint32_t control, 
 
 void AppView::registerEQControlListener(JOX::IJOXEQControlListener* listener)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    eqListener_ = listener;
+    keep(eqListener_, listener);
 }
 
 void AppView::registerEQMouseEventListener(JOX::IJOXEQMouseEventListener* listener)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    eqMouseListener_ = listener;
+    keep(eqMouseListener_, listener);
 }
 
 void AppView::registerEQParamConverter(JOX::IJOXEQParamConverter* converter)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    eqConverter_ = converter;
+    keep(eqConverter_, converter);
 }
 
 void AppView::registerEQDisplayDecorator(JOX::IJOXEQParamDisplayDecorator* decorator)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    eqDecorator_ = decorator;
+    keep(eqDecorator_, decorator);
 }
 
 void AppView::setBandValue(std::uint32_t channel, std::uint32_t band, std::uint32_t kind, float normalized)

@@ -145,6 +145,9 @@ private:
     void handlePending();
     void paint();
     void log(const std::string& text, int line);
+    /// Stores a listener pointer under the view's lock.
+    template <class T>
+    void keep(T*& slot, T* value);
 
     mutable std::recursive_mutex lock_;
     slint::PropertyStore store_;
