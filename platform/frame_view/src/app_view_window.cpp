@@ -632,6 +632,8 @@ void AppView::setControlValue(std::uint32_t channel, std::uint32_t control, floa
         displayDecorator_->getValueText(channel, control, normalized, shown);
     store_.set(k, normalized);
     store_.set(k + ".text", shown);
+    if (paramConverter_ != nullptr)
+        store_.set(k + ".param", static_cast<int>(paramConverter_->toParamId(channel, control)));
 }
 
 void AppView::setControlEditState(std::uint32_t channel, std::uint32_t control, bool editing)
@@ -663,7 +665,13 @@ void AppView::registerEQDisplayDecorator(JOX::IJOXEQParamDisplayDecorator* decor
 void AppView::setBandValue(std::uint32_t channel, std::uint32_t band, std::uint32_t kind, float normalized)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    store_.set(key("band", {channel, band, kind}), normalized);
+    const std::string k = key("band", {channel, band, kind});
+    store_.set(k, normalized);
+    std::string text;
+    if (eqDecorator_ != nullptr && eqDecorator_->getBandValueText(channel, band, kind, normalized, text))
+        store_.set(k + ".text", text);
+    if (eqConverter_ != nullptr)
+        store_.set(k + ".param", static_cast<int>(eqConverter_->toParamId(channel, band, kind)));
 }
 
 void AppView::onNotification(std::uint32_t id, JOX::INotification* notification)
