@@ -313,7 +313,9 @@ bool AppView::initializeAppWindow(void* parent, int type, bool mono, float width
     XSelectInput(n.display, n.window, ExposureMask | StructureNotifyMask);
     n.gc = XCreateGC(n.display, n.window, 0, nullptr);
     XMapWindow(n.display, n.window);
-    XFlush(n.display);
+    // Synchronous: whoever looks at the parent next (the host, another
+    // connection) sees the child in place.
+    XSync(n.display, False);
     n.tickFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (n.tickFd >= 0) {
         std::lock_guard<std::mutex> postGuard(postLock);
@@ -403,7 +405,7 @@ void AppView::setGeometry(int x, int y, int width, int height)
     if (n.window == 0 || width <= 0 || height <= 0)
         return;
     XMoveResizeWindow(n.display, n.window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    XFlush(n.display);
+    XSync(n.display, False);
     n.width = width;
     n.height = height;
     store_.set("width", width);
@@ -417,7 +419,7 @@ void AppView::resizeWindow(int width, int height)
     if (n.window == 0 || width <= 0 || height <= 0)
         return;
     XResizeWindow(n.display, n.window, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    XFlush(n.display);
+    XSync(n.display, False);
     n.width = width;
     n.height = height;
     store_.set("width", width);
