@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -400,6 +402,21 @@ TEST(ProcessorCoreSteadyState, ProcessTakesNoLockAndAllocatesNothing)
         << "a frame pair per 1024 samples";
     core.terminate();
     EXPECT_GT(peer.frameCount(), 0u);
+}
+
+TEST(LockCounter, SeesTheLocksOfThisThreadOnly)
+{
+    std::mutex mutex;
+    const std::size_t before = vexo::test::threadLockCalls();
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+    }
+    (void)mutex.try_lock();
+    mutex.unlock();
+    EXPECT_EQ(vexo::test::threadLockCalls() - before, 2u);
+    std::thread other([&] { std::lock_guard<std::mutex> guard(mutex); });
+    other.join();
+    EXPECT_EQ(vexo::test::threadLockCalls() - before, 2u);
 }
 
 TEST(ProcessorOutbox, FullRingsRefuseWithoutWaiting)
