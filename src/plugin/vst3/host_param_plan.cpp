@@ -45,12 +45,17 @@ std::int64_t truncToInt64(double value)
 
 HostParamPlan planHostParameter(const DefaultParameterConfig& d, bool validForHost)
 {
+    return planHostParameter(d, static_cast<std::uint32_t>(d.getId()), validForHost);
+}
+
+HostParamPlan planHostParameter(const DefaultParameterConfig& d, std::uint32_t id, bool validForHost)
+{
     HostParamPlan plan;
     if (!validForHost || !d.isHostParameter()) {
         plan.skip = HostParamSkip::NotForHost;
         return plan;
     }
-    if (d.isSolitary() && d.getId() >= static_cast<std::int32_t>(SecondChannelFirstId)) {
+    if (d.isSolitary() && id >= SecondChannelFirstId) {
         plan.skip = HostParamSkip::SolitaryLaterChannel;
         return plan;
     }

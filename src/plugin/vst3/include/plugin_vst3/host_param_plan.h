@@ -75,6 +75,9 @@ inline constexpr std::uint32_t SecondChannelFirstId = 2000;
 /// `default` of the description (clamped to the list) over entries - 1, 0
 /// for a single entry.
 HostParamPlan planHostParameter(const DefaultParameterConfig& description, bool validForHost);
+/// As above for the description registered under `id` (a later channel's
+/// copy carries its channel-1 description).
+HostParamPlan planHostParameter(const DefaultParameterConfig& description, std::uint32_t id, bool validForHost);
 
 /// The display text of a mapped range parameter: the mapper's own text when
 /// it has one; otherwise `plain` (the mapper's value for display) as a whole
