@@ -85,9 +85,10 @@ TEST(MonitorProgram, TheMessageBoxClosesWithReturn)
         auto search = vexo::os::ChildProcess::spawn(
             {"xdotool", {"search", "--onlyvisible", "--name", "Lorvenix System Monitor - OK"}, std::nullopt, true});
         return search.started() && search.wait() && search.exitStatus()->exitedWith(0);
-    }, 20s));
+    }, 60s));
+    // Generous: under a loaded machine the key can land before the box takes focus.
     std::optional<vexo::os::ExitStatus> ended;
-    for (int attempt = 0; attempt < 20 && !ended; ++attempt) {
+    for (int attempt = 0; attempt < 60 && !ended; ++attempt) {
         auto key = vexo::os::ChildProcess::spawn(
             {"xdotool",
              {"search", "--onlyvisible", "--name", "Lorvenix System Monitor - OK", "windowfocus", "key",

@@ -8,6 +8,7 @@
 #include <plugin_link/preset_holder.h>
 #include <plugin_presets/preset_save_as_result.h>
 #include <plugin_presets/presets_manager.h>
+#include <test_support/log_capture.h>
 
 #include <gtest/gtest.h>
 
@@ -362,7 +363,13 @@ TEST(PresetHolder, KeepsOnlyTheLatestCopyAndPastesItAgain)
     auto container = productContainer(1, 2);
     PresetHolder holder;
     EXPECT_FALSE(holder.hasPreset());
-    EXPECT_TRUE(holder.applyPreset(*container).empty());
+    {
+        vexo::test::LogCapture log;
+        const auto before = container->getParameterValue(0);
+        EXPECT_TRUE(holder.applyPreset(*container).empty());
+        EXPECT_EQ(container->getParameterValue(0), before);
+        EXPECT_TRUE(log.has(2, "no preset copied yet"));
+    }
     container->setParameterValue(0, 0.1);
     (void)holder.storePreset(*container);
     container->setParameterValue(0, 0.2);

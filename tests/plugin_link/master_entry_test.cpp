@@ -339,11 +339,14 @@ TEST(SyncFrom, RemoteNormalizedAndSolitaryAndExcludedParameters)
     DefaultParameterConfig shared(0, "Shared", "", true, 12, 0, 100, 0, 1, 0, 0, 100, 0, 1, true);
     shared.setSolitary();
     DefaultParameterConfig excluded(0, "Excluded", "", true, 13, 0, 100, 0, 1, 0, 0, 100, 0, 1, true);
-    excluded.setMarked();
+    excluded.setUnitReadExcluded();
+    // Product tables mark every row that has a mapper; that alone excludes nothing.
+    DefaultParameterConfig mapped(0, "Mapped", "", true, 14, 0, 100, 0, 1, 0, 0, 100, 0, 1, true);
+    mapped.setMarked();
     f.container = std::make_unique<ConfigParamContainer>(ConnectionParamOptions{}, 3,
                                                          std::map<int, GuiLayoutDefaults>{}, 0, 2);
     f.container->setParameterChannels(1);
-    for (auto* d : {&onOff, &level, &shared, &excluded})
+    for (auto* d : {&onOff, &level, &shared, &excluded, &mapped})
         (void)f.container->setParameterConfig(static_cast<std::uint32_t>(d->getId()), *d);
     f.container->sortParameters(false);
     f.container->setChannelCount(1);
@@ -353,16 +356,18 @@ TEST(SyncFrom, RemoteNormalizedAndSolitaryAndExcludedParameters)
     state->setWordParam(0, 11, 300);
     state->setByteParam(0, 12, 50);
     state->setByteParam(0, 13, 50);
+    state->setByteParam(0, 14, 25);
     f.master.parametersState = state;
 
     ConnectPluginMasterEntry entry(&f.manager, false, false);
-    EXPECT_EQ(f.sync(entry, 0, 0, true), (std::vector<std::uint32_t>{10, 11}));
+    EXPECT_EQ(f.sync(entry, 0, 0, true), (std::vector<std::uint32_t>{10, 14, 11}));
     EXPECT_EQ(f.container->getParameterValue(10), 1.0);
     EXPECT_EQ(f.container->getParameterValue(11), 1.0); // 300 clamped to 255
     EXPECT_EQ(f.container->getParameterValue(12), 0.0); // solitary kept with the flag
     EXPECT_EQ(f.container->getParameterValue(13), 0.0); // never read from the unit
+    EXPECT_DOUBLE_EQ(f.container->getParameterValue(14), 0.25);
     // 16-bit values come after the 8-bit ones.
-    EXPECT_EQ(f.sync(entry, 0, 0, false), (std::vector<std::uint32_t>{10, 12, 11}));
+    EXPECT_EQ(f.sync(entry, 0, 0, false), (std::vector<std::uint32_t>{10, 12, 14, 11}));
     EXPECT_DOUBLE_EQ(f.container->getParameterValue(12), 0.5);
 }
 

@@ -1,9 +1,11 @@
 #include <monitor/graphics_check.h>
 #include <monitor/stderr_capture.h>
 
+#include <os/module_path.h>
 #include <os/shared_library.h>
 
 #include <exception>
+#include <filesystem>
 
 namespace JOX {
 namespace {
@@ -69,12 +71,31 @@ std::string findGraphicsKeyword(const std::string& captured)
     return {};
 }
 
+namespace {
+
+/// The program's own library folder comes first, as the program's folder
+/// does for a Windows program; the run path would find it too, but loaders
+/// that intercept dlopen (sanitizers) resolve it from their own module.
+std::string besideProgram(const std::string& name)
+{
+    if (name.find('/') != std::string::npos)
+        return name;
+    const std::filesystem::path program = vexo::os::programPath();
+    if (program.empty())
+        return name;
+    std::error_code error;
+    const std::filesystem::path candidate = program.parent_path().parent_path() / "lib" / name;
+    return std::filesystem::is_regular_file(candidate, error) ? candidate.string() : name;
+}
+
+} // namespace
+
 GraphicsCheckResult runGraphicsCheck(const std::vector<std::string>& libraries)
 {
     vexo::os::SharedLibrary library;
     std::string loadError = "no library named";
     for (const std::string& name : libraries) {
-        library = vexo::os::SharedLibrary::open(name);
+        library = vexo::os::SharedLibrary::open(besideProgram(name));
         if (library.loaded())
             break;
         loadError = library.error();

@@ -242,7 +242,8 @@ void ConnectPluginMaster::sendChannelInfo(const std::map<std::uint8_t, std::stri
     if (!proxy)
         return;
     ChannelInfoSend message(id_.load(), names, second);
-    proxy->send(message);
+    if (!proxy->send(message))
+        JOX_LOG(LogLevel::Warning, "Channel names could not be sent to element " << connectionId_.load());
 }
 
 bool ConnectPluginMaster::getPrimaryPairState(std::uint8_t vid, bool& state)
@@ -537,8 +538,8 @@ bool ConnectPluginMaster::tryConnect(std::uint8_t vid, std::int32_t& cause)
     try {
         while (connectionId_.load() != LinkIds::None && scenarioRunning_.load()) {
             std::shared_ptr<IUnitProxy> proxy;
-            if (manager_ != nullptr)
-                manager_->getProxy(proxy, connectionId_.load());
+            if (manager_ == nullptr || !manager_->getProxy(proxy, connectionId_.load()))
+                proxy.reset();
             if (!proxy) {
                 if (misses % 10 == 0)
                     JOX_LOG(LogLevel::Error, "Connection to selected remote ID: " << connectionId_.load()
@@ -617,10 +618,11 @@ bool ConnectPluginMaster::pairWithUnit(const std::shared_ptr<IUnitProxy>& proxy,
                                                            << connectionId_.load() << ", priority: " << pairPriority_.load());
     setProxy(proxy);
     proxy->addParameterChangeListener(this);
-    if (genericReplies_)
-        proxy->addTypeListener(this, proxy->getElementId(), ReplyType::Generic);
-    if (pairMode_.load() == MirrorMode)
-        proxy->addTypeListener(this, proxy->getElementId(), ReplyType::PrimaryPairChanged);
+    if (genericReplies_ && !proxy->addTypeListener(this, proxy->getElementId(), ReplyType::Generic))
+        JOX_LOG(LogLevel::Error, "Generic replies of element " << proxy->getElementId() << " cannot be followed");
+    if (pairMode_.load() == MirrorMode &&
+        !proxy->addTypeListener(this, proxy->getElementId(), ReplyType::PrimaryPairChanged))
+        JOX_LOG(LogLevel::Error, "Pair changes of element " << proxy->getElementId() << " cannot be followed");
     if (entry) {
         hwVersion_.store(entry->getHWVersion());
         hwType_.store(entry->getHWType());

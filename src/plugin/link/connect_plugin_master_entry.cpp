@@ -118,7 +118,7 @@ std::vector<std::uint32_t> ConnectPluginMasterEntry::processSyncFrom(std::uint32
                 const double normalized = unitToNormalized(d, entry.value);
                 JOX_LOG(LogLevel::Debug, "S:" << s << " P: " << int{entry.paramId} << " V: " << entry.value
                                               << ", norm: " << normalized);
-                if (d.isLocal() || d.isMarked())
+                if (d.isLocal() || d.isUnitReadExcluded())
                     continue;
                 if (d.isSolitary() && keepCurrentConfig) {
                     JOX_LOG(LogLevel::Info, "Parameter: " << d.getId()

@@ -48,8 +48,8 @@ bool ConnectPluginServant::openConnection(std::uint32_t connectionId)
     }
     connectionId_.store(connectionId);
     std::shared_ptr<IUnitProxy> proxy;
-    if (manager_ != nullptr)
-        manager_->getProxy(proxy, connectionId);
+    if (manager_ == nullptr || !manager_->getProxy(proxy, connectionId))
+        proxy.reset();
     setProxy(proxy);
     if (!proxy) {
         JOX_LOG(LogLevel::Error, "Problem with openning the connection!");

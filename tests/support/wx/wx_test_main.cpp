@@ -10,15 +10,6 @@
 
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The toolkit's font configuration keeps its caches for the whole process and
-// never frees them; that is the library's design, not a leak of ours.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-#endif
-
 namespace {
 
 /// Fails the test and cancels every modal dialog no expectation took.

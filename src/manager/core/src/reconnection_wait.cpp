@@ -41,14 +41,12 @@ ReconnectionOutcome runReconnectionWait(IConnectionManager* manager, std::uint32
                 continue;
             if (!connected) {
                 proxy.reset();
-                if (manager != nullptr)
-                    manager->getProxy(proxy, elementId);
+                if (manager == nullptr || !manager->getProxy(proxy, elementId))
+                    proxy.reset();
                 if (!proxy) {
                     JOX_LOG(LogLevel::Error, "Proxy is still NULL....");
                     continue;
                 }
-                std::shared_ptr<ConnectionEntry> entry;
-                manager->getConnectionEntry(entry, elementId);
                 if (!proxy->isValid()) {
                     JOX_LOG(LogLevel::Error, "Proxy is still not valid...");
                     continue;

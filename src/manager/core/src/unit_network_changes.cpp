@@ -52,8 +52,12 @@ std::shared_ptr<ConfigExtSetReply> sendEntries(IUnitElement& element, std::uint3
 {
     auto request = std::make_unique<ConfigExtSetRequest>(VexoHelper::SetRequestDestination, elementId,
                                                          static_cast<std::uint8_t>(entries.size()));
-    for (const Entry& e : entries)
-        request->push(e.index, static_cast<std::uint16_t>(e.bytes.size()), e.bytes.data());
+    for (const Entry& e : entries) {
+        if (!request->push(e.index, static_cast<std::uint16_t>(e.bytes.size()), e.bytes.data())) {
+            JOX_LOG(LogLevel::Error, "Network entry " << int{e.index} << " does not fit the set request");
+            return nullptr;
+        }
+    }
     return element.sendConfigExt(std::move(request), replyWaitMs);
 }
 

@@ -19,8 +19,8 @@ namespace {
 std::shared_ptr<IUnitElement> elementOf(IConnectionManager* manager, std::uint32_t elementId)
 {
     std::shared_ptr<IUnitElement> element;
-    if (manager != nullptr)
-        manager->getElement(element, elementId);
+    if (manager == nullptr || !manager->getElement(element, elementId))
+        return nullptr;
     return element;
 }
 
@@ -30,7 +30,10 @@ std::shared_ptr<ConfigExtSetReply> setOne(const std::shared_ptr<IUnitElement>& e
                                           std::uint32_t timeoutMs)
 {
     auto request = std::make_unique<ConfigExtSetRequest>(SetRequestDestination, elementId, 1);
-    request->push(index, length, data);
+    if (!request->push(index, length, data)) {
+        JOX_LOG(LogLevel::Error, "Configuration entry " << int{index} << " of " << length << " bytes does not fit a set request");
+        return nullptr;
+    }
     return element->sendConfigExt(std::move(request), timeoutMs);
 }
 

@@ -168,7 +168,7 @@ JOXSA::JOXSA(const wxString& title, int startMode, int adminLevel, const std::st
 void JOXSA::buildPages(const std::string& projectPath)
 {
     const bool host = isHost();
-    auto container = [this](wxWindow* parent) {
+    auto container = [](wxWindow* parent) {
         return new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     };
     startPageContainer_ = container(this);

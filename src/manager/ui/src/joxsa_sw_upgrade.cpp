@@ -19,8 +19,7 @@ namespace JOX {
 
 JOXSASWUpgrade::JOXSASWUpgrade(wxWindow* parent)
     : wxDialog(parent, Ids::SoftwareUpgradeDialog, "Software Upgrade", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE, "dialog"),
-      parent_(parent)
+               wxDEFAULT_DIALOG_STYLE, "dialog")
 {
     Bind(wxEVT_CLOSE_WINDOW, &JOXSASWUpgrade::onCloseWindow, this, Ids::SoftwareUpgradeDialog);
     Bind(wxEVT_BUTTON, &JOXSASWUpgrade::onStart, this, Ids::SoftwareStart);

@@ -46,7 +46,6 @@ private:
     void runUpdate(UpdateCheckOptions options);
     void showInstaller();
 
-    wxWindow* parent_;
     std::thread worker_;
     SoftwareUpdateInfo info_;
     std::string installerPath_;

@@ -233,8 +233,8 @@ void JOXSAConfigPanel::onSwitchBox(wxCommandEvent& event, std::uint8_t type)
     const int row = deviceList_->getSelection();
     if (row != -1 && index >= 0 && box != nullptr && connectionManager_ != nullptr) {
         const std::uint32_t id = deviceList_->getElementIdAt(static_cast<unsigned>(row));
-        if (id != 65530)
-            connectionManager_->getElement(element, id);
+        if (id != 65530 && !connectionManager_->getElement(element, id))
+            element.reset();
     }
     if (!element) {
         JOX_LOG(LogLevel::Error, "Controller extension for this element doesn't exist!");

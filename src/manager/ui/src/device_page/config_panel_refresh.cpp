@@ -118,15 +118,16 @@ void JOXSAConfigPanel::RefreshProperties(int row)
     JOX_TRACE_SCOPE("JOX::JOXSAConfigPanel::RefreshProperties", LogLevel::Info);
     const std::uint32_t id = deviceList_->getElementIdAt(static_cast<unsigned>(row));
     std::shared_ptr<IUnitProxy> proxy;
-    if (connectionManager_ != nullptr)
-        connectionManager_->getProxy(proxy, id);
+    if (connectionManager_ == nullptr || !connectionManager_->getProxy(proxy, id))
+        proxy.reset();
     if (proxy != selectedUnitProxy_) {
         if (selectedUnitProxy_)
             selectedUnitProxy_->removeReplyListener(this);
         selectedUnitProxy_ = proxy;
         if (selectedUnitProxy_)
             for (const std::uint8_t type : NoticeTypes)
-                selectedUnitProxy_->addTypeListener(this, id, type);
+                if (!selectedUnitProxy_->addTypeListener(this, id, type))
+                    JOX_LOG(LogLevel::Error, "Notices of type " << int{type} << " of element " << id << " cannot be followed");
     }
     if (id != 65530 && connectionManager_ != nullptr) {
         std::shared_ptr<IUnitElement> element;
@@ -217,8 +218,8 @@ void JOXSAConfigPanel::statusWorker(std::uint32_t id, ConfigPageTimings periods)
     };
     JOX_LOG(LogLevel::Info, "UPGRADE REF COUNT: " << JOXSAUpgrade::openDialogCount.load());
     std::shared_ptr<IUnitElement> element;
-    if (connectionManager_ != nullptr)
-        connectionManager_->getElement(element, id);
+    if (connectionManager_ == nullptr || !connectionManager_->getElement(element, id))
+        element.reset();
     if (adminMode.load() && JOXSAUpgrade::openDialogCount.load() == 0 && element) {
         const auto entry = element->getConnectionEntry();
         const std::uint16_t type = entry ? entry->getHWType() : 0;

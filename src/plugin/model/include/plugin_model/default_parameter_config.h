@@ -109,6 +109,11 @@ public:
     /// The parameter exists on channel 0 only and is sent to the unit once.
     void setUnitWide() { unitWide_ = true; }
     bool isUnitWide() const { return unitWide_; }
+    /// The unit's reported state never overwrites this parameter when a
+    /// connection syncs from the unit. No product table sets it today; it is
+    /// apart from `marked`, which product tables set on every mapped row.
+    void setUnitReadExcluded() { unitReadExcluded_ = true; }
+    bool isUnitReadExcluded() const { return unitReadExcluded_; }
     /// The unit takes the value as a 16-bit word.
     bool isWideValue() const { return wideValue_; }
     void setWideValue() { wideValue_ = true; }
@@ -156,6 +161,7 @@ private:
     bool categoryThree_ = false;
     bool solitary_ = false;
     bool unitWide_ = false;
+    bool unitReadExcluded_ = false;
     bool bypass_ = false;
     bool paramMapperEnabled_ = false;
     std::shared_ptr<IParamMapper> paramMapper_;

@@ -19,6 +19,7 @@ public:
 
     /// Clamps and stores the three values; repaints only when they changed.
     void SetScrollbar(int position, int thumbSize, int range);
+    using wxControl::SetScrollbar; // the native-scrollbar overload stays callable
     void setOnScroll(std::function<void(int)> callback) { onScroll_ = std::move(callback); }
 
     ScrollGeometry::State state() const { return state_; }
