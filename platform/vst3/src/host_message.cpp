@@ -7,6 +7,13 @@ namespace Steinberg::Vst {
 
 // --- HostAttributeList -------------------------------------------------------
 
+template <class T>
+const T* HostAttributeList::find(AttrID id) const
+{
+    const auto it = id != nullptr ? values_.find(std::string_view(id)) : values_.end();
+    return it == values_.end() ? nullptr : std::get_if<T>(&it->second);
+}
+
 tresult PLUGIN_API HostAttributeList::queryInterface(const TUID iid, void** obj)
 {
     if (obj == nullptr)
@@ -26,10 +33,10 @@ tresult PLUGIN_API HostAttributeList::setInt(AttrID id, int64 value)
 
 tresult PLUGIN_API HostAttributeList::getInt(AttrID id, int64& value)
 {
-    const auto it = id != nullptr ? values_.find(std::string_view(id)) : values_.end();
-    if (it == values_.end() || !std::holds_alternative<int64>(it->second))
+    const auto* found = find<int64>(id);
+    if (found == nullptr)
         return kResultFalse;
-    value = std::get<int64>(it->second);
+    value = *found;
     return kResultOk;
 }
 
@@ -43,10 +50,10 @@ tresult PLUGIN_API HostAttributeList::setFloat(AttrID id, double value)
 
 tresult PLUGIN_API HostAttributeList::getFloat(AttrID id, double& value)
 {
-    const auto it = id != nullptr ? values_.find(std::string_view(id)) : values_.end();
-    if (it == values_.end() || !std::holds_alternative<double>(it->second))
+    const auto* found = find<double>(id);
+    if (found == nullptr)
         return kResultFalse;
-    value = std::get<double>(it->second);
+    value = *found;
     return kResultOk;
 }
 
@@ -60,12 +67,12 @@ tresult PLUGIN_API HostAttributeList::setString(AttrID id, const TChar* string)
 
 tresult PLUGIN_API HostAttributeList::getString(AttrID id, TChar* string, uint32 sizeInBytes)
 {
-    const auto it = id != nullptr ? values_.find(std::string_view(id)) : values_.end();
-    if (it == values_.end() || !std::holds_alternative<std::u16string>(it->second))
+    const auto* found = find<std::u16string>(id);
+    if (found == nullptr)
         return kResultFalse;
     if (string == nullptr || sizeInBytes < sizeof(TChar))
         return kInvalidArgument;
-    StringConvert::copy(std::get<std::u16string>(it->second), string, sizeInBytes / sizeof(TChar));
+    StringConvert::copy(*found, string, sizeInBytes / sizeof(TChar));
     return kResultOk;
 }
 
@@ -80,12 +87,11 @@ tresult PLUGIN_API HostAttributeList::setBinary(AttrID id, const void* data, uin
 
 tresult PLUGIN_API HostAttributeList::getBinary(AttrID id, const void*& data, uint32& sizeInBytes)
 {
-    const auto it = id != nullptr ? values_.find(std::string_view(id)) : values_.end();
-    if (it == values_.end() || !std::holds_alternative<std::vector<uint8>>(it->second))
+    const auto* found = find<std::vector<uint8>>(id);
+    if (found == nullptr)
         return kResultFalse;
-    const auto& bytes = std::get<std::vector<uint8>>(it->second);
-    data = bytes.data();
-    sizeInBytes = static_cast<uint32>(bytes.size());
+    data = found->data();
+    sizeInBytes = static_cast<uint32>(found->size());
     return kResultOk;
 }
 

@@ -32,6 +32,10 @@ public:
     tresult PLUGIN_API getBinary(AttrID id, const void*& data, uint32& sizeInBytes) override;
 
 private:
+    /// The value of `id` when it has type T; null otherwise.
+    template <class T>
+    const T* find(AttrID id) const;
+
     using Value = std::variant<int64, double, std::u16string, std::vector<uint8>>;
     std::map<std::string, Value, std::less<>> values_;
 };
