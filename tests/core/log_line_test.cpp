@@ -53,6 +53,39 @@ const LineCase lineCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, LogLineLayout, ::testing::ValuesIn(lineCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Lines of one thread in turn, each differing from the line before in one
+// field of its time: each shows its own time, not the one before.
+TEST(LogLine, EachLineShowsItsOwnTimeWhenOneFieldChanges)
+{
+    struct Step {
+        const char* name;
+        void (*change)(JOX::LogTime&);
+        const char* stamp;
+    };
+    const Step steps[] = {
+        {"Base", [](JOX::LogTime&) {}, "07/03/2026 09:05:03.000123"},
+        {"Millisecond", [](JOX::LogTime& t) { t.millisecond = 999; }, "07/03/2026 09:05:03.000999"},
+        {"Second", [](JOX::LogTime& t) { t.local.tm_sec = 4; }, "07/03/2026 09:05:04.000123"},
+        {"Minute", [](JOX::LogTime& t) { t.local.tm_min = 6; }, "07/03/2026 09:06:03.000123"},
+        {"Hour", [](JOX::LogTime& t) { t.local.tm_hour = 23; }, "07/03/2026 23:05:03.000123"},
+        {"Day", [](JOX::LogTime& t) { t.local.tm_mday = 8; }, "08/03/2026 09:05:03.000123"},
+        {"Month", [](JOX::LogTime& t) { t.local.tm_mon = 3; }, "07/04/2026 09:05:03.000123"},
+        {"Year", [](JOX::LogTime& t) { t.local.tm_year = 127; }, "07/03/2027 09:05:03.000123"},
+        {"OutOfRangeYear", [](JOX::LogTime& t) { t.local.tm_year = -1901; }, "07/03/-001 09:05:03.000123"},
+    };
+    const auto stampOf = [](const JOX::LogTime& time) {
+        const std::string line = JOX::composeLogLine(3, 1, "a.cpp", "t", time, 42);
+        return line.substr(0, line.find(' ', 11));
+    };
+    for (const Step& step : steps) {
+        // The base time, then the step's: the two differ in one field only.
+        EXPECT_EQ(stampOf(fixedTime()), "07/03/2026 09:05:03.000123") << "before " << step.name;
+        JOX::LogTime time = fixedTime();
+        step.change(time);
+        EXPECT_EQ(stampOf(time), step.stamp) << step.name;
+    }
+}
+
 TEST(LogLine, LevelNames)
 {
     EXPECT_STREQ(JOX::logLevelName(0), "UN_LEVEL");

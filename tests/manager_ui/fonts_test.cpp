@@ -2,7 +2,7 @@
 // boot-log lines, and the face fallback.
 #include <manager_ui/jox_helper_fonts.h>
 
-#include <manager_core/boot_log.h>
+#include <core/file/boot_log.h>
 
 #include <test_support/temp_data_folder.h>
 #include <test_support_wx/wx_testing.h>

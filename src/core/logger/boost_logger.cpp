@@ -90,7 +90,11 @@ bool parseCounterName(std::string_view fileName, std::string_view prefix, std::u
 // Writes the whole record with one call on a descriptor opened for
 // appending: the kernel appends it whole, after any other writer's record.
 // A regular file takes it whole or fails; an interrupted call has written
-// nothing and is repeated.
+// nothing and is repeated. Each caller writes its own record: gathering the
+// records of several threads into one writev made each caller wait for the
+// others, and on a busy machine that is a wait for threads that have lost
+// their processor, while separate writes meet only on the kernel's short
+// per-file locks.
 bool writeRecord(int fd, const char* data, std::size_t size)
 {
     for (;;) {

@@ -39,16 +39,22 @@ LogTime LogTime::now()
     return time;
 }
 
+namespace {
+
+// The level names with their lengths, so that a line does not measure them.
+constexpr std::string_view levelNames[] = {"UN_LEVEL",   "ERROR_LEVEL", "WARNING_LEVEL",
+                                           "INFO_LEVEL", "DEBUG_LEVEL", "TRACE_LEVEL"};
+
+std::string_view levelName(int level)
+{
+    return level >= 1 && level <= 5 ? levelNames[level] : levelNames[0];
+}
+
+} // namespace
+
 const char* logLevelName(int level)
 {
-    switch (level) {
-    case 1: return "ERROR_LEVEL";
-    case 2: return "WARNING_LEVEL";
-    case 3: return "INFO_LEVEL";
-    case 4: return "DEBUG_LEVEL";
-    case 5: return "TRACE_LEVEL";
-    default: return "UN_LEVEL";
-    }
+    return levelName(level).data();
 }
 
 std::uint64_t hashThreadId(std::uint32_t threadId)
@@ -159,6 +165,24 @@ char* putDigits(char* out, int value, int width)
     return out + width;
 }
 
+// "dd/mm/yyyy hh:mm:ss." of one second, kept per thread: lines within the
+// same second differ only in their last six digits.
+struct SecondPrefix {
+    static constexpr std::size_t size = 20;
+    int year = -1;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    char text[size]{};
+
+    bool holds(int y, int mo, int d, int h, int mi, int s) const
+    {
+        return second == s && minute == mi && hour == h && day == d && month == mo && year == y;
+    }
+};
+
 // "dd/mm/yyyy hh:mm:ss.000mmm" into `out` (64 bytes); returns its length.
 std::size_t formatStamp(const LogTime& time, char* out)
 {
@@ -167,20 +191,29 @@ std::size_t formatStamp(const LogTime& time, char* out)
     const int month = t.tm_mon + 1;
     if (inRange(t.tm_mday, 0, 99) && inRange(month, 0, 99) && inRange(year, 0, 9999) && inRange(t.tm_hour, 0, 99) &&
         inRange(t.tm_min, 0, 99) && inRange(t.tm_sec, 0, 99) && inRange(time.millisecond, 0, 999999)) {
-        char* p = putDigits(out, t.tm_mday, 2);
-        *p++ = '/';
-        p = putDigits(p, month, 2);
-        *p++ = '/';
-        p = putDigits(p, year, 4);
-        *p++ = ' ';
-        p = putDigits(p, t.tm_hour, 2);
-        *p++ = ':';
-        p = putDigits(p, t.tm_min, 2);
-        *p++ = ':';
-        p = putDigits(p, t.tm_sec, 2);
-        *p++ = '.';
-        p = putDigits(p, time.millisecond, 6);
-        return static_cast<std::size_t>(p - out);
+        thread_local SecondPrefix prefix;
+        if (!prefix.holds(year, month, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec)) {
+            char* p = putDigits(prefix.text, t.tm_mday, 2);
+            *p++ = '/';
+            p = putDigits(p, month, 2);
+            *p++ = '/';
+            p = putDigits(p, year, 4);
+            *p++ = ' ';
+            p = putDigits(p, t.tm_hour, 2);
+            *p++ = ':';
+            p = putDigits(p, t.tm_min, 2);
+            *p++ = ':';
+            p = putDigits(p, t.tm_sec, 2);
+            *p = '.';
+            prefix.year = year;
+            prefix.month = month;
+            prefix.day = t.tm_mday;
+            prefix.hour = t.tm_hour;
+            prefix.minute = t.tm_min;
+            prefix.second = t.tm_sec;
+        }
+        std::memcpy(out, prefix.text, SecondPrefix::size);
+        return static_cast<std::size_t>(putDigits(out + SecondPrefix::size, time.millisecond, 6) - out);
     }
     // Values no clock produces keep the printf widths and signs.
     const int written = std::snprintf(out, 64, "%02d/%02d/%04d %02d:%02d:%02d.%06d", t.tm_mday, month, year,
@@ -210,7 +243,7 @@ std::size_t composeLogLine(char* out, std::size_t capacity, int level, int line,
 {
     char stamp[64];
     const std::size_t stampSize = formatStamp(time, stamp);
-    const std::string_view levelName = logLevelName(level);
+    const std::string_view levelText = levelName(level);
     const std::string_view fileName = sourceFileName(file);
     char lineDigits[16];
     const std::size_t lineSize =
@@ -226,7 +259,7 @@ std::size_t composeLogLine(char* out, std::size_t capacity, int level, int line,
     const std::size_t markSize = mark.size;
 
     const std::size_t locationSize = fileName.size() + 1 + lineSize;
-    const std::size_t size = stampSize + 1 + std::max(levelName.size(), levelWidth) + 1 +
+    const std::size_t size = stampSize + 1 + std::max(levelText.size(), levelWidth) + 1 +
                              std::max(locationSize, locationWidth) + 1 + text.size() + 2 + markSize + 1;
     if (size > capacity)
         return size;
@@ -235,9 +268,9 @@ std::size_t composeLogLine(char* out, std::size_t capacity, int level, int line,
     std::memcpy(p, stamp, stampSize);
     p += stampSize;
     *p++ = ' ';
-    std::memcpy(p, levelName.data(), levelName.size());
-    p += levelName.size();
-    p = pad(p, levelName.size(), levelWidth);
+    std::memcpy(p, levelText.data(), levelText.size());
+    p += levelText.size();
+    p = pad(p, levelText.size(), levelWidth);
     *p++ = ' ';
     std::memcpy(p, fileName.data(), fileName.size());
     p += fileName.size();

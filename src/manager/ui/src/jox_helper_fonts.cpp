@@ -1,6 +1,6 @@
 #include <manager_ui/jox_helper_fonts.h>
 
-#include <manager_core/boot_log.h>
+#include <core/file/boot_log.h>
 
 #include <core/file/file_helpers.h>
 #include <core/file/path_manager.h>

@@ -17,7 +17,7 @@
 #include <manager_ui/sequence_dialog.h>
 #include <manager_ui/support_package.h>
 
-#include <manager_core/boot_log.h>
+#include <core/file/boot_log.h>
 #include <os/child_process.h>
 #include <manager_core/frame_geometry.h>
 #include <manager_core/ignored_versions.h>

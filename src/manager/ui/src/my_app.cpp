@@ -6,7 +6,7 @@
 #include <manager_ui/placeholders/tools.h>
 #include <manager_ui/slint_context.h>
 
-#include <manager_core/boot_log.h>
+#include <core/file/boot_log.h>
 
 #include <core/version_keeper.h>
 

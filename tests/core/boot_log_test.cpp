@@ -1,5 +1,5 @@
 // The boot log below the data folder.
-#include <manager_core/boot_log.h>
+#include <core/file/boot_log.h>
 
 #include <test_support/temp_data_folder.h>
 

@@ -1,6 +1,6 @@
 #pragma once
-// The boot log: one plain line per start-up step of the manager programs,
-// written apart from the program log (which is not configured yet in the
+// The boot log: one plain line per start-up step of the programs and the
+// plug-in builds, written apart from the program log (which is not configured yet in the
 // earliest steps and may be what fails).
 
 namespace JOX {
@@ -13,7 +13,8 @@ const char* bootLogPath();
 /// Appends "[%Y-%m-%d %H:%M:%S] text\n" (local time) to the boot log,
 /// opening and closing the file for each line so that the line reaches the
 /// disk even when the program dies right after. A missing logs folder is
-/// created; a file that cannot be opened drops the line silently. UI thread.
+/// created; a file that cannot be opened drops the line silently. The thread
+/// that starts the program or loads the plug-in.
 void appendBootLog(const char* text);
 
 } // namespace JOX

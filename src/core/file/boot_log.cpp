@@ -1,4 +1,4 @@
-#include <manager_core/boot_log.h>
+#include <core/file/boot_log.h>
 
 #include <core/file/path_manager.h>
 
@@ -11,14 +11,15 @@ namespace JOX {
 
 const char* bootLogPath()
 {
-    static std::string path;
-    if (path.empty()) {
+    // Computed once, safely from any thread (a plug-in's first boot line may
+    // come from any host thread).
+    static const std::string path = [] {
         try {
-            path = PathManager::getInstance()->getPath("logs/jox_sa_boot.log");
+            return PathManager::getInstance()->getPath("logs/jox_sa_boot.log");
         } catch (...) {
-            path = std::string(PathManager::fallbackBase) + "logs/jox_sa_boot.log";
+            return std::string(PathManager::fallbackBase) + "logs/jox_sa_boot.log";
         }
-    }
+    }();
     return path.c_str();
 }
 
