@@ -30,15 +30,15 @@ TEST(Bundle, HasTheLinuxLayout)
     EXPECT_EQ(bundleBinaryPath("/x/a.vst3/"), "/x/a.vst3/Contents/x86_64-linux/a.so");
 }
 
-TEST(Bundle, ExportsOnlyTheModuleEntryPoints)
+TEST(Bundle, ExportsOnlyTheEntryPoints)
 {
     Vst3Module module(kBundle);
     ASSERT_TRUE(module.loaded()) << module.error();
-    for (const char* name : {"GetPluginFactory", "ModuleEntry", "ModuleExit"})
+    for (const char* name : {"GetPluginFactory", "ModuleEntry", "ModuleExit", "VSTPluginMain"})
         EXPECT_NE(module.symbol(name), nullptr) << name;
     // Kit code linked into the bundle stays private to it.
     for (const char* name : {"_ZN9Steinberg7FObject6addRefEv", "_ZN9Steinberg6Module5enterEPv",
-                             "_ZN9Steinberg6Module13createFactoryEv", "VSTPluginMain"})
+                             "_ZN9Steinberg6Module13createFactoryEv", "_ZN4vst211Vst2Wrapper8setChunkEPKvl"})
         EXPECT_EQ(module.symbol(name), nullptr) << name;
 }
 

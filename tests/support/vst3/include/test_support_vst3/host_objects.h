@@ -8,6 +8,7 @@
 #include <vst3/ihost_application.h>
 #include <vst3/iparameter_changes.h>
 #include <vst3/kit/fobject.h>
+#include <vst3/kit/parameter_changes.h>
 
 #include <mutex>
 #include <string>
@@ -99,44 +100,7 @@ private:
     tresult answer_ = kResultOk;
 };
 
-/// Parameter changes of one block with a fixed capacity, so that a block is
-/// handed over without allocating. Lives on the host's stack or in the
-/// instance; reference counting is a no-op.
-class ParameterChanges : public Vst::IParameterChanges {
-public:
-    static constexpr int32 kMaxParameters = 64;
-    static constexpr int32 kMaxPoints = 64;
-
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    int32 PLUGIN_API getParameterCount() override { return count_; }
-    Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override;
-    /// The queue of `id` (made when missing); null when full.
-    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID& id, int32& index) override;
-
-    void clear() { count_ = 0; }
-
-private:
-    class Queue : public Vst::IParamValueQueue {
-    public:
-        tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
-        uint32 PLUGIN_API addRef() override { return 1; }
-        uint32 PLUGIN_API release() override { return 1; }
-        Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-        int32 PLUGIN_API getPointCount() override { return count; }
-        tresult PLUGIN_API getPoint(int32 index, int32& sampleOffset, Vst::ParamValue& value) override;
-        tresult PLUGIN_API addPoint(int32 sampleOffset, Vst::ParamValue value, int32& index) override;
-
-        Vst::ParamID id = 0;
-        int32 count = 0;
-        int32 offsets[kMaxPoints] = {};
-        Vst::ParamValue values[kMaxPoints] = {};
-    };
-
-    Queue queues_[kMaxParameters];
-    int32 count_ = 0;
-};
+/// Parameter changes of one block, allocation-free (the kit's).
+using Steinberg::Vst::ParameterChanges;
 
 } // namespace vexo::test::vst3

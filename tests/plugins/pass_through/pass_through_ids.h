@@ -10,10 +10,17 @@ inline constexpr const char* kControllerClassId = "5645584F5450435452454449544F5
 inline constexpr const char* kName = "Vexo Test Pass-Through";
 inline constexpr const char* kVendor = "Lorvenix";
 
+/// The VST2 unique id: "VxPt", first character in the most significant byte.
+inline constexpr int kVst2UniqueId = ('V' << 24) | ('x' << 16) | ('P' << 8) | 't';
+
 /// The one parameter: Mute (two steps). While it is on, the outputs are
 /// silent (zeros, silence flags set); while off, the main input is copied
 /// to the main output sample for sample.
 inline constexpr unsigned kMuteParamId = 1;
+
+/// Its editor ("editor" view) takes an X11 parent and draws nothing.
+inline constexpr int kEditorWidth = 400;
+inline constexpr int kEditorHeight = 300;
 
 /// The processor sends kActivatedMessage (int attribute kChannelsAttr: the
 /// main output's channel count) when it is activated; the controller
