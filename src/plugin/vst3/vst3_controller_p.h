@@ -75,6 +75,7 @@ public:
     bool setParamNormalizedLinked(std::uint32_t tag, double value) override;
     /// Reported to the host unless a state is being restored.
     void setDirty(bool dirty) override;
+    using EditControllerBridge::setDirty; // the kit's form, which reports directly
 
     /// Brings a value the core set in its container to the host parameter
     /// object and the editor; the processor gets the parameters it follows.

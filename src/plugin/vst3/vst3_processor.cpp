@@ -21,7 +21,6 @@ using namespace Steinberg::Vst;
 namespace {
 
 constexpr int Mono = 0;
-constexpr int Stereo = 1;
 constexpr int StereoSingle = 2;
 constexpr int QuadChannel = 4;
 
