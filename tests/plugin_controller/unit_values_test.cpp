@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using vexo::test::RecordingHost;
@@ -161,6 +164,35 @@ TEST_F(UnitValuesTest, LocalChangesAreReplayedOnTheMainThread)
 {
     host->localParameterChanged(0, 0, 121, 4);
     EXPECT_EQ(tick(), (Strings{"entry 121 0.4 0 1 0", "onHost 121 0.4 1 0", "normalized 121 0.4", "hostPerform 121 0.4"}));
+}
+
+} // namespace
+
+namespace {
+
+// One unit's thread keeps reporting while the instance is torn down: the
+// teardown waits for the reports in flight and later ones find nothing to
+// touch (the sanitizer builds check the memory side of this).
+TEST_F(UnitValuesTest, ReportsDuringTheTeardownAreWaitedForOrDropped)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> reports{0};
+    std::thread unit([&] {
+        while (!stop.load()) {
+            fromUnit(1, static_cast<std::uint16_t>(reports.load() % 48));
+            ++reports;
+        }
+    });
+    while (reports.load() < 100)
+        std::this_thread::yield();
+    host->terminatePlugin();
+    const int atTeardown = reports.load();
+    while (reports.load() < atTeardown + 100)
+        std::this_thread::yield();
+    stop = true;
+    unit.join();
+    EXPECT_EQ(host->getParamContainer(), nullptr);
+    EXPECT_EQ(host->getNumberOfMasters(), 0u);
 }
 
 } // namespace

@@ -159,6 +159,9 @@ void DefaultPluginController::copySetup(std::uint8_t fromConfiguration, int toCo
 void DefaultPluginController::copyChannelsRequested(std::uint32_t elementId, std::uint8_t vid, std::uint8_t from,
                                                     std::uint8_t to)
 {
+    const LinkCall call(*this);
+    if (!call.open())
+        return;
     JOX_LOG(LogLevel::Info, "COPY channels, from: " << int(from) << ", to: " << int(to) << ", vexoId: " << elementId
                                                     << ", vid: " << int(vid));
     pushUpdate(ControllerUpdate(COPY_SETUP, 0, from, to));

@@ -151,6 +151,9 @@ void DefaultPluginController::unpair(std::uint32_t channel)
 void DefaultPluginController::unitModeChanged(std::uint32_t elementId, std::uint8_t vid, std::uint8_t unitMode,
                                               std::uint8_t subMode)
 {
+    const LinkCall call(*this);
+    if (!call.open())
+        return;
     if (!_paramContainer)
         return;
     // Parameter 121 takes the sub mode; a product without it may carry the

@@ -355,6 +355,9 @@ bool DefaultPluginController::isDawAwareForVid(std::uint8_t vid)
 void DefaultPluginController::parametersStatePushed(std::uint32_t elementId, std::uint8_t vid,
                                                     std::shared_ptr<IParametersState> state)
 {
+    const LinkCall call(*this);
+    if (!call.open())
+        return;
     if (!state)
         return;
     auto pushed = [&](std::uint32_t index) {
@@ -381,6 +384,9 @@ void DefaultPluginController::dawAwarenessChanged(std::uint32_t elementId,
                                                   const std::map<std::uint8_t, std::uint8_t>& states,
                                                   const char* source)
 {
+    const LinkCall call(*this);
+    if (!call.open())
+        return;
     if (states.empty())
         return;
     for (std::uint32_t c = 0; c < _numberOfChannels; ++c) {

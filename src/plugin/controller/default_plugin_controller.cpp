@@ -1,5 +1,7 @@
 #include <plugin_controller/default_plugin_controller.h>
 
+#include <thread>
+
 #include "controller_ids.h"
 
 #include <plugin_controller/iparam_converter.h>
@@ -79,6 +81,7 @@ std::string DefaultPluginController::presetFolderName(int pluginType) const
 
 bool DefaultPluginController::initializePlugin(int pluginType)
 {
+    _linkReportsOpen.store(true);
     try {
         return initializeSteps(pluginType);
     } catch (const std::exception& e) {
@@ -266,10 +269,27 @@ void DefaultPluginController::terminatePlugin()
     releaseInstance();
 }
 
+DefaultPluginController::LinkCall::LinkCall(DefaultPluginController& controller)
+    : controller_(controller)
+{
+    controller_._linkReportsInFlight.fetch_add(1);
+    open_ = controller_._linkReportsOpen.load();
+}
+
+DefaultPluginController::LinkCall::~LinkCall()
+{
+    controller_._linkReportsInFlight.fetch_sub(1);
+}
+
 void DefaultPluginController::releaseInstance()
 {
     releaseChannelLinks();
     stopTimer();
+    // From here on reports of the link find the gate closed; the ones that
+    // passed it finish before any master or container goes away.
+    _linkReportsOpen.store(false);
+    while (_linkReportsInFlight.load() != 0)
+        std::this_thread::yield();
     for (auto& master : _pluginMasters)
         master.reset();
     _numberOfMasters = 0;

@@ -103,6 +103,9 @@ bool DefaultPluginController::mapUnitParamId(std::uint32_t pluginId, std::uint8_
 void DefaultPluginController::parameterChanged(std::uint32_t pluginId, std::uint8_t channel, std::uint8_t unitParam,
                                                std::uint16_t unitValue, int kind)
 {
+    const LinkCall call(*this);
+    if (!call.open())
+        return;
     ScopeLogger trace(__FILE__, __LINE__, "JOX::DefaultPluginController::parameterChanged", LogLevel::Trace);
     try {
         JOX_LOG(LogLevel::Trace, "parameterChanged, plugin " << pluginId << "/" << int(channel) << ", param:"
@@ -148,6 +151,9 @@ void DefaultPluginController::parameterChanged(std::uint32_t pluginId, std::uint
 void DefaultPluginController::parametersChanged(std::uint32_t pluginId, std::uint8_t channel,
                                                 const UnitParamValue* items, std::uint8_t count, int kind)
 {
+    const LinkCall call(*this);
+    if (!call.open())
+        return;
     if (items == nullptr)
         return;
     if (kind != KindMeters) {
@@ -189,6 +195,9 @@ void DefaultPluginController::parametersChanged(std::uint32_t pluginId, std::uin
 void DefaultPluginController::parameterEvent(std::uint32_t pluginId, std::uint8_t channel,
                                              const std::uint8_t* unitParam, const std::uint16_t* event)
 {
+    const LinkCall call(*this);
+    if (!call.open())
+        return;
     if (unitParam == nullptr || event == nullptr)
         return;
     const std::uint8_t address = *unitParam;
@@ -285,6 +294,9 @@ void DefaultPluginController::setupChanged(std::uint8_t setup)
 void DefaultPluginController::localParameterChanged(std::uint32_t, std::uint8_t, std::uint32_t id,
                                                     std::uint16_t unitValue)
 {
+    const LinkCall call(*this);
+    if (!call.open())
+        return;
     DefaultParameterConfig description;
     if (!_paramContainer || !_paramContainer->getParameterConfig(id, description))
         return;

@@ -339,6 +339,22 @@ protected:
     std::uint8_t unitAddressOf(std::int32_t channel) const;
 
 protected:
+    /// Held by every report of the unit link that reads the instance's
+    /// masters or container: the teardown closes the gate and waits for the
+    /// reports in flight before it destroys anything, as one master's threads
+    /// may still report while another master is being destroyed.
+    class LinkCall {
+    public:
+        explicit LinkCall(DefaultPluginController& controller);
+        ~LinkCall();
+        LinkCall(const LinkCall&) = delete;
+        LinkCall& operator=(const LinkCall&) = delete;
+        bool open() const { return open_; }
+
+    private:
+        DefaultPluginController& controller_;
+        bool open_;
+    };
     bool linkerAvailable() const;
     /// The three stores of an editor command: unit, host or editor, host copy.
     void applyCommandValue(std::uint32_t id, double value, bool guiOnly);
@@ -347,6 +363,8 @@ protected:
     void releaseInstance();
     bool initializeSteps(int pluginType);
 
+    std::atomic<bool> _linkReportsOpen{true};
+    std::atomic<int> _linkReportsInFlight{0};
     ConnectPluginMasterEntry _masterEntry;
     std::unique_ptr<IParamContainer> _paramContainer;
     std::array<std::unique_ptr<IConnectPluginMaster>, 2> _pluginMasters;
