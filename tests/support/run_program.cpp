@@ -2,7 +2,10 @@
 
 #include <test_support/temp_data_folder.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <thread>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,7 +15,8 @@ extern char** environ;
 
 namespace vexo::test {
 
-ProgramRun runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment)
+ProgramRun runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                      std::optional<std::chrono::milliseconds> deadline)
 {
     ProgramRun run;
     if (argv.empty())
@@ -49,9 +53,26 @@ ProgramRun runProgram(const std::vector<std::string>& argv, const std::vector<st
     if (error != 0)
         return run;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    if (deadline) {
+        const auto end = std::chrono::steady_clock::now() + *deadline;
+        for (;;) {
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid || (done < 0 && errno != EINTR))
+                break;
+            if (std::chrono::steady_clock::now() >= end) {
+                ::kill(pid, SIGKILL);
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+                run.timedOut = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    } else {
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
     }
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exitCode = WIFEXITED(status) && !run.timedOut ? WEXITSTATUS(status) : -1;
     run.output = readTextFile(outFile);
     return run;
 }

@@ -23,6 +23,9 @@ public:
     [[nodiscard]] static SharedLibrary open(const std::string& path);
 
     bool loaded() const { return handle_ != nullptr; }
+    /// The loader's handle (dlopen's answer); null when not loaded. For
+    /// entry points that take their own module's handle.
+    void* nativeHandle() const { return handle_; }
     const std::string& path() const { return path_; }
     /// The loader's text of the last failure; empty when none failed.
     const std::string& error() const { return error_; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,11 +13,17 @@ struct ProgramRun {
     int exitCode = -1;
     /// Everything it wrote to standard output.
     std::string output;
+    /// The deadline passed and the program was killed (exitCode is -1).
+    bool timedOut = false;
 };
 
 /// Runs `argv` (argv[0] searched on PATH when it has no '/') to its end,
 /// with standard output into a file below $TMPDIR, which is read back.
 /// `environment` entries ("NAME=value") replace or add to the caller's.
-ProgramRun runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {});
+/// With a `deadline`, a program still running when it passes is killed
+/// (SIGKILL) and reported as timed out; deadlines are generous upper bounds
+/// for slow machines, never timing assertions.
+ProgramRun runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {},
+                      std::optional<std::chrono::milliseconds> deadline = std::nullopt);
 
 } // namespace vexo::test

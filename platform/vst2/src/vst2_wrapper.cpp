@@ -1,0 +1,646 @@
+#include <vst2/kit/vst2_wrapper.h>
+
+#include <vst3/iconnection_point.h>
+#include <vst3/ihost_application.h>
+#include <vst3/iplug_view.h>
+#include <vst3/kit/fobject.h>
+#include <vst3/kit/host_message.h>
+#include <vst3/kit/memory_stream.h>
+#include <vst3/kit/parameter_changes.h>
+#include <vst3/kit/string_convert.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+namespace vst2 {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+/// Copies `text` into a host buffer of `size` bytes, truncated, zero-ended.
+void copyOut(const std::string& text, void* ptr, std::size_t size)
+{
+    if (ptr == nullptr || size == 0)
+        return;
+    auto* dest = static_cast<char*>(ptr);
+    const std::size_t count = std::min(text.size(), size - 1);
+    std::memcpy(dest, text.data(), count);
+    dest[count] = 0;
+}
+
+std::string utf8(const TChar* text, std::size_t maxChars)
+{
+    return StringConvert::convert(StringConvert::view(text, maxChars));
+}
+
+int64_t readLE64(const uint8_t* p)
+{
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return static_cast<int64_t>(v);
+}
+
+void writeLE64(uint8_t* p, int64_t value)
+{
+    auto v = static_cast<uint64_t>(value);
+    for (int i = 0; i < 8; ++i, v >>= 8)
+        p[i] = static_cast<uint8_t>(v & 0xFF);
+}
+
+} // namespace
+
+/// The host side the two halves see: the application context (messages)
+/// and the component handler, which turns edits into host automation.
+class WrapperHost : public FObject, public IHostApplication, public IComponentHandler {
+public:
+    explicit WrapperHost(Vst2Wrapper& wrapper, AEffect* effect, HostCallback host)
+        : effect_(effect), host_(host), wrapper_(wrapper)
+    {
+    }
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (obj == nullptr)
+            return kInvalidArgument;
+        if (queryAs<IHostApplication>(this, iid, obj) || queryAs<IComponentHandler>(this, iid, obj))
+            return kResultOk;
+        return FObject::queryInterface(iid, obj);
+    }
+    uint32 PLUGIN_API addRef() override { return FObject::addRef(); }
+    uint32 PLUGIN_API release() override { return FObject::release(); }
+
+    tresult PLUGIN_API getName(String128 name) override
+    {
+        char text[kVstMaxProductStrLen + 1] = {};
+        if (host_ != nullptr)
+            host_(effect_, audioMasterGetProductString, 0, 0, text, 0.f);
+        text[kVstMaxProductStrLen] = 0;
+        StringConvert::copy(StringConvert::convert(std::string_view(text)), name, 128);
+        return kResultOk;
+    }
+    tresult PLUGIN_API createInstance(TUID cid, TUID iid, void** obj) override
+    {
+        if (obj == nullptr)
+            return kInvalidArgument;
+        *obj = nullptr;
+        FObject* made = nullptr;
+        if (iidEqual(cid, IMessage::iid))
+            made = new HostMessage;
+        else if (iidEqual(cid, IAttributeList::iid))
+            made = new HostAttributeList;
+        else
+            return kResultFalse;
+        const tresult result = made->queryInterface(iid, obj);
+        made->release();
+        return result;
+    }
+
+    tresult PLUGIN_API beginEdit(ParamID id) override { return call(audioMasterBeginEdit, id, 0.f); }
+    tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override;
+    tresult PLUGIN_API endEdit(ParamID id) override { return call(audioMasterEndEdit, id, 0.f); }
+    tresult PLUGIN_API restartComponent(int32 flags) override
+    {
+        if (host_ == nullptr)
+            return kResultFalse;
+        if ((flags & (kIoChanged | kLatencyChanged)) != 0)
+            host_(effect_, audioMasterIOChanged, 0, 0, nullptr, 0.f);
+        if ((flags & (kParamValuesChanged | kParamTitlesChanged)) != 0)
+            host_(effect_, audioMasterUpdateDisplay, 0, 0, nullptr, 0.f);
+        return kResultOk;
+    }
+
+    std::unordered_map<ParamID, int32_t> indexOf;
+
+private:
+    tresult call(int32_t opcode, ParamID id, float value)
+    {
+        const auto it = indexOf.find(id);
+        if (host_ == nullptr || it == indexOf.end())
+            return kResultFalse;
+        host_(effect_, opcode, it->second, 0, nullptr, value);
+        return kResultOk;
+    }
+
+    AEffect* effect_;
+    HostCallback host_;
+    Vst2Wrapper& wrapper_;
+};
+
+struct Vst2Wrapper::Impl {
+    /// A value from the host for the processor, handed over at the next
+    /// block without a lock.
+    struct Pending {
+        std::atomic<bool> dirty{false};
+        std::atomic<double> value{0.};
+    };
+
+    IPluginFactory* factory = nullptr;
+    HostCallback host = nullptr;
+    WrapperHost* hostObject = nullptr;
+    IComponent* component = nullptr;
+    IAudioProcessor* processor = nullptr;
+    IEditController* controller = nullptr;
+    bool componentInitialized = false;
+    bool controllerInitialized = false;
+    bool separateController = false;
+    IConnectionPoint* componentPoint = nullptr;
+    IConnectionPoint* controllerPoint = nullptr;
+    IPlugView* view = nullptr;
+    ERect rect{};
+    std::vector<ParamID> ids;
+    std::unique_ptr<Pending[]> pending;
+    int32_t bypassIndex = -1;
+    double sampleRate = 44100.;
+    int32_t blockSize = 1024;
+    bool active = false;
+    std::string name;
+    std::string vendor;
+    intptr_t vendorVersion = 0;
+    bool instrument = false;
+    std::vector<uint8_t> chunk;
+    ParameterChanges changes;
+    Vst2Wrapper::Hooks hooks;
+    int32_t inputChannels = 0;
+    int32_t outputChannels = 0;
+};
+
+tresult PLUGIN_API WrapperHost::performEdit(ParamID id, ParamValue value)
+{
+    const auto it = indexOf.find(id);
+    if (it == indexOf.end())
+        return kResultFalse;
+    // An edit of the controller's own reaches the processor like a host's.
+    auto& pending = wrapper_.impl_->pending[static_cast<std::size_t>(it->second)];
+    pending.value.store(value);
+    pending.dirty.store(true, std::memory_order_release);
+    return call(audioMasterAutomate, id, static_cast<float>(value));
+}
+
+Vst2Wrapper* Vst2Wrapper::create(IPluginFactory* factory, const TUID componentClassId, int32_t uniqueId,
+                                 HostCallback host, Hooks hooks)
+{
+    if (factory == nullptr || host == nullptr)
+        return nullptr;
+    auto* wrapper = new Vst2Wrapper;
+    if (!wrapper->init(factory, componentClassId, uniqueId, host)) {
+        delete wrapper;
+        return nullptr;
+    }
+    wrapper->impl_->hooks = hooks;
+    return wrapper;
+}
+
+Vst2Wrapper* Vst2Wrapper::fromEffect(AEffect* effect)
+{
+    return effect != nullptr && effect->magic == kEffectMagic ? static_cast<Vst2Wrapper*>(effect->object) : nullptr;
+}
+
+bool Vst2Wrapper::init(IPluginFactory* factory, const TUID componentClassId, int32_t uniqueId, HostCallback host)
+{
+    impl_ = std::make_unique<Impl>();
+    Impl& d = *impl_;
+    d.factory = factory;
+    factory->addRef();
+    d.host = host;
+    d.hostObject = new WrapperHost(*this, &effect_, host);
+
+    void* obj = nullptr;
+    if (factory->createInstance(componentClassId, IComponent::iid, &obj) != kResultOk || obj == nullptr)
+        return false;
+    d.component = static_cast<IComponent*>(obj);
+    if (d.component->initialize(static_cast<IHostApplication*>(d.hostObject)) != kResultOk)
+        return false;
+    d.componentInitialized = true;
+    obj = nullptr;
+    if (d.component->queryInterface(IAudioProcessor::iid, &obj) != kResultOk || obj == nullptr)
+        return false;
+    d.processor = static_cast<IAudioProcessor*>(obj);
+
+    TUID controllerCid;
+    obj = nullptr;
+    if (d.component->getControllerClassId(controllerCid) == kResultOk &&
+        factory->createInstance(controllerCid, IEditController::iid, &obj) == kResultOk && obj != nullptr) {
+        d.controller = static_cast<IEditController*>(obj);
+        d.separateController = true;
+        if (d.controller->initialize(static_cast<IHostApplication*>(d.hostObject)) != kResultOk)
+            return false;
+        d.controllerInitialized = true;
+    } else if (d.component->queryInterface(IEditController::iid, &obj) == kResultOk) {
+        d.controller = static_cast<IEditController*>(obj);
+    } else {
+        return false;
+    }
+    d.controller->setComponentHandler(d.hostObject);
+    if (d.separateController) {
+        obj = nullptr;
+        if (d.component->queryInterface(IConnectionPoint::iid, &obj) == kResultOk)
+            d.componentPoint = static_cast<IConnectionPoint*>(obj);
+        obj = nullptr;
+        if (d.controller->queryInterface(IConnectionPoint::iid, &obj) == kResultOk)
+            d.controllerPoint = static_cast<IConnectionPoint*>(obj);
+        if (d.componentPoint != nullptr && d.controllerPoint != nullptr) {
+            d.componentPoint->connect(d.controllerPoint);
+            d.controllerPoint->connect(d.componentPoint);
+        }
+        auto state = IPtr<MemoryStream>::adopt(new MemoryStream);
+        if (d.component->getState(state.get()) == kResultOk) {
+            state->seek(0, IBStream::kIBSeekSet);
+            d.controller->setComponentState(state.get());
+        }
+    }
+
+    const int32 count = std::max<int32>(0, d.controller->getParameterCount());
+    d.pending = std::make_unique<Impl::Pending[]>(static_cast<std::size_t>(count));
+    for (int32 i = 0; i < count; ++i) {
+        ParameterInfo info{};
+        d.controller->getParameterInfo(i, info);
+        d.ids.push_back(info.id);
+        d.hostObject->indexOf.emplace(info.id, i);
+        if ((info.flags & ParameterInfo::kIsBypass) != 0 && d.bypassIndex < 0)
+            d.bypassIndex = i;
+    }
+
+    SpeakerArrangement arr = 0;
+    if (d.processor->getBusArrangement(kInput, 0, arr) == kResultTrue)
+        d.inputChannels = SpeakerArr::getChannelCount(arr);
+    if (d.processor->getBusArrangement(kOutput, 0, arr) == kResultTrue)
+        d.outputChannels = SpeakerArr::getChannelCount(arr);
+
+    PFactoryInfo factoryInfo{};
+    if (factory->getFactoryInfo(&factoryInfo) == kResultOk)
+        d.vendor.assign(factoryInfo.vendor, strnlen(factoryInfo.vendor, sizeof(factoryInfo.vendor)));
+    if (auto factory2 = IPtr<IPluginFactory2>::query(factory)) {
+        for (int32 i = 0; i < factory2->countClasses(); ++i) {
+            PClassInfo2 info{};
+            if (factory2->getClassInfo2(i, &info) != kResultOk || !iidEqual(info.cid, componentClassId))
+                continue;
+            d.name.assign(info.name, strnlen(info.name, sizeof(info.name)));
+            const std::string sub(info.subCategories, strnlen(info.subCategories, sizeof(info.subCategories)));
+            d.instrument = sub.find("Instrument") != std::string::npos;
+            int parts[3] = {0, 0, 0};
+            std::sscanf(info.version, "%d.%d.%d", &parts[0], &parts[1], &parts[2]);
+            d.vendorVersion = (parts[0] << 16) | ((parts[1] & 0xFF) << 8) | (parts[2] & 0xFF);
+        }
+    }
+
+    effect_.magic = kEffectMagic;
+    effect_.dispatcher = &Vst2Wrapper::dispatchEntry;
+    effect_.process = &Vst2Wrapper::processEntry;
+    effect_.processReplacing = &Vst2Wrapper::processEntry;
+    effect_.processDoubleReplacing = nullptr;
+    effect_.setParameter = &Vst2Wrapper::setParameterEntry;
+    effect_.getParameter = &Vst2Wrapper::getParameterEntry;
+    effect_.numPrograms = 1;
+    effect_.numParams = count;
+    effect_.numInputs = d.inputChannels;
+    effect_.numOutputs = d.outputChannels;
+    effect_.flags = effFlagsCanReplacing | effFlagsProgramChunks | (d.instrument ? effFlagsIsSynth : 0);
+    if (IPlugView* probe = d.controller->createView(ViewType::kEditor)) {
+        effect_.flags |= effFlagsHasEditor;
+        probe->release();
+    }
+    effect_.initialDelay = static_cast<int32_t>(d.processor->getLatencySamples());
+    effect_.ioRatio = 1.f;
+    effect_.object = this;
+    effect_.uniqueID = uniqueId;
+    effect_.version = static_cast<int32_t>(d.vendorVersion);
+    return true;
+}
+
+Vst2Wrapper::~Vst2Wrapper()
+{
+    if (!impl_)
+        return;
+    Impl& d = *impl_;
+    if (d.view != nullptr) {
+        d.view->removed();
+        d.view->release();
+    }
+    setActive(false);
+    if (d.componentPoint != nullptr && d.controllerPoint != nullptr) {
+        d.componentPoint->disconnect(d.controllerPoint);
+        d.controllerPoint->disconnect(d.componentPoint);
+    }
+    if (d.componentPoint != nullptr)
+        d.componentPoint->release();
+    if (d.controllerPoint != nullptr)
+        d.controllerPoint->release();
+    if (d.processor != nullptr)
+        d.processor->release();
+    if (d.controller != nullptr) {
+        d.controller->setComponentHandler(nullptr);
+        if (d.controllerInitialized)
+            d.controller->terminate();
+        d.controller->release();
+    }
+    if (d.component != nullptr) {
+        if (d.componentInitialized)
+            d.component->terminate();
+        d.component->release();
+    }
+    if (d.hostObject != nullptr)
+        d.hostObject->release();
+    if (d.factory != nullptr)
+        d.factory->release();
+    if (d.hooks.closed != nullptr)
+        d.hooks.closed();
+}
+
+intptr_t Vst2Wrapper::dispatchEntry(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                    float opt)
+{
+    Vst2Wrapper* wrapper = fromEffect(effect);
+    if (wrapper == nullptr)
+        return 0;
+    if (opcode == effClose) {
+        delete wrapper;
+        return 1;
+    }
+    return wrapper->dispatch(opcode, index, value, ptr, opt);
+}
+
+void Vst2Wrapper::processEntry(AEffect* effect, float** inputs, float** outputs, int32_t frames)
+{
+    if (Vst2Wrapper* wrapper = fromEffect(effect))
+        wrapper->process(inputs, outputs, frames);
+}
+
+void Vst2Wrapper::setParameterEntry(AEffect* effect, int32_t index, float value)
+{
+    if (Vst2Wrapper* wrapper = fromEffect(effect))
+        wrapper->setParameter(index, value);
+}
+
+float Vst2Wrapper::getParameterEntry(AEffect* effect, int32_t index)
+{
+    Vst2Wrapper* wrapper = fromEffect(effect);
+    return wrapper != nullptr ? wrapper->getParameter(index) : 0.f;
+}
+
+void Vst2Wrapper::setParameter(int32_t index, float value)
+{
+    Impl& d = *impl_;
+    if (index < 0 || static_cast<std::size_t>(index) >= d.ids.size())
+        return;
+    const double normalized = std::clamp(static_cast<double>(value), 0.0, 1.0);
+    d.controller->setParamNormalized(d.ids[static_cast<std::size_t>(index)], normalized);
+    d.pending[static_cast<std::size_t>(index)].value.store(normalized);
+    d.pending[static_cast<std::size_t>(index)].dirty.store(true, std::memory_order_release);
+}
+
+float Vst2Wrapper::getParameter(int32_t index)
+{
+    Impl& d = *impl_;
+    if (index < 0 || static_cast<std::size_t>(index) >= d.ids.size())
+        return 0.f;
+    return static_cast<float>(d.controller->getParamNormalized(d.ids[static_cast<std::size_t>(index)]));
+}
+
+void Vst2Wrapper::setActive(bool active)
+{
+    Impl& d = *impl_;
+    if (active == d.active)
+        return;
+    if (active) {
+        ProcessSetup setup{kRealtime, kSample32, d.blockSize, d.sampleRate};
+        d.processor->setupProcessing(setup);
+        d.component->setActive(1);
+        d.processor->setProcessing(1);
+    } else {
+        d.processor->setProcessing(0);
+        d.component->setActive(0);
+    }
+    d.active = active;
+}
+
+void Vst2Wrapper::process(float** inputs, float** outputs, int32_t frames)
+{
+    Impl& d = *impl_;
+    d.changes.clear();
+    for (std::size_t i = 0; i < d.ids.size(); ++i) {
+        if (!d.pending[i].dirty.exchange(false, std::memory_order_acquire))
+            continue;
+        int32 index = 0;
+        if (IParamValueQueue* queue = d.changes.addParameterData(d.ids[i], index))
+            queue->addPoint(0, d.pending[i].value.load(), index);
+    }
+    AudioBusBuffers in{};
+    in.numChannels = d.inputChannels;
+    in.channelBuffers32 = inputs;
+    AudioBusBuffers out{};
+    out.numChannels = d.outputChannels;
+    out.channelBuffers32 = outputs;
+    ProcessData data{};
+    data.processMode = kRealtime;
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = frames;
+    data.numInputs = d.inputChannels > 0 && inputs != nullptr ? 1 : 0;
+    data.numOutputs = d.outputChannels > 0 && outputs != nullptr ? 1 : 0;
+    data.inputs = data.numInputs > 0 ? &in : nullptr;
+    data.outputs = data.numOutputs > 0 ? &out : nullptr;
+    data.inputParameterChanges = &d.changes;
+    d.processor->process(data);
+}
+
+intptr_t Vst2Wrapper::getChunk(void** data)
+{
+    Impl& d = *impl_;
+    if (data == nullptr)
+        return 0;
+    auto componentState = IPtr<MemoryStream>::adopt(new MemoryStream);
+    auto controllerState = IPtr<MemoryStream>::adopt(new MemoryStream);
+    if (d.component->getState(componentState.get()) != kResultOk)
+        return 0;
+    if (d.separateController && d.controller->getState(controllerState.get()) != kResultOk)
+        return 0;
+    const auto c = static_cast<std::size_t>(componentState->getSize());
+    const auto k = static_cast<std::size_t>(controllerState->getSize());
+    d.chunk.assign(16 + c + k, 0);
+    writeLE64(d.chunk.data(), static_cast<int64_t>(c));
+    writeLE64(d.chunk.data() + 8, static_cast<int64_t>(k));
+    if (c > 0)
+        std::memcpy(d.chunk.data() + 16, componentState->getData(), c);
+    if (k > 0)
+        std::memcpy(d.chunk.data() + 16 + c, controllerState->getData(), k);
+    *data = d.chunk.data();
+    return static_cast<intptr_t>(d.chunk.size());
+}
+
+intptr_t Vst2Wrapper::setChunk(const void* data, intptr_t size)
+{
+    Impl& d = *impl_;
+    if (data == nullptr || size < 16) {
+        if (d.hooks.refusedChunk != nullptr)
+            d.hooks.refusedChunk("a chunk needs its two 8-byte sizes");
+        return 0;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const int64_t c = readLE64(bytes);
+    const int64_t k = readLE64(bytes + 8);
+    const int64_t room = static_cast<int64_t>(size) - 16;
+    if (c < 0 || k < 0 || c > room || k > room - c) {
+        if (d.hooks.refusedChunk != nullptr)
+            d.hooks.refusedChunk("the chunk's state sizes reach outside the chunk");
+        return 0;
+    }
+    auto componentState = IPtr<MemoryStream>::adopt(new MemoryStream(bytes + 16, c));
+    auto controllerState = IPtr<MemoryStream>::adopt(new MemoryStream(bytes + 16 + c, k));
+    d.component->setState(componentState.get());
+    componentState->seek(0, IBStream::kIBSeekSet);
+    if (d.separateController) {
+        d.controller->setComponentState(componentState.get());
+        d.controller->setState(controllerState.get());
+    }
+    return 0;
+}
+
+intptr_t Vst2Wrapper::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+{
+    Impl& d = *impl_;
+    const bool validIndex = index >= 0 && static_cast<std::size_t>(index) < d.ids.size();
+    switch (opcode) {
+    case effOpen:
+        return 0;
+    case effGetProgram:
+        return 0;
+    case effGetProgramName:
+    case effGetProgramNameIndexed:
+        if (opcode == effGetProgramNameIndexed && index != 0)
+            return 0;
+        copyOut("Default", ptr, kVstMaxProgNameLen);
+        return 1;
+    case effGetParamLabel:
+    case effGetParamName:
+    case effGetParamDisplay: {
+        if (!validIndex || ptr == nullptr)
+            return 0;
+        const ParamID id = d.ids[static_cast<std::size_t>(index)];
+        if (opcode == effGetParamDisplay) {
+            String128 text{};
+            d.controller->getParamStringByValue(id, d.controller->getParamNormalized(id), text);
+            copyOut(utf8(text, 128), ptr, kVstMaxParamStrLen);
+            return 1;
+        }
+        ParameterInfo info{};
+        d.controller->getParameterInfo(index, info);
+        copyOut(utf8(opcode == effGetParamName ? info.title : info.units, 128), ptr, kVstMaxParamStrLen);
+        return 1;
+    }
+    case effSetSampleRate:
+        d.sampleRate = opt > 0 ? opt : d.sampleRate;
+        return 0;
+    case effSetBlockSize:
+        d.blockSize = value > 0 && value <= std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(value)
+                                                                                 : d.blockSize;
+        return 0;
+    case effMainsChanged:
+        setActive(value != 0);
+        return 0;
+    case effEditGetRect: {
+        if (ptr == nullptr || d.view == nullptr)
+            return 0;
+        ViewRect size{};
+        d.view->getSize(&size);
+        d.rect = {static_cast<int16_t>(size.top), static_cast<int16_t>(size.left), static_cast<int16_t>(size.bottom),
+                  static_cast<int16_t>(size.right)};
+        *static_cast<ERect**>(ptr) = &d.rect;
+        return 1;
+    }
+    case effEditOpen: {
+        if (d.view != nullptr || ptr == nullptr)
+            return 0;
+        IPlugView* view = d.controller->createView(ViewType::kEditor);
+        if (view == nullptr)
+            return 0;
+        if (view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue ||
+            view->attached(ptr, kPlatformTypeX11EmbedWindowID) != kResultOk) {
+            view->release();
+            return 0;
+        }
+        d.view = view;
+        return 1;
+    }
+    case effEditClose:
+        if (d.view == nullptr)
+            return 0;
+        d.view->removed();
+        d.view->release();
+        d.view = nullptr;
+        return 1;
+    case effGetChunk:
+        return getChunk(static_cast<void**>(ptr));
+    case effSetChunk:
+        return setChunk(ptr, value);
+    case effCanBeAutomated: {
+        if (!validIndex)
+            return 0;
+        ParameterInfo info{};
+        d.controller->getParameterInfo(index, info);
+        return (info.flags & ParameterInfo::kCanAutomate) != 0 ? 1 : 0;
+    }
+    case effString2Parameter: {
+        if (!validIndex || ptr == nullptr)
+            return 0;
+        std::u16string text = StringConvert::convert(std::string_view(static_cast<const char*>(ptr)));
+        ParamValue normalized = 0;
+        if (d.controller->getParamValueByString(d.ids[static_cast<std::size_t>(index)], text.data(), normalized) !=
+            kResultTrue)
+            return 0;
+        setParameter(index, static_cast<float>(normalized));
+        return 1;
+    }
+    case effGetPlugCategory:
+        return d.instrument ? kPlugCategSynth : kPlugCategEffect;
+    case effSetBypass:
+        if (d.bypassIndex < 0)
+            return 0;
+        setParameter(d.bypassIndex, value != 0 ? 1.f : 0.f);
+        return 1;
+    case effGetEffectName:
+        copyOut(d.name, ptr, kVstMaxEffectNameLen);
+        return 1;
+    case effGetProductString:
+        copyOut(d.name, ptr, kVstMaxProductStrLen);
+        return 1;
+    case effGetVendorString:
+        copyOut(d.vendor, ptr, kVstMaxVendorStrLen);
+        return 1;
+    case effGetVendorVersion:
+        return d.vendorVersion;
+    case effCanDo: {
+        if (ptr == nullptr)
+            return 0;
+        const std::string what(static_cast<const char*>(ptr));
+        if (what == "bypass")
+            return d.bypassIndex >= 0 ? 1 : -1;
+        if (what == "plugAsChannelInsert" || what == "plugAsSend")
+            return 1;
+        if (what == "receiveVstEvents" || what == "receiveVstMidiEvent" || what == "sendVstEvents" ||
+            what == "sendVstMidiEvent")
+            return -1;
+        return 0;
+    }
+    case effGetTailSize:
+        return static_cast<intptr_t>(d.processor->getTailSamples());
+    case effGetVstVersion:
+        return kVstVersion;
+    case effStartProcess:
+        d.processor->setProcessing(1);
+        return 0;
+    case effStopProcess:
+        d.processor->setProcessing(0);
+        return 0;
+    case effSetProcessPrecision:
+        return value == kVstProcessPrecision32 ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+} // namespace vst2

@@ -1,0 +1,251 @@
+// A pass-through effect with one parameter, built only for tests: a real
+// host loads it, and the project's test host drives it.
+#include "pass_through_ids.h"
+
+#include <vst3/iparameter_changes.h>
+#include <vst3/kit/audio_effect.h>
+#include <vst3/kit/edit_controller.h>
+#include <vst3/kit/module.h>
+#include <vst3/kit/plugin_factory.h>
+#include <vst3/kit/string_convert.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+namespace ids = vexo::test::pass_through;
+
+FUID classId(const char* text)
+{
+    FUID id;
+    id.fromString(text);
+    return id;
+}
+
+/// Reads the whole processor state; false for anything else.
+bool readState(IBStream* stream, bool& mute)
+{
+    char bytes[ids::kStateSize];
+    int32 read = 0;
+    if (stream == nullptr || stream->read(bytes, ids::kStateSize, &read) != kResultOk || read != ids::kStateSize)
+        return false;
+    if (std::memcmp(bytes, ids::kStateMagic, 4) != 0 || (bytes[4] != 0 && bytes[4] != 1))
+        return false;
+    mute = bytes[4] == 1;
+    return true;
+}
+
+class PassThroughProcessor : public AudioEffect {
+public:
+    PassThroughProcessor() { setControllerClass(classId(ids::kControllerClassId)); }
+
+    tresult PLUGIN_API initialize(FUnknown* context) override
+    {
+        const tresult result = AudioEffect::initialize(context);
+        if (result != kResultOk)
+            return result;
+        addAudioInput(u"Input", SpeakerArr::kStereo);
+        addAudioOutput(u"Output", SpeakerArr::kStereo);
+        return kResultOk;
+    }
+
+    /// Accepts one input and one output of the same arrangement.
+    tresult PLUGIN_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                                          int32 numOuts) override
+    {
+        if (numIns != 1 || numOuts != 1 || inputs == nullptr || outputs == nullptr || inputs[0] != outputs[0] ||
+            SpeakerArr::getChannelCount(inputs[0]) == 0)
+            return kResultFalse;
+        return AudioEffect::setBusArrangements(inputs, numIns, outputs, numOuts);
+    }
+
+    tresult PLUGIN_API setActive(TBool state) override
+    {
+        if (state != 0) {
+            if (IMessage* message = allocateMessage()) {
+                SpeakerArrangement arr = 0;
+                getBusArrangement(kOutput, 0, arr);
+                message->setMessageID(ids::kActivatedMessage);
+                message->getAttributes()->setInt(ids::kChannelsAttr, SpeakerArr::getChannelCount(arr));
+                sendMessage(message);
+                message->release();
+            }
+        }
+        return AudioEffect::setActive(state);
+    }
+
+    tresult PLUGIN_API setProcessing(TBool) override { return kResultOk; }
+
+    tresult PLUGIN_API notify(IMessage* message) override
+    {
+        if (message == nullptr)
+            return kInvalidArgument;
+        const char* id = message->getMessageID();
+        if (id != nullptr && std::strcmp(id, ids::kAcknowledgedMessage) == 0) {
+            acknowledged_.store(true);
+            return kResultOk;
+        }
+        return AudioEffect::notify(message);
+    }
+
+    tresult PLUGIN_API setState(IBStream* state) override
+    {
+        bool mute = false;
+        if (!readState(state, mute))
+            return kResultFalse;
+        mute_.store(mute);
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API getState(IBStream* state) override
+    {
+        if (state == nullptr)
+            return kInvalidArgument;
+        char bytes[ids::kStateSize];
+        std::memcpy(bytes, ids::kStateMagic, 4);
+        bytes[4] = mute_.load() ? 1 : 0;
+        int32 written = 0;
+        if (state->write(bytes, ids::kStateSize, &written) != kResultOk || written != ids::kStateSize)
+            return kResultFalse;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API process(ProcessData& data) override
+    {
+        if (IParameterChanges* changes = data.inputParameterChanges) {
+            const int32 count = changes->getParameterCount();
+            for (int32 i = 0; i < count; ++i) {
+                IParamValueQueue* queue = changes->getParameterData(i);
+                if (queue == nullptr || queue->getParameterId() != ids::kMuteParamId)
+                    continue;
+                int32 offset = 0;
+                ParamValue value = 0;
+                const int32 points = queue->getPointCount();
+                if (points > 0 && queue->getPoint(points - 1, offset, value) == kResultOk)
+                    mute_.store(value > 0.5);
+            }
+        }
+        if (data.numInputs < 1 || data.numOutputs < 1 || data.inputs == nullptr || data.outputs == nullptr)
+            return kResultOk;
+        const AudioBusBuffers& in = data.inputs[0];
+        AudioBusBuffers& out = data.outputs[0];
+        if (in.channelBuffers32 == nullptr || out.channelBuffers32 == nullptr)
+            return kResultOk;
+        const auto samples = static_cast<std::size_t>(std::max(0, data.numSamples));
+        const bool mute = mute_.load();
+        out.silenceFlags = mute ? ~uint64(0) : in.silenceFlags;
+        for (int32 c = 0; c < out.numChannels; ++c) {
+            Sample32* dst = out.channelBuffers32[c];
+            const Sample32* src = c < in.numChannels ? in.channelBuffers32[c] : nullptr;
+            if (dst == nullptr)
+                continue;
+            if (mute || src == nullptr)
+                std::fill_n(dst, samples, 0.f);
+            else if (src != dst)
+                std::copy_n(src, samples, dst);
+            if (src == nullptr)
+                out.silenceFlags |= uint64(1) << c;
+        }
+        return kResultOk;
+    }
+
+private:
+    std::atomic<bool> mute_{false};
+    std::atomic<bool> acknowledged_{false};
+};
+
+class PassThroughController : public EditController {
+public:
+    tresult PLUGIN_API initialize(FUnknown* context) override
+    {
+        const tresult result = EditController::initialize(context);
+        if (result != kResultOk)
+            return result;
+        parameters.addParameter(new RangeParameter(u"Mute", ids::kMuteParamId, nullptr, 0., 1., 0., 1));
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API setComponentState(IBStream* state) override
+    {
+        bool mute = false;
+        if (!readState(state, mute))
+            return kResultFalse;
+        return setParamNormalized(ids::kMuteParamId, mute ? 1. : 0.);
+    }
+
+    tresult PLUGIN_API setState(IBStream*) override { return kResultOk; }
+    tresult PLUGIN_API getState(IBStream*) override { return kResultOk; }
+
+    tresult PLUGIN_API notify(IMessage* message) override
+    {
+        if (message == nullptr)
+            return kInvalidArgument;
+        const char* id = message->getMessageID();
+        if (id == nullptr || std::strcmp(id, ids::kActivatedMessage) != 0)
+            return EditController::notify(message);
+        if (IMessage* answer = allocateMessage()) {
+            answer->setMessageID(ids::kAcknowledgedMessage);
+            sendMessage(answer);
+            answer->release();
+        }
+        return kResultOk;
+    }
+};
+
+FUnknown* createProcessor(void*)
+{
+    return static_cast<IAudioProcessor*>(new PassThroughProcessor);
+}
+
+FUnknown* createController(void*)
+{
+    return static_cast<IEditController*>(new PassThroughController);
+}
+
+PClassInfo2 classInfo(const char* cid, const char* category, uint32 flags, const char* subCategories)
+{
+    PClassInfo2 info{};
+    classId(cid).toTUID(info.cid);
+    info.cardinality = PClassInfo::kManyInstances;
+    StringConvert::copyFixed(category, info.category, sizeof(info.category));
+    StringConvert::copyFixed(ids::kName, info.name, sizeof(info.name));
+    info.classFlags = flags;
+    StringConvert::copyFixed(subCategories, info.subCategories, sizeof(info.subCategories));
+    StringConvert::copyFixed(VEXO_TEST_PLUGIN_VERSION, info.version, sizeof(info.version));
+    StringConvert::copyFixed("VST 3.8.0", info.sdkVersion, sizeof(info.sdkVersion));
+    return info;
+}
+
+} // namespace
+
+namespace Steinberg::Module {
+
+CPluginFactory* createFactory()
+{
+    PFactoryInfo info{};
+    StringConvert::copyFixed(ids::kVendor, info.vendor, sizeof(info.vendor));
+    StringConvert::copyFixed("https://lorvenix.example", info.url, sizeof(info.url));
+    StringConvert::copyFixed("mailto:support@lorvenix.example", info.email, sizeof(info.email));
+    info.flags = PFactoryInfo::kUnicode;
+    auto* factory = new CPluginFactory(info);
+    factory->registerClass(classInfo(ids::kProcessorClassId, kVstAudioEffectClass, 1, "Fx"), createProcessor);
+    factory->registerClass(classInfo(ids::kControllerClassId, kVstComponentControllerClass, 0, ""),
+                           createController);
+    return factory;
+}
+
+bool initModule()
+{
+    return true;
+}
+
+bool deinitModule()
+{
+    return true;
+}
+
+} // namespace Steinberg::Module
