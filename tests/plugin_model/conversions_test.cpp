@@ -317,4 +317,62 @@ TEST(ParamConverter, NormalizedToRemoteRoundsWithoutClampingAndStaysDefined)
                 << n << " of " << d->getName();
 }
 
+// Squares the normalized value over the trim range; marks whether it was asked
+// for the unit, so that a test sees which form the conversion requested.
+class SquareMapper : public IParamMapper {
+public:
+    double toPlain(double normalized, bool forUnit) const override
+    {
+        return forUnit ? -15 + 30 * normalized * normalized : 999;
+    }
+    double toNormalized(double, bool) const override { return 0.77; }
+    bool hasText() const override { return false; }
+    std::unique_ptr<IParamMapper> clone() const override { return std::make_unique<SquareMapper>(); }
+};
+
+TEST(ParamConverter, NormalizedToRemoteMappedGoesThroughAnEnabledMapper)
+{
+    auto mapped = trimParam();
+    mapped.setParamMapper(std::make_shared<SquareMapper>());
+    auto disabled = mapped;
+    disabled.setParamMapperEnabled(false);
+    const auto linear = trimParam();
+    const struct {
+        const char* name;
+        const DefaultParameterConfig* description;
+        double normalized;
+        std::uint16_t unit;
+    } cases[] = {
+        {"MappedHalf", &mapped, 0.5, 30},         // -7.5 dB -> (7.5) / 0.25
+        {"MappedFull", &mapped, 1.0, 120},        // 15 dB
+        {"MappedBeyondClamps", &mapped, 2.0, 120}, // 105 dB clamped into the plain range
+        {"MappedZero", &mapped, 0.0, 0},
+        {"DisabledIsLinear", &disabled, 0.5, 60},
+        {"NoMapperIsLinear", &linear, 0.25, 30},
+        {"NoMapperNotClamped", &linear, 1.5, 180},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(normalizedToRemoteMapped(c.normalized, *c.description), c.unit) << c.name;
+}
+
+TEST(ParamConverter, RemoteToNormalizedNeverUsesTheMapper)
+{
+    auto mapped = trimParam();
+    mapped.setParamMapper(std::make_shared<SquareMapper>());
+    const auto linear = trimParam();
+    const DefaultParameterConfig identical(0, "Same", "", true, 1, 0, 10, 0, 1, 0, 0, 10, 0, 1, true);
+    const struct {
+        const char* name;
+        const DefaultParameterConfig* description;
+        std::uint16_t unit;
+        double normalized;
+    } cases[] = {
+        {"MappedMiddle", &mapped, 60, 0.5}, {"LinearQuarter", &linear, 30, 0.25},
+        {"LinearTop", &linear, 120, 1.0},   {"ClampedAboveRemoteMax", &linear, 500, 1.0},
+        {"LinearBottom", &linear, 0, 0.0},  {"IdenticalRanges", &identical, 4, 0.4},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(remoteToNormalized(c.unit, *c.description), c.normalized) << c.name;
+}
+
 } // namespace

@@ -101,6 +101,9 @@ TEST_P(BinCount, IsTheBinsBelow24kHzWithinTheSpectrum)
     calculator.setSampleRate(GetParam().rate);
     EXPECT_EQ(calculator.getBinCount(), GetParam().bins);
     EXPECT_EQ(JOX::rateToBlockCount(calculator, GetParam().rate), GetParam().bins);
+    FFTCalculator viaFrameInterval;
+    viaFrameInterval.setFrameInterval(GetParam().rate);
+    EXPECT_EQ(viaFrameInterval.getBinCount(), GetParam().bins);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BinCount,
@@ -148,12 +151,30 @@ TEST(FFTCalculator, IgnoresSamplesUntilEnabled)
     EXPECT_EQ(calculator.bufferedSamples(0), 0u);
 }
 
-TEST(FFTCalculator, DrawEqPlotRequestSwitchesTheSpectrum)
+TEST(FFTCalculator, DrainComputesEveryCompleteFrame)
+{
+    FFTCalculator calculator;
+    std::vector<std::uint64_t> channels;
+    calculator.setCallback([&](std::uint64_t channel, const float*, std::uint64_t) { channels.push_back(channel); });
+    calculator.setEnabled(true);
+    const std::vector<float> block(512, 0.25f);
+    for (int i = 0; i < 3; ++i) {
+        calculator.addSamples(0, block.data(), block.size());
+        calculator.addSamples(1, block.data(), block.size());
+        calculator.drain();
+    }
+    EXPECT_EQ(channels, (std::vector<std::uint64_t>{0, 1})) << "one frame pair after 1024 samples";
+    EXPECT_EQ(calculator.bufferedSamples(0), 512u);
+    EXPECT_EQ(calculator.bufferedSamples(1), 512u);
+}
+
+TEST(FFTCalculator, DrawEqPlotRequestFeedsTheSpectrumOnlyAtOne)
 {
     const struct {
         float value;
         bool enabled;
-    } cases[] = {{1.0f, true}, {0.5f, true}, {0.0f, false}, {-1.0f, false},
+    } cases[] = {{1.0f, true},   {0.5f, false}, {1.0f, true},   {0.0f, false}, {-1.0f, false},
+                 {1.0f, true},   {2.0f, false}, {0.999f, false},
                  {std::numeric_limits<float>::quiet_NaN(), false}};
     FFTCalculator calculator;
     for (const auto& c : cases) {

@@ -117,7 +117,8 @@ void FFTCalculator::setEnabled(bool enabled)
 
 void FFTCalculator::setDrawEqPlot(float normalizedValue)
 {
-    setEnabled(normalizedValue > 0.0f);
+    // The editor writes 1 when it attaches and 0.5 when it is torn down.
+    setEnabled(normalizedValue == 1.0f);
 }
 
 bool FFTCalculator::isEnabled() const

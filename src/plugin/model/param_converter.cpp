@@ -63,4 +63,16 @@ std::uint16_t normalizedToRemote(double normalized, const DefaultParameterConfig
     return normalizedToRemote(normalized, d.getRemoteMin(), d.getRemoteMax());
 }
 
+std::uint16_t normalizedToRemoteMapped(double normalized, const DefaultParameterConfig& d)
+{
+    if (d.hasParamMapper())
+        return ParamConverter::localToRemote(normalizedToPlain(d, normalized, true, true), d);
+    return normalizedToRemote(normalized, d);
+}
+
+double remoteToNormalized(std::uint16_t unitValue, const DefaultParameterConfig& d)
+{
+    return plainToNormalized(d, ParamConverter::remoteToLocal(unitValue, d), false);
+}
+
 } // namespace JOX

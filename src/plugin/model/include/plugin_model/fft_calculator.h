@@ -27,6 +27,12 @@ namespace JOX {
 /// the callable it replaces is released on the setter's side, never while it
 /// runs. `setSampleRate` runs in the processing set-up, not during
 /// processing. The consumer is called on the audio thread.
+///
+/// The audio processor knows three of these operations by other names: its
+/// unit-mode message (parameter 121) selects the combination through
+/// `setUnitMode`, its processing set-up sets the reported levels through
+/// `setFrameInterval` (= `setSampleRate`), and each block ends with `drain`
+/// (= `processPending`).
 class FFTCalculator {
 public:
     static constexpr std::size_t FrameSize = 1024;
@@ -59,14 +65,18 @@ public:
     void setEnabled(bool enabled);
     bool isEnabled() const;
     /// What the processor calls with the normalized value of the editor's
-    /// "DrawEQPlot" request (parameter 139): a value above 0 turns the
-    /// spectrum on, 0 (or anything that is not a positive number) off.
+    /// "DrawEQPlot" request (parameter 139): exactly 1 (the editor is
+    /// attached) turns the spectrum on; any other value (0.5 at the editor's
+    /// teardown, 0, NaN) turns it off.
     void setDrawEqPlot(float normalizedValue);
 
     /// Levels reported per spectrum: the bins below 24 kHz at `sampleRate`
     /// (512 at 48 kHz, 557 at 44.1 kHz), at most the 1024 a spectrum holds.
     /// A rate that is not a positive finite number keeps the count.
     void setSampleRate(float sampleRate);
+    /// The name the audio processor's set-up uses for `setSampleRate`: the
+    /// frame's reported levels follow the host rate (24576000 / rate).
+    void setFrameInterval(float sampleRate) { setSampleRate(sampleRate); }
     std::uint64_t getBinCount() const;
 
     /// Chooses the combination from the normalized unit-mode value (0.0,
@@ -82,6 +92,9 @@ public:
     void addSamples(std::uint64_t channel, const float* samples, std::uint64_t count);
     /// Computes every frame that is complete in either channel.
     void processPending();
+    /// The name the audio processor uses for `processPending`, once per block
+    /// after the samples were added.
+    void drain() { processPending(); }
     /// Computes and hands out the spectrum of the channel's oldest 1024
     /// samples and drops them; nothing when fewer are buffered.
     void computeSpectrum(std::uint64_t channel);

@@ -41,4 +41,16 @@ inline std::uint16_t normalizedToRemote(double normalized, double remoteMin, dou
     return detail::low16(detail::roundHalfAway(remoteMin + (remoteMax - remoteMin) * normalized));
 }
 
+/// Unit value of a normalized value as the unit link sends it: a parameter
+/// with an enabled mapper goes through the mapper's plain value for the unit
+/// and `ParamConverter::localToRemote`; any other through
+/// `normalizedToRemote`.
+std::uint16_t normalizedToRemoteMapped(double normalized, const DefaultParameterConfig& description);
+
+/// Normalized value of a unit value: `ParamConverter::remoteToLocal`, then the
+/// linear plain-to-normalized rule (clamped to 0..1). The mapper is never
+/// used in this direction, also for a parameter whose values went to the
+/// unit through it.
+double remoteToNormalized(std::uint16_t unitValue, const DefaultParameterConfig& description);
+
 } // namespace JOX

@@ -1,0 +1,26 @@
+#pragma once
+// The VST3 classes of a plug-in build, as the product's plug-in factory
+// makes them. No format header: the objects come back as FUnknown.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace Steinberg {
+class FUnknown;
+}
+
+namespace JOX::Vst {
+
+/// A new audio processor of the layout (0 Mono, 1 Stereo, 2 StereoSingle, 4
+/// QuadChannel, 5 Multichannel) whose edit controller has the class id
+/// `controllerClass` (32 hexadecimal digits). One reference, the caller's.
+Steinberg::FUnknown* createProcessor(int pluginType, const std::string& controllerClass);
+
+/// A class id from its 32-digit text in the layout of the class-id texts:
+/// digits 1-8 a 32-bit value, 9-12 and 13-16 two 16-bit values, stored
+/// little-endian in bytes 0-7; digits 17-32 bytes 8-15 in order. All zeros
+/// for any text that is not 32 hexadecimal digits.
+std::array<std::uint8_t, 16> fuidFromString(const std::string& text);
+
+} // namespace JOX::Vst

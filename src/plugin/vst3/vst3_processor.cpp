@@ -1,0 +1,243 @@
+#include "vst3_processor_p.h"
+
+#include "attribute_reader_p.h"
+
+#include <plugin_vst3/param_message.h>
+#include <plugin_vst3/vst3_classes.h>
+
+#include <core/logger/log.h>
+#include <core/logger/scope_logger.h>
+
+#include <vst3/imessage.h>
+#include <vst3/kit/fuid.h>
+
+#include <cstring>
+
+namespace JOX::Vst {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+constexpr int Mono = 0;
+constexpr int Stereo = 1;
+constexpr int StereoSingle = 2;
+constexpr int QuadChannel = 4;
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::array<std::uint8_t, 16> fuidFromString(const std::string& text)
+{
+    std::array<std::uint8_t, 16> id{};
+    if (text.size() != 32)
+        return id;
+    std::array<std::uint8_t, 16> bytes{}; // the digits as written, two per byte
+    for (std::size_t i = 0; i < 16; ++i) {
+        const int high = hexDigit(text[2 * i]);
+        const int low = hexDigit(text[2 * i + 1]);
+        if (high < 0 || low < 0)
+            return {};
+        bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    // The 32-bit and the two 16-bit values of the text are stored
+    // little-endian.
+    const int order[8] = {3, 2, 1, 0, 5, 4, 7, 6};
+    for (std::size_t i = 0; i < 8; ++i)
+        id[i] = bytes[static_cast<std::size_t>(order[i])];
+    for (std::size_t i = 8; i < 16; ++i)
+        id[i] = bytes[i];
+    return id;
+}
+
+FUnknown* createProcessor(int pluginType, const std::string& controllerClass)
+{
+    auto* processor = new VST3ProcessorCon(pluginType, controllerClass.c_str());
+    return static_cast<IAudioProcessor*>(processor);
+}
+
+VST3ProcessorCon::VST3ProcessorCon(int pluginType, const char* controllerClass)
+    : core_(pluginType)
+{
+    if (controllerClass != nullptr) {
+        const auto bytes = fuidFromString(controllerClass);
+        TUID uid;
+        std::memcpy(uid, bytes.data(), sizeof uid);
+        setControllerClass(FUID(uid));
+    }
+}
+
+VST3ProcessorCon::~VST3ProcessorCon()
+{
+    core_.terminate();
+}
+
+tresult PLUGIN_API VST3ProcessorCon::initialize(FUnknown* context)
+{
+    const bool made = core_.initialize(this);
+    if (!made)
+        return kResultFalse;
+    const tresult base = AudioEffect::initialize(context);
+    if (base != kResultOk)
+        return kResultFalse;
+    addLayoutBuses();
+    return kResultOk;
+}
+
+void VST3ProcessorCon::addLayoutBuses()
+{
+    if (core_.pluginType() == QuadChannel)
+        return;
+    addAudioInput(u"AudioInput", SpeakerArr::kStereo);
+    addAudioOutput(u"AudioOutput", SpeakerArr::kStereo);
+    if (!core_.isSideChainEnabled())
+        return;
+    const bool monoAux = core_.pluginType() == Mono || core_.pluginType() == StereoSingle;
+    if (monoAux)
+        addAudioInput(u"Mono Aux In", SpeakerArr::kMono, kAux, 0);
+    else
+        addAudioInput(u"Stereo Aux In", SpeakerArr::kStereo, kAux, 0);
+}
+
+tresult PLUGIN_API VST3ProcessorCon::terminate()
+{
+    // The base's own termination is not run: the host context stays, so a
+    // second initialize on this object is refused.
+    core_.terminate();
+    return kResultOk;
+}
+
+tresult PLUGIN_API VST3ProcessorCon::disconnect(IConnectionPoint* other)
+{
+    std::lock_guard<std::mutex> guard(sendMutex_);
+    return AudioEffect::disconnect(other);
+}
+
+tresult PLUGIN_API VST3ProcessorCon::notify(Steinberg::Vst::IMessage* message)
+{
+    if (message == nullptr)
+        return kInvalidArgument;
+    const char* id = message->getMessageID();
+    if (id == nullptr)
+        return AudioEffect::notify(message);
+    IAttributeList* attributes = message->getAttributes();
+    const detail::AttributeReader reader(attributes);
+    switch (classifyProcessorMessage(id)) {
+    case ProcessorMessage::PluginId:
+    case ProcessorMessage::PluginIdStereo: {
+        std::int64_t value = 0;
+        const bool stereo = classifyProcessorMessage(id) == ProcessorMessage::PluginIdStereo;
+        if (!reader.getInt(MessageAttr::Id, value) || !core_.onPluginId(stereo, value))
+            return kResultFalse;
+        break;
+    }
+    case ProcessorMessage::UnitMode:
+    case ProcessorMessage::DrawEqPlot: {
+        double value = 0.0;
+        std::optional<double> read;
+        if (reader.getFloat(MessageAttr::Value, value))
+            read = value;
+        if (classifyProcessorMessage(id) == ProcessorMessage::UnitMode)
+            core_.onUnitMode(read);
+        else
+            core_.onDrawEqPlot(read);
+        break;
+    }
+    case ProcessorMessage::Other: {
+        ParamMessage param;
+        if (decodeParamMessage(id, &reader, param))
+            core_.onParam(param);
+        break;
+    }
+    }
+    return AudioEffect::notify(message);
+}
+
+tresult PLUGIN_API VST3ProcessorCon::activateBus(MediaType type, BusDirection dir, int32 index, TBool state)
+{
+    const tresult result = AudioEffect::activateBus(type, dir, index, state);
+    if (result == kResultTrue && type == kAudio && dir == kInput && index == 1)
+        core_.setAuxActive(state != 0);
+    return result;
+}
+
+tresult PLUGIN_API VST3ProcessorCon::setActive(TBool)
+{
+    SpeakerArrangement arrangement = SpeakerArr::kEmpty;
+    if (getBusArrangement(kOutput, 0, arrangement) != kResultOk || SpeakerArr::getChannelCount(arrangement) < 1)
+        return kResultFalse;
+    return kResultOk;
+}
+
+tresult PLUGIN_API VST3ProcessorCon::setState(IBStream*)
+{
+    JOX_TRACE_SCOPE("VST3ProcessorCon::setState", LogLevel::Debug);
+    return kResultOk;
+}
+
+tresult PLUGIN_API VST3ProcessorCon::getState(IBStream*)
+{
+    JOX_TRACE_SCOPE("VST3ProcessorCon::getState", LogLevel::Debug);
+    return kResultOk;
+}
+
+tresult PLUGIN_API VST3ProcessorCon::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                                        SpeakerArrangement* outputs, int32 numOuts)
+{
+    if (numIns < 1 || numIns > 2 || numOuts != 1 || inputs == nullptr || outputs == nullptr)
+        return kResultFalse;
+    return inputs[0] == outputs[0] ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API VST3ProcessorCon::setupProcessing(ProcessSetup& setup)
+{
+    core_.setupProcessing(setup.sampleRate);
+    return AudioEffect::setupProcessing(setup);
+}
+
+tresult PLUGIN_API VST3ProcessorCon::process(ProcessData& data)
+{
+    core_.process(data);
+    return kResultOk;
+}
+
+void VST3ProcessorCon::sendLinkedParam(std::uint32_t tag, float normalized)
+{
+    std::lock_guard<std::mutex> guard(sendMutex_);
+    IPtr<Steinberg::Vst::IMessage> message = IPtr<Steinberg::Vst::IMessage>::adopt(allocateMessage());
+    if (!message)
+        return;
+    ParamMessageIdBuffer id;
+    message->setMessageID(formatParamMessageId(tag, true, id));
+    if (IAttributeList* attributes = message->getAttributes())
+        attributes->setFloat(MessageAttr::Value, static_cast<double>(normalized));
+    sendMessage(message.get());
+}
+
+void VST3ProcessorCon::sendSpectrum(std::uint64_t channel, const float* levels, std::uint64_t count)
+{
+    std::lock_guard<std::mutex> guard(sendMutex_);
+    IPtr<Steinberg::Vst::IMessage> message = IPtr<Steinberg::Vst::IMessage>::adopt(allocateMessage());
+    if (!message)
+        return;
+    message->setMessageID(MessageId::EqData);
+    IAttributeList* attributes = message->getAttributes();
+    if (attributes == nullptr)
+        return;
+    attributes->setInt(MessageAttr::Channel, static_cast<std::int64_t>(channel));
+    attributes->setBinary(MessageAttr::EqData, levels, static_cast<uint32>(count * sizeof(float)));
+    sendMessage(message.get());
+}
+
+} // namespace JOX::Vst

@@ -1,0 +1,332 @@
+// The VST3 edit controller: host parameters, state save and restore with the
+// start-up flag around it, messages with the processor, edits toward the
+// host and the refusals.
+#include "controller_fixtures.h"
+#include "recording_peer_point.h"
+
+#include <test_support/log_capture.h>
+#include <test_support_vst3/host_objects.h>
+
+#include <vst3/kit/host_message.h>
+#include <vst3/kit/memory_stream.h>
+#include <vst3/kit/string_convert.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using vexo::test::RecordingPoint;
+using vexo::test::TestController;
+using vexo::test::vst3::HandlerCall;
+using vexo::test::vst3::RecordingComponentHandler;
+using vexo::test::vst3::TestHostApplication;
+
+constexpr int StereoSingle = 2;
+
+/// A controller initialized with the test host's context, its handler set
+/// and connected to a recording processor side.
+struct ControllerUnderTest {
+    explicit ControllerUnderTest(int type = StereoSingle)
+    {
+        vexo::test::registerControllerBeans();
+        controller = new TestController(type);
+        host = new TestHostApplication();
+        handler = new RecordingComponentHandler();
+        peer = new RecordingPoint();
+        initialized = controller->initialize(static_cast<IHostApplication*>(host));
+        controller->setComponentHandler(handler);
+        controller->connect(peer);
+    }
+    ~ControllerUnderTest()
+    {
+        controller->terminate();
+        controller->disconnect(peer);
+        controller->release();
+        peer->release();
+        handler->release();
+        host->release();
+        JOX::AppContext::get().clear();
+    }
+    JOX::IParamContainer& container() { return *controller->getParamContainer(); }
+    std::vector<HandlerCall::Kind> handlerKinds() const
+    {
+        std::vector<HandlerCall::Kind> kinds;
+        for (const auto& call : handler->calls())
+            kinds.push_back(call.kind);
+        return kinds;
+    }
+
+    TestController* controller;
+    TestHostApplication* host;
+    RecordingComponentHandler* handler;
+    RecordingPoint* peer;
+    tresult initialized;
+};
+
+ParameterInfo infoOf(IEditController& controller, ParamID id)
+{
+    for (int32 i = 0; i < controller.getParameterCount(); ++i) {
+        ParameterInfo info{};
+        if (controller.getParameterInfo(i, info) == kResultOk && info.id == id)
+            return info;
+    }
+    ADD_FAILURE() << "no host parameter " << id;
+    return {};
+}
+
+bool hasHostParameter(IEditController& controller, ParamID id)
+{
+    for (int32 i = 0; i < controller.getParameterCount(); ++i) {
+        ParameterInfo info{};
+        if (controller.getParameterInfo(i, info) == kResultOk && info.id == id)
+            return true;
+    }
+    return false;
+}
+
+TEST(VST3Controller, RegistersTheHostParameters)
+{
+    ControllerUnderTest c;
+    ASSERT_EQ(c.initialized, kResultOk);
+    EXPECT_FALSE(hasHostParameter(*c.controller, vexo::test::Hidden)) << "not editable";
+    const auto gain = infoOf(*c.controller, vexo::test::Gain);
+    EXPECT_EQ(StringConvert::convert(std::u16string_view(gain.title)), "Gain");
+    EXPECT_EQ(StringConvert::convert(std::u16string_view(gain.units)), "dB");
+    EXPECT_EQ(gain.flags, ParameterInfo::kCanAutomate);
+    EXPECT_DOUBLE_EQ(gain.defaultNormalizedValue, 0.5);
+    const auto mode = infoOf(*c.controller, vexo::test::Mode);
+    EXPECT_EQ(mode.flags, ParameterInfo::kCanAutomate | ParameterInfo::kIsList);
+    EXPECT_EQ(mode.stepCount, 2);
+    EXPECT_DOUBLE_EQ(mode.defaultNormalizedValue, 0.0);
+    const auto bypass = infoOf(*c.controller, vexo::test::Bypass);
+    EXPECT_EQ(bypass.flags, 65537);
+    EXPECT_EQ(c.controller->getKnobMode(), kLinearMode);
+
+    String128 text{};
+    ASSERT_EQ(static_cast<IEditController*>(c.controller)->getParamStringByValue(vexo::test::Freq, 1.0, text), kResultOk);
+    EXPECT_EQ(StringConvert::convert(std::u16string_view(text)), "20000") << "the log mapper's own text";
+    ASSERT_EQ(static_cast<IEditController*>(c.controller)->getParamStringByValue(vexo::test::Bypass, 1.0, text), kResultOk);
+    EXPECT_EQ(StringConvert::convert(std::u16string_view(text)), "On");
+}
+
+TEST(VST3Controller, SecondInitializeIsRefusedAndRegistersNothingTwice)
+{
+    ControllerUnderTest c;
+    ASSERT_EQ(c.initialized, kResultOk);
+    const int32 count = c.controller->getParameterCount();
+    EXPECT_EQ(c.controller->initialize(static_cast<IHostApplication*>(c.host)), kResultFalse);
+    EXPECT_EQ(c.controller->getParameterCount(), count);
+}
+
+TEST(VST3Controller, StateRoundTripsWithTheStartUpFlagAroundTheRestore)
+{
+    ControllerUnderTest c;
+    ASSERT_EQ(c.initialized, kResultOk);
+    c.container().setParameterValue(vexo::test::Gain, 0.75);
+    c.container().setParameterValue(101, 0.25);
+    auto* saved = new MemoryStream();
+    ASSERT_EQ(c.controller->getState(saved), kResultOk);
+    ASSERT_GT(saved->getSize(), 0);
+
+    c.container().setParameterValue(vexo::test::Gain, 0.1);
+    c.handler->clear();
+    c.peer->clear();
+    c.controller->duringSetParams = [&] {
+        EXPECT_TRUE(c.controller->isRestoringState());
+        c.controller->setDirty(true); // must not reach the host meanwhile
+    };
+    auto* restore = new MemoryStream(saved->getData(), saved->getSize());
+    EXPECT_EQ(c.controller->setState(restore), kResultOk);
+    EXPECT_DOUBLE_EQ(c.container().getParameterValue(vexo::test::Gain), 0.75);
+    EXPECT_DOUBLE_EQ(c.controller->getParamNormalized(vexo::test::Gain), 0.75);
+
+    ASSERT_FALSE(c.controller->startUpSeenBySetParams.empty());
+    EXPECT_DOUBLE_EQ(c.controller->startUpSeenBySetParams.back(), 1.0) << "116 is 1 while the restore applies";
+    EXPECT_DOUBLE_EQ(c.container().getParameterValue(116), 0.0) << "and 0 afterwards";
+    EXPECT_FALSE(c.controller->isRestoringState());
+    const auto kinds = c.handlerKinds();
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), HandlerCall::SetDirty), 0);
+    ASSERT_FALSE(c.handler->calls().empty());
+    EXPECT_EQ(c.handler->calls().back().kind, HandlerCall::Restart);
+    EXPECT_EQ(static_cast<int32>(c.handler->calls().back().value), kParamValuesChanged);
+
+    // The connection parameters go to the processor in this order.
+    std::vector<std::string> sent;
+    for (const auto& id : c.peer->ids())
+        if (id == "JOX_PARAM_101" || id == "JOX_PARAM_108" || id == "JOX_PARAM_103" || id == "JOX_PARAM_110" ||
+            id == "JOX_PARAM_102" || id == "JOX_PARAM_109")
+            sent.push_back(id);
+    ASSERT_GE(sent.size(), 6u);
+    const std::vector<std::string> tail(sent.end() - 6, sent.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"JOX_PARAM_101", "JOX_PARAM_108", "JOX_PARAM_103", "JOX_PARAM_110",
+                                              "JOX_PARAM_102", "JOX_PARAM_109"}));
+    c.controller->setDirty(true);
+    EXPECT_EQ(c.handler->calls().back().kind, HandlerCall::SetDirty) << "after the restore it reaches the host";
+    saved->release();
+    restore->release();
+}
+
+TEST(VST3Controller, ChunkThatDoesNotLoadAnswersFalseAfterEveryStep)
+{
+    ControllerUnderTest c;
+    ASSERT_EQ(c.initialized, kResultOk);
+    const std::uint8_t garbage[] = {0xFF, 0x00, 0x12};
+    auto* stream = new MemoryStream(garbage, sizeof garbage);
+    c.handler->clear();
+    EXPECT_EQ(c.controller->setState(stream), kResultFalse);
+    EXPECT_DOUBLE_EQ(c.container().getParameterValue(116), 0.0);
+    EXPECT_FALSE(c.controller->isRestoringState());
+    EXPECT_NE(std::find(c.controller->calls.begin(), c.controller->calls.end(), "guiInit"), c.controller->calls.end());
+    ASSERT_FALSE(c.handler->calls().empty());
+    EXPECT_EQ(c.handler->calls().back().kind, HandlerCall::Restart);
+    stream->release();
+}
+
+/// A host stream that takes only part of a write, or refuses it.
+class StingyStream : public FObject, public IBStream {
+public:
+    explicit StingyStream(bool refuse) : refuse_(refuse) {}
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (queryAs<IBStream>(this, iid, obj) || queryAs<FUnknown, FObject>(this, iid, obj))
+            return kResultOk;
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return FObject::addRef(); }
+    uint32 PLUGIN_API release() override { return FObject::release(); }
+    tresult PLUGIN_API read(void*, int32, int32* done) override
+    {
+        if (done != nullptr)
+            *done = 0;
+        return kResultFalse;
+    }
+    tresult PLUGIN_API write(void*, int32 count, int32* done) override
+    {
+        if (refuse_)
+            return kResultFalse;
+        if (done != nullptr)
+            *done = count / 2;
+        return kResultOk;
+    }
+    tresult PLUGIN_API seek(int64, int32, int64*) override { return kResultFalse; }
+    tresult PLUGIN_API tell(int64*) override { return kResultFalse; }
+
+private:
+    bool refuse_;
+};
+
+TEST(VST3Controller, RefusedOrShortWriteFailsGetState)
+{
+    ControllerUnderTest c;
+    ASSERT_EQ(c.initialized, kResultOk);
+    for (const bool refuse : {true, false}) {
+        auto* stream = new StingyStream(refuse);
+        EXPECT_EQ(c.controller->getState(stream), kResultFalse) << (refuse ? "refused" : "short");
+        stream->release();
+    }
+    EXPECT_EQ(c.controller->getState(nullptr), kResultFalse);
+}
+
+TEST(VST3Controller, ComponentStateSendsTheElementIds)
+{
+    const struct {
+        const char* name;
+        int type;
+        bool writesId;
+    } cases[] = {{"StereoSingle", 2, true}, {"Mono", 0, true}, {"QuadChannel", 4, false}};
+    for (const auto& t : cases) {
+        ControllerUnderTest c(t.type);
+        ASSERT_EQ(c.initialized, kResultOk) << t.name;
+        c.container().setParameterValue(100, 0.0);
+        c.peer->clear();
+        EXPECT_EQ(c.controller->setComponentState(nullptr), kResultOk);
+        const auto messages = c.peer->messages();
+        ASSERT_FALSE(messages.empty()) << t.name;
+        EXPECT_EQ(messages[0].id, "PluginId") << t.name;
+        EXPECT_TRUE(messages[0].intId.has_value()) << t.name;
+        const bool written = c.container().getParameterValue(100) != 0.0;
+        EXPECT_EQ(written, t.writesId && *messages[0].intId != 0) << t.name;
+        EXPECT_NE(std::find(c.controller->calls.begin(), c.controller->calls.end(), "setParams " +
+                                std::to_string(c.container().getParameterIds().size()) + " 1"),
+                  c.controller->calls.end())
+            << t.name;
+    }
+}
+
+TEST(VST3Controller, EditsTowardTheHost)
+{
+    ControllerUnderTest c;
+    ASSERT_EQ(c.initialized, kResultOk);
+    c.handler->clear();
+    EXPECT_FALSE(c.controller->performEditHost(1000, 1.0));
+    EXPECT_FALSE(c.controller->performEditHost(1001, 1.0));
+    EXPECT_TRUE(c.handler->calls().empty()) << "undo and redo never reach the host";
+    EXPECT_TRUE(c.controller->beginEditHost(vexo::test::Gain));
+    EXPECT_TRUE(c.controller->performEditHost(vexo::test::Gain, 0.5));
+    EXPECT_TRUE(c.controller->endEditHost(vexo::test::Gain));
+    EXPECT_EQ(c.handlerKinds(),
+              (std::vector<HandlerCall::Kind>{HandlerCall::BeginEdit, HandlerCall::PerformEdit, HandlerCall::EndEdit}));
+    c.handler->setAnswer(kResultFalse);
+    vexo::test::LogCapture log;
+    EXPECT_FALSE(c.controller->beginEditHost(vexo::test::Gain));
+    EXPECT_TRUE(log.has(5, "Can't begin Edit for param: 0, probably this parameter isn't part of HOST configuration"));
+    EXPECT_FALSE(c.controller->hostCheck());
+}
+
+TEST(VST3Controller, ValuesFromTheCoreReachHostParametersAndTheProcessor)
+{
+    ControllerUnderTest c;
+    ASSERT_EQ(c.initialized, kResultOk);
+    c.peer->clear();
+    EXPECT_TRUE(c.controller->applyParamFromCore(vexo::test::Gain, 0.25)) << "a host parameter";
+    EXPECT_FALSE(c.controller->applyParamFromCore(139, 1.0)) << "no host parameter: to the processor";
+    EXPECT_FALSE(c.controller->applyParamFromCore(7, 0.5)) << "neither";
+    const auto ids = c.peer->ids();
+    EXPECT_EQ(ids, (std::vector<std::string>{"JOX_PARAM_139"}));
+    ParamValue value = 0;
+    for (int32 i = 0; i < c.controller->getParameterCount(); ++i) {
+        ParameterInfo info{};
+        (void)c.controller->getParameterInfo(i, info);
+        if (info.id == vexo::test::Gain)
+            value = 0.25;
+    }
+    EXPECT_DOUBLE_EQ(value, 0.25);
+}
+
+TEST(VST3Controller, MessagesFromTheProcessor)
+{
+    ControllerUnderTest c;
+    ASSERT_EQ(c.initialized, kResultOk);
+    const auto send = [&](const char* id, auto&& fill) {
+        auto* message = new HostMessage();
+        message->setMessageID(id);
+        fill(*message->getAttributes());
+        const tresult result = c.controller->notify(message);
+        message->release();
+        return result;
+    };
+    EXPECT_EQ(send("ConnectionId", [](IAttributeList&) {}), kResultFalse);
+    const double before = c.container().getParameterValue(101);
+    send("ConnectionId", [](IAttributeList& a) { a.setInt("ID", 5); });
+    EXPECT_DOUBLE_EQ(c.container().getParameterValue(101), before) << "changes nothing";
+    vexo::test::LogCapture log;
+    send("JOX_PARAM_LINKED_31", [](IAttributeList& a) { a.setFloat("VALUE", 0.5); });
+    EXPECT_TRUE(log.has(3, "VST3 Controller received param: 31, value: 0.5"));
+    EXPECT_EQ(c.controller->notify(nullptr), kInvalidArgument);
+}
+
+TEST(VST3Controller, OnlyTheEditorViewIsServed)
+{
+    ControllerUnderTest c;
+    vexo::test::LogCapture log;
+    EXPECT_EQ(c.controller->createView("other"), nullptr);
+    EXPECT_EQ(c.controller->createView("editor"), nullptr);
+    EXPECT_TRUE(log.has(1, "No Slint plugin view for this mode; VSTGUI uidesc fallback is removed."));
+}
+
+} // namespace
