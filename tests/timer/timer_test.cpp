@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -210,6 +211,76 @@ TEST_F(SharedTimer, ThePostingPathHandsTicksToTheTargetsPoster)
     withTarget.stop();
     withoutTarget.stop();
     EXPECT_EQ(posting.running(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// Keeps every sink it was given, so a test can play a tick that was under
+// way when its timer was ended.
+struct KeepingBackend : ManualBackend {
+    std::map<std::uintptr_t, TickSink> kept;
+    std::uintptr_t startTimer(std::uint32_t intervalMs, TickSink sink) override
+    {
+        const auto id = ManualBackend::startTimer(intervalMs, sink);
+        kept[id] = sink;
+        return id;
+    }
+};
+
+TEST_F(SharedTimer, ReplacingTheMessageLoopBackendMovesRunningIntervals)
+{
+    Recorder a, b;
+    JOXTimer fast(&a, 10);
+    JOXTimer slow(&b, 1000);
+    KeepingBackend first;
+    EXPECT_EQ(JOXTimer::replaceMessageLoopBackend(&first), &backend);
+    EXPECT_EQ(first.started, (std::vector<std::uint32_t>{10, 1000}));
+    EXPECT_EQ(backend.running(), 0u) << "the old backend's timers are ended";
+    EXPECT_EQ(JOXTimer::activeIntervals(false), 2u);
+    const auto firstFastId = fast.timerId();
+
+    ManualBackend hostLoop; // numbers its timers as `first` did
+    EXPECT_EQ(JOXTimer::replaceMessageLoopBackend(&hostLoop), &first);
+    EXPECT_EQ(fast.timerId(), firstFastId) << "the same id, from another backend";
+    // A tick of `first` that was under way when it was replaced carries an
+    // id that the new backend uses too: it must not be delivered.
+    first.kept.at(firstFastId)(firstFastId);
+    EXPECT_EQ(a.ticks, 0);
+    ASSERT_TRUE(hostLoop.fire(10));
+    ASSERT_TRUE(hostLoop.fire(1000));
+    EXPECT_EQ(a.ticks, 1);
+    EXPECT_EQ(b.ticks, 1);
+
+    // Back to the test's backend; later timers of a running interval join.
+    EXPECT_EQ(JOXTimer::replaceMessageLoopBackend(&backend), &hostLoop);
+    EXPECT_EQ(hostLoop.running(), 0u);
+    JOXTimer joining(&b, 10);
+    EXPECT_EQ(backend.running(), 2u);
+    ASSERT_TRUE(backend.fire(10));
+    EXPECT_EQ(a.ticks, 2);
+    EXPECT_EQ(b.ticks, 2);
+    EXPECT_EQ(JOXTimer::replaceMessageLoopBackend(&backend), &backend) << "the same backend: nothing moves";
+    EXPECT_EQ(backend.running(), 2u);
+    joining.stop();
+    fast.stop();
+    slow.stop();
+}
+
+TEST_F(SharedTimer, ABackendMayBeReplacedFromInsideATick)
+{
+    ManualBackend hostLoop;
+    Recorder a;
+    JOXTimer timer(&a, 10);
+    a.action = [&] { JOXTimer::replaceMessageLoopBackend(&hostLoop); };
+    ASSERT_TRUE(backend.fire(10));
+    a.action = nullptr;
+    EXPECT_EQ(backend.running(), 0u);
+    ASSERT_TRUE(hostLoop.fire(10));
+    EXPECT_EQ(a.ticks, 2);
+    timer.stop();
+    EXPECT_EQ(JOXTimer::replaceMessageLoopBackend(&backend), &hostLoop);
 }
 
 } // namespace

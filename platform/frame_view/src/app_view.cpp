@@ -34,3 +34,8 @@ void AppView::unregisterSlintPlatform()
         XCloseDisplay(display);
     display = nullptr;
 }
+
+std::shared_ptr<JOX::IJOXGUIWindow> AppViewFactory::get()
+{
+    return AppView::create();
+}

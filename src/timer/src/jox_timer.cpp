@@ -54,7 +54,7 @@ struct TimerRegistry {
             backend.killTimer(id);
     }
 
-    void deliver(bool multimedia, std::uintptr_t id)
+    void deliver(bool multimedia, const ITimerBackend* from, std::uintptr_t id)
     {
         // Reused per thread so a tick does not allocate once warmed up.
         thread_local std::vector<JOXTimer*> snapshot;
@@ -62,8 +62,11 @@ struct TimerRegistry {
             std::lock_guard<std::recursive_mutex> guard(lock);
             ++deliveryDepth;
             Path& p = path(multimedia);
+            // A tick of a backend that was replaced meanwhile: its ids may
+            // equal those of the new backend.
+            const bool current = &backend(multimedia) == from;
             for (auto& [interval, entry] : p.entries) {
-                if (entry.id != id)
+                if (!current || entry.id != id)
                     continue;
                 const std::uint32_t tickInterval = interval;
                 snapshot.assign(entry.timers.begin(), entry.timers.end());
@@ -96,6 +99,44 @@ struct TimerRegistry {
         }
     }
 
+    std::uintptr_t startOn(ITimerBackend& on, bool multimedia, std::uint32_t interval)
+    {
+        const ITimerBackend* from = &on;
+        return on.startTimer(interval,
+                             [this, multimedia, from](std::uintptr_t tick) { deliver(multimedia, from, tick); });
+    }
+
+    ITimerBackend* replace(ITimerBackend* installed)
+    {
+        std::vector<std::pair<ITimerBackend*, std::uintptr_t>> old;
+        ITimerBackend* previous = nullptr;
+        {
+            std::lock_guard<std::recursive_mutex> guard(lock);
+            Path& p = messageLoop;
+            previous = p.installed;
+            ITimerBackend& before = backend(false);
+            p.installed = installed;
+            ITimerBackend& after = backend(false);
+            if (&before == &after)
+                return previous;
+            for (auto& [interval, entry] : p.entries) {
+                if (entry.id != 0)
+                    old.emplace_back(&before, entry.id);
+                entry.id = startOn(after, false, interval);
+                for (JOXTimer* timer : entry.timers)
+                    timer->threadTimerId_ = entry.id;
+            }
+            if (deliveryDepth > 0) {
+                for (auto& [b, id] : old)
+                    kill(*b, id);
+                return previous;
+            }
+        }
+        for (auto& [b, id] : old)
+            b->killTimer(id);
+        return previous;
+    }
+
     void add(JOXTimer& timer)
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
@@ -104,8 +145,7 @@ struct TimerRegistry {
         const bool multimedia = timer.multimedia_;
         Entry& entry = path(multimedia).entries[timer.interval_];
         if (entry.timers.empty()) {
-            entry.id = backend(multimedia).startTimer(
-                timer.interval_, [this, multimedia](std::uintptr_t tick) { deliver(multimedia, tick); });
+            entry.id = startOn(backend(multimedia), multimedia, timer.interval_);
         }
         entry.timers.insert(&timer);
         (multimedia ? timer.multimediaTimerId_ : timer.threadTimerId_) = entry.id;
@@ -210,6 +250,11 @@ bool install(bool multimedia, ITimerBackend* backend)
 bool JOXTimer::setMessageLoopBackend(ITimerBackend* backend)
 {
     return install(false, backend);
+}
+
+ITimerBackend* JOXTimer::replaceMessageLoopBackend(ITimerBackend* backend)
+{
+    return TimerRegistry::get().replace(backend);
 }
 
 bool JOXTimer::setPostingBackend(ITimerBackend* backend)

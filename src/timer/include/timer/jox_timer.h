@@ -69,6 +69,13 @@ public:
     /// returns to the built-in thread backend). Only while no message-loop
     /// timer is registered; returns false, changing nothing, otherwise.
     static bool setMessageLoopBackend(ITimerBackend* backend);
+    /// Installs the backend of the message-loop path while timers run: every
+    /// running interval is started on `backend` (nullptr: the built-in
+    /// thread backend) and then ended on the one it ran on, so later ticks
+    /// come from the new backend only. Returns the backend that was
+    /// installed (nullptr: the built-in one). For a host whose event loop
+    /// becomes known after the plug-in's timers started.
+    static ITimerBackend* replaceMessageLoopBackend(ITimerBackend* backend);
     /// Installs the backend of the posting path (tests); same rule.
     static bool setPostingBackend(ITimerBackend* backend);
     /// Installs the poster of the posting path (nullptr: none).

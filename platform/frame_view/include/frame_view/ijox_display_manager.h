@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace JOX {
+
+/// The EQ display of the window: the response curve of a channel, as
+/// points 0..1 from the lowest to the highest frequency. UI thread.
+class IJOXDisplayManager {
+public:
+    virtual ~IJOXDisplayManager() = default;
+    virtual void setCurve(std::uint32_t channel, std::vector<float> points) = 0;
+};
+
+} // namespace JOX

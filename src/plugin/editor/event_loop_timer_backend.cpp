@@ -1,0 +1,57 @@
+#include <plugin_editor/event_loop_timer_backend.h>
+
+#include <frame_view/ijox_event_loop.h>
+#include <timer/jox_timer.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace JOX {
+
+std::uintptr_t EventLoopTimerBackend::startTimer(std::uint32_t intervalMs, TickSink sink)
+{
+    // The sink wants the id the loop hands out after the start.
+    auto id = std::make_shared<std::uintptr_t>(0);
+    const std::uintptr_t started = loop_.startTimer(intervalMs == 0 ? 1 : intervalMs, [id, sink = std::move(sink)] {
+        if (*id != 0)
+            sink(*id);
+    });
+    *id = started;
+    return started;
+}
+
+void EventLoopTimerBackend::killTimer(std::uintptr_t id)
+{
+    loop_.stopTimer(id);
+}
+
+namespace {
+std::mutex installsLock;
+std::vector<ITimerBackend*>& installs()
+{
+    static auto* list = new std::vector<ITimerBackend*>;
+    return *list;
+}
+} // namespace
+
+void EventLoopTimerBackend::install(ITimerBackend& backend)
+{
+    std::lock_guard<std::mutex> guard(installsLock);
+    installs().push_back(&backend);
+    JOXTimer::replaceMessageLoopBackend(&backend);
+}
+
+void EventLoopTimerBackend::uninstall(ITimerBackend& backend)
+{
+    std::lock_guard<std::mutex> guard(installsLock);
+    auto& list = installs();
+    const auto it = std::find(list.rbegin(), list.rend(), &backend);
+    if (it == list.rend())
+        return;
+    list.erase(std::next(it).base());
+    JOXTimer::replaceMessageLoopBackend(list.empty() ? nullptr : list.back());
+}
+
+} // namespace JOX

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <plugin_editor/default_slint_gui.h>
+
+#include <vst3/iplug_view.h>
+
+#include <atomic>
+#include <memory>
+
+namespace JOX {
+
+class EventLoopTimerBackend;
+class IPluginController;
+class RunLoopEventLoop;
+
+/// What the edit controller hears of its views (the kit's attached and
+/// removed notices).
+class IEditorViewOwner {
+public:
+    virtual ~IEditorViewOwner() = default;
+    virtual void editorAttached(Steinberg::IPlugView* view) = 0;
+    virtual void editorRemoved(Steinberg::IPlugView* view) = 0;
+};
+
+/// Lets a program that builds the view change whether the host may resize it.
+class ISlintGUI {
+public:
+    virtual ~ISlintGUI() = default;
+    virtual void setResizable(bool resizable) = 0;
+};
+
+/// The VST3 editor view of the plug-ins: the host's plug-view calls become
+/// operations of the editor host (`DefaultSlintGUI`) and of its window; the
+/// window's size requests go to the host's frame. The parent is an X11
+/// window id ("X11EmbedWindowID"). While attached, the host's run loop
+/// (asked of the frame) is the window's event loop and the timer service's
+/// message-loop backend, so every timer of the plug-in ticks on the host's
+/// UI thread. A removed view never opens again; hosts get a new view for
+/// every opening. Built non-resizable. Reference counted: starts at 1, the
+/// last `release` deletes it.
+///
+/// Threads: the host's UI thread; the window calls back on it.
+class SlintGUIEditor : public Steinberg::IPlugView, public DefaultSlintGUI, public ISlintGUI {
+public:
+    /// `editController` (one reference kept while the view lives) and
+    /// `owner` (not owned; may be null) are the edit controller's;
+    /// `controller` its core; `pluginType` 0 is mono.
+    SlintGUIEditor(Steinberg::FUnknown* editController, IEditorViewOwner* owner, IPluginController* controller,
+                   int pluginType);
+
+    // FUnknown
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override;
+    Steinberg::uint32 PLUGIN_API release() override;
+
+    // IPlugView
+    Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString type) override;
+    Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override;
+    Steinberg::tresult PLUGIN_API removed() override;
+    Steinberg::tresult PLUGIN_API onWheel(float distance) override;
+    Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                            Steinberg::int16 modifiers) override;
+    Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                          Steinberg::int16 modifiers) override;
+    Steinberg::tresult PLUGIN_API getSize(Steinberg::ViewRect* size) override;
+    Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
+    Steinberg::tresult PLUGIN_API onFocus(Steinberg::TBool state) override;
+    Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override;
+    Steinberg::tresult PLUGIN_API canResize() override;
+    Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
+
+    // IJOXGUIWindowSupervisor
+    void requestGeometryChange(int width, int height) override;
+    void textEditNotification(bool active) override { textEditActive_ = active; }
+    void numericEditNotification(bool active) override { numericEditActive_ = active; }
+
+    // ISlintGUI
+    void setResizable(bool resizable) override { resizable_ = resizable; }
+
+    /// The scale of a program that embeds the view (x > 0, else 1).
+    void setScaleFactor(float x) { hostScale_ = x > 0 ? x : 1.0f; }
+    /// Sizes the window at the embedding program's scale.
+    void applyScaleFactor();
+
+    const Steinberg::ViewRect& getRect() const { return rect_; }
+    bool hasRunLoop() const { return eventLoop_ != nullptr; }
+
+private:
+    ~SlintGUIEditor() override;
+    Steinberg::tresult keyEvent(Steinberg::char16 key, Steinberg::int16 code, bool pressed);
+    void takeRunLoop();
+    void dropRunLoop();
+
+    std::atomic<Steinberg::uint32> refs_{1};
+    Steinberg::FUnknown* editController_;
+    IEditorViewOwner* owner_;
+    Steinberg::IPlugFrame* frame_ = nullptr;
+    void* parent_ = nullptr;
+    Steinberg::ViewRect rect_{};
+    float hostScale_ = 1.0f;
+    bool textEditActive_ = false;
+    bool numericEditActive_ = false;
+    std::unique_ptr<RunLoopEventLoop> runLoop_;
+    std::unique_ptr<EventLoopTimerBackend> timerBackend_;
+};
+
+} // namespace JOX
