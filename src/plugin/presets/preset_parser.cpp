@@ -1,6 +1,6 @@
 #include <plugin_presets/preset_parser.h>
 
-#include "text_numbers_p.h"
+#include <plugin_model/number_text.h>
 
 #include <core/file/file_helpers.h>
 #include <core/file/path_manager.h>

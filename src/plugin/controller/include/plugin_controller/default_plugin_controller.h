@@ -149,6 +149,47 @@ public:
     /// The preset folder of the product for a plug-in type.
     virtual std::string presetFolderName(int pluginType) const;
 
+    // Editor side: attachment of the editor, notifications, the context
+    // menu, display texts and plain values. Main thread, except
+    // `pushNotification` (any thread).
+    void registerGUIUpdater(IGUIUpdater* updater) override;
+    void unregisterGUIUpdater() override;
+    /// Takes the editor's scale from the container and replays the unit
+    /// states read on connect to the editor.
+    void registerNotifyManager(INotifyManager* manager) override;
+    void unregisterNotifyManager() override;
+    /// Delivers the notifications that waited for the editor, then the
+    /// connection state of every channel; rethrows what the latter throws.
+    void guiAttached() override;
+    void guiInitCurrentParams() override;
+    void guiResumeAfterViewReattach() override;
+    /// To the editor's listeners, or kept until an editor attaches.
+    void deliverNotification(std::shared_ptr<INotification> notification) override;
+    /// Any thread: delivered at once on the main thread (connection
+    /// notifications on the next tick), queued from any other thread.
+    void pushNotification(std::shared_ptr<INotification> notification) override;
+    /// Always queued for the next tick.
+    void queueLocalNotification(std::shared_ptr<INotification> notification) override;
+    std::vector<MenuItem> getMenuItems(bool mono) override;
+    /// -1 for an index outside the menu or an unknown item, 2 for the config
+    /// bank setup, 1 when the editor refuses the size of a new scale, else 0.
+    int onMenuItemSelected(std::uint32_t index, bool mono) override;
+    /// Independent of the process locale.
+    bool getParamStringByValue(std::uint32_t tag, double normalized, std::string& text) override;
+    /// Independent of the process locale; the result is a normalized value.
+    bool getParamValueByString(std::uint32_t tag, const std::string& text, double& normalized) override;
+    double getParamPlain(std::uint32_t tag) override;
+    std::string getParamName(std::uint32_t tag) override;
+    bool getParameterConfig(std::uint32_t tag, DefaultParameterConfig& out) override;
+    std::map<std::int32_t, std::uint32_t> getGainModes() override;
+    void setTagCallback(std::function<void(int)> callback) override;
+    void invokeTagCallback(std::uint32_t tag) override;
+    void setHostWindow(void* window) override;
+    void* getHostWindow() const { return _hostWindow; }
+    void setMetersForwardedToHost();
+    bool areMetersForwardedToHost() const { return _forwardMetersToHost; }
+    float getGUIScale() const { return _guiScale; }
+
 protected:
     /// The configuration and command parameters' branch of a change: false
     /// when the value must not be stored normally; may ask for ids to push

@@ -30,6 +30,8 @@ struct MenuItem {
     std::uint32_t id = 0;
     std::string text;
     bool enabled = true;
+    /// A separator line rather than an item.
+    bool separator = false;
     bool checked = false;
 };
 

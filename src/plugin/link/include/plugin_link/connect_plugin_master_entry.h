@@ -65,6 +65,10 @@ public:
     /// The channel's record, created with its defaults when missing.
     ChannelConnection& channelConnection(std::uint8_t channel) { return channelConnections_[channel]; }
     const std::map<std::uint8_t, ChannelConnection>& channelConnections() const { return channelConnections_; }
+    /// The host's window handle as the format adapter gave it to the
+    /// controller; kept, never used here (opaque, not owned).
+    void setHostWindow(void* window) { hostWindow_ = window; }
+    void* getHostWindow() const { return hostWindow_; }
 
     // Sync from and to the unit ------------------------------------------------
 
@@ -146,6 +150,7 @@ private:
     bool multichannelPlugin_ = false;
     std::uint32_t pluginType_ = PluginTypes::Mono;
     std::map<std::uint8_t, ChannelConnection> channelConnections_;
+    void* hostWindow_ = nullptr;
 };
 
 } // namespace JOX
