@@ -6,6 +6,7 @@
 #include <plugin_vst3/host_param_plan.h>
 #include <plugin_vst3/istate_stream.h>
 #include <plugin_vst3/param_message.h>
+#include <plugin_vst3/vst3_classes.h>
 
 #include <core/logger/log.h>
 #include <core/logger/scope_logger.h>
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 
 namespace JOX::Vst {
 
@@ -453,6 +455,27 @@ void VST3ControllerCon::setDirty(bool dirty)
         return;
     if (getComponentHandler2() != nullptr)
         (void)EditController::setDirty(dirty ? 1 : 0);
+}
+
+namespace {
+
+/// The controller core's operations are still being completed: while any is
+/// left open the controller cannot be made, and the factory's creation
+/// fails (hosts then see a processor without its controller).
+template <class Controller>
+FUnknown* makeController(int pluginType)
+{
+    if constexpr (std::is_abstract_v<Controller>)
+        return nullptr;
+    else
+        return static_cast<Steinberg::Vst::IEditController*>(new Controller(pluginType));
+}
+
+} // namespace
+
+FUnknown* createController(int pluginType)
+{
+    return makeController<VST3ControllerCon>(pluginType);
 }
 
 IPlugView* PLUGIN_API VST3ControllerCon::createView(FIDString name)

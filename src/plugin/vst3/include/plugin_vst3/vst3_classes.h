@@ -17,6 +17,14 @@ namespace JOX::Vst {
 /// `controllerClass` (32 hexadecimal digits). One reference, the caller's.
 Steinberg::FUnknown* createProcessor(int pluginType, const std::string& controllerClass);
 
+/// `createProcessor` with the controller's class id given as its 16 bytes
+/// (as the product's factory registers it).
+Steinberg::FUnknown* createProcessor(int pluginType, const std::array<std::uint8_t, 16>& controllerClass);
+
+/// A new edit controller of the layout. One reference, the caller's; null
+/// while the controller core is incomplete.
+Steinberg::FUnknown* createController(int pluginType);
+
 /// A class id from its 32-digit text in the layout of the class-id texts:
 /// digits 1-8 a 32-bit value, 9-12 and 13-16 two 16-bit values, stored
 /// little-endian in bytes 0-7; digits 17-32 bytes 8-15 in order. All zeros
