@@ -3,6 +3,7 @@
 // module's first entry starts the product library and its last exit ends it.
 #include <products_crestor/crestor_classes.h>
 #include <products_crestor/plugin_init.h>
+#include <products_crestor/slint_initializer.h>
 
 #include <plugin_vst3/vst3_classes.h>
 
@@ -47,7 +48,7 @@ FUnknown* createProcessor(void*)
 
 FUnknown* createController(void*)
 {
-    return JOX::Vst::createController(JOX::RegisteredPluginType);
+    return JOX::Vst::createController(JOX::RegisteredPluginType, &JOX::SlintInitializer::getVSTGUI);
 }
 
 PClassInfo2 classInfo(const std::string& cid, const char* category, uint32 flags, const std::string& subCategories)

@@ -459,23 +459,42 @@ void VST3ControllerCon::setDirty(bool dirty)
 
 namespace {
 
+/// The controller of a product build: its editor comes from the product.
+template <class Base>
+class ProductController : public Base {
+public:
+    ProductController(int pluginType, EditorFactory makeEditor)
+        : Base(pluginType)
+        , pluginType_(pluginType)
+        , makeEditor_(makeEditor)
+    {
+    }
+
+protected:
+    IPlugView* makeEditorView() override { return makeEditor_ != nullptr ? makeEditor_(pluginType_, this) : nullptr; }
+
+private:
+    const int pluginType_;
+    const EditorFactory makeEditor_;
+};
+
 /// The controller core's operations are still being completed: while any is
 /// left open the controller cannot be made, and the factory's creation
 /// fails (hosts then see a processor without its controller).
 template <class Controller>
-FUnknown* makeController(int pluginType)
+FUnknown* makeController(int pluginType, EditorFactory makeEditor)
 {
     if constexpr (std::is_abstract_v<Controller>)
         return nullptr;
     else
-        return static_cast<Steinberg::Vst::IEditController*>(new Controller(pluginType));
+        return static_cast<Steinberg::Vst::IEditController*>(new Controller(pluginType, makeEditor));
 }
 
 } // namespace
 
-FUnknown* createController(int pluginType)
+FUnknown* createController(int pluginType, EditorFactory makeEditor)
 {
-    return makeController<VST3ControllerCon>(pluginType);
+    return makeController<ProductController<VST3ControllerCon>>(pluginType, makeEditor);
 }
 
 IPlugView* PLUGIN_API VST3ControllerCon::createView(FIDString name)
