@@ -22,6 +22,16 @@ std::unique_ptr<JOX::ConfigParamContainer> prototype(const ProductOptions& optio
         (void)c->setParameterConfig(id, JOX::DefaultParameterConfig(0, "M" + std::to_string(id), "", false,
                                                                     static_cast<std::int32_t>(id), 0, 10, 5, 1, 0, 0,
                                                                     10, 5, 1, true));
+    if (options.meterAndSolitary) {
+        JOX::DefaultParameterConfig meter(0, "Meter", "dB", false, 10, -60, 0, -60, 0.1, 1, 0, 1023, 0, 1, false);
+        meter.setLocal();
+        meter.setMeter();
+        (void)c->setParameterConfig(10, meter);
+        JOX::DefaultParameterConfig solitary(0, "Solo", "", true, 11, 0, 1, 0, 1, 0, 0, 1, 0, 1, true);
+        solitary.setSolitary();
+        (void)c->setParameterConfig(11, solitary);
+        c->setMeterRanges(10, 10, 20, 20);
+    }
     c->sortParameters(false);
     c->setChannelCount(options.channels);
     return c;
@@ -34,7 +44,12 @@ std::unique_ptr<JOX::IParamLinker> TestLinkerFactory::create()
     // Two channels 2000 ids apart, no link-mode, quad or group parameter;
     // every local parameter links absolutely.
     return std::make_unique<JOX::ParamLinkerEmbWrapper>(
-        2000, 2, 255, 255, 255, 0, 4, [](const JOX::LinkedValuesRequest&) { return true; },
+        2000, 2, 255, 255, 255, 0, 4,
+        [](const JOX::LinkedValuesRequest& request) {
+            for (std::uint8_t i = 0; i < request.count; ++i)
+                request.targets[i].value = request.value;
+            return true;
+        },
         [](std::uint8_t, std::uint32_t& kind) {
             kind = 3;
             return true;
@@ -50,7 +65,10 @@ TestProduct::TestProduct(ProductOptions options)
         std::make_unique<JOX::CopyFactory<JOX::IParamContainer, JOX::ConfigParamContainer>>(prototype(options)));
     beans.registerBean<JOX::IPluginGenericParamConfig>(JOX::BeanKeys::GenericParams,
                                                        std::make_unique<JOX::PluginGenericParamConfig>());
-    if (options.nullMasters)
+    if (options.realMasters)
+        beans.registerBean<JOX::IFactory<JOX::IConnectPluginMaster>>(
+            JOX::BeanKeys::PluginMaster, std::make_unique<JOX::ConnectPluginMasterFactory>(24));
+    else if (options.nullMasters)
         beans.registerBean<JOX::IFactory<JOX::IConnectPluginMaster>>(
             JOX::BeanKeys::PluginMaster, std::make_unique<NullFactory<JOX::IConnectPluginMaster>>());
     else

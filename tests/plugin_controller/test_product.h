@@ -60,6 +60,22 @@ public:
                  " " + std::to_string(vid));
         return true;
     }
+    /// "master <n>: change <vid> <address>=<unit value>,...".
+    bool paramsChange(const std::vector<JOX::ParamChangeBean>& changes, std::uint8_t vid, bool typeFlag) override
+    {
+        std::string text = "master " + std::to_string(index_) + ": change " + std::to_string(vid);
+        for (std::size_t i = 0; i < changes.size(); ++i)
+            text += (i == 0 ? " " : ",") + std::to_string(changes[i].getParamId()) + "=" +
+                    std::to_string(changes[i].getValue());
+        log_.add(std::move(text));
+        (void)typeFlag;
+        return true;
+    }
+    void sendChannelName(std::uint8_t channel, const std::string& name, const std::string& shortName) override
+    {
+        log_.add("master " + std::to_string(index_) + ": name " + std::to_string(channel) + " '" + name + "' '" +
+                 shortName + "'");
+    }
     void setPairPriority(std::uint32_t priority, std::uint8_t mode) override
     {
         log_.add("master " + std::to_string(index_) + ": priority " + std::to_string(priority) + " " +
@@ -103,6 +119,11 @@ struct ProductOptions {
     enum class Holder { Registered, NullFactory, Missing } holder = Holder::Registered;
     enum class Linker { Missing, NullFactory, Embedded } linker = Linker::Missing;
     bool nullMasters = false;
+    /// Masters of the unit link (hardware type 24) instead of recording ones.
+    bool realMasters = false;
+    /// Also registers a meter (10, local, first meter range 10..10) and a
+    /// solitary parameter (11).
+    bool meterAndSolitary = false;
 };
 
 /// Registers the beans on construction and clears the registry on

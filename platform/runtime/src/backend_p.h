@@ -35,6 +35,13 @@ public:
     virtual bool send(std::uint32_t elementId, std::span<const std::uint8_t> frame) = 0;
     virtual std::vector<std::vector<std::uint8_t>> journal(std::uint32_t elementId) = 0;
     virtual bool injectFault(const SimulatedFault& fault) = 0;
+    /// A unit reports a change of its own; false when it is unknown or the
+    /// backend cannot make its units speak (service mode).
+    virtual bool announce(std::uint32_t elementId, std::uint8_t type, const std::vector<std::uint8_t>& payload)
+    {
+        (void)elementId, (void)type, (void)payload;
+        return false;
+    }
     /// The unit's decoded unit-link state; by default its journal replayed
     /// into a fresh unit of its type (link_state.cpp).
     virtual bool linkState(std::uint32_t elementId, SimulatedLinkState& state);

@@ -40,6 +40,10 @@ public:
         const auto unit = host_.unit(elementId);
         return unit ? unit->journal() : std::vector<std::vector<std::uint8_t>>{};
     }
+    bool announce(std::uint32_t elementId, std::uint8_t type, const std::vector<std::uint8_t>& payload) override
+    {
+        return host_.announce(elementId, type, payload);
+    }
     bool injectFault(const SimulatedFault& fault) override
     {
         const auto unit = host_.unit(fault.elementId);

@@ -575,6 +575,12 @@ bool Runtime::injectFault(const SimulatedFault& fault)
     return backend && backend->injectFault(fault);
 }
 
+bool Runtime::announce(std::uint32_t elementId, std::uint8_t type, const std::vector<std::uint8_t>& payload)
+{
+    const auto backend = currentBackend();
+    return backend && backend->announce(elementId, type, payload);
+}
+
 void Runtime::post(Event event)
 {
     {

@@ -60,6 +60,7 @@ public:
     void removeReplyListener(IReplyListener* listener, std::uint32_t proxyUnit);
     std::vector<std::vector<std::uint8_t>> journal(std::uint32_t elementId);
     bool injectFault(const SimulatedFault& fault);
+    bool announce(std::uint32_t elementId, std::uint8_t type, const std::vector<std::uint8_t>& payload);
     bool linkState(std::uint32_t elementId, SimulatedLinkState& state);
     bool isOnDispatchThread() const;
 

@@ -140,4 +140,9 @@ bool SimulationControl::injectFault(const SimulatedFault& fault)
     return detail::Runtime::instance().injectFault(fault);
 }
 
+bool SimulationControl::announce(std::uint32_t elementId, std::uint8_t type, const std::vector<std::uint8_t>& payload)
+{
+    return detail::Runtime::instance().announce(elementId, type, payload);
+}
+
 } // namespace JOX

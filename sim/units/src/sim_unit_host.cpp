@@ -53,6 +53,22 @@ void SimUnitHost::stop()
         timer_.join();
 }
 
+bool SimUnitHost::announce(std::uint32_t elementId, std::uint8_t type, const std::vector<std::uint8_t>& payload)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::shared_ptr<SimUnit> target;
+        for (const Slot& slot : slots_)
+            if (slot.present && slot.unit->elementId() == elementId)
+                target = slot.unit;
+        if (!target)
+            return false;
+        timed_.push_back({std::chrono::steady_clock::now(), elementId, target->reportFrame(type, payload), false});
+    }
+    wake_.notify_all();
+    return true;
+}
+
 bool SimUnitHost::submit(std::uint32_t elementId, std::span<const std::uint8_t> frame)
 {
     std::shared_ptr<SimUnit> target;

@@ -69,6 +69,12 @@ public:
     static bool linkState(std::uint32_t elementId, SimulatedLinkState& state);
     /// Adds a fault to a unit; false when the unit is unknown.
     [[nodiscard]] static bool injectFault(const SimulatedFault& fault);
+    /// The unit reports a change of its own, as a unit does when its panel
+    /// is used: a message of `type` with `payload` (sequence 0, not wrapped)
+    /// reaches the runtime's listeners from the simulation's thread. Direct
+    /// mode only: false in service mode and for an absent unit.
+    [[nodiscard]] static bool announce(std::uint32_t elementId, std::uint8_t type,
+                                       const std::vector<std::uint8_t>& payload);
 };
 
 } // namespace JOX

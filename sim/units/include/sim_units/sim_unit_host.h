@@ -47,6 +47,12 @@ public:
     /// present (gone, restarting, unknown).
     bool submit(std::uint32_t elementId, std::span<const std::uint8_t> frame);
 
+    /// The unit `elementId` reports something of its own (a knob turned on
+    /// its panel): a report frame of `type` with `payload`, delivered to the
+    /// frame sink from the timer thread like a delayed reply. False when no
+    /// such unit is present.
+    bool announce(std::uint32_t elementId, std::uint8_t type, const std::vector<std::uint8_t>& payload);
+
     /// Entries of the present units, each chassis followed by its modules.
     std::vector<ConnectionEntry> entries() const;
 

@@ -50,6 +50,9 @@ inline constexpr std::uint8_t UnitModeStatus = 78;         ///< {count, count x 
 inline constexpr std::uint8_t ChannelTexts = 79;           ///< {client u32, channel, L1, text1 + 0, L2, text2 + 0}
 inline constexpr std::uint8_t UnitStateQuery = 80;         ///< {vid}: answered by `ReplyType::UnitState`
 inline constexpr std::uint8_t UnitModesQuery = 81;         ///< {vid}: answered by `ReplyType::UnitModes`
+/// `StereoLinkNotifMsg`: {first id u32, second id u32, linked}. It shares its
+/// number with the unit-modes query; the payload length (9, not 1) tells them apart.
+inline constexpr std::uint8_t StereoLink = 81;
 } // namespace MessageType
 
 /// The frame of a pair end carries these two header bytes in place of the

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace JOX {
 class IBinaryConfigConverter;
 class IConnectionManager;
 class IConnectPluginMaster;
+class IParametersState;
 class IParamContainer;
 class IParamConverter;
 class IParamLinker;
@@ -75,8 +77,9 @@ public:
     bool notifyExternalChange(std::uint32_t id, double value, bool fromLinker);
     /// Follows a gain-mode parameter into the container's mapper modes.
     bool processGainMode(std::uint32_t id, double value);
-    /// Shows a value in the editor.
-    virtual void updateGUIValue(std::uint32_t id, double normalized) = 0;
+    /// Shows a value in the editor; off the main thread, or behind queued
+    /// editor values, it is queued. Any thread.
+    virtual void updateGUIValue(std::uint32_t id, double normalized);
     /// The plug-in parameter id of a unit report; false when no master of
     /// this instance is that unit's active link.
     bool mapUnitParamId(std::uint32_t pluginId, std::uint8_t channel, std::uint8_t unitParam, std::uint32_t& id) const;
@@ -133,8 +136,9 @@ public:
     void resetTriggerParams(std::uint8_t channel);
     void setSetup(std::uint32_t setup) override;
     /// Pushes the current values of `ids` to the host, the editor and the
-    /// unit (bulk application).
-    virtual void setParams(std::vector<std::uint32_t> ids, bool flag) = 0;
+    /// unit (bulk application). `flag` is accepted and not used. Main thread,
+    /// or another thread (the editor redraw is then queued).
+    virtual void setParams(std::vector<std::uint32_t> ids, bool flag);
     virtual void setLinkingEnabled(bool enabled) { _linkingEnabled = enabled; }
 
     int getPluginType() const { return _pluginType; }
@@ -190,7 +194,115 @@ public:
     bool areMetersForwardedToHost() const { return _forwardMetersToHost; }
     float getGUIScale() const { return _guiScale; }
 
+    // Edits, group edits, GUI forwarding; bulk application, setups, presets
+    // and channel names (main thread unless a comment says otherwise).
+    void beginEditDefault(std::uint32_t tag, bool silent) override;
+    void endEditDefault(std::uint32_t tag, bool silent) override;
+    void beginGroupEditEntry() override;
+    /// Closes a group edit: one undo event for everything edited in it.
+    void endGroupEditEntry() override;
+    bool setParamNormalizedOnHost(std::uint32_t tag, double normalized, bool flag, bool guiOnly) override;
+    void updateGUIParam(std::uint32_t tag, double normalized, bool filterMeters) override;
+    void setGUIParamHumanValue(std::uint32_t tag, double plain) override;
+    void setEditing(std::uint32_t tag, bool start) override;
+    bool beginEditForHost(std::uint32_t tag);
+    bool endEditForHost(std::uint32_t tag);
+    double getParamNormalized(std::uint32_t tag) override;
+    void addNotificationListener(int notificationType, INotificationListener* listener) override;
+    void removeNotificationListener(int notificationType, INotificationListener* listener) override;
+    bool checkLinkGroup(int group) override;
+    void updateGUIParamState(std::uint32_t tag, int state) override;
+    void refreshNotifyManager() override;
+    void updateGUIData(std::uint32_t tag, std::vector<float> data) override;
+    void updateGUIParamInteger(std::uint32_t tag, double value, bool flag) override;
+    void updateGUIStatus(std::int64_t value) override;
+    void refreshGUIParam(std::uint32_t tag) override;
+    bool applyParamValue(std::uint32_t tag, double value) override;
+
+    void copySetup(std::uint8_t fromConfiguration, int toConfiguration) override;
+    /// The unit asks for a configuration copy: queued for the next drain.
+    /// Any thread.
+    void copyChannelsRequested(std::uint32_t elementId, std::uint8_t vid, std::uint8_t from,
+                               std::uint8_t to) override;
+    void setChannelName(std::uint32_t channel, std::string name) override;
+    std::string getChannelName(std::uint32_t channel) override;
+    /// The channel names of a loaded preset; an empty map changes nothing.
+    void setChannelNames(const std::map<std::uint32_t, std::string>& names);
+    /// `sendPresetState` now on the main thread, else queued. Any thread.
+    void requestPresetState();
+    void sendPresetState() override;
+    void getCurrentPresetInfo(std::string& name, std::string& category, std::string& author,
+                              std::string& notes) override;
+    void getCurrentPreset(std::string& name, std::string& category) override;
+    void setCurrentPreset(std::string name, std::string category) override;
+    void deletePreset(std::string name, std::string category, bool unused) override;
+    void savePresetAs() override;
+    void saveCurrentPreset() override;
+    int savePreset(std::string name, std::string category, std::string author, std::string notes) override;
+    int canSavePreset(std::string name, std::string category) override;
+    bool hasCopiedPreset() override;
+    std::shared_ptr<PresetsCache> createPresetsCache() override;
+    std::vector<ConfigBankParam> getConfigBankParams() override;
+    void setConfigBankParam(std::uint32_t id, bool included) override;
+    // Connection: status and sync on connect, modified channels, DAW
+    // awareness, the stereo link, connection choice, unpairing, unit modes,
+    // channel links and the CEXT client mode.
+
+    /// The status parameters' branch of a configuration change (103 for the
+    /// first channel, 110 for the second): on a connection that became active
+    /// it decides between sync from and to the unit; on a loss it resets the
+    /// channel's displays. False when the tag is no status parameter or the
+    /// channel has no master. Main thread.
+    bool processConnectionStatus(std::uint32_t tag, double normalized, std::uint32_t channel, bool& connected);
+    /// Tells both units of a stereo pair that they are (un)linked.
+    void sendStereoLink(std::uint32_t elementId1, std::uint32_t elementId2, bool linked);
+    bool areAllChannelsModified() const;
+    /// True for channels beyond the instance's (nothing to overwrite there).
+    bool isChannelModified(std::uint32_t channel) const;
+    void markChannelModified(std::uint32_t channel);
+    void markAllChannelsModified();
+    void clearChannelModified(std::uint32_t channel);
+    void setMirrorMode(bool on) override;
+    bool isMirrorMode() override { return _mirrorMode; }
+    void setSyncFromHWOnConnect(bool on) override;
+    bool isDeviceConnected(bool& connected) override;
+    /// True when the flag changed. Any thread.
+    bool setDawAwareness(std::uint32_t channel, bool connected, const char* source);
+    void queryDawAwareness(IConnectPluginMaster* master, std::uint32_t channel, const char* source, bool logUnchanged);
+    std::vector<std::uint32_t> channelsOfVid(std::uint8_t vid) const;
+    void markDawAwareByVid(std::uint8_t vid, std::uint32_t channel);
+    bool isDawAware(std::uint32_t channel) override;
+    bool isDawAwareForVid(std::uint8_t vid) override;
+    /// Link threads: only the DAW-awareness flags and the update queue.
+    void parametersStatePushed(std::uint32_t elementId, std::uint8_t vid,
+                               std::shared_ptr<IParametersState> state) override;
+    void dawAwarenessChanged(std::uint32_t elementId, const std::map<std::uint8_t, std::uint8_t>& states,
+                             const char* source) override;
+    /// The drain's pull of a state the DAW pushed to the unit (mirror mode).
+    void syncFromUnitChannel(std::uint32_t masterIndex, int vid) override;
+    /// The unit parameter values the unit reported for a channel on connect.
+    const std::map<int, float>* unitParamStates(std::uint32_t channel) const;
+    /// Two units, one channel each (a stereo instance of two units).
+    bool drivesOneChannelPerMaster() const;
+
+    std::map<std::string, std::vector<PluginConnectionInfo>> getAvailableConnections(std::uint16_t hwType,
+                                                                                   bool perChannel) override;
+    void selectConnection(std::uint32_t elementId, std::uint8_t channel, std::uint8_t slot) override;
+    void unpair(std::uint32_t channel) override;
+    /// Link thread: stores the mode in mirror mode, otherwise queues it.
+    void unitModeChanged(std::uint32_t elementId, std::uint8_t vid, std::uint8_t unitMode,
+                         std::uint8_t subMode) override;
+    void setChannelLink(std::uint32_t channel, int state) override;
+    void sendUnitEvent(std::uint32_t tag, std::uint16_t event) override;
+    std::uint8_t setCEXTClientMode(bool on) override;
+
 protected:
+    /// One undo event for an edit that ended outside a group edit.
+    void recordEditEvent(std::uint32_t tag);
+    /// `setDirty` when the current preset's name or category differs from
+    /// the pair read before.
+    void markDirtyIfPresetChanged(const std::string& name, const std::string& category);
+
     /// The configuration and command parameters' branch of a change: false
     /// when the value must not be stored normally; may ask for ids to push
     /// again and for linked configuration changes. Until that branch exists
@@ -247,6 +359,9 @@ protected:
     std::atomic<bool> _mirrorMode{false};
     bool _syncFromHWOnConnect = true;
     std::array<std::atomic<bool>, 16> _dawAware{};
+    // Edits and bulk application: the ids whose undo baseline the open group
+    // edit has taken (a second edit of one keeps the first baseline).
+    std::set<std::uint32_t> _groupEditBaselines;
 
 private:
     vexo::os::IClock& _controllerClock;

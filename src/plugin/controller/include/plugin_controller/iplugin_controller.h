@@ -39,7 +39,7 @@ struct MenuItem {
 struct ConfigBankParam {
     std::uint32_t id = 0;
     std::string name;
-    bool included = false;
+    bool included = true;
 };
 
 /// The editor sizes of a window kind: `classic` 143/144 (145/146 mono),
