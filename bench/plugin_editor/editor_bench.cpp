@@ -63,7 +63,7 @@ void BM_OpenVst3View(benchmark::State& state)
     vexo::test::TestHostFrame frame;
     for (auto _ : state) {
         auto window = AppView::create();
-        auto* view = new JOX::SlintGUIEditor(nullptr, nullptr, &controller, 1);
+        auto* view = new JOX::SlintGUIEditor(nullptr, &controller, 1);
         view->setSlintWindow(window);
         view->setFrame(&frame);
         if (view->attached(parent.handle(), "X11EmbedWindowID") != Steinberg::kResultOk) {

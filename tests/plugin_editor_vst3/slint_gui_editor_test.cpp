@@ -27,21 +27,11 @@ using vexo::test::FakeController;
 using vexo::test::TestHostFrame;
 using vexo::test::XParent;
 
-struct Owner : JOX::IEditorViewOwner {
+// The edit controller the views are made for: records what the kit tells it.
+struct EditController : Vst::EditController {
     std::vector<std::string> calls;
-    void editorAttached(IPlugView*) override { calls.push_back("attached"); }
-    void editorRemoved(IPlugView*) override { calls.push_back("removed"); }
-};
-
-struct EditController : FUnknown {
-    std::atomic<uint32> refs{1};
-    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return ++refs; }
-    uint32 PLUGIN_API release() override { return --refs; }
+    void editorAttached(Vst::EditorView*) override { calls.push_back("attached"); }
+    void editorRemoved(Vst::EditorView*) override { calls.push_back("removed"); }
 };
 
 class ViewTest : public ::testing::Test {
@@ -59,11 +49,12 @@ protected:
         EXPECT_EQ(frame.timers(), 0u) << "a timer was left on the host's run loop";
         EXPECT_EQ(frame.handlers(), 0u) << "a descriptor was left on the host's run loop";
         EXPECT_TRUE(JOX::JOXTimer::setMessageLoopBackend(nullptr)) << "a timer was left running";
-        EXPECT_EQ(editController.refs, 1u);
+        EXPECT_EQ(editController.getRefCount(), 1u) << "the view keeps one reference while it lives";
     }
     void makeView(bool stereo)
     {
-        view = new JOX::SlintGUIEditor(&editController, &owner, &controller, stereo ? 1 : 0);
+        view = new JOX::SlintGUIEditor(&editController, &controller, stereo ? 1 : 0);
+        EXPECT_EQ(editController.getRefCount(), 2u);
         view->setSlintWindow(window);
         view->setFrame(&frame);
     }
@@ -82,7 +73,6 @@ protected:
 
     XParent parent;
     TestHostFrame frame;
-    Owner owner;
     EditController editController;
     FakeController controller{false};
     std::shared_ptr<AppView> window;
@@ -114,7 +104,7 @@ TEST_F(ViewTest, AttachingOpensTheWindowAndRunsItsTimersOnTheHostsRunLoop)
     ViewRect size;
     EXPECT_EQ(view->getSize(&size), kResultOk);
     EXPECT_EQ(size.getWidth(), 1200);
-    EXPECT_EQ(owner.calls, (std::vector<std::string>{"attached"}));
+    EXPECT_EQ(editController.calls, (std::vector<std::string>{"attached"}));
     EXPECT_TRUE(view->hasRunLoop());
     EXPECT_EQ(frame.handlers(), 2u) << "the display connection and the posted-message descriptor";
     EXPECT_GE(frame.timers(), 1u);
@@ -129,7 +119,7 @@ TEST_F(ViewTest, AttachingOpensTheWindowAndRunsItsTimersOnTheHostsRunLoop)
 
     EXPECT_EQ(view->removed(), kResultOk);
     EXPECT_FALSE(window->isOpen());
-    EXPECT_EQ(owner.calls, (std::vector<std::string>{"attached", "removed"}));
+    EXPECT_EQ(editController.calls, (std::vector<std::string>{"attached", "removed"}));
     EXPECT_EQ(frame.timers(), 0u);
     EXPECT_EQ(frame.handlers(), 0u);
     EXPECT_EQ(JOX::JOXTimer::activeIntervals(true), 0u);
@@ -167,7 +157,7 @@ TEST_F(ViewTest, ARemovedViewNeverOpensAgain)
     EXPECT_FALSE(window->isOpen());
     EXPECT_TRUE(frame.resizes.empty());
     EXPECT_EQ(frame.timers(), 0u);
-    EXPECT_EQ(owner.calls, (std::vector<std::string>{"attached", "removed"}));
+    EXPECT_EQ(editController.calls, (std::vector<std::string>{"attached", "removed"}));
     EXPECT_EQ(view->removed(), kResultOk);
 }
 
@@ -187,7 +177,7 @@ TEST_F(ViewTest, AnUnknownParentIsRefused)
 {
     EXPECT_EQ(view->attached(reinterpret_cast<void*>(std::uintptr_t{0x7ffffff0}), "X11EmbedWindowID"),
               kResultFalse);
-    EXPECT_TRUE(owner.calls.empty());
+    EXPECT_TRUE(editController.calls.empty());
     EXPECT_TRUE(frame.resizes.empty());
     EXPECT_EQ(view->removed(), kResultOk);
 }

@@ -89,12 +89,12 @@ TEST(ThreadTimerBackend, ACallbackOnOneTimerThreadMayStopATimerOfAnotherInterval
     struct Stopper : JOX::IJOXTimerCallback {
         void onTimer() override
         {
-            if (target) {
-                target->stop();
+            if (JOXTimer* t = target.load()) {
+                t->stop();
                 done = true;
             }
         }
-        JOXTimer* target = nullptr;
+        std::atomic<JOXTimer*> target{nullptr}; // set by the test thread while ticks run
         std::atomic<bool> done{false};
     } stopper;
     JOXTimer self(&stopper, 2);

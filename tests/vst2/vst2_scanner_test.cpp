@@ -54,6 +54,7 @@ TEST_F(Vst2Scanner, AcceptsThePassThroughEffect)
     EXPECT_NE(cache.find("id=\"" + std::to_string(ids::kVst2UniqueId) + "\""), std::string::npos) << cache;
     EXPECT_NE(cache.find(std::string("creator=\"") + ids::kVendor + "\""), std::string::npos) << cache;
     EXPECT_NE(cache.find("n_inputs=\"2\" n_outputs=\"2\""), std::string::npos) << cache;
+    EXPECT_NE(cache.find("has_editor=\"1\""), std::string::npos) << cache;
 }
 
 TEST_F(Vst2Scanner, RefusesAFileThatIsNoPlugIn)

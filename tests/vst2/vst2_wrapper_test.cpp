@@ -110,7 +110,7 @@ TEST_F(Vst2Host, EffectDescribesThePlugIn)
     EXPECT_EQ(effect->numParams, 1);
     EXPECT_NE(effect->flags & effFlagsCanReplacing, 0);
     EXPECT_NE(effect->flags & effFlagsProgramChunks, 0);
-    EXPECT_EQ(effect->flags & effFlagsHasEditor, 0) << "the test plug-in has no editor";
+    EXPECT_NE(effect->flags & effFlagsHasEditor, 0);
     EXPECT_EQ(text(effGetEffectName), ids::kName);
     EXPECT_EQ(text(effGetVendorString), ids::kVendor);
     EXPECT_EQ(text(effGetParamName), "Mute");
@@ -121,7 +121,22 @@ TEST_F(Vst2Host, EffectDescribesThePlugIn)
     EXPECT_EQ(dispatch(effCanBeAutomated, 5), 0);
     EXPECT_EQ(dispatch(effCanDo, 0, 0, const_cast<char*>("receiveVstEvents")), -1);
     EXPECT_EQ(dispatch(effSetProcessPrecision, 0, kVstProcessPrecision64), 0);
-    EXPECT_EQ(dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(0x400001)), 0) << "no editor to open";
+}
+
+TEST_F(Vst2Host, EditorOpensInAnX11Parent)
+{
+    open();
+    ERect* rect = nullptr;
+    ASSERT_EQ(dispatch(effEditGetRect, 0, 0, &rect), 1) << "the size is known before the editor opens";
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->right - rect->left, ids::kEditorWidth);
+    EXPECT_EQ(rect->bottom - rect->top, ids::kEditorHeight);
+    EXPECT_EQ(dispatch(effEditOpen, 0, 0, nullptr), 0) << "no parent window";
+    EXPECT_EQ(dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(0x400001)), 1);
+    EXPECT_EQ(dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(0x400001)), 0) << "open already";
+    EXPECT_EQ(dispatch(effEditClose), 1);
+    EXPECT_EQ(dispatch(effEditClose), 0);
+    EXPECT_EQ(dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(0x400001)), 1) << "a new view each time";
 }
 
 TEST_F(Vst2Host, ProcessingIsBitExactAndFollowsTheParameter)

@@ -4,6 +4,8 @@
 
 #include <test_support_vst3/test_host.h>
 
+#include <vst3/iplug_view.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -133,6 +135,21 @@ TEST_F(TestHost, ArrangementsAreCheckedBeforeProcessing)
     const BlockOutput output = instance->process(input, 64);
     ASSERT_EQ(output.buses[0].size(), 1u);
     EXPECT_TRUE(bitExact(output.buses[0][0], input.buses[0][0]));
+}
+
+TEST_F(TestHost, EditorViewTakesAnX11ParentOnly)
+{
+    EXPECT_EQ(instance->controller()->createView("other"), nullptr);
+    IPlugView* view = instance->controller()->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeHWND), kInvalidArgument);
+    ViewRect size{};
+    EXPECT_EQ(view->getSize(&size), kResultTrue);
+    EXPECT_EQ(size.getWidth(), ids::kEditorWidth);
+    EXPECT_EQ(view->attached(reinterpret_cast<void*>(0x400001), kPlatformTypeX11EmbedWindowID), kResultOk);
+    EXPECT_EQ(view->removed(), kResultOk);
+    view->release();
 }
 
 TEST(AudioThread, RunsJobsOnItsOwnThreadInOrder)

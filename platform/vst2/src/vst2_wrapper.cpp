@@ -152,6 +152,7 @@ struct Vst2Wrapper::Impl {
     IConnectionPoint* componentPoint = nullptr;
     IConnectionPoint* controllerPoint = nullptr;
     IPlugView* view = nullptr;
+    bool viewAttached = false;
     ERect rect{};
     std::vector<ParamID> ids;
     std::unique_ptr<Pending[]> pending;
@@ -318,10 +319,7 @@ Vst2Wrapper::~Vst2Wrapper()
     if (!impl_)
         return;
     Impl& d = *impl_;
-    if (d.view != nullptr) {
-        d.view->removed();
-        d.view->release();
-    }
+    dropView();
     setActive(false);
     if (d.componentPoint != nullptr && d.controllerPoint != nullptr) {
         d.componentPoint->disconnect(d.controllerPoint);
@@ -448,6 +446,34 @@ void Vst2Wrapper::process(float** inputs, float** outputs, int32_t frames)
     d.processor->process(data);
 }
 
+bool Vst2Wrapper::makeView()
+{
+    Impl& d = *impl_;
+    if (d.view != nullptr)
+        return true;
+    IPlugView* view = d.controller->createView(ViewType::kEditor);
+    if (view == nullptr)
+        return false;
+    if (view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue) {
+        view->release();
+        return false;
+    }
+    d.view = view;
+    return true;
+}
+
+void Vst2Wrapper::dropView()
+{
+    Impl& d = *impl_;
+    if (d.view == nullptr)
+        return;
+    if (d.viewAttached)
+        d.view->removed();
+    d.view->release();
+    d.view = nullptr;
+    d.viewAttached = false;
+}
+
 intptr_t Vst2Wrapper::getChunk(void** data)
 {
     Impl& d = *impl_;
@@ -543,7 +569,9 @@ intptr_t Vst2Wrapper::dispatch(int32_t opcode, int32_t index, intptr_t value, vo
         setActive(value != 0);
         return 0;
     case effEditGetRect: {
-        if (ptr == nullptr || d.view == nullptr)
+        // Hosts ask for the size before they open the editor: the view is
+        // made here then, and attached by effEditOpen.
+        if (ptr == nullptr || !makeView())
             return 0;
         ViewRect size{};
         d.view->getSize(&size);
@@ -552,26 +580,19 @@ intptr_t Vst2Wrapper::dispatch(int32_t opcode, int32_t index, intptr_t value, vo
         *static_cast<ERect**>(ptr) = &d.rect;
         return 1;
     }
-    case effEditOpen: {
-        if (d.view != nullptr || ptr == nullptr)
+    case effEditOpen:
+        if (d.viewAttached || ptr == nullptr || !makeView())
             return 0;
-        IPlugView* view = d.controller->createView(ViewType::kEditor);
-        if (view == nullptr)
-            return 0;
-        if (view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue ||
-            view->attached(ptr, kPlatformTypeX11EmbedWindowID) != kResultOk) {
-            view->release();
+        if (d.view->attached(ptr, kPlatformTypeX11EmbedWindowID) != kResultOk) {
+            dropView();
             return 0;
         }
-        d.view = view;
+        d.viewAttached = true;
         return 1;
-    }
     case effEditClose:
         if (d.view == nullptr)
             return 0;
-        d.view->removed();
-        d.view->release();
-        d.view = nullptr;
+        dropView();
         return 1;
     case effGetChunk:
         return getChunk(static_cast<void**>(ptr));

@@ -23,16 +23,12 @@ constexpr std::uint32_t ScaleParam = 133;
 constexpr std::uint32_t UIModeParam = 142;
 } // namespace
 
-SlintGUIEditor::SlintGUIEditor(FUnknown* editController, IEditorViewOwner* owner, IPluginController* controller,
-                               int pluginType)
-    : editController_(editController)
-    , owner_(owner)
+SlintGUIEditor::SlintGUIEditor(Vst::EditController* editController, IPluginController* controller, int pluginType)
+    : Vst::EditorView(editController)
 {
-    if (editController_ != nullptr)
-        editController_->addRef();
     resizable_ = false;
     attached_ = false;
-    controller_ = controller;
+    DefaultSlintGUI::controller_ = controller;
     mono_ = pluginType == 0;
 }
 
@@ -42,34 +38,6 @@ SlintGUIEditor::~SlintGUIEditor()
     // part's destructor stops the timers; the run loop goes after them.
     stopTimers();
     dropRunLoop();
-    if (editController_ != nullptr)
-        editController_->release();
-}
-
-tresult PLUGIN_API SlintGUIEditor::queryInterface(const TUID iid, void** obj)
-{
-    if (obj == nullptr)
-        return kInvalidArgument;
-    if (iidEqual(iid, FUnknown::iid) || iidEqual(iid, IPlugView::iid)) {
-        *obj = static_cast<IPlugView*>(this);
-        addRef();
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-}
-
-uint32 PLUGIN_API SlintGUIEditor::addRef()
-{
-    return ++refs_;
-}
-
-uint32 PLUGIN_API SlintGUIEditor::release()
-{
-    const uint32 left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
 }
 
 tresult PLUGIN_API SlintGUIEditor::isPlatformTypeSupported(FIDString type)
@@ -81,10 +49,10 @@ tresult PLUGIN_API SlintGUIEditor::isPlatformTypeSupported(FIDString type)
 
 void SlintGUIEditor::takeRunLoop()
 {
-    if (runLoop_ || frame_ == nullptr)
+    if (runLoop_ || plugFrame_ == nullptr)
         return;
     Linux::IRunLoop* loop = nullptr;
-    if (frame_->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)) != kResultOk || loop == nullptr)
+    if (plugFrame_->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)) != kResultOk || loop == nullptr)
         return;
     runLoop_ = std::make_unique<RunLoopEventLoop>(loop);
     loop->release(); // the event loop keeps its own reference
@@ -120,11 +88,10 @@ tresult PLUGIN_API SlintGUIEditor::attached(void* parent, FIDString type)
     if (!isAttached())
         return kResultFalse;
     rect_ = ViewRect{0, 0, static_cast<int32>(width_), static_cast<int32>(height_)};
-    if (frame_ != nullptr)
-        frame_->resizeView(this, &rect_);
-    parent_ = parent;
-    if (owner_ != nullptr)
-        owner_->editorAttached(this);
+    if (plugFrame_ != nullptr)
+        plugFrame_->resizeView(this, &rect_);
+    systemWindow_ = parent;
+    attachedToParent();
     return kResultOk;
 }
 
@@ -132,9 +99,8 @@ tresult PLUGIN_API SlintGUIEditor::removed()
 {
     destroy();
     dropRunLoop();
-    parent_ = nullptr;
-    if (owner_ != nullptr)
-        owner_->editorRemoved(this);
+    systemWindow_ = nullptr;
+    removedFromParent();
     return kResultOk;
 }
 
@@ -167,14 +133,6 @@ tresult PLUGIN_API SlintGUIEditor::onKeyUp(char16 key, int16 keyCode, int16 modi
     return keyEvent(key, keyCode, false);
 }
 
-tresult PLUGIN_API SlintGUIEditor::getSize(ViewRect* size)
-{
-    if (size == nullptr)
-        return kInvalidArgument;
-    *size = rect_;
-    return kResultOk;
-}
-
 tresult PLUGIN_API SlintGUIEditor::onSize(ViewRect* newSize)
 {
     if (newSize == nullptr)
@@ -197,12 +155,6 @@ tresult PLUGIN_API SlintGUIEditor::onSize(ViewRect* newSize)
 tresult PLUGIN_API SlintGUIEditor::onFocus(TBool state)
 {
     (void)state;
-    return kResultOk;
-}
-
-tresult PLUGIN_API SlintGUIEditor::setFrame(IPlugFrame* frame)
-{
-    frame_ = frame;
     return kResultOk;
 }
 
@@ -240,15 +192,15 @@ void SlintGUIEditor::requestGeometryChange(int width, int height)
     int widthId = 0;
     int heightId = 0;
     getGUISizeParamIds(widthId, heightId, mono_, paramPlain(UIModeParam) != 0.0);
-    if (controller_ != nullptr) {
-        controller_->setGUIParamHumanValue(static_cast<std::uint32_t>(widthId), width);
-        controller_->setGUIParamHumanValue(static_cast<std::uint32_t>(heightId), height);
+    if (DefaultSlintGUI::controller_ != nullptr) {
+        DefaultSlintGUI::controller_->setGUIParamHumanValue(static_cast<std::uint32_t>(widthId), width);
+        DefaultSlintGUI::controller_->setGUIParamHumanValue(static_cast<std::uint32_t>(heightId), height);
     }
     if (resizable_)
         recordSize(width, height);
     rect_ = ViewRect{0, 0, width, height};
-    if (frame_ != nullptr)
-        frame_->resizeView(this, &rect_);
+    if (plugFrame_ != nullptr)
+        plugFrame_->resizeView(this, &rect_);
     JOX_LOG(LogLevel::Info, "request Geometry Change to HOST, DONE.");
 }
 

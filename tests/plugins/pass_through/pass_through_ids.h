@@ -18,6 +18,10 @@ inline constexpr int kVst2UniqueId = ('V' << 24) | ('x' << 16) | ('P' << 8) | 't
 /// to the main output sample for sample.
 inline constexpr unsigned kMuteParamId = 1;
 
+/// Its editor ("editor" view) takes an X11 parent and draws nothing.
+inline constexpr int kEditorWidth = 400;
+inline constexpr int kEditorHeight = 300;
+
 /// The processor sends kActivatedMessage (int attribute kChannelsAttr: the
 /// main output's channel count) when it is activated; the controller
 /// answers kAcknowledgedMessage.

@@ -5,6 +5,7 @@
 #include <vst3/iparameter_changes.h>
 #include <vst3/kit/audio_effect.h>
 #include <vst3/kit/edit_controller.h>
+#include <vst3/kit/editor_view.h>
 #include <vst3/kit/module.h>
 #include <vst3/kit/plugin_factory.h>
 #include <vst3/kit/string_convert.h>
@@ -158,8 +159,36 @@ private:
     std::atomic<bool> acknowledged_{false};
 };
 
+/// An editor that draws nothing: it takes an X11 parent and has a size,
+/// which is what hosts check.
+class PassThroughView : public EditorView {
+public:
+    explicit PassThroughView(EditController* controller) : EditorView(controller, &kRect) {}
+
+    tresult PLUGIN_API isPlatformTypeSupported(FIDString type) override
+    {
+        return type != nullptr && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue
+                                                                                        : kInvalidArgument;
+    }
+    tresult PLUGIN_API attached(void* parent, FIDString type) override
+    {
+        if (parent == nullptr || isPlatformTypeSupported(type) != kResultTrue)
+            return kResultFalse;
+        return EditorView::attached(parent, type);
+    }
+
+    static constexpr ViewRect kRect{0, 0, ids::kEditorWidth, ids::kEditorHeight};
+};
+
 class PassThroughController : public EditController {
 public:
+    IPlugView* PLUGIN_API createView(FIDString name) override
+    {
+        if (name == nullptr || std::strcmp(name, ViewType::kEditor) != 0)
+            return nullptr;
+        return new PassThroughView(this);
+    }
+
     tresult PLUGIN_API initialize(FUnknown* context) override
     {
         const tresult result = EditController::initialize(context);

@@ -80,6 +80,11 @@ private:
     void setParameter(int32_t index, float value);
     float getParameter(int32_t index);
     void setActive(bool active);
+    /// The editor view, made when missing; false when there is none for an
+    /// X11 parent.
+    bool makeView();
+    /// Removes the view from its parent (when attached) and releases it.
+    void dropView();
 
     AEffect effect_{};
     std::unique_ptr<Impl> impl_;

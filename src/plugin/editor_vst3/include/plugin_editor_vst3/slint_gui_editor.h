@@ -2,9 +2,8 @@
 
 #include <plugin_editor/default_slint_gui.h>
 
-#include <vst3/iplug_view.h>
+#include <vst3/kit/editor_view.h>
 
-#include <atomic>
 #include <memory>
 
 namespace JOX {
@@ -12,15 +11,6 @@ namespace JOX {
 class EventLoopTimerBackend;
 class IPluginController;
 class RunLoopEventLoop;
-
-/// What the edit controller hears of its views (the kit's attached and
-/// removed notices).
-class IEditorViewOwner {
-public:
-    virtual ~IEditorViewOwner() = default;
-    virtual void editorAttached(Steinberg::IPlugView* view) = 0;
-    virtual void editorRemoved(Steinberg::IPlugView* view) = 0;
-};
 
 /// Lets a program that builds the view change whether the host may resize it.
 class ISlintGUI {
@@ -36,22 +26,19 @@ public:
 /// (asked of the frame) is the window's event loop and the timer service's
 /// message-loop backend, so every timer of the plug-in ticks on the host's
 /// UI thread. A removed view never opens again; hosts get a new view for
-/// every opening. Built non-resizable. Reference counted: starts at 1, the
-/// last `release` deletes it.
+/// every opening. Built non-resizable. Reference counted (the kit's view
+/// base): starts at 1, the last `release` deletes it. The edit controller
+/// hears `editorAttached` and `editorRemoved` through the kit.
 ///
 /// Threads: the host's UI thread; the window calls back on it.
-class SlintGUIEditor : public Steinberg::IPlugView, public DefaultSlintGUI, public ISlintGUI {
+class SlintGUIEditor : public Steinberg::Vst::EditorView, public DefaultSlintGUI, public ISlintGUI {
 public:
-    /// `editController` (one reference kept while the view lives) and
-    /// `owner` (not owned; may be null) are the edit controller's;
-    /// `controller` its core; `pluginType` 0 is mono.
-    SlintGUIEditor(Steinberg::FUnknown* editController, IEditorViewOwner* owner, IPluginController* controller,
-                   int pluginType);
+    /// `editController` (may be null; one reference kept while the view
+    /// lives); `controller` its core; `pluginType` 0 is mono.
+    SlintGUIEditor(Steinberg::Vst::EditController* editController, IPluginController* controller, int pluginType);
 
-    // FUnknown
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
-    Steinberg::uint32 PLUGIN_API addRef() override;
-    Steinberg::uint32 PLUGIN_API release() override;
+    /// Whether the editor opened (the GUI part's state, not only a parent).
+    bool isAttached() const { return DefaultSlintGUI::isAttached(); }
 
     // IPlugView
     Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString type) override;
@@ -62,10 +49,8 @@ public:
                                             Steinberg::int16 modifiers) override;
     Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode,
                                           Steinberg::int16 modifiers) override;
-    Steinberg::tresult PLUGIN_API getSize(Steinberg::ViewRect* size) override;
     Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
     Steinberg::tresult PLUGIN_API onFocus(Steinberg::TBool state) override;
-    Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override;
     Steinberg::tresult PLUGIN_API canResize() override;
     Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
 
@@ -82,7 +67,6 @@ public:
     /// Sizes the window at the embedding program's scale.
     void applyScaleFactor();
 
-    const Steinberg::ViewRect& getRect() const { return rect_; }
     bool hasRunLoop() const { return eventLoop_ != nullptr; }
 
 private:
@@ -91,12 +75,6 @@ private:
     void takeRunLoop();
     void dropRunLoop();
 
-    std::atomic<Steinberg::uint32> refs_{1};
-    Steinberg::FUnknown* editController_;
-    IEditorViewOwner* owner_;
-    Steinberg::IPlugFrame* frame_ = nullptr;
-    void* parent_ = nullptr;
-    Steinberg::ViewRect rect_{};
     float hostScale_ = 1.0f;
     bool textEditActive_ = false;
     bool numericEditActive_ = false;
