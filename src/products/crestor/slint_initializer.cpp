@@ -23,8 +23,7 @@ Steinberg::IPlugView* SlintInitializer::getVSTGUI(int pluginType, Steinberg::Vst
         JOX_LOG(LogLevel::Error, "Can't get JOX GUI Controller! Window won't be created!");
         return nullptr;
     }
-    auto* view = new SlintGUIEditor(static_cast<Steinberg::Vst::IEditController*>(controller),
-                                    dynamic_cast<IEditorViewOwner*>(controller), core, pluginType);
+    auto* view = new SlintGUIEditor(controller, core, pluginType);
     std::shared_ptr<IJOXGUIWindow> window = AppViewFactory::get();
     auto proxy = std::make_shared<RVelmaraWidgetProxy>(core);
     view->setSlintWindow(std::move(window));
