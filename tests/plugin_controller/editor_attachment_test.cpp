@@ -116,7 +116,7 @@ TEST_F(EditorAttachmentTest, AFailingConnectionStateSendIsLoggedAndPassedOnAfter
     host.reset();
     auto failing = std::make_unique<FailingQueueHost>(clock);
     ASSERT_TRUE(failing->initializePlugin(JOX::PluginType::Mono));
-    vexo::test::RecordingEditor recorder(failing->calls);
+    vexo::test::SharedLogEditor recorder(failing->calls);
     failing->getMasterEntry().channelConnection(0) = {17, 1, JOX::LinkIds::WholeUnit, 0};
     failing->deliverNotification(notif(5));
     failing->registerNotifyManager(&recorder);

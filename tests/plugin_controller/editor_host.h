@@ -33,9 +33,9 @@ inline std::shared_ptr<JOX::INotification> notif(int type)
 }
 
 /// Records into a log it shares with the adapter, so tests see one order.
-class RecordingEditor : public JOX::IGUIUpdater, public JOX::INotifyManager {
+class SharedLogEditor : public JOX::IGUIUpdater, public JOX::INotifyManager {
 public:
-    explicit RecordingEditor(std::vector<std::string>& log) : log_(log) {}
+    explicit SharedLogEditor(std::vector<std::string>& log) : log_(log) {}
 
     bool acceptSize = true;
 

@@ -46,7 +46,7 @@ protected:
         registerEditorContainer(options.multichannelUnit);
         host = std::make_unique<EditorHost>(clock);
         ASSERT_TRUE(host->initializePlugin(type));
-        editor = std::make_unique<RecordingEditor>(host->calls);
+        editor = std::make_unique<SharedLogEditor>(host->calls);
         ASSERT_TRUE(backend.fire(10)); // the first tick's once-a-second call
         host->calls.clear();
         logMark = log.defaultLines().size();
@@ -91,7 +91,7 @@ protected:
     JOX::ManualTimerBackend backend;
     std::unique_ptr<TestProduct> product;
     std::unique_ptr<EditorHost> host;
-    std::unique_ptr<RecordingEditor> editor; // after the host: it writes into the host's log
+    std::unique_ptr<SharedLogEditor> editor; // after the host: it writes into the host's log
 };
 
 } // namespace vexo::test
