@@ -6,6 +6,7 @@
 #include <plugin_vst3/host_param_plan.h>
 #include <plugin_vst3/istate_stream.h>
 #include <plugin_vst3/param_message.h>
+#include <plugin_vst3/vst3_classes.h>
 
 #include <core/logger/log.h>
 #include <core/logger/scope_logger.h>
@@ -453,6 +454,35 @@ void VST3ControllerCon::setDirty(bool dirty)
         return;
     if (getComponentHandler2() != nullptr)
         (void)EditController::setDirty(dirty ? 1 : 0);
+}
+
+namespace {
+
+/// The controller of a product build: its editor comes from the product.
+template <class Base>
+class ProductController : public Base {
+public:
+    ProductController(int pluginType, EditorFactory makeEditor)
+        : Base(pluginType)
+        , pluginType_(pluginType)
+        , makeEditor_(makeEditor)
+    {
+    }
+
+protected:
+    IPlugView* makeEditorView() override { return makeEditor_ != nullptr ? makeEditor_(pluginType_, this) : nullptr; }
+
+private:
+    const int pluginType_;
+    const EditorFactory makeEditor_;
+};
+
+} // namespace
+
+FUnknown* createController(int pluginType, EditorFactory makeEditor)
+{
+    return static_cast<Steinberg::Vst::IEditController*>(
+        new ProductController<VST3ControllerCon>(pluginType, makeEditor));
 }
 
 IPlugView* PLUGIN_API VST3ControllerCon::createView(FIDString name)

@@ -66,6 +66,15 @@ FUnknown* createProcessor(int pluginType, const std::string& controllerClass)
     return static_cast<IAudioProcessor*>(processor);
 }
 
+FUnknown* createProcessor(int pluginType, const std::array<std::uint8_t, 16>& controllerClass)
+{
+    auto* processor = new VST3ProcessorCon(pluginType, nullptr);
+    TUID uid;
+    std::memcpy(uid, controllerClass.data(), sizeof uid);
+    processor->setControllerClass(FUID(uid));
+    return static_cast<IAudioProcessor*>(processor);
+}
+
 VST3ProcessorCon::VST3ProcessorCon(int pluginType, const char* controllerClass)
     : core_(pluginType)
 {

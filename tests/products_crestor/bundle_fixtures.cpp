@@ -1,0 +1,57 @@
+#include "bundle_fixtures.h"
+
+#include <test_support/temp_data_folder.h>
+
+#include <vst3/iedit_controller.h>
+#include <vst3/kit/fuid.h>
+
+#include <products_crestor/crestor_classes.h>
+
+#include <filesystem>
+
+namespace vexo::test::crestor {
+
+namespace {
+
+std::size_t occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+bool controllerAvailable(vexo::test::vst3::Vst3Module& module)
+{
+    Steinberg::FUID cid;
+    cid.fromString(JOX::getControllerClassId().c_str());
+    void* obj = nullptr;
+    if (module.factory()->createInstance(cid.data(), Steinberg::Vst::IEditController::iid, &obj) !=
+            Steinberg::kResultOk ||
+        obj == nullptr)
+        return false;
+    static_cast<Steinberg::FUnknown*>(obj)->release();
+    return true;
+}
+
+std::size_t startCount()
+{
+    return occurrences(readTextFile(dataFolder() + "logs/jox_sa_boot.log"), "[BOOT] AppView::initializeSlint...");
+}
+
+std::size_t endCount()
+{
+    namespace fs = std::filesystem;
+    std::size_t count = 0;
+    const fs::path logs = dataFolder() + "logs";
+    if (!fs::is_directory(logs))
+        return 0;
+    for (const auto& entry : fs::directory_iterator(logs))
+        if (entry.is_regular_file() && entry.path().filename().string().rfind("vtCrestor", 0) == 0)
+            count += occurrences(readTextFile(entry.path().string()), "Module vtCrestor UNLOADED");
+    return count;
+}
+
+} // namespace vexo::test::crestor

@@ -1,0 +1,249 @@
+// The product's plug-in files as hosts load them: the factory and its class
+// records, the class ids in the byte order Linux hosts use, the processor's
+// controller class, and when the library starts and ends as VST3 modules and
+// VST2 instances come and go in one process.
+#include "bundle_fixtures.h"
+
+#include <products_crestor/crestor_classes.h>
+
+#include <os/shared_library.h>
+
+#include <test_support/log_capture.h>
+
+#include <vst2/aeffect.h>
+
+#include <vst3/icomponent.h>
+#include <vst3/iedit_controller.h>
+#include <vst3/iplugin_factory.h>
+#include <vst3/kit/fuid.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Steinberg;
+using vexo::test::vst3::Vst3Module;
+namespace crestor = vexo::test::crestor;
+
+std::string idText(const TUID cid)
+{
+    return FUID(cid).toString();
+}
+
+class Factory : public testing::TestWithParam<std::string> {};
+
+TEST_P(Factory, ListsTheProcessorAndTheControllerOfTheProduct)
+{
+    Vst3Module module(GetParam());
+    ASSERT_TRUE(module.loaded()) << module.error();
+    PFactoryInfo info{};
+    ASSERT_EQ(module.factory()->getFactoryInfo(&info), kResultOk);
+    EXPECT_STREQ(info.vendor, "Lorvenix");
+    EXPECT_NE(std::string(info.url).find("lorvenix.example"), std::string::npos) << info.url;
+    EXPECT_EQ(std::string(info.email).rfind("mailto:", 0), 0u) << info.email;
+    EXPECT_EQ(info.flags, PFactoryInfo::kUnicode);
+
+    IPluginFactory2* factory2 = nullptr;
+    ASSERT_EQ(module.factory()->queryInterface(IPluginFactory2::iid, reinterpret_cast<void**>(&factory2)), kResultOk);
+    std::unique_ptr<IPluginFactory2, void (*)(IPluginFactory2*)> held(factory2, [](IPluginFactory2* f) { f->release(); });
+    ASSERT_EQ(factory2->countClasses(), 2);
+    const struct {
+        const char* category;
+        std::string cid;
+        uint32 flags;
+        std::string subCategories;
+    } expected[] = {
+        {"Audio Module Class", JOX::getProcessorClassId(), 1, "Fx|Mastering"},
+        {"Component Controller Class", JOX::getControllerClassId(), 0, ""},
+    };
+    for (int32 i = 0; i < 2; ++i) {
+        PClassInfo2 c{};
+        ASSERT_EQ(factory2->getClassInfo2(i, &c), kResultOk);
+        const auto& e = expected[i];
+        EXPECT_STREQ(c.category, e.category);
+        // Text order: the 32 digits name the bytes as they are stored.
+        EXPECT_EQ(idText(c.cid), e.cid);
+        EXPECT_STREQ(c.name, "vtCrestor");
+        EXPECT_EQ(c.classFlags, e.flags);
+        EXPECT_EQ(c.subCategories, e.subCategories);
+        EXPECT_STREQ(c.vendor, "");
+        EXPECT_STREQ(c.version, "19.0.5973");
+        EXPECT_STREQ(c.sdkVersion, "VST 3.8.0");
+        EXPECT_EQ(c.cardinality, PClassInfo::kManyInstances);
+    }
+}
+
+TEST_P(Factory, IsOnePerProcessWithOneMoreReferencePerCall)
+{
+    Vst3Module module(GetParam());
+    ASSERT_TRUE(module.loaded()) << module.error();
+    using GetFactory = IPluginFactory*();
+    auto* get = reinterpret_cast<GetFactory*>(module.symbol("GetPluginFactory"));
+    ASSERT_NE(get, nullptr);
+    IPluginFactory* first = get();
+    const uint32 before = first->addRef();
+    first->release();
+    IPluginFactory* second = get();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first->addRef(), before + 1);
+    first->release();
+    first->release();
+    second->release();
+}
+
+TEST_P(Factory, ProcessorNamesTheControllerClassOfTheFactory)
+{
+    Vst3Module module(GetParam());
+    ASSERT_TRUE(module.loaded()) << module.error();
+    FUID cid;
+    ASSERT_TRUE(cid.fromString(JOX::getProcessorClassId().c_str()));
+    void* obj = nullptr;
+    ASSERT_EQ(module.factory()->createInstance(cid.data(), Vst::IComponent::iid, &obj), kResultOk);
+    auto* component = static_cast<Vst::IComponent*>(obj);
+    TUID controller{};
+    EXPECT_EQ(component->getControllerClassId(controller), kResultTrue);
+    EXPECT_EQ(idText(controller), "53BC87061CAF4F1EB8308CC89F85079F");
+    component->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, Factory, testing::Values(crestor::kVst3Bundle, crestor::kVst2Bundle),
+                         [](const auto& info) { return info.index == 0 ? "Vst3Only" : "Vst3AndVst2"; });
+
+TEST(Exports, TheVst3OnlyBuildHasNoVst2Entry)
+{
+    auto only = vexo::os::SharedLibrary::open(vexo::test::vst3::bundleBinaryPath(crestor::kVst3Bundle));
+    auto both = vexo::os::SharedLibrary::open(crestor::kVst2File);
+    ASSERT_TRUE(only.loaded()) << only.error();
+    ASSERT_TRUE(both.loaded()) << both.error();
+    for (const char* name : {"GetPluginFactory", "ModuleEntry", "ModuleExit"}) {
+        EXPECT_NE(only.symbol(name), nullptr) << name;
+        EXPECT_NE(both.symbol(name), nullptr) << name;
+    }
+    EXPECT_EQ(only.symbol("VSTPluginMain"), nullptr);
+    EXPECT_NE(both.symbol("VSTPluginMain"), nullptr);
+    // Product code stays inside: nothing of it is exported.
+    EXPECT_EQ(both.symbol("_ZN3JOX10initPluginEv"), nullptr);
+    EXPECT_EQ(only.symbol("_ZN3JOX10initPluginEv"), nullptr);
+}
+
+// --- Lifetime ---------------------------------------------------------------
+
+intptr_t hostVersion = 2400;
+
+intptr_t hostCallback(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
+{
+    return opcode == vst2::audioMasterVersion ? hostVersion : 0;
+}
+
+class Lifetime : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(library.loaded()) << library.error();
+        main = library.function<vst2::AEffect*(vst2::HostCallback)>("VSTPluginMain");
+        ASSERT_NE(main, nullptr);
+        hostVersion = 2400;
+    }
+
+    /// Creates and opens one VST2 instance.
+    vst2::AEffect* open()
+    {
+        vst2::AEffect* effect = main(&hostCallback);
+        if (effect != nullptr)
+            effect->dispatcher(effect, vst2::effOpen, 0, 0, nullptr, 0.f);
+        return effect;
+    }
+    static void close(vst2::AEffect* effect) { effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.f); }
+
+    /// Skips when no VST2 instance can be made yet.
+    bool skipWithoutController()
+    {
+        Vst3Module probe(crestor::kVst2File);
+        return !probe.loaded() || !crestor::controllerAvailable(probe);
+    }
+
+    // Writes the configuration the library's logger needs to open.
+    vexo::test::LogCapture log;
+    // Kept loaded for the whole test: the library's state must not vanish
+    // with an unload between the steps.
+    vexo::os::SharedLibrary library = vexo::os::SharedLibrary::open(crestor::kVst2File);
+    vst2::AEffect* (*main)(vst2::HostCallback) = nullptr;
+};
+
+TEST_F(Lifetime, Vst3ModulesStartTheLibraryOnceAndEndItWithTheLast)
+{
+    const std::size_t starts = crestor::startCount();
+    const std::size_t ends = crestor::endCount();
+    {
+        auto first = std::make_unique<Vst3Module>(crestor::kVst2File);
+        ASSERT_TRUE(first->loaded()) << first->error();
+        auto second = std::make_unique<Vst3Module>(crestor::kVst2File);
+        ASSERT_TRUE(second->loaded()) << second->error();
+        EXPECT_EQ(crestor::startCount(), starts + 1);
+        first.reset();
+        EXPECT_EQ(crestor::endCount(), ends) << "ended while a module was still entered";
+    }
+    EXPECT_EQ(crestor::endCount(), ends + 1);
+    // Init, deinit, init again: a new start.
+    Vst3Module again(crestor::kVst2File);
+    ASSERT_TRUE(again.loaded()) << again.error();
+    EXPECT_EQ(crestor::startCount(), starts + 2);
+}
+
+TEST_F(Lifetime, AHostWithoutAVersionGetsNoEffect)
+{
+    const std::size_t ends = crestor::endCount();
+    hostVersion = 0;
+    EXPECT_EQ(main(&hostCallback), nullptr);
+    EXPECT_EQ(main(nullptr), nullptr);
+    EXPECT_EQ(crestor::endCount(), ends);
+}
+
+TEST_F(Lifetime, ThreeVst2InstancesEndTheLibraryOnlyWithTheLast)
+{
+    if (skipWithoutController())
+        GTEST_SKIP() << "the factory cannot make the edit controller yet, so no VST2 wrapper can be made";
+    const std::size_t starts = crestor::startCount();
+    const std::size_t ends = crestor::endCount();
+    vst2::AEffect* effects[3] = {open(), open(), open()};
+    for (vst2::AEffect* effect : effects) {
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->uniqueID, vst2::fourCC('v', 't', 'V', 'e'));
+    }
+    EXPECT_EQ(crestor::startCount(), starts + 1);
+    close(effects[0]);
+    close(effects[1]);
+    EXPECT_EQ(crestor::endCount(), ends);
+    close(effects[2]);
+    EXPECT_EQ(crestor::endCount(), ends + 1);
+}
+
+TEST_F(Lifetime, Vst2AndVst3UsersInOneProcess)
+{
+    if (skipWithoutController())
+        GTEST_SKIP() << "the factory cannot make the edit controller yet, so no VST2 wrapper can be made";
+    const std::size_t ends = crestor::endCount();
+    auto module = std::make_unique<Vst3Module>(crestor::kVst2File);
+    ASSERT_TRUE(module->loaded()) << module->error();
+    vst2::AEffect* effect = open();
+    ASSERT_NE(effect, nullptr);
+    module.reset();
+    EXPECT_EQ(crestor::endCount(), ends) << "ended under a live VST2 instance";
+    close(effect);
+    EXPECT_EQ(crestor::endCount(), ends + 1);
+
+    effect = open();
+    ASSERT_NE(effect, nullptr);
+    module = std::make_unique<Vst3Module>(crestor::kVst2File);
+    close(effect);
+    EXPECT_EQ(crestor::endCount(), ends + 1) << "ended under an entered VST3 module";
+    module.reset();
+    EXPECT_EQ(crestor::endCount(), ends + 2);
+}
+
+} // namespace
