@@ -31,7 +31,12 @@ function(vexo_add_vst3_bundle name)
   add_library(${name} MODULE ${ARG_SOURCES})
   _vexo_common_target_settings(${name})
   target_link_libraries(${name} PRIVATE vexo_vst3_module vexo_vst3 ${ARG_DEPS})
-  target_link_options(${name} PRIVATE "LINKER:--version-script=${version_script}" "LINKER:--no-undefined")
+  target_link_options(${name} PRIVATE "LINKER:--version-script=${version_script}")
+  # A missing symbol fails the link, not the host's load; sanitizer builds
+  # leave their runtime's symbols to the program that loads the bundle.
+  if(NOT VEXO_SANITIZERS)
+    target_link_options(${name} PRIVATE "LINKER:--no-undefined")
+  endif()
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${version_script})
   set_target_properties(${name} PROPERTIES
     PREFIX ""

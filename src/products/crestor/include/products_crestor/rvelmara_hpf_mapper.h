@@ -2,8 +2,6 @@
 
 #include <plugin_model/simple_log_param_mapper.h>
 
-#include <cstdint>
-
 namespace JOX {
 
 /// The high-pass frequency scale of the product: the unit's steps spaced
@@ -20,9 +18,6 @@ public:
     double toPlain(double normalized, bool forUnit) const override;
     double toNormalized(double plain, bool flag) const override;
     std::unique_ptr<IParamMapper> clone() const override;
-
-private:
-    std::uint32_t extra_ = 0;
 };
 
 } // namespace JOX
