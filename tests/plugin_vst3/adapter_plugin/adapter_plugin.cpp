@@ -1,6 +1,8 @@
 // The adapter's test plug-in: the VST3 audio processor of the format adapter
 // (StereoSingle layout) whose servants answer the unit's sample rate only
 // on their third question, and a plain edit controller.
+// Built with VEXO_TEST_REAL_UNIT_LINK, its servants are the unit link's own,
+// reaching units through the process's runtime.
 #include "adapter_plugin_ids.h"
 
 #include "../processor_fixtures.h"
@@ -16,6 +18,10 @@
 #include <vst3/kit/string_convert.h>
 
 #include <cstring>
+
+#ifdef VEXO_TEST_REAL_UNIT_LINK
+#include <plugin_link/connect_plugin_servant.h>
+#endif
 
 namespace {
 
@@ -74,8 +80,14 @@ CPluginFactory* createFactory()
 
 bool initModule()
 {
+#ifdef VEXO_TEST_REAL_UNIT_LINK
+    vexo::test::registerProcessorBeans(script(), {.servants = false});
+    JOX::AppContext::get().registerBean<JOX::IFactory<JOX::IConnectPluginServant>>(
+        JOX::BeanKeys::PluginServant, std::make_unique<JOX::ConnectPluginServantFactory>());
+#else
     script().modes = {0, 0, 6};
     vexo::test::registerProcessorBeans(script());
+#endif
     return true;
 }
 
