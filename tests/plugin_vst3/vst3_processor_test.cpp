@@ -228,15 +228,15 @@ TEST(VST3Processor, StateIsEmpty)
     EXPECT_EQ(std::memcmp(controller, expected.data(), 16), 0);
 }
 
-TEST(FuidFromString, ComLayoutOfTheText)
+TEST(FuidFromString, TheBytesInTextOrder)
 {
     const struct {
         const char* text;
         std::array<std::uint8_t, 16> bytes;
     } cases[] = {
         {"0123456789ABCDEF0123456789ABCDEF",
-         {0x67, 0x45, 0x23, 0x01, 0xAB, 0x89, 0xEF, 0xCD, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}},
-        {"00000001000200030405060708090a0b", {1, 0, 0, 0, 2, 0, 3, 0, 4, 5, 6, 7, 8, 9, 10, 11}},
+         {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}},
+        {"00000001000200030405060708090a0b", {0, 0, 0, 1, 0, 2, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
         {"0123456789ABCDEF0123456789ABCDE", {}},
         {"0123456789ABCDEF0123456789ABCDEF0", {}},
         {"0123456789ABCDEF0123456789ABCDEG", {}},

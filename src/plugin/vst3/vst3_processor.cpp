@@ -24,39 +24,15 @@ constexpr int Mono = 0;
 constexpr int StereoSingle = 2;
 constexpr int QuadChannel = 4;
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::array<std::uint8_t, 16> fuidFromString(const std::string& text)
 {
     std::array<std::uint8_t, 16> id{};
-    if (text.size() != 32)
+    Steinberg::FUID parsed;
+    if (!parsed.fromString(text.c_str()))
         return id;
-    std::array<std::uint8_t, 16> bytes{}; // the digits as written, two per byte
-    for (std::size_t i = 0; i < 16; ++i) {
-        const int high = hexDigit(text[2 * i]);
-        const int low = hexDigit(text[2 * i + 1]);
-        if (high < 0 || low < 0)
-            return {};
-        bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
-    }
-    // The 32-bit and the two 16-bit values of the text are stored
-    // little-endian.
-    const int order[8] = {3, 2, 1, 0, 5, 4, 7, 6};
-    for (std::size_t i = 0; i < 8; ++i)
-        id[i] = bytes[static_cast<std::size_t>(order[i])];
-    for (std::size_t i = 8; i < 16; ++i)
-        id[i] = bytes[i];
+    std::memcpy(id.data(), parsed.data(), id.size());
     return id;
 }
 

@@ -34,10 +34,10 @@ using EditorFactory = Steinberg::IPlugView* (*)(int pluginType, Steinberg::Vst::
 /// core is incomplete.
 Steinberg::FUnknown* createController(int pluginType, EditorFactory makeEditor = nullptr);
 
-/// A class id from its 32-digit text in the layout of the class-id texts:
-/// digits 1-8 a 32-bit value, 9-12 and 13-16 two 16-bit values, stored
-/// little-endian in bytes 0-7; digits 17-32 bytes 8-15 in order. All zeros
-/// for any text that is not 32 hexadecimal digits.
+/// A class id from its 32-digit text, the 16 bytes in text order: the
+/// layout Linux hosts use, so they print and store the same 32 digits as the
+/// text (the COM-compatible order is a Windows matter). All zeros for any
+/// text that is not 32 hexadecimal digits.
 std::array<std::uint8_t, 16> fuidFromString(const std::string& text);
 
 } // namespace JOX::Vst
