@@ -8,9 +8,21 @@
 
 #include <vst3/kit/fuid.h>
 
+#include <core/logger/log.h>
+
+namespace {
+
+/// A damaged chunk from the host changes nothing; the log says why.
+void logRefusedChunk(const char* why)
+{
+    JOX_LOG(JOX::LogLevel::Error, "VST2 setChunk refused: " << why);
+}
+
+} // namespace
+
 extern "C" __attribute__((visibility("default"))) vst2::AEffect* VSTPluginMain(vst2::HostCallback host)
 {
     Steinberg::FUID cid;
     cid.fromString(JOX::getProcessorClassId().c_str());
-    return vst2::pluginMain(host, cid, JOX::Vst2UniqueId);
+    return vst2::pluginMain(host, cid, JOX::Vst2UniqueId, &logRefusedChunk);
 }

@@ -9,6 +9,7 @@
 #include <os/shared_library.h>
 
 #include <test_support/log_capture.h>
+#include <test_support/temp_data_folder.h>
 
 #include <vst2/aeffect.h>
 
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -244,6 +246,41 @@ TEST_F(Lifetime, Vst2AndVst3UsersInOneProcess)
     EXPECT_EQ(crestor::endCount(), ends + 1) << "ended under an entered VST3 module";
     module.reset();
     EXPECT_EQ(crestor::endCount(), ends + 2);
+}
+
+TEST_F(Lifetime, ADamagedVst2ChunkChangesNothingAndTheProductLogSaysWhy)
+{
+    vst2::AEffect* effect = open();
+    ASSERT_NE(effect, nullptr);
+    void* saved = nullptr;
+    const intptr_t size = effect->dispatcher(effect, vst2::effGetChunk, 0, 0, &saved, 0.f);
+    ASSERT_GT(size, 16);
+    const std::vector<std::uint8_t> before(static_cast<std::uint8_t*>(saved), static_cast<std::uint8_t*>(saved) + size);
+
+    std::vector<std::uint8_t> shortChunk(10, 0);
+    EXPECT_EQ(effect->dispatcher(effect, vst2::effSetChunk, 0, static_cast<intptr_t>(shortChunk.size()),
+                                 shortChunk.data(), 0.f),
+              0);
+    std::vector<std::uint8_t> overlong = before;
+    overlong[8] = 0xff; // the controller state's size now reaches far past the chunk
+    EXPECT_EQ(effect->dispatcher(effect, vst2::effSetChunk, 0, static_cast<intptr_t>(overlong.size()),
+                                 overlong.data(), 0.f),
+              0);
+
+    void* after = nullptr;
+    const intptr_t afterSize = effect->dispatcher(effect, vst2::effGetChunk, 0, 0, &after, 0.f);
+    ASSERT_EQ(afterSize, size);
+    EXPECT_EQ(std::vector<std::uint8_t>(static_cast<std::uint8_t*>(after), static_cast<std::uint8_t*>(after) + afterSize),
+              before);
+    close(effect);
+
+    namespace fs = std::filesystem;
+    std::string logs;
+    for (const auto& entry : fs::directory_iterator(vexo::test::dataFolder() + "logs"))
+        if (entry.path().filename().string().rfind("vtCrestor", 0) == 0)
+            logs += vexo::test::readTextFile(entry.path().string());
+    EXPECT_NE(logs.find("VST2 setChunk refused: a chunk needs its two 8-byte sizes"), std::string::npos);
+    EXPECT_NE(logs.find("VST2 setChunk refused: the chunk's state sizes reach outside the chunk"), std::string::npos);
 }
 
 } // namespace

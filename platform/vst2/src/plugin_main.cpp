@@ -18,7 +18,8 @@ void closed()
 
 } // namespace
 
-AEffect* pluginMain(HostCallback host, const Steinberg::TUID componentClassId, int32_t uniqueId)
+AEffect* pluginMain(HostCallback host, const Steinberg::TUID componentClassId, int32_t uniqueId,
+                    void (*refusedChunk)(const char* why))
 {
     if (host == nullptr || host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.f) == 0)
         return nullptr;
@@ -27,7 +28,7 @@ AEffect* pluginMain(HostCallback host, const Steinberg::TUID componentClassId, i
         return nullptr;
     }
     Steinberg::IPluginFactory* factory = Steinberg::CPluginFactory::shared(&Steinberg::Module::createFactory);
-    Vst2Wrapper* wrapper = factory != nullptr ? Vst2Wrapper::create(factory, componentClassId, uniqueId, host, {&closed, nullptr})
+    Vst2Wrapper* wrapper = factory != nullptr ? Vst2Wrapper::create(factory, componentClassId, uniqueId, host, {&closed, refusedChunk})
                                                 : nullptr;
     if (factory != nullptr)
         factory->release();

@@ -12,7 +12,9 @@ namespace vst2 {
 
 /// Asks the host for its version (0: no effect), enters the module, makes
 /// the wrapper of `componentClassId` from the module's factory. Null, with
-/// the entry undone, when anything fails.
-AEffect* pluginMain(HostCallback host, const Steinberg::TUID componentClassId, int32_t uniqueId);
+/// the entry undone, when anything fails. `refusedChunk` (may be null) hears
+/// why a chunk from the host was refused, for the product's log.
+AEffect* pluginMain(HostCallback host, const Steinberg::TUID componentClassId, int32_t uniqueId,
+                    void (*refusedChunk)(const char* why) = nullptr);
 
 } // namespace vst2
