@@ -106,8 +106,13 @@ void initPlugin()
     try {
         JOXInitializer::init();
         startWindowPlatform();
-        if (IConnectionManagerExt* connections = VexoContextExt::getConnectionManagerExt())
+        if (IConnectionManagerExt* connections = VexoContextExt::getConnectionManagerExt()) {
             (void)connections->setup(0, 0, nullptr, 0);
+            // The runtime finds no unit until it is connected; its connect
+            // deadline keeps this short when no local service answers.
+            if (!connections->start())
+                JOX_LOG(LogLevel::Warning, "The unit runtime did not connect: no units for now.");
+        }
         LoggerJOX::getInstance()->open(appendOwnHostSuffix(ProductName));
         JOX_LOG(LogLevel::Info, "Initializing: " << ProductName);
 
