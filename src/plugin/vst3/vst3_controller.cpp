@@ -101,7 +101,7 @@ tresult PLUGIN_API VST3ControllerCon::initialize(FUnknown* context)
         JOX_LOG(LogLevel::Info, "Forward Meters to HOST defined.");
         if (forward != 0) {
             JOX_LOG(LogLevel::Info, "Forward Meters to HOST defined - and ENABLED.");
-            _forwardMetersToHost.store(true);
+            setMetersForwardedToHost();
         } else {
             JOX_LOG(LogLevel::Info, "Forward Meters to HOST defined - but disabled.");
         }
@@ -318,15 +318,11 @@ tresult PLUGIN_API VST3ControllerCon::setState(IBStream* state)
         loaded = presetManager_.loadState(container, &stream);
     }
     hostSetParamNormalized(StartUpOngoing, 1.0);
-    const std::size_t channels = std::min<std::size_t>(_channelModified.size(), getNumberOfChannels());
-    const bool someUnmodified =
-        std::any_of(_channelModified.begin(), _channelModified.begin() + static_cast<std::ptrdiff_t>(channels),
-                    [](bool modified) { return !modified; });
-    if (someUnmodified && loaded) {
+    if (!areAllChannelsModified() && loaded) {
         JOX_LOG(LogLevel::Info, "Mark PLUGIN as modified.");
-        markRestoredChannelsModified();
+        markAllChannelsModified();
     }
-    pushUpdate(ControllerUpdate(PRESET_STATE, 0, 0.0));
+    requestPresetState();
     applyAllParameters();
     guiInitCurrentParams();
     if (container != nullptr)
@@ -338,12 +334,6 @@ tresult PLUGIN_API VST3ControllerCon::setState(IBStream* state)
         restartComponent(Steinberg::Vst::kParamValuesChanged);
     // A chunk that did not load is reported; the steps above still ran.
     return loaded ? kResultOk : kResultFalse;
-}
-
-void VST3ControllerCon::markRestoredChannelsModified()
-{
-    const std::size_t channels = std::min<std::size_t>(_channelModified.size(), getNumberOfChannels());
-    std::fill(_channelModified.begin(), _channelModified.begin() + static_cast<std::ptrdiff_t>(channels), true);
 }
 
 double VST3ControllerCon::getParamNormalized(std::uint32_t tag)

@@ -88,8 +88,6 @@ protected:
     /// The editor of this layout; null when the product has none (the
     /// product layer supplies it).
     virtual Steinberg::IPlugView* makeEditorView() { return nullptr; }
-    /// Marks the core's channels modified after a restore.
-    void markRestoredChannelsModified();
 
 private:
     Steinberg::tresult hostSetParamNormalized(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
