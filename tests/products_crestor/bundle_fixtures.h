@@ -1,10 +1,14 @@
 #pragma once
 // What the tests of the product's plug-in files share: where the builds
-// are, whether the factory can make the edit controller, and the lines the
-// loaded library leaves in this process's data folder.
+// are, whether the factory can make the edit controller, the lines the
+// loaded library leaves in this process's data folder, and real hosts'
+// scanners run on a plug-in file.
 
+#include <test_support/run_program.h>
 #include <test_support_vst3/test_host.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vexo::test::crestor {
@@ -23,5 +27,22 @@ bool controllerAvailable(vexo::test::vst3::Vst3Module& module);
 std::size_t startCount();
 /// How often the library ended ("Module vtCrestor UNLOADED" in its log).
 std::size_t endCount();
+
+/// Real Linux hosts' plug-in scanners (Debian package ardour).
+inline const char* const kVst3Scanner = "/usr/lib/ardour7/ardour-vst3-scanner";
+inline const char* const kVst2Scanner = "/usr/lib/ardour7/ardour-vst-scanner";
+
+/// Why the scanners cannot load this build's plug-in files (missing, or a
+/// sanitizer build's files that cannot load into them); empty when they can.
+std::string scannersUnavailable();
+
+struct ScanResult {
+    vexo::test::ProgramRun run;
+    std::string cache; // the cache records the scanner wrote
+};
+
+/// Runs `scanner` on `file` in a process of its own with a fresh data folder
+/// (its configuration naming `servicePort` when given) and a fresh cache.
+ScanResult scan(const char* scanner, const std::string& file, std::optional<std::uint16_t> servicePort = std::nullopt);
 
 } // namespace vexo::test::crestor
