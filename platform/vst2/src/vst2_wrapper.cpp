@@ -64,7 +64,8 @@ float valueOf(uint64_t change)
 }
 
 /// Stamps count up and wrap: `a` is older than `b` when it lies less than
-/// half the range behind it (far more than can ever be queued at once).
+/// half the range (2^31 writes) behind it, far more than a host writes
+/// between two hand-overs.
 bool olderStamp(uint32_t a, uint32_t b)
 {
     return static_cast<int32_t>(a - b) < 0;
