@@ -168,6 +168,38 @@ TEST_P(Relocated, TheHostsScannerFindsThePlugIn)
 INSTANTIATE_TEST_SUITE_P(Deliverables, Relocated, testing::ValuesIn(deliverables()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every file of the product loaded into one host process that links none
+// of our libraries: each finds its libraries in its own folder, yet the
+// process holds one window library and one unit runtime (found again by
+// their SONAMEs), which counts the setups of all the plug-ins.
+TEST(RelocatedTogether, AllFilesInOneProcessShareOneCopyOfEachLibrary)
+{
+    vexo::test::TempFolder copy(outsideTheBuildTree());
+    std::vector<std::string> argv = {VEXO_TEST_LOAD_MODULE};
+    for (const Deliverable& d : deliverables()) {
+        for (const std::string& source : d.sources) {
+            std::error_code ec;
+            fs::copy(source, copy.path() + leaf(source), fs::copy_options::recursive, ec);
+            ASSERT_FALSE(ec) << source << ": " << ec.message();
+        }
+        argv.push_back(copy.path() + d.binary);
+        argv.push_back("GetPluginFactory");
+    }
+    const auto run = vexo::test::runProgram(argv, {"LD_LIBRARY_PATH="}, std::chrono::seconds(120));
+    EXPECT_FALSE(run.timedOut);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const char* library : kCarried) {
+        std::size_t loaded = 0;
+        for (std::size_t at = run.output.find("object "); at != std::string::npos;
+             at = run.output.find("object ", at + 1)) {
+            const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+            if (leaf(line) == library)
+                ++loaded;
+        }
+        EXPECT_EQ(loaded, 1u) << library << " in\n" << run.output;
+    }
+}
+
 // VST2 hosts load every shared object in their folders: beside the VST2
 // file lies no other.
 TEST(Vst2Folder, HoldsNoSharedObjectButThePlugIn)
