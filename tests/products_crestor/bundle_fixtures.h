@@ -1,7 +1,8 @@
 #pragma once
 // What the tests of the product's plug-in files share: where the builds
-// are, whether the factory can make the edit controller, and the lines the
-// loaded library leaves in this process's data folder.
+// are, whether the factory can make the edit controller, the lines the
+// loaded library leaves in this process's data folder, and the units
+// simulated in this process that a loaded library pairs with.
 
 #include <test_support_vst3/test_host.h>
 
