@@ -3,7 +3,8 @@
 // parameter) in the project's test host, paired with a unit simulated in
 // this process. The processor asks its servant for the unit's code of the
 // host rate and hands it to the edit controller as a linked value; the
-// controller's unit-link master writes it to the unit.
+// controller's unit-link master writes it to the unit: once per rate, after
+// a unit that answers pairing late, and after a unit that was away.
 #include "bundle_fixtures.h"
 #include "rate_plugin/rate_plugin_ids.h"
 
@@ -243,6 +244,42 @@ TEST_F(EndToEndRate, AUnitThatDoesNotAnswerAtFirstTakesTheRateOnceItAnswers)
     ASSERT_NO_FATAL_FAILURE(settle(1.0));
     EXPECT_EQ(writesAt(rateTag), std::vector<std::uint16_t>{at48k.code});
     EXPECT_EQ(linkedRateMessages(), 1u);
+}
+
+TEST_F(EndToEndRate, ARateSetUpWhileTheUnitIsAwayReachesItWhenItReturns)
+{
+    ASSERT_NO_FATAL_FAILURE(pair());
+    ASSERT_EQ(instance->activate(at48k.rate, blockSize), kResultOk);
+    ASSERT_TRUE(blocksUntil([] { return crestor::unitValueOf(unitId, rateTag) == at48k.code; }));
+
+    // The unit goes away on the next value it is sent and comes back a
+    // moment later.
+    JOX::SimulatedFault away;
+    away.elementId = unitId;
+    away.kind = "disconnect";
+    away.messageType = JOX::MessageType::ParamChange;
+    away.delayMs = 1000;
+    away.count = 1;
+    ASSERT_TRUE(JOX::SimulationControl::injectFault(away));
+    constexpr Vst::ParamID inputTrimParam = 1;
+    ASSERT_EQ(instance->controller()->setParamNormalized(inputTrimParam, 1.0), kResultOk);
+    ASSERT_TRUE(vexo::test::waitUntil([&] { return !crestor::connectionActive(*instance); }, deadline))
+        << "the instance shows the connection as lost";
+
+    // Meanwhile the host sets up processing at a new rate and plays on.
+    instance->deactivate();
+    ASSERT_EQ(instance->activate(at44k.rate, blockSize), kResultOk);
+    for (int i = 0; i < 50; ++i)
+        block();
+
+    // The unit is back: it takes the new rate's code.
+    ASSERT_TRUE(blocksUntil([&] { return crestor::connectionActive(*instance); }))
+        << "the instance pairs with the unit again";
+    ASSERT_TRUE(blocksUntil([] { return crestor::unitValueOf(unitId, rateTag) == at44k.code; }))
+        << "the unit has " << crestor::unitValueOf(unitId, rateTag).value_or(0xFFFF);
+    ASSERT_NO_FATAL_FAILURE(settle(0.0));
+    EXPECT_EQ(writesAt(rateTag), (std::vector<std::uint16_t>{at48k.code, at44k.code}));
+    EXPECT_EQ(linkedRateMessages(), 2u);
 }
 
 } // namespace

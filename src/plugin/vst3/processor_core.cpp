@@ -71,6 +71,9 @@ bool ProcessorCore::initialize(IProcessorPeer* peer)
     servantEntry_.setPluginType(pluginType_, multichannel_);
     servants_ = {};
     unitSampleRateMode_ = {};
+    everOpen_ = {};
+    for (auto& away : unitAway_)
+        away.store(false);
 
     try {
         auto* settings = AppContext::get().getBean<IPluginGenericParamConfig>(BeanKeys::GenericParams);
@@ -185,7 +188,10 @@ void ProcessorCore::unitWork(Steinberg::Vst::ProcessData& data)
     const float rate = sampleRate_.load(std::memory_order_acquire);
     if (sampleRateChanged_.load(std::memory_order_acquire)) {
         for (std::size_t i = 0; i < servants_.size(); ++i) {
-            if (!servants_[i])
+            // While its unit is away the rate waits: the controller's master
+            // would drop the write and, holding the value as sent, not write
+            // it again when the unit returns.
+            if (!servants_[i] || unitAway_[i].load(std::memory_order_acquire))
                 continue;
             unitSampleRateMode_[i] = servants_[i]->setSampleRate(rate);
             if (unitSampleRateMode_[i] != 0 && sampleRateChanged_.exchange(false, std::memory_order_acq_rel)) {
@@ -314,6 +320,16 @@ void ProcessorCore::onParam(const ParamMessage& message)
                                              container_.get());
     } else if (servants_[0]) {
         servantEntry_.processParam(message.tag, message.value, servants_[0].get(), container_.get());
+    }
+    noteConnections();
+}
+
+void ProcessorCore::noteConnections()
+{
+    for (std::size_t i = 0; i < unitAway_.size(); ++i) {
+        const bool open = servantEntry_.channel(static_cast<int>(i)).open;
+        everOpen_[i] = everOpen_[i] || open;
+        unitAway_[i].store(everOpen_[i] && !open, std::memory_order_release);
     }
 }
 
