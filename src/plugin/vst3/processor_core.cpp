@@ -72,8 +72,10 @@ bool ProcessorCore::initialize(IProcessorPeer* peer)
     servants_ = {};
     unitSampleRateMode_ = {};
     everOpen_ = {};
-    for (auto& away : unitAway_)
-        away.store(false);
+    for (std::size_t i = 0; i < unitAway_.size(); ++i) {
+        unitAway_[i].store(false);
+        channelOpen_[i].store(servantEntry_.channel(static_cast<int>(i)).open);
+    }
 
     try {
         auto* settings = AppContext::get().getBean<IPluginGenericParamConfig>(BeanKeys::GenericParams);
@@ -152,9 +154,12 @@ bool ProcessorCore::isSideChainEnabled() const
 
 bool ProcessorCore::connectionReady() const
 {
+    // The audio thread reads the copies that `noteConnections` keeps, not
+    // the servant entry the UI thread writes.
+    const bool first = channelOpen_[0].load(std::memory_order_acquire);
     if (isStereoPair())
-        return servantEntry_.channel(0).open || servantEntry_.channel(1).open;
-    return servantEntry_.channel(0).open;
+        return first || channelOpen_[1].load(std::memory_order_acquire);
+    return first;
 }
 
 bool ProcessorCore::setUnitParam(std::uint8_t tag, std::uint16_t unitValue, std::uint16_t sampleRateMode)
@@ -328,6 +333,7 @@ void ProcessorCore::noteConnections()
 {
     for (std::size_t i = 0; i < unitAway_.size(); ++i) {
         const bool open = servantEntry_.channel(static_cast<int>(i)).open;
+        channelOpen_[i].store(open, std::memory_order_release);
         everOpen_[i] = everOpen_[i] || open;
         unitAway_[i].store(everOpen_[i] && !open, std::memory_order_release);
     }

@@ -138,6 +138,9 @@ private:
     /// Per channel: its unit connection was up and the controller has
     /// reported it broken (the unit is away). `everOpen_` is the UI thread's.
     std::array<std::atomic<bool>, 2> unitAway_{};
+    /// Per channel: the servant entry's connection is open (its copy for the
+    /// audio thread).
+    std::array<std::atomic<bool>, 2> channelOpen_{};
     std::array<bool, 2> everOpen_{};
     bool processingEnabled_ = false;
     std::atomic<bool> auxActive_{false};
