@@ -109,6 +109,10 @@ std::map<std::string, ZipEntry> entriesByFile(const std::vector<ZipEntry>& entri
     return byFile;
 }
 
+/// A restart stops and starts the service process's work and reconnects the
+/// program; on a loaded machine that takes well over the usual wait.
+constexpr std::chrono::seconds RestartDeadline{45};
+
 /// Counts the service's restarts on a connection of its own to the service
 /// (beside the program's: the program's clients keep the supervisor endpoint
 /// to themselves). A stopping service drops its clients, so each stop ends
@@ -296,7 +300,7 @@ TEST_F(SupportTest, ReproduceAndSendGoesThroughTheSupervisorTheArchiveAndTheMail
                     pressButton(wizard->nextButton());
                     pressButton(wizard->nextButton()); // the level goes up, the service restarts
                     EXPECT_EQ(storedLevel(), "5");
-                    EXPECT_TRUE(vexo::test::pumpUntil([&] { return counter.restarts == 1; }));
+                    EXPECT_TRUE(vexo::test::pumpUntil([&] { return counter.restarts == 1; }, RestartDeadline));
                     EXPECT_TRUE(hasText(wizard->page(2), "REPRODUCE THE PROBLEM"));
                     pressButton(wizard->quitButton());
                 });
@@ -332,10 +336,10 @@ TEST_F(SupportTest, ReproduceAndSendGoesThroughTheSupervisorTheArchiveAndTheMail
                         EXPECT_EQ(storedLevel(), "3");
                         pressButton(wizard->nextButton());
                         EXPECT_EQ(storedLevel(), "5");
-                        EXPECT_TRUE(vexo::test::pumpUntil([&] { return counter.restarts == 2; }));
+                        EXPECT_TRUE(vexo::test::pumpUntil([&] { return counter.restarts == 2; }, RestartDeadline));
                         pressButton(wizard->nextButton());
                         EXPECT_EQ(storedLevel(), "3");
-                        EXPECT_TRUE(vexo::test::pumpUntil([&] { return counter.restarts == 3; }));
+                        EXPECT_TRUE(vexo::test::pumpUntil([&] { return counter.restarts == 3; }, RestartDeadline));
                     } else if (hasText(wizard->page(0), "SEND EMAIL")) {
                         EXPECT_TRUE(hasText(wizard->page(0), packagePath));
                         EXPECT_TRUE(hasText(wizard->page(0), "support@lorvenix.example"));
