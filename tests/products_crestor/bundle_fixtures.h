@@ -1,7 +1,7 @@
 #pragma once
 // What the tests of the product's plug-in files share: where the builds
-// are, whether the factory can make the edit controller, and the lines the
-// loaded library leaves in this process's data folder.
+// are, and the lines the loaded library leaves in this process's data
+// folder.
 
 #include <test_support_vst3/test_host.h>
 
@@ -13,10 +13,6 @@ namespace vexo::test::crestor {
 inline const std::string kVst3Bundle = VEXO_TEST_CRESTOR_VST3_BUNDLE;
 inline const std::string kVst2Bundle = VEXO_TEST_CRESTOR_VST2_BUNDLE;
 inline const std::string kVst2File = VEXO_TEST_CRESTOR_VST2_FILE;
-
-/// Whether the module's factory makes the edit controller (the VST2 wrapper
-/// needs it). It cannot while the controller core leaves operations open.
-bool controllerAvailable(vexo::test::vst3::Vst3Module& module);
 
 /// How often the library started (its first boot line) so far in this
 /// process's data folder.
