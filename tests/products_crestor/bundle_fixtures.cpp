@@ -1,6 +1,10 @@
 #include "bundle_fixtures.h"
 
+#include <products_crestor/crestor_classes.h>
+
 #include <test_support/temp_data_folder.h>
+
+#include <vst3/kit/fuid.h>
 
 #include <filesystem>
 
@@ -17,6 +21,13 @@ std::size_t occurrences(const std::string& text, const std::string& what)
 }
 
 } // namespace
+
+std::vector<Steinberg::int8> processorClass()
+{
+    Steinberg::FUID id;
+    (void)id.fromString(JOX::getProcessorClassId().c_str());
+    return std::vector<Steinberg::int8>(id.data(), id.data() + 16);
+}
 
 std::size_t startCount()
 {

@@ -1,11 +1,12 @@
 #pragma once
 // What the tests of the product's plug-in files share: where the builds
-// are, and the lines the loaded library leaves in this process's data
-// folder.
+// are, the processor's class id, and the lines the loaded library leaves in
+// this process's data folder.
 
 #include <test_support_vst3/test_host.h>
 
 #include <string>
+#include <vector>
 
 namespace vexo::test::crestor {
 
@@ -13,6 +14,9 @@ namespace vexo::test::crestor {
 inline const std::string kVst3Bundle = VEXO_TEST_CRESTOR_VST3_BUNDLE;
 inline const std::string kVst2Bundle = VEXO_TEST_CRESTOR_VST2_BUNDLE;
 inline const std::string kVst2File = VEXO_TEST_CRESTOR_VST2_FILE;
+
+/// The product's audio processor class id, its 16 bytes as hosts pass it.
+std::vector<Steinberg::int8> processorClass();
 
 /// How often the library started (its first boot line) so far in this
 /// process's data folder.

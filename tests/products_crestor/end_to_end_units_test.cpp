@@ -4,7 +4,7 @@
 // the connection parameter, and values travel both ways.
 #include "bundle_fixtures.h"
 
-#include <products_crestor/crestor_classes.h>
+#include <test_support_vst3/hosted_plugin.h>
 
 #include <runtime/simulation_control.h>
 #include <unit/message_type.h>
@@ -13,7 +13,6 @@
 #include <test_support/wait.h>
 
 #include <vst3/iedit_controller.h>
-#include <vst3/kit/fuid.h>
 
 #include <gtest/gtest.h>
 
@@ -27,8 +26,6 @@ namespace {
 
 using namespace Steinberg;
 using vexo::test::vst3::HandlerCall;
-using vexo::test::vst3::PluginInstance;
-using vexo::test::vst3::Vst3Module;
 namespace crestor = vexo::test::crestor;
 
 constexpr std::uint32_t unitId = 2002;
@@ -37,13 +34,6 @@ constexpr std::uint8_t wholeUnit = 250;
 constexpr Vst::ParamID connectionIdParam = 101;
 constexpr Vst::ParamID inputHpfFreq = 3;
 constexpr std::uint32_t connectionStatusParam = 103;
-
-std::vector<int8> processorId()
-{
-    FUID id;
-    id.fromString(JOX::getProcessorClassId().c_str());
-    return std::vector<int8>(id.data(), id.data() + 16);
-}
 
 /// The last value the unit took at `address` from its paired plug-in;
 /// 0xFFFF when none.
@@ -57,7 +47,7 @@ std::uint16_t unitValueOf(std::uint8_t address)
     return it == values.end() ? 0xFFFF : it->second;
 }
 
-class EndToEndUnits : public testing::Test {
+class EndToEndUnits : public vexo::test::vst3::HostedPluginTest {
 protected:
     void SetUp() override
     {
@@ -67,10 +57,7 @@ protected:
         ASSERT_EQ(setenv("VEXO_RUNTIME_MODE", "direct", 1), 0);
         ASSERT_EQ(setenv("VEXO_SIM_SCENARIO", (vexo::test::dataFolder() + "scenario.txt").c_str(), 1), 0);
 
-        module = std::make_unique<Vst3Module>(crestor::kVst2Bundle);
-        ASSERT_TRUE(module->loaded()) << module->error();
-        instance = std::make_unique<PluginInstance>(*module, processorId());
-        ASSERT_TRUE(instance->ready()) << instance->error();
+        ASSERT_NO_FATAL_FAILURE(open(crestor::kVst2Bundle, crestor::processorClass()));
         Vst::IEditController& controller = *instance->controller();
 
         // The host pairs the instance with the unit as a project restored
@@ -88,14 +75,6 @@ protected:
             [&] { return controller.getParamNormalized(connectionStatusParam) == 0.0; }, std::chrono::seconds(30)))
             << "the instance shows the connection as active";
     }
-    void TearDown() override
-    {
-        instance.reset();
-        module.reset();
-    }
-
-    std::unique_ptr<Vst3Module> module;
-    std::unique_ptr<PluginInstance> instance;
 };
 
 TEST_F(EndToEndUnits, AHostChangeOfTheInputHighPassReachesTheUnitAsItsStep)
