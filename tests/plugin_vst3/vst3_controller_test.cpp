@@ -143,6 +143,8 @@ TEST(VST3Controller, StateRoundTripsWithTheStartUpFlagAroundTheRestore)
     EXPECT_EQ(c.controller->setState(restore), kResultOk);
     EXPECT_DOUBLE_EQ(c.container().getParameterValue(vexo::test::Gain), 0.75);
     EXPECT_DOUBLE_EQ(c.controller->getParamNormalized(vexo::test::Gain), 0.75);
+    EXPECT_DOUBLE_EQ(c.controller->EditController::getParamNormalized(vexo::test::Gain), 0.75)
+        << "the core's bulk application reaches the host parameter object";
 
     ASSERT_FALSE(c.controller->startUpSeenBySetParams.empty());
     EXPECT_DOUBLE_EQ(c.controller->startUpSeenBySetParams.back(), 1.0) << "116 is 1 while the restore applies";
