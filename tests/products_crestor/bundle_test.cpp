@@ -261,6 +261,10 @@ TEST_F(Lifetime, ADamagedVst2ChunkChangesNothingAndTheProductLogSaysWhy)
     ASSERT_EQ(afterSize, size);
     EXPECT_EQ(std::vector<std::uint8_t>(static_cast<std::uint8_t*>(after), static_cast<std::uint8_t*>(after) + afterSize),
               before);
+    // The whole chunk goes through the product's restore.
+    std::vector<std::uint8_t> whole = before;
+    EXPECT_EQ(effect->dispatcher(effect, vst2::effSetChunk, 0, static_cast<intptr_t>(whole.size()), whole.data(), 0.f),
+              0);
     close(effect);
 
     namespace fs = std::filesystem;
@@ -270,6 +274,9 @@ TEST_F(Lifetime, ADamagedVst2ChunkChangesNothingAndTheProductLogSaysWhy)
             logs += vexo::test::readTextFile(entry.path().string());
     EXPECT_NE(logs.find("VST2 setChunk refused: a chunk needs its two 8-byte sizes"), std::string::npos);
     EXPECT_NE(logs.find("VST2 setChunk refused: the chunk's state sizes reach outside the chunk"), std::string::npos);
+    const auto transfer = logs.find("Before we will set states, we need to transfer all GUI changes!");
+    ASSERT_NE(transfer, std::string::npos);
+    EXPECT_NE(logs.find("GUI changes transfered!", transfer), std::string::npos);
 }
 
 } // namespace
