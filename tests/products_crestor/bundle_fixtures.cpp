@@ -1,11 +1,14 @@
 #include "bundle_fixtures.h"
 
-#include <products_crestor/crestor_classes.h>
+#include <runtime/simulation_control.h>
 
 #include <test_support/temp_data_folder.h>
 
 #include <vst3/kit/fuid.h>
 
+#include <products_crestor/crestor_classes.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 namespace vexo::test::crestor {
@@ -45,6 +48,43 @@ std::size_t endCount()
         if (entry.is_regular_file() && entry.path().filename().string().rfind("vtCrestor", 0) == 0)
             count += occurrences(readTextFile(entry.path().string()), "Module vtCrestor UNLOADED");
     return count;
+}
+
+bool simulateUnits(const std::string& scenario)
+{
+    vexo::test::writeDataFile("scenario.txt", scenario);
+    return setenv("VEXO_RUNTIME_MODE", "direct", 1) == 0 &&
+           setenv("VEXO_SIM_SCENARIO", (vexo::test::dataFolder() + "scenario.txt").c_str(), 1) == 0;
+}
+
+std::optional<std::uint16_t> unitValueOf(std::uint32_t unitId, std::uint8_t address)
+{
+    JOX::SimulatedLinkState state;
+    if (!JOX::SimulationControl::linkState(unitId, state) || state.values.count(kWholeUnit) == 0)
+        return std::nullopt;
+    const auto& values = state.values.at(kWholeUnit);
+    const auto it = values.find(address);
+    if (it == values.end())
+        return std::nullopt;
+    return it->second;
+}
+
+bool unitPaired(std::uint32_t unitId)
+{
+    JOX::SimulatedLinkState state;
+    return JOX::SimulationControl::linkState(unitId, state) && state.primaryClients.count(kWholeUnit) != 0;
+}
+
+bool selectUnit(vexo::test::vst3::PluginInstance& instance, std::uint32_t unitId)
+{
+    Steinberg::Vst::IEditController& controller = *instance.controller();
+    const double id = controller.plainParamToNormalized(kConnectionIdParam, unitId);
+    return controller.setParamNormalized(kConnectionIdParam, id) == Steinberg::kResultOk;
+}
+
+bool connectionActive(vexo::test::vst3::PluginInstance& instance)
+{
+    return instance.controller()->getParamNormalized(kConnectionStatusParam) == 0.0;
 }
 
 } // namespace vexo::test::crestor

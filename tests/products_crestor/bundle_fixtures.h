@@ -1,10 +1,13 @@
 #pragma once
 // What the tests of the product's plug-in files share: where the builds
-// are, the processor's class id, and the lines the loaded library leaves in
-// this process's data folder.
+// are, the product processor's class id, the lines the loaded library
+// leaves in this process's data folder, and the units simulated in this
+// process that a loaded library pairs with.
 
 #include <test_support_vst3/test_host.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,8 @@ namespace vexo::test::crestor {
 inline const std::string kVst3Bundle = VEXO_TEST_CRESTOR_VST3_BUNDLE;
 inline const std::string kVst2Bundle = VEXO_TEST_CRESTOR_VST2_BUNDLE;
 inline const std::string kVst2File = VEXO_TEST_CRESTOR_VST2_FILE;
+/// The product test plug-in whose unit takes the host's sample rate.
+inline const std::string kRateBundle = VEXO_TEST_CRESTOR_RATE_BUNDLE;
 
 /// The product's audio processor class id, its 16 bytes as hosts pass it.
 std::vector<Steinberg::int8> processorClass();
@@ -23,5 +28,32 @@ std::vector<Steinberg::int8> processorClass();
 std::size_t startCount();
 /// How often the library ended ("Module vtCrestor UNLOADED" in its log).
 std::size_t endCount();
+
+/// The whole unit's address on the link.
+inline constexpr std::uint8_t kWholeUnit = 250;
+/// The connection parameters of channel 1: the unit's id and the
+/// connection's status (0 while active).
+inline constexpr std::uint32_t kConnectionIdParam = 101;
+inline constexpr std::uint32_t kConnectionStatusParam = 103;
+
+/// Makes the runtime that a library starts next find the units of
+/// `scenario` (scenario file text) simulated in this process, in direct
+/// mode. False when the environment cannot be set.
+bool simulateUnits(const std::string& scenario);
+
+/// The last value that simulated unit `unitId` took at `address` (whole
+/// unit) from its paired plug-in; none when it took none.
+std::optional<std::uint16_t> unitValueOf(std::uint32_t unitId, std::uint8_t address);
+
+/// Whether simulated unit `unitId` has a plug-in paired for the whole unit.
+bool unitPaired(std::uint32_t unitId);
+
+/// The host sets the instance's connection parameter to `unitId`, as a
+/// project restored with that unit does; the pairing runs on the library's
+/// own threads. False when the controller refuses the value.
+bool selectUnit(vexo::test::vst3::PluginInstance& instance, std::uint32_t unitId);
+
+/// Whether the controller shows the connection as active (status 0).
+bool connectionActive(vexo::test::vst3::PluginInstance& instance);
 
 } // namespace vexo::test::crestor
