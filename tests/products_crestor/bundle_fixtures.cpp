@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace vexo::test::crestor {
 
@@ -85,6 +86,40 @@ bool selectUnit(vexo::test::vst3::PluginInstance& instance, std::uint32_t unitId
 bool connectionActive(vexo::test::vst3::PluginInstance& instance)
 {
     return instance.controller()->getParamNormalized(kConnectionStatusParam) == 0.0;
+}
+
+std::string scannersUnavailable()
+{
+    namespace fs = std::filesystem;
+    if (!fs::exists(kVst3Scanner) || !fs::exists(kVst2Scanner))
+        return "the scanners are missing (Debian package ardour; scripts/setup.sh installs it)";
+    if (VEXO_TEST_SANITIZED)
+        return "a sanitizer build's plug-in cannot load into the uninstrumented scanner";
+    return {};
+}
+
+ScanResult scan(const char* scanner, const std::string& file, std::optional<std::uint16_t> servicePort)
+{
+    namespace fs = std::filesystem;
+    TempFolder data;
+    TempFolder home;
+    if (servicePort) {
+        fs::create_directories(data.path() + "config");
+        std::ofstream(data.path() + "config/joxconfig_user.xml")
+            << "<?xml version=\"1.0\"?><jox-config><network><service-port>" << *servicePort
+            << "</service-port></network></jox-config>";
+    }
+    ScanResult result;
+    result.run = runProgram({scanner, "-f", file},
+                            {"VEXO_DATA_DIR=" + data.path(), "HOME=" + home.path(),
+                             "XDG_CACHE_HOME=" + home.path() + "cache", "LD_LIBRARY_PATH=/usr/lib/ardour7"},
+                            std::chrono::seconds(180));
+    const fs::path cacheDir = home.path() + "cache";
+    if (fs::is_directory(cacheDir))
+        for (const auto& entry : fs::recursive_directory_iterator(cacheDir))
+            if (entry.is_regular_file())
+                result.cache += readTextFile(entry.path().string());
+    return result;
 }
 
 } // namespace vexo::test::crestor

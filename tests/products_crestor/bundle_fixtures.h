@@ -1,9 +1,11 @@
 #pragma once
 // What the tests of the product's plug-in files share: where the builds
 // are, the product processor's class id, the lines the loaded library
-// leaves in this process's data folder, and the units simulated in this
-// process that a loaded library pairs with.
+// leaves in this process's data folder, the units simulated in this process
+// that a loaded library pairs with, and real hosts' scanners run on a
+// plug-in file.
 
+#include <test_support/run_program.h>
 #include <test_support_vst3/test_host.h>
 
 #include <cstdint>
@@ -55,5 +57,22 @@ bool selectUnit(vexo::test::vst3::PluginInstance& instance, std::uint32_t unitId
 
 /// Whether the controller shows the connection as active (status 0).
 bool connectionActive(vexo::test::vst3::PluginInstance& instance);
+
+/// Real Linux hosts' plug-in scanners (Debian package ardour).
+inline const char* const kVst3Scanner = "/usr/lib/ardour7/ardour-vst3-scanner";
+inline const char* const kVst2Scanner = "/usr/lib/ardour7/ardour-vst-scanner";
+
+/// Why the scanners cannot load this build's plug-in files (missing, or a
+/// sanitizer build's files that cannot load into them); empty when they can.
+std::string scannersUnavailable();
+
+struct ScanResult {
+    vexo::test::ProgramRun run;
+    std::string cache; // the cache records the scanner wrote
+};
+
+/// Runs `scanner` on `file` in a process of its own with a fresh data folder
+/// (its configuration naming `servicePort` when given) and a fresh cache.
+ScanResult scan(const char* scanner, const std::string& file, std::optional<std::uint16_t> servicePort = std::nullopt);
 
 } // namespace vexo::test::crestor
