@@ -32,6 +32,15 @@ using namespace Steinberg;
 using vexo::test::vst3::Vst3Module;
 namespace crestor = vexo::test::crestor;
 
+/// How many of the product's log files the process holds open.
+std::size_t productLogsOpen()
+{
+    std::size_t count = 0;
+    for (const std::string& name : vexo::test::LogCapture::openLogFiles())
+        count += name.rfind("vtCrestor_", 0) == 0;
+    return count;
+}
+
 std::string idText(const TUID cid)
 {
     return FUID(cid).toString();
@@ -184,10 +193,12 @@ TEST_F(Lifetime, Vst3ModulesStartTheLibraryOnceAndEndItWithTheLast)
         EXPECT_EQ(crestor::endCount(), ends) << "ended while a module was still entered";
     }
     EXPECT_EQ(crestor::endCount(), ends + 1);
+    EXPECT_EQ(productLogsOpen(), 0u) << "the ended library keeps no log file open in the host";
     // Init, deinit, init again: a new start.
     Vst3Module again(crestor::kVst2File);
     ASSERT_TRUE(again.loaded()) << again.error();
     EXPECT_EQ(crestor::startCount(), starts + 2);
+    EXPECT_EQ(productLogsOpen(), 1u) << "the new start writes its log again";
 }
 
 TEST_F(Lifetime, AHostWithoutAVersionGetsNoEffect)
