@@ -3,50 +3,20 @@
 #include "adapter_plugin/adapter_plugin_ids.h"
 
 #include <test_support/wait.h>
-#include <test_support_vst3/test_host.h>
+#include <test_support_vst3/hosted_plugin.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
-#include <random>
 
 namespace {
 
 using namespace Steinberg;
 using namespace vexo::test::vst3;
 
-class AdapterInHost : public testing::Test {
+class AdapterInHost : public HostedPluginTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(module.loaded()) << module.error();
-        const auto cid = module.classIdOf(Vst::kVstAudioEffectClass);
-        ASSERT_TRUE(cid);
-        instance = std::make_unique<PluginInstance>(module, *cid);
-        ASSERT_TRUE(instance->ready()) << instance->error();
-    }
-
-    static BusSamples noise(std::size_t channels, std::size_t samples, unsigned seed)
-    {
-        std::mt19937 random(seed);
-        std::uniform_real_distribution<float> value(-1.f, 1.f);
-        BusSamples bus(channels, std::vector<float>(samples));
-        for (auto& channel : bus)
-            for (auto& s : channel)
-                s = value(random);
-        bus[0][0] = 1e-40f;
-        bus[1][1] = -0.f;
-        return bus;
-    }
-
-    static bool bitExact(const std::vector<float>& a, const std::vector<float>& b)
-    {
-        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-    }
-
-    Vst3Module module{VEXO_TEST_ADAPTER_BUNDLE};
-    std::unique_ptr<PluginInstance> instance;
+    void SetUp() override { open(VEXO_TEST_ADAPTER_BUNDLE); }
 };
 
 TEST_F(AdapterInHost, PassThroughIsBitExactAndSilenceFlagsHold)

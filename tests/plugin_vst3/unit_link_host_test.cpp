@@ -12,7 +12,7 @@
 #include <runtime/vexo_context_ext.h>
 #include <test_support/temp_data_folder.h>
 #include <test_support/wait.h>
-#include <test_support_vst3/test_host.h>
+#include <test_support_vst3/hosted_plugin.h>
 
 #include <core/file/config_reader.h>
 
@@ -42,7 +42,7 @@ constexpr const char* scenarioText = "unit id=2002 type=24 hwversion=1 slot=3\n"
 constexpr int levelsPerMessage = 64;
 constexpr int samplesPerMessage = 4 * levelsPerMessage;
 
-class UnitLinkInHost : public testing::Test {
+class UnitLinkInHost : public HostedPluginTest {
 protected:
     void SetUp() override
     {
@@ -67,18 +67,12 @@ protected:
             return manager_->getConnectionEntry(entry, unitId);
         }));
 
-        module_ = std::make_unique<Vst3Module>(VEXO_TEST_UNIT_LINK_BUNDLE);
-        ASSERT_TRUE(module_->loaded()) << module_->error();
-        const auto cid = module_->classIdOf(Vst::kVstAudioEffectClass);
-        ASSERT_TRUE(cid);
-        instance_ = std::make_unique<PluginInstance>(*module_, *cid);
-        ASSERT_TRUE(instance_->ready()) << instance_->error();
+        open(VEXO_TEST_UNIT_LINK_BUNDLE);
     }
 
     void TearDown() override
     {
-        instance_.reset();
-        module_.reset();
+        close();
         if (manager_ != nullptr)
             manager_->release();
     }
@@ -89,7 +83,7 @@ protected:
     void send(const std::string& id, std::optional<double> value, std::optional<std::int64_t> number = {})
     {
         Vst::IConnectionPoint* point = nullptr;
-        ASSERT_EQ(instance_->component()->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&point)),
+        ASSERT_EQ(instance->component()->queryInterface(Vst::IConnectionPoint::iid, reinterpret_cast<void**>(&point)),
                   kResultOk);
         auto* message = new Vst::HostMessage();
         message->setMessageID(id.c_str());
@@ -118,7 +112,7 @@ protected:
 
     std::size_t forwarded(const char* id) const
     {
-        const auto ids = instance_->componentProxy()->forwardedIds();
+        const auto ids = instance->componentProxy()->forwardedIds();
         return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), std::string(id)));
     }
 
@@ -135,18 +129,16 @@ protected:
         BlockInput input;
         input.buses.push_back(BusSamples(2, std::vector<float>(static_cast<std::size_t>(samples), 0.0f)));
         input.buses.push_back(BusSamples(2, std::vector<float>(static_cast<std::size_t>(samples), 0.5f)));
-        return instance_->process(input, samples);
+        return instance->process(input, samples);
     }
 
     JOX::IConnectionManager* manager_ = nullptr;
-    std::unique_ptr<Vst3Module> module_;
-    std::unique_ptr<PluginInstance> instance_;
 };
 
 TEST_F(UnitLinkInHost, TheSideChainStreamsToTheUnitOnlyWhileTheAuxBusIsActiveAndTheRateIsSet)
 {
-    ASSERT_EQ(instance_->activate(48000., 512), kResultOk);
-    ASSERT_EQ(instance_->component()->activateBus(Vst::kAudio, Vst::kInput, 1, true), kResultOk);
+    ASSERT_EQ(instance->activate(48000., 512), kResultOk);
+    ASSERT_EQ(instance->component()->activateBus(Vst::kAudio, Vst::kInput, 1, true), kResultOk);
 
     // Before the link is reported the servant has no unit: the rate is not
     // answered and nothing streams.
@@ -179,7 +171,7 @@ TEST_F(UnitLinkInHost, TheSideChainStreamsToTheUnitOnlyWhileTheAuxBusIsActiveAnd
 
     // The host switches the aux bus off: streaming stops, the side chain
     // is switched off once, and no more levels arrive.
-    ASSERT_EQ(instance_->component()->activateBus(Vst::kAudio, Vst::kInput, 1, false), kResultOk);
+    ASSERT_EQ(instance->component()->activateBus(Vst::kAudio, Vst::kInput, 1, false), kResultOk);
     for (int i = 0; i < 4; ++i)
         ASSERT_EQ(block().result, kResultOk);
     EXPECT_TRUE(vexo::test::waitUntil([&] { return forwarded("JOX_PARAM_LINKED_30") == 2; }));
@@ -190,7 +182,7 @@ TEST_F(UnitLinkInHost, TheSideChainStreamsToTheUnitOnlyWhileTheAuxBusIsActiveAnd
     EXPECT_EQ(forwarded("JOX_PARAM_LINKED_30"), 2u);
 
     // Back on: streaming resumes.
-    ASSERT_EQ(instance_->component()->activateBus(Vst::kAudio, Vst::kInput, 1, true), kResultOk);
+    ASSERT_EQ(instance->component()->activateBus(Vst::kAudio, Vst::kInput, 1, true), kResultOk);
     for (int i = 0; i < 2; ++i)
         ASSERT_EQ(block().result, kResultOk);
     EXPECT_TRUE(vexo::test::waitUntil([&] { return forwarded("JOX_PARAM_LINKED_30") == 3; }));

@@ -143,6 +143,8 @@ TEST(VST3Controller, StateRoundTripsWithTheStartUpFlagAroundTheRestore)
     EXPECT_EQ(c.controller->setState(restore), kResultOk);
     EXPECT_DOUBLE_EQ(c.container().getParameterValue(vexo::test::Gain), 0.75);
     EXPECT_DOUBLE_EQ(c.controller->getParamNormalized(vexo::test::Gain), 0.75);
+    EXPECT_DOUBLE_EQ(c.controller->EditController::getParamNormalized(vexo::test::Gain), 0.75)
+        << "the core's bulk application reaches the host parameter object";
 
     ASSERT_FALSE(c.controller->startUpSeenBySetParams.empty());
     EXPECT_DOUBLE_EQ(c.controller->startUpSeenBySetParams.back(), 1.0) << "116 is 1 while the restore applies";
@@ -288,14 +290,9 @@ TEST(VST3Controller, ValuesFromTheCoreReachHostParametersAndTheProcessor)
     EXPECT_FALSE(c.controller->applyParamFromCore(7, 0.5)) << "neither";
     const auto ids = c.peer->ids();
     EXPECT_EQ(ids, (std::vector<std::string>{"JOX_PARAM_139"}));
-    ParamValue value = 0;
-    for (int32 i = 0; i < c.controller->getParameterCount(); ++i) {
-        ParameterInfo info{};
-        (void)c.controller->getParameterInfo(i, info);
-        if (info.id == vexo::test::Gain)
-            value = 0.25;
-    }
-    EXPECT_DOUBLE_EQ(value, 0.25);
+    // The host parameter object itself (the kit's own answer, not the
+    // container's) holds the value.
+    EXPECT_DOUBLE_EQ(c.controller->EditController::getParamNormalized(vexo::test::Gain), 0.25);
 }
 
 TEST(VST3Controller, MessagesFromTheProcessor)

@@ -4,7 +4,6 @@
 
 #include <test_support/temp_data_folder.h>
 
-#include <vst3/iedit_controller.h>
 #include <vst3/kit/fuid.h>
 
 #include <products_crestor/crestor_classes.h>
@@ -27,17 +26,11 @@ std::size_t occurrences(const std::string& text, const std::string& what)
 
 } // namespace
 
-bool controllerAvailable(vexo::test::vst3::Vst3Module& module)
+std::vector<Steinberg::int8> processorClass()
 {
-    Steinberg::FUID cid;
-    cid.fromString(JOX::getControllerClassId().c_str());
-    void* obj = nullptr;
-    if (module.factory()->createInstance(cid.data(), Steinberg::Vst::IEditController::iid, &obj) !=
-            Steinberg::kResultOk ||
-        obj == nullptr)
-        return false;
-    static_cast<Steinberg::FUnknown*>(obj)->release();
-    return true;
+    Steinberg::FUID id;
+    (void)id.fromString(JOX::getProcessorClassId().c_str());
+    return std::vector<Steinberg::int8>(id.data(), id.data() + 16);
 }
 
 std::size_t startCount()

@@ -1,9 +1,9 @@
 #pragma once
 // What the tests of the product's plug-in files share: where the builds
-// are, whether the factory can make the edit controller, the lines the
-// loaded library leaves in this process's data folder, the units simulated
-// in this process that a loaded library pairs with, and real hosts'
-// scanners run on a plug-in file.
+// are, the product processor's class id, the lines the loaded library
+// leaves in this process's data folder, the units simulated in this process
+// that a loaded library pairs with, and real hosts' scanners run on a
+// plug-in file.
 
 #include <test_support/run_program.h>
 #include <test_support_vst3/test_host.h>
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vexo::test::crestor {
 
@@ -21,9 +22,8 @@ inline const std::string kVst2File = VEXO_TEST_CRESTOR_VST2_FILE;
 /// The product test plug-in whose unit takes the host's sample rate.
 inline const std::string kRateBundle = VEXO_TEST_CRESTOR_RATE_BUNDLE;
 
-/// Whether the module's factory makes the edit controller (the VST2 wrapper
-/// needs it). It cannot while the controller core leaves operations open.
-bool controllerAvailable(vexo::test::vst3::Vst3Module& module);
+/// The product's audio processor class id, its 16 bytes as hosts pass it.
+std::vector<Steinberg::int8> processorClass();
 
 /// How often the library started (its first boot line) so far in this
 /// process's data folder.

@@ -171,13 +171,6 @@ protected:
     }
     static void close(vst2::AEffect* effect) { effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.f); }
 
-    /// Skips when no VST2 instance can be made yet.
-    bool skipWithoutController()
-    {
-        Vst3Module probe(crestor::kVst2File);
-        return !probe.loaded() || !crestor::controllerAvailable(probe);
-    }
-
     // Writes the configuration the library's logger needs to open.
     vexo::test::LogCapture log;
     // Kept loaded for the whole test: the library's state must not vanish
@@ -219,8 +212,6 @@ TEST_F(Lifetime, AHostWithoutAVersionGetsNoEffect)
 
 TEST_F(Lifetime, ThreeVst2InstancesEndTheLibraryOnlyWithTheLast)
 {
-    if (skipWithoutController())
-        GTEST_SKIP() << "the factory cannot make the edit controller yet, so no VST2 wrapper can be made";
     const std::size_t starts = crestor::startCount();
     const std::size_t ends = crestor::endCount();
     vst2::AEffect* effects[3] = {open(), open(), open()};
@@ -238,8 +229,6 @@ TEST_F(Lifetime, ThreeVst2InstancesEndTheLibraryOnlyWithTheLast)
 
 TEST_F(Lifetime, Vst2AndVst3UsersInOneProcess)
 {
-    if (skipWithoutController())
-        GTEST_SKIP() << "the factory cannot make the edit controller yet, so no VST2 wrapper can be made";
     const std::size_t ends = crestor::endCount();
     auto module = std::make_unique<Vst3Module>(crestor::kVst2File);
     ASSERT_TRUE(module->loaded()) << module->error();

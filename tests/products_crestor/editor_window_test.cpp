@@ -4,14 +4,11 @@
 #include "bundle_fixtures.h"
 #include "x_parent.h"
 
-#include <products_crestor/crestor_classes.h>
-
 #include <test_support/log_capture.h>
 #include <test_support_vst3/plug_frame.h>
 
 #include <vst3/iedit_controller.h>
 #include <vst3/iplug_view.h>
-#include <vst3/kit/fuid.h>
 
 #include <gtest/gtest.h>
 
@@ -25,9 +22,7 @@ TEST(EditorWindow, OpensInTheParentAtTheStandardSizeAndClosesOnce)
     vexo::test::LogCapture log;
     vexo::test::vst3::Vst3Module module(crestor::kVst2Bundle);
     ASSERT_TRUE(module.loaded()) << module.error();
-    FUID cid;
-    cid.fromString(JOX::getProcessorClassId().c_str());
-    vexo::test::vst3::PluginInstance instance(module, std::vector<int8>(cid.data(), cid.data() + 16));
+    vexo::test::vst3::PluginInstance instance(module, crestor::processorClass());
     ASSERT_TRUE(instance.ready()) << instance.error();
 
     vexo::test::XParent parent;

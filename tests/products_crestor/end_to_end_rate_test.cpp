@@ -20,6 +20,7 @@
 
 #include <test_support/temp_data_folder.h>
 #include <test_support/wait.h>
+#include <test_support_vst3/hosted_plugin.h>
 
 #include <vst3/iedit_controller.h>
 
@@ -39,8 +40,6 @@ namespace {
 using namespace Steinberg;
 using vexo::test::vst3::BlockInput;
 using vexo::test::vst3::BusSamples;
-using vexo::test::vst3::PluginInstance;
-using vexo::test::vst3::Vst3Module;
 namespace crestor = vexo::test::crestor;
 namespace ids = vexo::test::rate_plugin;
 
@@ -107,7 +106,7 @@ std::size_t framesOfType(std::uint8_t type)
     return count;
 }
 
-class EndToEndRate : public testing::Test {
+class EndToEndRate : public vexo::test::vst3::HostedPluginTest {
 protected:
     void SetUp() override
     {
@@ -120,15 +119,7 @@ protected:
                                          rate.unitRate, JOX::ConfigSource::User));
         ASSERT_TRUE(crestor::simulateUnits(scenario));
 
-        module = std::make_unique<Vst3Module>(crestor::kRateBundle);
-        ASSERT_TRUE(module->loaded()) << module->error();
-        instance = std::make_unique<PluginInstance>(*module, processorId());
-        ASSERT_TRUE(instance->ready()) << instance->error();
-    }
-    void TearDown() override
-    {
-        instance.reset();
-        module.reset();
+        open(crestor::kRateBundle, processorId());
     }
 
     void pair()
@@ -184,8 +175,6 @@ protected:
     }
 
     static constexpr std::size_t blockSize = 512;
-    std::unique_ptr<Vst3Module> module;
-    std::unique_ptr<PluginInstance> instance;
 };
 
 TEST_F(EndToEndRate, TheUnitTakesTheCodeOfTheHostRateOnceAndANewRateOnce)

@@ -3,12 +3,11 @@
 // restored through the controller.
 #include "bundle_fixtures.h"
 
-#include <products_crestor/crestor_classes.h>
+#include <test_support_vst3/hosted_plugin.h>
 
 #include <test_support/log_capture.h>
 
 #include <vst3/iedit_controller.h>
-#include <vst3/kit/fuid.h>
 
 #include <gtest/gtest.h>
 
@@ -20,16 +19,7 @@
 namespace {
 
 using namespace Steinberg;
-using vexo::test::vst3::PluginInstance;
-using vexo::test::vst3::Vst3Module;
 namespace crestor = vexo::test::crestor;
-
-std::vector<int8> processorId()
-{
-    FUID id;
-    id.fromString(JOX::getProcessorClassId().c_str());
-    return std::vector<int8>(id.data(), id.data() + 16);
-}
 
 /// Every host parameter's id and current normalized value.
 std::map<Vst::ParamID, double> values(Vst::IEditController& controller)
@@ -43,14 +33,17 @@ std::map<Vst::ParamID, double> values(Vst::IEditController& controller)
     return all;
 }
 
-TEST(EndToEnd, TheControllerStateRestoresEveryProductParameter)
-{
+class EndToEnd : public vexo::test::vst3::HostedPluginTest {
+protected:
+    void SetUp() override { open(crestor::kVst2Bundle, crestor::processorClass()); }
+
+    // Writes the configuration the library's logger needs to open.
     vexo::test::LogCapture log;
-    Vst3Module module(crestor::kVst2Bundle);
-    ASSERT_TRUE(module.loaded()) << module.error();
-    PluginInstance instance(module, processorId());
-    ASSERT_TRUE(instance.ready()) << instance.error();
-    Vst::IEditController& controller = *instance.controller();
+};
+
+TEST_F(EndToEnd, TheControllerStateRestoresEveryProductParameter)
+{
+    Vst::IEditController& controller = *instance->controller();
 
     const auto defaults = values(controller);
     // The product's host parameters (ids below 50) are published.
@@ -68,13 +61,13 @@ TEST(EndToEnd, TheControllerStateRestoresEveryProductParameter)
         ASSERT_EQ(controller.setParamNormalized(id, wanted), kResultOk) << id;
         set[id] = controller.getParamNormalized(id);
     }
-    const auto saved = instance.controllerState();
+    const auto saved = instance->controllerState();
     ASSERT_TRUE(saved.has_value());
 
     for (const auto& [id, value] : defaults)
         if (id < 50)
             (void)controller.setParamNormalized(id, value);
-    ASSERT_EQ(instance.setControllerState(*saved), kResultOk);
+    ASSERT_EQ(instance->setControllerState(*saved), kResultOk);
     for (const auto& [id, value] : set)
         EXPECT_NEAR(controller.getParamNormalized(id), value, 1e-6) << id;
 }

@@ -4,7 +4,7 @@
 // the connection parameter, and values travel both ways.
 #include "bundle_fixtures.h"
 
-#include <products_crestor/crestor_classes.h>
+#include <test_support_vst3/hosted_plugin.h>
 
 #include <runtime/simulation_control.h>
 #include <unit/message_type.h>
@@ -12,7 +12,6 @@
 #include <test_support/wait.h>
 
 #include <vst3/iedit_controller.h>
-#include <vst3/kit/fuid.h>
 
 #include <gtest/gtest.h>
 
@@ -25,20 +24,11 @@ namespace {
 
 using namespace Steinberg;
 using vexo::test::vst3::HandlerCall;
-using vexo::test::vst3::PluginInstance;
-using vexo::test::vst3::Vst3Module;
 namespace crestor = vexo::test::crestor;
 
 constexpr std::uint32_t unitId = 2002;
 constexpr std::uint8_t wholeUnit = crestor::kWholeUnit;
 constexpr Vst::ParamID inputHpfFreq = 3;
-
-std::vector<int8> processorId()
-{
-    FUID id;
-    id.fromString(JOX::getProcessorClassId().c_str());
-    return std::vector<int8>(id.data(), id.data() + 16);
-}
 
 /// The last value the unit took at `address` from its paired plug-in;
 /// 0xFFFF when none.
@@ -47,7 +37,7 @@ std::uint16_t unitValueOf(std::uint8_t address)
     return crestor::unitValueOf(unitId, address).value_or(0xFFFF);
 }
 
-class EndToEndUnits : public testing::Test {
+class EndToEndUnits : public vexo::test::vst3::HostedPluginTest {
 protected:
     void SetUp() override
     {
@@ -55,10 +45,7 @@ protected:
         // starts: one vtCrestor unit simulated in this process.
         ASSERT_TRUE(crestor::simulateUnits("unit id=2002 type=24 slot=3\n"));
 
-        module = std::make_unique<Vst3Module>(crestor::kVst2Bundle);
-        ASSERT_TRUE(module->loaded()) << module->error();
-        instance = std::make_unique<PluginInstance>(*module, processorId());
-        ASSERT_TRUE(instance->ready()) << instance->error();
+        ASSERT_NO_FATAL_FAILURE(open(crestor::kVst2Bundle, crestor::processorClass()));
 
         // The host pairs the instance with the unit as a project restored
         // with that unit would: the connection parameter takes its id.
@@ -69,14 +56,6 @@ protected:
             vexo::test::waitUntil([&] { return crestor::connectionActive(*instance); }, std::chrono::seconds(30)))
             << "the instance shows the connection as active";
     }
-    void TearDown() override
-    {
-        instance.reset();
-        module.reset();
-    }
-
-    std::unique_ptr<Vst3Module> module;
-    std::unique_ptr<PluginInstance> instance;
 };
 
 TEST_F(EndToEndUnits, AHostChangeOfTheInputHighPassReachesTheUnitAsItsStep)

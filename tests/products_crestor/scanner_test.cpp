@@ -72,11 +72,6 @@ TEST_P(Scanners, Vst3ScannerAcceptsBothBundles)
 
 TEST_P(Scanners, Vst2ScannerAcceptsTheVst2File)
 {
-    {
-        vexo::test::vst3::Vst3Module probe(crestor::kVst2File);
-        if (!probe.loaded() || !crestor::controllerAvailable(probe))
-            GTEST_SKIP() << "the factory cannot make the edit controller yet, so no VST2 wrapper can be made";
-    }
     const ScanResult result = scan(kVst2Scanner, crestor::kVst2File, port());
     EXPECT_FALSE(result.run.timedOut);
     EXPECT_EQ(result.run.exitCode, 0) << result.run.output;

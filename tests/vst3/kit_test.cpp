@@ -282,15 +282,9 @@ FUnknown* makeController(void*)
 
 PClassInfo2 infoOf(const char* cid, const char* name)
 {
-    PClassInfo2 info{};
     FUID id;
-    id.fromString(cid);
-    id.toTUID(info.cid);
-    info.cardinality = PClassInfo::kManyInstances;
-    StringConvert::copyFixed(kVstComponentControllerClass, info.category, sizeof(info.category));
-    StringConvert::copyFixed(name, info.name, sizeof(info.name));
-    StringConvert::copyFixed("19.0.5973", info.version, sizeof(info.version));
-    return info;
+    EXPECT_TRUE(id.fromString(cid)) << cid;
+    return makeClassInfo(id, kVstComponentControllerClass, 0, name, nullptr, "19.0.5973");
 }
 
 TEST(CPluginFactory, ListsAndCreatesItsClasses)
@@ -331,6 +325,114 @@ TEST(CPluginFactory, ListsAndCreatesItsClasses)
 
     auto asFactory3 = IPtr<IPluginFactory3>::query(static_cast<IPluginFactory3*>(factory.get()));
     EXPECT_TRUE(asFactory3);
+}
+
+TEST(CPluginFactory, ClassRecordsHoldTheirTextsCutToTheirFields)
+{
+    FUID id;
+    ASSERT_TRUE(id.fromString("0123456789ABCDEF0123456789ABCDEF"));
+    const std::string longName(100, 'n');
+    const PClassInfo2 info =
+        makeClassInfo(id, kVstAudioEffectClass, kDistributable, longName.c_str(), "Fx|Delay", nullptr);
+    EXPECT_EQ(FUID(info.cid).toString(), "0123456789ABCDEF0123456789ABCDEF");
+    EXPECT_EQ(info.cardinality, PClassInfo::kManyInstances);
+    EXPECT_STREQ(info.category, "Audio Module Class");
+    EXPECT_EQ(std::string(info.name), std::string(PClassInfo2::kNameSize - 1, 'n')) << "cut, zero-terminated";
+    EXPECT_EQ(info.classFlags, 1u);
+    EXPECT_STREQ(info.subCategories, "Fx|Delay");
+    EXPECT_STREQ(info.vendor, "") << "the factory's vendor stands for the class's";
+    EXPECT_STREQ(info.version, "") << "null reads as empty";
+    EXPECT_STREQ(info.sdkVersion, "VST 3.8.0");
+}
+
+FUnknown* makeProcessor(void*)
+{
+    ++gMade;
+    return static_cast<IAudioProcessor*>(new AudioEffect);
+}
+
+constexpr const char* kProcessorId = "00112233445566778899AABBCCDDEEFF";
+constexpr const char* kControllerId = "FFEEDDCCBBAA99887766554433221100";
+
+EffectClasses effectOf(const char* processorId, const char* controllerId)
+{
+    return {.vendor = "Maker",
+            .url = "https://maker.example",
+            .email = "mailto:help@maker.example",
+            .name = "Effect",
+            .version = "2.1.0",
+            .subCategories = "Fx|Dynamics",
+            .processorClassId = processorId,
+            .createProcessor = makeProcessor,
+            .controllerClassId = controllerId,
+            .createController = makeController};
+}
+
+TEST(CPluginFactory, EffectFactoryListsTheProcessorThenTheController)
+{
+    auto factory = IPtr<CPluginFactory>::adopt(makeEffectFactory(effectOf(kProcessorId, kControllerId)));
+    ASSERT_TRUE(factory);
+    PFactoryInfo info{};
+    ASSERT_EQ(factory->getFactoryInfo(&info), kResultOk);
+    EXPECT_STREQ(info.vendor, "Maker");
+    EXPECT_STREQ(info.url, "https://maker.example");
+    EXPECT_STREQ(info.email, "mailto:help@maker.example");
+    EXPECT_EQ(info.flags, PFactoryInfo::kUnicode);
+    ASSERT_EQ(factory->countClasses(), 2);
+
+    const struct {
+        const char* cid;
+        const char* category;
+        uint32 flags;
+        const char* subCategories;
+    } expected[] = {
+        {kProcessorId, "Audio Module Class", 1, "Fx|Dynamics"},
+        {kControllerId, "Component Controller Class", 0, ""},
+    };
+    for (int32 i = 0; i < 2; ++i) {
+        PClassInfo2 c{};
+        ASSERT_EQ(factory->getClassInfo2(i, &c), kResultOk);
+        const auto& e = expected[i];
+        EXPECT_EQ(FUID(c.cid).toString(), e.cid) << i;
+        EXPECT_STREQ(c.category, e.category) << i;
+        EXPECT_EQ(c.classFlags, e.flags) << i;
+        EXPECT_STREQ(c.subCategories, e.subCategories) << i;
+        EXPECT_STREQ(c.name, "Effect") << i;
+        EXPECT_STREQ(c.version, "2.1.0") << i;
+        EXPECT_STREQ(c.sdkVersion, "VST 3.8.0") << i;
+    }
+
+    gMade = 0;
+    FUID processor;
+    ASSERT_TRUE(processor.fromString(kProcessorId));
+    void* obj = nullptr;
+    ASSERT_EQ(factory->createInstance(processor, IAudioProcessor::iid, &obj), kResultOk);
+    static_cast<IAudioProcessor*>(obj)->release();
+    EXPECT_EQ(gMade, 1) << "each class made by its own function";
+}
+
+EffectClasses withoutFunction(CreateFunction EffectClasses::*function)
+{
+    EffectClasses effect = effectOf(kProcessorId, kControllerId);
+    effect.*function = nullptr;
+    return effect;
+}
+
+TEST(CPluginFactory, EffectFactoryRefusesClassesItCannotName)
+{
+    const struct {
+        const char* name;
+        EffectClasses effect;
+    } cases[] = {
+        {"shortProcessorId", effectOf("00112233", kControllerId)},
+        {"controllerIdNotHex", effectOf(kProcessorId, "GG112233445566778899AABBCCDDEEFF")},
+        {"nullControllerId", effectOf(kProcessorId, nullptr)},
+        {"oneIdForBoth", effectOf(kProcessorId, kProcessorId)},
+        {"noProcessorFunction", withoutFunction(&EffectClasses::createProcessor)},
+        {"noControllerFunction", withoutFunction(&EffectClasses::createController)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(makeEffectFactory(c.effect), nullptr) << c.name;
 }
 
 // --- Component and controller bases ------------------------------------------------------

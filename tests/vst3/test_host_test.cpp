@@ -2,15 +2,13 @@
 // connected through proxies, processing on the host's audio thread.
 #include "pass_through_ids.h"
 
-#include <test_support_vst3/test_host.h>
+#include <test_support_vst3/hosted_plugin.h>
 
 #include <vst3/iplug_view.h>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstring>
-#include <random>
+#include <thread>
 
 namespace {
 
@@ -18,38 +16,9 @@ using namespace Steinberg;
 using namespace vexo::test::vst3;
 namespace ids = vexo::test::pass_through;
 
-class TestHost : public testing::Test {
+class TestHost : public HostedPluginTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(module.loaded()) << module.error();
-        const auto cid = module.classIdOf(Vst::kVstAudioEffectClass);
-        ASSERT_TRUE(cid);
-        instance = std::make_unique<PluginInstance>(module, *cid);
-        ASSERT_TRUE(instance->ready()) << instance->error();
-    }
-
-    static BusSamples noise(std::size_t channels, std::size_t samples, unsigned seed)
-    {
-        std::mt19937 random(seed);
-        std::uniform_real_distribution<float> value(-1.f, 1.f);
-        BusSamples bus(channels, std::vector<float>(samples));
-        for (auto& channel : bus)
-            for (auto& s : channel)
-                s = value(random);
-        // Values a lossy copy would change: a denormal and a negative zero.
-        bus[0][0] = 1e-40f;
-        bus[0][1] = -0.f;
-        return bus;
-    }
-
-    static bool bitExact(const std::vector<float>& a, const std::vector<float>& b)
-    {
-        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-    }
-
-    Vst3Module module{VEXO_TEST_PASS_THROUGH_BUNDLE};
-    std::unique_ptr<PluginInstance> instance;
+    void SetUp() override { open(VEXO_TEST_PASS_THROUGH_BUNDLE); }
 };
 
 TEST_F(TestHost, ConnectsBothHalvesThroughProxies)

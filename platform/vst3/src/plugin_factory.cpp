@@ -1,5 +1,8 @@
+#include <vst3/icomponent.h>
+#include <vst3/iedit_controller.h>
 #include <vst3/kit/plugin_factory.h>
 #include <vst3/kit/string_convert.h>
+#include <vst3/vst_types.h>
 
 #include <cstring>
 #include <mutex>
@@ -24,7 +27,49 @@ void toWide(const char8* text, std::size_t size, char16* dest, std::size_t destC
                              destChars);
 }
 
+void copyText(const char8* text, char8* dest, std::size_t destSize)
+{
+    Vst::StringConvert::copyFixed(text != nullptr ? text : "", dest, destSize);
+}
+
 } // namespace
+
+PClassInfo2 makeClassInfo(const FUID& id, const char8* category, uint32 classFlags, const char8* name,
+                          const char8* subCategories, const char8* version)
+{
+    PClassInfo2 info{};
+    id.toTUID(info.cid);
+    info.cardinality = PClassInfo::kManyInstances;
+    copyText(category, info.category, sizeof(info.category));
+    copyText(name, info.name, sizeof(info.name));
+    info.classFlags = classFlags;
+    copyText(subCategories, info.subCategories, sizeof(info.subCategories));
+    copyText(version, info.version, sizeof(info.version));
+    copyText(Vst::kVstVersionString, info.sdkVersion, sizeof(info.sdkVersion));
+    return info;
+}
+
+CPluginFactory* makeEffectFactory(const EffectClasses& effect)
+{
+    FUID processor;
+    FUID controller;
+    if (!processor.fromString(effect.processorClassId) || !controller.fromString(effect.controllerClassId) ||
+        processor == controller || effect.createProcessor == nullptr || effect.createController == nullptr)
+        return nullptr;
+    PFactoryInfo info{};
+    copyText(effect.vendor, info.vendor, sizeof(info.vendor));
+    copyText(effect.url, info.url, sizeof(info.url));
+    copyText(effect.email, info.email, sizeof(info.email));
+    info.flags = PFactoryInfo::kUnicode;
+    auto* factory = new CPluginFactory(info);
+    (void)factory->registerClass(makeClassInfo(processor, Vst::kVstAudioEffectClass, Vst::kDistributable, effect.name,
+                                               effect.subCategories, effect.version),
+                                 effect.createProcessor);
+    (void)factory->registerClass(
+        makeClassInfo(controller, Vst::kVstComponentControllerClass, 0, effect.name, "", effect.version),
+        effect.createController);
+    return factory;
+}
 
 CPluginFactory::CPluginFactory(const PFactoryInfo& info) : factoryInfo_(info) {}
 

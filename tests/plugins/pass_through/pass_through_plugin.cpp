@@ -2,13 +2,13 @@
 // host loads it, and the project's test host drives it.
 #include "pass_through_ids.h"
 
+#include <test_support_vst3/test_plugin_factory.h>
+
 #include <vst3/iparameter_changes.h>
 #include <vst3/kit/audio_effect.h>
 #include <vst3/kit/edit_controller.h>
 #include <vst3/kit/editor_view.h>
 #include <vst3/kit/module.h>
-#include <vst3/kit/plugin_factory.h>
-#include <vst3/kit/string_convert.h>
 
 #include <algorithm>
 #include <atomic>
@@ -235,36 +235,14 @@ FUnknown* createController(void*)
     return static_cast<IEditController*>(new PassThroughController);
 }
 
-PClassInfo2 classInfo(const char* cid, const char* category, uint32 flags, const char* subCategories)
-{
-    PClassInfo2 info{};
-    classId(cid).toTUID(info.cid);
-    info.cardinality = PClassInfo::kManyInstances;
-    StringConvert::copyFixed(category, info.category, sizeof(info.category));
-    StringConvert::copyFixed(ids::kName, info.name, sizeof(info.name));
-    info.classFlags = flags;
-    StringConvert::copyFixed(subCategories, info.subCategories, sizeof(info.subCategories));
-    StringConvert::copyFixed(VEXO_TEST_PLUGIN_VERSION, info.version, sizeof(info.version));
-    StringConvert::copyFixed("VST 3.8.0", info.sdkVersion, sizeof(info.sdkVersion));
-    return info;
-}
-
 } // namespace
 
 namespace Steinberg::Module {
 
 CPluginFactory* createFactory()
 {
-    PFactoryInfo info{};
-    StringConvert::copyFixed(ids::kVendor, info.vendor, sizeof(info.vendor));
-    StringConvert::copyFixed("https://lorvenix.example", info.url, sizeof(info.url));
-    StringConvert::copyFixed("mailto:support@lorvenix.example", info.email, sizeof(info.email));
-    info.flags = PFactoryInfo::kUnicode;
-    auto* factory = new CPluginFactory(info);
-    factory->registerClass(classInfo(ids::kProcessorClassId, kVstAudioEffectClass, 1, "Fx"), createProcessor);
-    factory->registerClass(classInfo(ids::kControllerClassId, kVstComponentControllerClass, 0, ""),
-                           createController);
-    return factory;
+    return vexo::test::vst3::makeTestPluginFactory(ids::kName, VEXO_TEST_PLUGIN_VERSION, ids::kProcessorClassId,
+                                                   createProcessor, ids::kControllerClassId, createController);
 }
 
 bool initModule()

@@ -14,14 +14,10 @@
 #include <plugin_model/default_parameter_config.h>
 #include <plugin_vst3/vst3_classes.h>
 
-#include <vst3/icomponent.h>
-#include <vst3/iedit_controller.h>
-#include <vst3/iplugin_factory.h>
-#include <vst3/kit/module.h>
-#include <vst3/kit/plugin_factory.h>
-#include <vst3/kit/string_convert.h>
+#include <test_support_vst3/test_plugin_factory.h>
 
-#include <cstring>
+#include <vst3/kit/module.h>
+
 #include <memory>
 #include <stdexcept>
 
@@ -39,21 +35,6 @@ FUnknown* createProcessor(void*)
 FUnknown* createController(void*)
 {
     return JOX::Vst::createController(JOX::RegisteredPluginType);
-}
-
-PClassInfo2 classInfo(const char* cid, const char* category, uint32 flags, const char* subCategories)
-{
-    PClassInfo2 info{};
-    const auto bytes = JOX::Vst::fuidFromString(cid);
-    std::memcpy(info.cid, bytes.data(), sizeof info.cid);
-    info.cardinality = PClassInfo::kManyInstances;
-    StringConvert::copyFixed(category, info.category, sizeof(info.category));
-    StringConvert::copyFixed(ids::kName, info.name, sizeof(info.name));
-    info.classFlags = flags;
-    StringConvert::copyFixed(subCategories, info.subCategories, sizeof(info.subCategories));
-    StringConvert::copyFixed("1.0.0", info.version, sizeof(info.version));
-    StringConvert::copyFixed("VST 3.8.0", info.sdkVersion, sizeof(info.sdkVersion));
-    return info;
 }
 
 /// The product's table and the unit's sample-rate code (0..6, 0: none), a
@@ -74,16 +55,8 @@ namespace Steinberg::Module {
 
 CPluginFactory* createFactory()
 {
-    PFactoryInfo info{};
-    StringConvert::copyFixed("Lorvenix", info.vendor, sizeof(info.vendor));
-    StringConvert::copyFixed("https://lorvenix.example", info.url, sizeof(info.url));
-    StringConvert::copyFixed("mailto:support@lorvenix.example", info.email, sizeof(info.email));
-    info.flags = PFactoryInfo::kUnicode;
-    auto* factory = new CPluginFactory(info);
-    factory->registerClass(classInfo(ids::kProcessorClassId, kVstAudioEffectClass, 1, "Fx"), createProcessor);
-    factory->registerClass(classInfo(ids::kControllerClassId, kVstComponentControllerClass, 0, ""),
-                           createController);
-    return factory;
+    return vexo::test::vst3::makeTestPluginFactory(ids::kName, "1.0.0", ids::kProcessorClassId, createProcessor,
+                                                   ids::kControllerClassId, createController);
 }
 
 bool initModule()

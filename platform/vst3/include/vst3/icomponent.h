@@ -12,6 +12,9 @@ namespace Steinberg::Vst {
 
 /// Category text of a component class in the factory.
 inline constexpr const char8* kVstAudioEffectClass = "Audio Module Class";
+/// Class flag of a component class: the component and its controller may
+/// run apart (in two processes or on two computers).
+inline constexpr uint32 kDistributable = 1 << 0;
 
 struct BusInfo {
     enum BusFlags : uint32 { kDefaultActive = 1 << 0, kIsControlVoltage = 1 << 1 };

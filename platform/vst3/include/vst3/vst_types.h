@@ -22,6 +22,9 @@ using Speaker = uint64;
 using AttrID = const char*;
 using KnobMode = int32;
 
+/// The interface version a module states in its class records.
+inline constexpr const char* kVstVersionString = "VST 3.8.0";
+
 inline constexpr UnitID kRootUnitId = 0;
 inline constexpr ParamID kNoParamId = 0xFFFFFFFF;
 

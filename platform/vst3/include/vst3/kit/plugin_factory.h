@@ -1,9 +1,11 @@
 #pragma once
 // The class factory of a module: factory information, registered classes
-// and their creation functions.
+// and their creation functions; and the builder of the factory of a module
+// with one effect (its processor and controller classes).
 
 #include <vst3/iplugin_factory.h>
 #include <vst3/kit/fobject.h>
+#include <vst3/kit/fuid.h>
 
 #include <vector>
 
@@ -57,5 +59,35 @@ private:
     std::vector<ClassEntry> classes_;
     FUnknown* hostContext_ = nullptr;
 };
+
+/// The record of one class: `id`, many instances, the texts cut to their
+/// fields (null reads as empty), the kit's SDK version and no vendor of its
+/// own (the factory's stands for it).
+PClassInfo2 makeClassInfo(const FUID& id, const char8* category, uint32 classFlags, const char8* name,
+                          const char8* subCategories, const char8* version);
+
+/// What hosts read of a module with one effect: its maker, and the effect's
+/// two classes, the audio processor (distributable, with its
+/// sub-categories) and the edit controller the processor names, under one
+/// name and version. Class ids are 32 hexadecimal digits in FUID's text
+/// order; null texts read as empty.
+struct EffectClasses {
+    const char8* vendor = nullptr;
+    const char8* url = nullptr;
+    const char8* email = nullptr;
+    const char8* name = nullptr;
+    const char8* version = nullptr;
+    const char8* subCategories = nullptr;
+    const char8* processorClassId = nullptr;
+    CreateFunction createProcessor = nullptr;
+    const char8* controllerClassId = nullptr;
+    CreateFunction createController = nullptr;
+};
+
+/// A new factory (one reference, the caller's) of `effect`, flagged
+/// Unicode, listing the processor and then the controller. Null when a class
+/// id is not 32 hexadecimal digits, both ids are one, or a creation function
+/// is missing: a module that cannot name its classes offers none.
+CPluginFactory* makeEffectFactory(const EffectClasses& effect);
 
 } // namespace Steinberg

@@ -30,8 +30,7 @@ Steinberg::FUnknown* createProcessor(int pluginType, const std::array<std::uint8
 using EditorFactory = Steinberg::IPlugView* (*)(int pluginType, Steinberg::Vst::EditController* controller);
 
 /// A new edit controller of the layout whose editor `makeEditor` builds
-/// (none without). One reference, the caller's; null while the controller
-/// core is incomplete.
+/// (none without). One reference, the caller's.
 Steinberg::FUnknown* createController(int pluginType, EditorFactory makeEditor = nullptr);
 
 /// A class id from its 32-digit text, the 16 bytes in text order: the
