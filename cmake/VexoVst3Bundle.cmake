@@ -11,7 +11,70 @@
 # The bundle supplies Steinberg::Module::createFactory, initModule and
 # deinitModule (vst3/kit/module.h). The target is <name>; its property
 # VEXO_BUNDLE_DIR holds the bundle folder.
+#
+# The bundle carries our shared libraries that it reaches through its links
+# (the window library and the unit runtime; on Windows they are installed
+# system-wide, on Linux they ship with the plug-in): copies named by their
+# SONAME beside the .so, which finds them through the RUNPATH $ORIGIN alone,
+# so the bundle keeps working when copied out of the build tree. A bundle
+# that needs none gets no RUNPATH. The copies are build products of the
+# bundle target: they follow every rebuild of their libraries.
+#
+# vexo_add_vst2_file(<target> FILE <dir>/<file>.so SOURCES ... [DEPS ...]
+#                    [EXPORTS symbol...])
+# The same kind of shared object as a plain file for VST2 hosts. Those hosts
+# load every .so in their folders, so its libraries go into the sub-folder
+# <dir>/<file>.libs/ and its RUNPATH is $ORIGIN/<file>.libs alone.
+#
+# Both set the target property VEXO_CARRIED_LIBRARY_DIR: the folder of the
+# libraries the module carries (when it needs any).
 include_guard(GLOBAL)
+
+# The module target common to both forms: `dir`/`file_name` is the shared
+# object, `libs` the folder of the libraries it carries and `runpath` how the
+# object finds that folder.
+function(_vexo_add_plugin_module target dir file_name libs runpath)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;EXPORTS" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${target}: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  set(exports GetPluginFactory ModuleEntry ModuleExit ${ARG_EXPORTS})
+  list(JOIN exports "; " export_list)
+  set(version_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_exports.map)
+  file(GENERATE OUTPUT ${version_script} CONTENT "{\n  global: ${export_list};\n  local: *;\n};\n")
+
+  add_library(${target} MODULE ${ARG_SOURCES})
+  _vexo_common_target_settings(${target})
+  target_link_libraries(${target} PRIVATE vexo_vst3_module vexo_vst3 ${ARG_DEPS})
+  target_link_options(${target} PRIVATE "LINKER:--version-script=${version_script}")
+  # A missing symbol fails the link, not the host's load; sanitizer builds
+  # leave their runtime's symbols to the program that loads the bundle.
+  if(NOT VEXO_SANITIZERS)
+    target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+  endif()
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${version_script})
+  get_filename_component(stem ${file_name} NAME_WE)
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME ${stem}
+    SUFFIX ".so"
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY ${dir}
+    # The build tree's RUNPATH would name build/lib by its absolute path.
+    BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH ""
+    VEXO_CARRIED_LIBRARY_DIR ${libs}
+    VEXO_CARRIED_LIBRARY_RUNPATH ${runpath})
+  # Which libraries a module reaches is known once every folder has linked
+  # its targets: decided at the end of the top-level folder.
+  set_property(GLOBAL APPEND PROPERTY VEXO_PLUGIN_MODULES ${target})
+  get_property(scheduled GLOBAL PROPERTY VEXO_PLUGIN_LIBRARIES_SCHEDULED)
+  if(NOT scheduled)
+    set_property(GLOBAL PROPERTY VEXO_PLUGIN_LIBRARIES_SCHEDULED ON)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _vexo_carry_plugin_libraries)
+  endif()
+endfunction()
 
 function(vexo_add_vst3_bundle name)
   cmake_parse_arguments(ARG "" "OUTPUT_DIRECTORY" "SOURCES;DEPS;EXPORTS" ${ARGN})
@@ -23,27 +86,84 @@ function(vexo_add_vst3_bundle name)
     set(dir ${ARG_OUTPUT_DIRECTORY})
   endif()
   set(bundle ${dir}/${name}.vst3)
-  set(exports GetPluginFactory ModuleEntry ModuleExit ${ARG_EXPORTS})
-  list(JOIN exports "; " export_list)
-  set(version_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_exports.map)
-  file(GENERATE OUTPUT ${version_script} CONTENT "{\n  global: ${export_list};\n  local: *;\n};\n")
+  set(binary_dir ${bundle}/Contents/x86_64-linux)
+  _vexo_add_plugin_module(${name} ${binary_dir} ${name}.so ${binary_dir} "$ORIGIN"
+    SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} EXPORTS ${ARG_EXPORTS})
+  set_target_properties(${name} PROPERTIES VEXO_BUNDLE_DIR ${bundle})
+endfunction()
 
-  add_library(${name} MODULE ${ARG_SOURCES})
-  _vexo_common_target_settings(${name})
-  target_link_libraries(${name} PRIVATE vexo_vst3_module vexo_vst3 ${ARG_DEPS})
-  target_link_options(${name} PRIVATE "LINKER:--version-script=${version_script}")
-  # A missing symbol fails the link, not the host's load; sanitizer builds
-  # leave their runtime's symbols to the program that loads the bundle.
-  if(NOT VEXO_SANITIZERS)
-    target_link_options(${name} PRIVATE "LINKER:--no-undefined")
+function(vexo_add_vst2_file target)
+  cmake_parse_arguments(ARG "" "FILE" "SOURCES;DEPS;EXPORTS" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS OR NOT ARG_FILE MATCHES "\\.so$")
+    message(FATAL_ERROR "vexo_add_vst2_file(${target}): give FILE <dir>/<name>.so and no other arguments")
   endif()
-  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${version_script})
-  set_target_properties(${name} PROPERTIES
-    PREFIX ""
-    OUTPUT_NAME ${name}
-    SUFFIX ".so"
-    CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON
-    LIBRARY_OUTPUT_DIRECTORY ${bundle}/Contents/x86_64-linux
-    VEXO_BUNDLE_DIR ${bundle})
+  get_filename_component(dir ${ARG_FILE} DIRECTORY)
+  get_filename_component(file_name ${ARG_FILE} NAME)
+  get_filename_component(stem ${ARG_FILE} NAME_WE)
+  _vexo_add_plugin_module(${target} ${dir} ${file_name} ${dir}/${stem}.libs "$ORIGIN/${stem}.libs"
+    SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} EXPORTS ${ARG_EXPORTS})
+endfunction()
+
+# The file name a shared library target's users record (DT_NEEDED): its SONAME.
+function(_vexo_soname_file_name library out)
+  # Unset properties take CMake's defaults; an empty PREFIX stays empty.
+  foreach(part PREFIX SUFFIX)
+    get_target_property(${part} ${library} ${part})
+    if(NOT ${part} AND NOT ${part} STREQUAL "")
+      set(${part} ${CMAKE_SHARED_LIBRARY_${part}})
+    endif()
+  endforeach()
+  get_target_property(base ${library} OUTPUT_NAME)
+  if(NOT base)
+    set(base ${library})
+  endif()
+  get_target_property(soversion ${library} SOVERSION)
+  if(NOT soversion)
+    get_target_property(soversion ${library} VERSION)
+  endif()
+  set(name ${PREFIX}${base}${SUFFIX})
+  if(soversion)
+    string(APPEND name .${soversion})
+  endif()
+  set(${out} ${name} PARENT_SCOPE)
+endfunction()
+
+# Runs at the end of the top-level folder: gives every plug-in module the
+# copies of the shared libraries of this build that it reaches, and the
+# RUNPATH that finds them.
+function(_vexo_carry_plugin_libraries)
+  get_property(modules GLOBAL PROPERTY VEXO_PLUGIN_MODULES)
+  foreach(module IN LISTS modules)
+    set(reached "")
+    _vexo_collect_links(${module} reached)
+    set(carried "")
+    foreach(dep IN LISTS reached)
+      if(TARGET ${dep})
+        get_target_property(type ${dep} TYPE)
+        get_target_property(imported ${dep} IMPORTED)
+        if(type STREQUAL "SHARED_LIBRARY" AND NOT imported)
+          list(APPEND carried ${dep})
+        endif()
+      endif()
+    endforeach()
+    if(NOT carried)
+      continue()
+    endif()
+    get_target_property(libs ${module} VEXO_CARRIED_LIBRARY_DIR)
+    get_target_property(runpath ${module} VEXO_CARRIED_LIBRARY_RUNPATH)
+    set(copies "")
+    foreach(library IN LISTS carried)
+      _vexo_soname_file_name(${library} file_name)
+      add_custom_command(OUTPUT ${libs}/${file_name}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${libs}
+        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${library}> ${libs}/${file_name}
+        DEPENDS ${library}
+        COMMENT "Copying ${file_name} into ${module}'s libraries"
+        VERBATIM)
+      list(APPEND copies ${libs}/${file_name})
+    endforeach()
+    add_custom_target(${module}_libraries DEPENDS ${copies})
+    add_dependencies(${module} ${module}_libraries)
+    set_target_properties(${module} PROPERTIES INSTALL_RPATH "${runpath}")
+  endforeach()
 endfunction()

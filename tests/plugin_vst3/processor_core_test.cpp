@@ -205,6 +205,39 @@ TEST_F(ProcessorCoreTest, UnitSampleRateWriteIsRetriedUntilTheUnitAnswers)
     EXPECT_FLOAT_EQ(peer.linked[1].second, 0.5f);
 }
 
+TEST_F(ProcessorCoreTest, ARateSetUpWhileTheUnitIsAwayWaitsForItsReturn)
+{
+    script.modes = {6};
+    build();
+    connectChannel1();
+    core->setupProcessing(48000.0);
+    AudioBlockBuffers b(64);
+    core->process(b.data);
+    ASSERT_TRUE(core->isSampleRateSet());
+
+    // The controller reports the connection broken; the host sets up a new
+    // rate meanwhile. The servant still knows the unit's rates, but the unit
+    // would not get the write.
+    core->onParam(ParamMessage{103, 1.0f, false});
+    script.modes = {5};
+    core->setupProcessing(44100.0);
+    const int queries = script.rateQueries.load();
+    for (int block = 0; block < 3; ++block)
+        core->process(b.data);
+    core->deliverPending();
+    EXPECT_EQ(peer.linkedCount(), 1u);
+    EXPECT_EQ(script.rateQueries.load(), queries) << "the servant is not asked while the unit is away";
+
+    // The unit is back: the next block writes the new rate, once.
+    core->onParam(ParamMessage{103, 0.0f, false});
+    core->process(b.data);
+    core->process(b.data);
+    core->deliverPending();
+    ASSERT_EQ(peer.linked.size(), 2u);
+    EXPECT_EQ(peer.linked[1].first, SampleRateTag);
+    EXPECT_FLOAT_EQ(peer.linked[1].second, 0.5f);
+}
+
 TEST_F(ProcessorCoreTest, SampleRateWriteWithoutADescriptionIsRetried)
 {
     script.modes = {6};

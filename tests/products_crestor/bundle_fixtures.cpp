@@ -1,5 +1,7 @@
 #include "bundle_fixtures.h"
 
+#include <runtime/simulation_control.h>
+
 #include <test_support/temp_data_folder.h>
 
 #include <vst3/iedit_controller.h>
@@ -7,7 +9,9 @@
 
 #include <products_crestor/crestor_classes.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace vexo::test::crestor {
 
@@ -52,6 +56,77 @@ std::size_t endCount()
         if (entry.is_regular_file() && entry.path().filename().string().rfind("vtCrestor", 0) == 0)
             count += occurrences(readTextFile(entry.path().string()), "Module vtCrestor UNLOADED");
     return count;
+}
+
+bool simulateUnits(const std::string& scenario)
+{
+    vexo::test::writeDataFile("scenario.txt", scenario);
+    return setenv("VEXO_RUNTIME_MODE", "direct", 1) == 0 &&
+           setenv("VEXO_SIM_SCENARIO", (vexo::test::dataFolder() + "scenario.txt").c_str(), 1) == 0;
+}
+
+std::optional<std::uint16_t> unitValueOf(std::uint32_t unitId, std::uint8_t address)
+{
+    JOX::SimulatedLinkState state;
+    if (!JOX::SimulationControl::linkState(unitId, state) || state.values.count(kWholeUnit) == 0)
+        return std::nullopt;
+    const auto& values = state.values.at(kWholeUnit);
+    const auto it = values.find(address);
+    if (it == values.end())
+        return std::nullopt;
+    return it->second;
+}
+
+bool unitPaired(std::uint32_t unitId)
+{
+    JOX::SimulatedLinkState state;
+    return JOX::SimulationControl::linkState(unitId, state) && state.primaryClients.count(kWholeUnit) != 0;
+}
+
+bool selectUnit(vexo::test::vst3::PluginInstance& instance, std::uint32_t unitId)
+{
+    Steinberg::Vst::IEditController& controller = *instance.controller();
+    const double id = controller.plainParamToNormalized(kConnectionIdParam, unitId);
+    return controller.setParamNormalized(kConnectionIdParam, id) == Steinberg::kResultOk;
+}
+
+bool connectionActive(vexo::test::vst3::PluginInstance& instance)
+{
+    return instance.controller()->getParamNormalized(kConnectionStatusParam) == 0.0;
+}
+
+std::string scannersUnavailable()
+{
+    namespace fs = std::filesystem;
+    if (!fs::exists(kVst3Scanner) || !fs::exists(kVst2Scanner))
+        return "the scanners are missing (Debian package ardour; scripts/setup.sh installs it)";
+    if (VEXO_TEST_SANITIZED)
+        return "a sanitizer build's plug-in cannot load into the uninstrumented scanner";
+    return {};
+}
+
+ScanResult scan(const char* scanner, const std::string& file, std::optional<std::uint16_t> servicePort)
+{
+    namespace fs = std::filesystem;
+    TempFolder data;
+    TempFolder home;
+    if (servicePort) {
+        fs::create_directories(data.path() + "config");
+        std::ofstream(data.path() + "config/joxconfig_user.xml")
+            << "<?xml version=\"1.0\"?><jox-config><network><service-port>" << *servicePort
+            << "</service-port></network></jox-config>";
+    }
+    ScanResult result;
+    result.run = runProgram({scanner, "-f", file},
+                            {"VEXO_DATA_DIR=" + data.path(), "HOME=" + home.path(),
+                             "XDG_CACHE_HOME=" + home.path() + "cache", "LD_LIBRARY_PATH=/usr/lib/ardour7"},
+                            std::chrono::seconds(180));
+    const fs::path cacheDir = home.path() + "cache";
+    if (fs::is_directory(cacheDir))
+        for (const auto& entry : fs::recursive_directory_iterator(cacheDir))
+            if (entry.is_regular_file())
+                result.cache += readTextFile(entry.path().string());
+    return result;
 }
 
 } // namespace vexo::test::crestor

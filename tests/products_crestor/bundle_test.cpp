@@ -32,6 +32,15 @@ using namespace Steinberg;
 using vexo::test::vst3::Vst3Module;
 namespace crestor = vexo::test::crestor;
 
+/// How many of the product's log files the process holds open.
+std::size_t productLogsOpen()
+{
+    std::size_t count = 0;
+    for (const std::string& name : vexo::test::LogCapture::openLogFiles())
+        count += name.rfind("vtCrestor_", 0) == 0;
+    return count;
+}
+
 std::string idText(const TUID cid)
 {
     return FUID(cid).toString();
@@ -191,10 +200,12 @@ TEST_F(Lifetime, Vst3ModulesStartTheLibraryOnceAndEndItWithTheLast)
         EXPECT_EQ(crestor::endCount(), ends) << "ended while a module was still entered";
     }
     EXPECT_EQ(crestor::endCount(), ends + 1);
+    EXPECT_EQ(productLogsOpen(), 0u) << "the ended library keeps no log file open in the host";
     // Init, deinit, init again: a new start.
     Vst3Module again(crestor::kVst2File);
     ASSERT_TRUE(again.loaded()) << again.error();
     EXPECT_EQ(crestor::startCount(), starts + 2);
+    EXPECT_EQ(productLogsOpen(), 1u) << "the new start writes its log again";
 }
 
 TEST_F(Lifetime, AHostWithoutAVersionGetsNoEffect)
@@ -272,6 +283,10 @@ TEST_F(Lifetime, ADamagedVst2ChunkChangesNothingAndTheProductLogSaysWhy)
     ASSERT_EQ(afterSize, size);
     EXPECT_EQ(std::vector<std::uint8_t>(static_cast<std::uint8_t*>(after), static_cast<std::uint8_t*>(after) + afterSize),
               before);
+    // The whole chunk goes through the product's restore.
+    std::vector<std::uint8_t> whole = before;
+    EXPECT_EQ(effect->dispatcher(effect, vst2::effSetChunk, 0, static_cast<intptr_t>(whole.size()), whole.data(), 0.f),
+              0);
     close(effect);
 
     namespace fs = std::filesystem;
@@ -281,6 +296,9 @@ TEST_F(Lifetime, ADamagedVst2ChunkChangesNothingAndTheProductLogSaysWhy)
             logs += vexo::test::readTextFile(entry.path().string());
     EXPECT_NE(logs.find("VST2 setChunk refused: a chunk needs its two 8-byte sizes"), std::string::npos);
     EXPECT_NE(logs.find("VST2 setChunk refused: the chunk's state sizes reach outside the chunk"), std::string::npos);
+    const auto transfer = logs.find("Before we will set states, we need to transfer all GUI changes!");
+    ASSERT_NE(transfer, std::string::npos);
+    EXPECT_NE(logs.find("GUI changes transfered!", transfer), std::string::npos);
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include <runtime/simulation_control.h>
 #include <unit/message_type.h>
 
-#include <test_support/temp_data_folder.h>
 #include <test_support/wait.h>
 
 #include <vst3/iedit_controller.h>
@@ -19,7 +18,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -32,11 +30,8 @@ using vexo::test::vst3::Vst3Module;
 namespace crestor = vexo::test::crestor;
 
 constexpr std::uint32_t unitId = 2002;
-/// The whole unit's address on the link.
-constexpr std::uint8_t wholeUnit = 250;
-constexpr Vst::ParamID connectionIdParam = 101;
+constexpr std::uint8_t wholeUnit = crestor::kWholeUnit;
 constexpr Vst::ParamID inputHpfFreq = 3;
-constexpr std::uint32_t connectionStatusParam = 103;
 
 std::vector<int8> processorId()
 {
@@ -49,12 +44,7 @@ std::vector<int8> processorId()
 /// 0xFFFF when none.
 std::uint16_t unitValueOf(std::uint8_t address)
 {
-    JOX::SimulatedLinkState state;
-    if (!JOX::SimulationControl::linkState(unitId, state) || state.values.count(wholeUnit) == 0)
-        return 0xFFFF;
-    const auto& values = state.values.at(wholeUnit);
-    const auto it = values.find(address);
-    return it == values.end() ? 0xFFFF : it->second;
+    return crestor::unitValueOf(unitId, address).value_or(0xFFFF);
 }
 
 class EndToEndUnits : public testing::Test {
@@ -63,29 +53,20 @@ protected:
     {
         // The runtime inside the library reads its mode and scenario when it
         // starts: one vtCrestor unit simulated in this process.
-        vexo::test::writeDataFile("scenario.txt", "unit id=2002 type=24 slot=3\n");
-        ASSERT_EQ(setenv("VEXO_RUNTIME_MODE", "direct", 1), 0);
-        ASSERT_EQ(setenv("VEXO_SIM_SCENARIO", (vexo::test::dataFolder() + "scenario.txt").c_str(), 1), 0);
+        ASSERT_TRUE(crestor::simulateUnits("unit id=2002 type=24 slot=3\n"));
 
         module = std::make_unique<Vst3Module>(crestor::kVst2Bundle);
         ASSERT_TRUE(module->loaded()) << module->error();
         instance = std::make_unique<PluginInstance>(*module, processorId());
         ASSERT_TRUE(instance->ready()) << instance->error();
-        Vst::IEditController& controller = *instance->controller();
 
         // The host pairs the instance with the unit as a project restored
         // with that unit would: the connection parameter takes its id.
-        const double id = controller.plainParamToNormalized(connectionIdParam, unitId);
-        ASSERT_EQ(controller.setParamNormalized(connectionIdParam, id), kResultOk);
-        ASSERT_TRUE(vexo::test::waitUntil(
-            [&] {
-                JOX::SimulatedLinkState state;
-                return JOX::SimulationControl::linkState(unitId, state) && state.primaryClients.count(wholeUnit) != 0;
-            },
-            std::chrono::seconds(30)))
+        ASSERT_TRUE(crestor::selectUnit(*instance, unitId));
+        ASSERT_TRUE(vexo::test::waitUntil([&] { return crestor::unitPaired(unitId); }, std::chrono::seconds(30)))
             << "the unit is paired with the instance";
-        ASSERT_TRUE(vexo::test::waitUntil(
-            [&] { return controller.getParamNormalized(connectionStatusParam) == 0.0; }, std::chrono::seconds(30)))
+        ASSERT_TRUE(
+            vexo::test::waitUntil([&] { return crestor::connectionActive(*instance); }, std::chrono::seconds(30)))
             << "the instance shows the connection as active";
     }
     void TearDown() override

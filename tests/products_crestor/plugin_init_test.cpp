@@ -1,6 +1,7 @@
 #include <products_crestor/crestor_parameter_table.h>
 #include <products_crestor/plugin_init.h>
 
+#include <core/data_folder.h>
 #include <core/file/boot_log.h>
 
 #include <plugin_controller/default_plugin_menu.h>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -178,6 +180,37 @@ TEST_F(PluginInit, AnExceptionMidTableLeavesItUninitialisedAndTheNextInitComplet
     DefaultParameterConfig row;
     ASSERT_TRUE(made->getParameterConfig(RVelmaraParameters::InputHpfFreq, row));
     EXPECT_EQ(row.getName(), "Input HPF Freq");
+}
+
+// The product opens its own log here (no capture opened the default logger
+// first): in this test program it is named after the product alone.
+TEST(PluginLog, DeinitClosesTheLogFilesAndTheNextInitWritesAgain)
+{
+    std::string error;
+    ASSERT_TRUE(prepareDataFolder(vexo::test::dataFolder(), error)) << error;
+    const auto lastLine = [](const std::string& file) {
+        const std::string text = vexo::test::readTextFile(vexo::test::dataFolder() + "logs/" + file);
+        const std::size_t end = text.find_last_not_of('\n');
+        return end == std::string::npos ? std::string() : text.substr(text.rfind('\n', end) + 1);
+    };
+
+    initPlugin();
+    ASSERT_TRUE(isPluginInitialized());
+    const auto opened = vexo::test::LogCapture::openLogFiles();
+    EXPECT_NE(std::find(opened.begin(), opened.end(), "vtCrestor_0.log"), opened.end());
+    deinitPlugin();
+    EXPECT_FALSE(isPluginInitialized());
+    EXPECT_EQ(vexo::test::LogCapture::openLogFiles(), std::vector<std::string>{});
+    EXPECT_NE(lastLine("vtCrestor_0.log").find("Module vtCrestor UNLOADED"), std::string::npos);
+
+    initPlugin();
+    ASSERT_TRUE(isPluginInitialized());
+    const auto reopened = vexo::test::LogCapture::openLogFiles();
+    EXPECT_NE(std::find(reopened.begin(), reopened.end(), "vtCrestor_1.log"), reopened.end());
+    EXPECT_NE(lastLine("vtCrestor_1.log").find("Module vtCrestor INITIALIZED"), std::string::npos);
+    deinitPlugin();
+    EXPECT_EQ(vexo::test::LogCapture::openLogFiles(), std::vector<std::string>{});
+    EXPECT_NE(lastLine("vtCrestor_1.log").find("Module vtCrestor UNLOADED"), std::string::npos);
 }
 
 TEST(PluginLogName, ProductNameInADawAndSuffixedInTheOwnHosts)

@@ -9,53 +9,20 @@
 #include <sim_units/scenario.h>
 
 #include <test_support/free_port.h>
-#include <test_support/run_program.h>
-#include <test_support/temp_data_folder.h>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace crestor = vexo::test::crestor;
 
-const char* const kVst3Scanner = "/usr/lib/ardour7/ardour-vst3-scanner";
-const char* const kVst2Scanner = "/usr/lib/ardour7/ardour-vst-scanner";
-
-struct ScanResult {
-    vexo::test::ProgramRun run;
-    std::string cache; // the cache records the scanner wrote
-};
-
-/// Runs `scanner` on `file` with a fresh data folder (its configuration
-/// naming `servicePort` when given) and a fresh cache.
-ScanResult scan(const char* scanner, const std::string& file, std::optional<std::uint16_t> servicePort)
-{
-    vexo::test::TempFolder data;
-    vexo::test::TempFolder home;
-    if (servicePort) {
-        fs::create_directories(data.path() + "config");
-        std::ofstream(data.path() + "config/joxconfig_user.xml")
-            << "<?xml version=\"1.0\"?><jox-config><network><service-port>" << *servicePort
-            << "</service-port></network></jox-config>";
-    }
-    ScanResult result;
-    result.run = vexo::test::runProgram({scanner, "-f", file},
-                                        {"VEXO_DATA_DIR=" + data.path(), "HOME=" + home.path(),
-                                         "XDG_CACHE_HOME=" + home.path() + "cache", "LD_LIBRARY_PATH=/usr/lib/ardour7"},
-                                        std::chrono::seconds(180));
-    const fs::path cacheDir = home.path() + "cache";
-    if (fs::is_directory(cacheDir))
-        for (const auto& entry : fs::recursive_directory_iterator(cacheDir))
-            if (entry.is_regular_file())
-                result.cache += vexo::test::readTextFile(entry.path().string());
-    return result;
-}
+using crestor::kVst2Scanner;
+using crestor::kVst3Scanner;
+using crestor::scan;
+using crestor::ScanResult;
 
 enum class Service { None, Simulated };
 
@@ -63,10 +30,8 @@ class Scanners : public testing::TestWithParam<Service> {
 protected:
     void SetUp() override
     {
-        if (!fs::exists(kVst3Scanner) || !fs::exists(kVst2Scanner))
-            GTEST_SKIP() << "the scanners are missing (Debian package ardour; scripts/setup.sh installs it)";
-        if (VEXO_TEST_SANITIZED)
-            GTEST_SKIP() << "a sanitizer build's plug-in cannot load into the uninstrumented scanner";
+        if (const std::string why = crestor::scannersUnavailable(); !why.empty())
+            GTEST_SKIP() << why;
         if (GetParam() == Service::Simulated) {
             JOX::sim::Scenario scenario;
             std::string error;

@@ -104,4 +104,19 @@ long LogCapture::lineOf(const std::vector<std::string>& lines, const std::string
     return found == lines.end() ? -1 : static_cast<long>(found - lines.begin());
 }
 
+std::vector<std::string> LogCapture::openLogFiles()
+{
+    std::error_code ec;
+    const std::filesystem::path logs = std::filesystem::weakly_canonical(dataFolder() + "logs", ec);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkError;
+        const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), linkError);
+        if (!linkError && target.parent_path() == logs)
+            names.push_back(target.filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 } // namespace vexo::test

@@ -9,13 +9,18 @@
 namespace vexo::test {
 
 namespace {
-std::string makeTempFolder(const char* prefix)
+std::string makeTempFolder(const std::string& parent, const char* prefix)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
+    std::string pattern = parent + "/" + prefix + "XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed for " + pattern);
     return pattern + "/";
+}
+
+std::string tmpDir()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
 }
 } // namespace
 
@@ -55,7 +60,9 @@ std::string readTextFile(const std::string& path)
     return text.str();
 }
 
-TempFolder::TempFolder() : path_(makeTempFolder("vexo-tmp-")) {}
+TempFolder::TempFolder() : path_(makeTempFolder(tmpDir(), "vexo-tmp-")) {}
+
+TempFolder::TempFolder(const std::string& parent) : path_(makeTempFolder(parent, "vexo-tmp-")) {}
 
 TempFolder::~TempFolder()
 {

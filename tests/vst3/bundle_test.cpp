@@ -38,7 +38,7 @@ TEST(Bundle, ExportsOnlyTheEntryPoints)
         EXPECT_NE(module.symbol(name), nullptr) << name;
     // Kit code linked into the bundle stays private to it.
     for (const char* name : {"_ZN9Steinberg7FObject6addRefEv", "_ZN9Steinberg6Module5enterEPv",
-                             "_ZN9Steinberg6Module13createFactoryEv", "_ZN4vst211Vst2Wrapper8setChunkEPKvl"})
+                             "_ZN9Steinberg6Module13createFactoryEv", "_ZN4vst211Vst2Wrapper8getChunkEPPv"})
         EXPECT_EQ(module.symbol(name), nullptr) << name;
 }
 

@@ -18,18 +18,16 @@ void closed()
 
 } // namespace
 
-AEffect* pluginMain(HostCallback host, const Steinberg::TUID componentClassId, int32_t uniqueId,
-                    void (*refusedChunk)(const char* why))
+AEffect* pluginMain(HostCallback host, const Steinberg::TUID componentClassId, int32_t uniqueId, WrapperMaker make)
 {
-    if (host == nullptr || host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.f) == 0)
+    if (make == nullptr || host == nullptr || host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.f) == 0)
         return nullptr;
     if (!Steinberg::Module::enter(nullptr)) {
         Steinberg::Module::exit();
         return nullptr;
     }
     Steinberg::IPluginFactory* factory = Steinberg::CPluginFactory::shared(&Steinberg::Module::createFactory);
-    Vst2Wrapper* wrapper = factory != nullptr ? Vst2Wrapper::create(factory, componentClassId, uniqueId, host, {&closed, refusedChunk})
-                                                : nullptr;
+    Vst2Wrapper* wrapper = factory != nullptr ? make(factory, componentClassId, uniqueId, host, {&closed}) : nullptr;
     if (factory != nullptr)
         factory->release();
     if (wrapper == nullptr) {

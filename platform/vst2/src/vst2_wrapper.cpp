@@ -1,5 +1,7 @@
 #include <vst2/kit/vst2_wrapper.h>
 
+#include <vst2/kit/chunk.h>
+
 #include <vst3/iconnection_point.h>
 #include <vst3/ihost_application.h>
 #include <vst3/iplug_view.h>
@@ -10,10 +12,15 @@
 #include <vst3/kit/string_convert.h>
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace vst2 {
 
@@ -38,19 +45,30 @@ std::string utf8(const TChar* text, std::size_t maxChars)
     return StringConvert::convert(StringConvert::view(text, maxChars));
 }
 
-int64_t readLE64(const uint8_t* p)
+/// A queued value for the controller: its stamp (upper half, 0 for none)
+/// and the host's value (lower half, the float's bits), in one word so that
+/// a value is never taken with another value's stamp.
+uint64_t packChange(uint32_t stamp, float value)
 {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return static_cast<int64_t>(v);
+    return (static_cast<uint64_t>(stamp) << 32) | std::bit_cast<uint32_t>(value);
 }
 
-void writeLE64(uint8_t* p, int64_t value)
+uint32_t stampOf(uint64_t change)
 {
-    auto v = static_cast<uint64_t>(value);
-    for (int i = 0; i < 8; ++i, v >>= 8)
-        p[i] = static_cast<uint8_t>(v & 0xFF);
+    return static_cast<uint32_t>(change >> 32);
+}
+
+float valueOf(uint64_t change)
+{
+    return std::bit_cast<float>(static_cast<uint32_t>(change & 0xFFFFFFFFu));
+}
+
+/// Stamps count up and wrap: `a` is older than `b` when it lies less than
+/// half the range (2^31 writes) behind it, far more than a host writes
+/// between two hand-overs.
+bool olderStamp(uint32_t a, uint32_t b)
+{
+    return static_cast<int32_t>(a - b) < 0;
 }
 
 } // namespace
@@ -139,6 +157,7 @@ struct Vst2Wrapper::Impl {
         std::atomic<bool> dirty{false};
         std::atomic<double> value{0.};
     };
+    static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<uint32_t>::is_always_lock_free);
 
     IPluginFactory* factory = nullptr;
     HostCallback host = nullptr;
@@ -156,6 +175,10 @@ struct Vst2Wrapper::Impl {
     ERect rect{};
     std::vector<ParamID> ids;
     std::unique_ptr<Pending[]> pending;
+    /// The host's values for the controller, one word per parameter (see
+    /// packChange), and the next stamp.
+    std::unique_ptr<std::atomic<uint64_t>[]> toController;
+    std::atomic<uint32_t> lastStamp{0};
     int32_t bypassIndex = -1;
     double sampleRate = 44100.;
     int32_t blockSize = 1024;
@@ -183,18 +206,25 @@ tresult PLUGIN_API WrapperHost::performEdit(ParamID id, ParamValue value)
     return call(audioMasterAutomate, id, static_cast<float>(value));
 }
 
-Vst2Wrapper* Vst2Wrapper::create(IPluginFactory* factory, const TUID componentClassId, int32_t uniqueId,
-                                 HostCallback host, Hooks hooks)
+Vst2Wrapper::Vst2Wrapper() = default;
+
+Vst2Wrapper* Vst2Wrapper::setUp(std::unique_ptr<Vst2Wrapper> fresh, IPluginFactory* factory,
+                                const TUID componentClassId, int32_t uniqueId, HostCallback host, Hooks hooks)
 {
-    if (factory == nullptr || host == nullptr)
+    if (!fresh || factory == nullptr || host == nullptr || !fresh->init(factory, componentClassId, uniqueId, host))
         return nullptr;
-    auto* wrapper = new Vst2Wrapper;
-    if (!wrapper->init(factory, componentClassId, uniqueId, host)) {
-        delete wrapper;
-        return nullptr;
-    }
-    wrapper->impl_->hooks = hooks;
-    return wrapper;
+    fresh->impl_->hooks = hooks;
+    return fresh.release();
+}
+
+IComponent* Vst2Wrapper::component() const
+{
+    return impl_->component;
+}
+
+IEditController* Vst2Wrapper::controller() const
+{
+    return impl_->controller;
 }
 
 Vst2Wrapper* Vst2Wrapper::fromEffect(AEffect* effect)
@@ -258,6 +288,7 @@ bool Vst2Wrapper::init(IPluginFactory* factory, const TUID componentClassId, int
 
     const int32 count = std::max<int32>(0, d.controller->getParameterCount());
     d.pending = std::make_unique<Impl::Pending[]>(static_cast<std::size_t>(count));
+    d.toController = std::make_unique<std::atomic<uint64_t>[]>(static_cast<std::size_t>(count));
     for (int32 i = 0; i < count; ++i) {
         ParameterInfo info{};
         d.controller->getParameterInfo(i, info);
@@ -386,10 +417,18 @@ void Vst2Wrapper::setParameter(int32_t index, float value)
     Impl& d = *impl_;
     if (index < 0 || static_cast<std::size_t>(index) >= d.ids.size())
         return;
-    const double normalized = std::clamp(static_cast<double>(value), 0.0, 1.0);
-    d.controller->setParamNormalized(d.ids[static_cast<std::size_t>(index)], normalized);
-    d.pending[static_cast<std::size_t>(index)].value.store(normalized);
-    d.pending[static_cast<std::size_t>(index)].dirty.store(true, std::memory_order_release);
+    const float normalized = std::isnan(value) ? 0.f : std::clamp(value, 0.f, 1.f);
+    const auto i = static_cast<std::size_t>(index);
+    // Stamp 0 means "nothing queued": skipped when the count wraps.
+    uint32_t stamp = 0;
+    do
+        stamp = d.lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+    while (stamp == 0);
+    // Release: a drain that sees this stamp also sees every earlier write of
+    // this thread, so it can hand them over in order.
+    d.toController[i].store(packChange(stamp, normalized), std::memory_order_release);
+    d.pending[i].value.store(normalized);
+    d.pending[i].dirty.store(true, std::memory_order_release);
 }
 
 float Vst2Wrapper::getParameter(int32_t index)
@@ -397,7 +436,57 @@ float Vst2Wrapper::getParameter(int32_t index)
     Impl& d = *impl_;
     if (index < 0 || static_cast<std::size_t>(index) >= d.ids.size())
         return 0.f;
-    return static_cast<float>(d.controller->getParamNormalized(d.ids[static_cast<std::size_t>(index)]));
+    const auto i = static_cast<std::size_t>(index);
+    const uint64_t queued = d.toController[i].load(std::memory_order_acquire);
+    if (stampOf(queued) != 0)
+        return valueOf(queued);
+    return static_cast<float>(d.controller->getParamNormalized(d.ids[i]));
+}
+
+bool Vst2Wrapper::takeControllerChange(ParamID& id, ParamValue& value)
+{
+    Impl& d = *impl_;
+    const std::size_t count = d.ids.size();
+    const auto oldest = [&](std::size_t& at, uint64_t& change) {
+        at = count;
+        change = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const uint64_t c = d.toController[i].load(std::memory_order_acquire);
+            if (stampOf(c) != 0 && (at == count || olderStamp(stampOf(c), stampOf(change)))) {
+                at = i;
+                change = c;
+            }
+        }
+    };
+    std::size_t at = count;
+    uint64_t change = 0;
+    oldest(at, change);
+    while (at != count) {
+        // A scan can pass a slot just before a writer stamps it and then see
+        // a later write of the same writer: look again until the oldest
+        // stands, then take it unless it was rewritten meanwhile.
+        std::size_t again = count;
+        uint64_t againChange = 0;
+        oldest(again, againChange);
+        if (again == at && againChange == change &&
+            d.toController[at].compare_exchange_strong(change, 0, std::memory_order_acq_rel)) {
+            id = d.ids[at];
+            value = valueOf(change);
+            return true;
+        }
+        at = again;
+        change = againChange;
+    }
+    return false;
+}
+
+void Vst2Wrapper::handControllerChanges()
+{
+    Impl& d = *impl_;
+    ParamID id = 0;
+    ParamValue value = 0;
+    for (std::size_t budget = d.ids.size(); budget > 0 && takeControllerChange(id, value); --budget)
+        d.controller->setParamNormalized(id, value);
 }
 
 void Vst2Wrapper::setActive(bool active)
@@ -479,6 +568,7 @@ intptr_t Vst2Wrapper::getChunk(void** data)
     Impl& d = *impl_;
     if (data == nullptr)
         return 0;
+    handControllerChanges();
     auto componentState = IPtr<MemoryStream>::adopt(new MemoryStream);
     auto controllerState = IPtr<MemoryStream>::adopt(new MemoryStream);
     if (d.component->getState(componentState.get()) != kResultOk)
@@ -487,43 +577,10 @@ intptr_t Vst2Wrapper::getChunk(void** data)
         return 0;
     const auto c = static_cast<std::size_t>(componentState->getSize());
     const auto k = static_cast<std::size_t>(controllerState->getSize());
-    d.chunk.assign(16 + c + k, 0);
-    writeLE64(d.chunk.data(), static_cast<int64_t>(c));
-    writeLE64(d.chunk.data() + 8, static_cast<int64_t>(k));
-    if (c > 0)
-        std::memcpy(d.chunk.data() + 16, componentState->getData(), c);
-    if (k > 0)
-        std::memcpy(d.chunk.data() + 16 + c, controllerState->getData(), k);
+    d.chunk.assign(kChunkHeaderSize + c + k, 0);
+    buildChunk({componentState->getData(), c}, {controllerState->getData(), k}, d.chunk.data());
     *data = d.chunk.data();
     return static_cast<intptr_t>(d.chunk.size());
-}
-
-intptr_t Vst2Wrapper::setChunk(const void* data, intptr_t size)
-{
-    Impl& d = *impl_;
-    if (data == nullptr || size < 16) {
-        if (d.hooks.refusedChunk != nullptr)
-            d.hooks.refusedChunk("a chunk needs its two 8-byte sizes");
-        return 0;
-    }
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    const int64_t c = readLE64(bytes);
-    const int64_t k = readLE64(bytes + 8);
-    const int64_t room = static_cast<int64_t>(size) - 16;
-    if (c < 0 || k < 0 || c > room || k > room - c) {
-        if (d.hooks.refusedChunk != nullptr)
-            d.hooks.refusedChunk("the chunk's state sizes reach outside the chunk");
-        return 0;
-    }
-    auto componentState = IPtr<MemoryStream>::adopt(new MemoryStream(bytes + 16, c));
-    auto controllerState = IPtr<MemoryStream>::adopt(new MemoryStream(bytes + 16 + c, k));
-    d.component->setState(componentState.get());
-    componentState->seek(0, IBStream::kIBSeekSet);
-    if (d.separateController) {
-        d.controller->setComponentState(componentState.get());
-        d.controller->setState(controllerState.get());
-    }
-    return 0;
 }
 
 intptr_t Vst2Wrapper::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
@@ -548,6 +605,7 @@ intptr_t Vst2Wrapper::dispatch(int32_t opcode, int32_t index, intptr_t value, vo
             return 0;
         const ParamID id = d.ids[static_cast<std::size_t>(index)];
         if (opcode == effGetParamDisplay) {
+            handControllerChanges();
             String128 text{};
             d.controller->getParamStringByValue(id, d.controller->getParamNormalized(id), text);
             copyOut(utf8(text, 128), ptr, kVstMaxParamStrLen);
@@ -583,6 +641,7 @@ intptr_t Vst2Wrapper::dispatch(int32_t opcode, int32_t index, intptr_t value, vo
     case effEditOpen:
         if (d.viewAttached || ptr == nullptr || !makeView())
             return 0;
+        handControllerChanges(); // the editor opens with the host's values
         if (d.view->attached(ptr, kPlatformTypeX11EmbedWindowID) != kResultOk) {
             dropView();
             return 0;
@@ -597,7 +656,11 @@ intptr_t Vst2Wrapper::dispatch(int32_t opcode, int32_t index, intptr_t value, vo
     case effGetChunk:
         return getChunk(static_cast<void**>(ptr));
     case effSetChunk:
-        return setChunk(ptr, value);
+        return setChunk(ptr, value, index != 0);
+    case effEditIdle:
+    case effIdle:
+        handControllerChanges();
+        return 0;
     case effCanBeAutomated: {
         if (!validIndex)
             return 0;

@@ -253,7 +253,7 @@ struct BoostLogger::Impl {
     // the daily-rotation state, take it exclusively. Fields without a comment
     // change only under the exclusive lock.
     std::shared_mutex lock;
-    std::atomic<bool> active{false}; // raised by a successful open
+    std::atomic<bool> active{false}; // raised by a successful open, lowered by close
     std::string folder;              // with a trailing '/'
     std::string prefix;              // "<name>_"
     std::uint64_t rotationSize = defaultRotationSize;
@@ -297,6 +297,8 @@ struct BoostLogger::Impl {
     void appendExclusive(const char* data, std::size_t messageSize, std::size_t size, std::int64_t now)
     {
         std::unique_lock<std::shared_mutex> guard(lock);
+        if (!active.load(std::memory_order_relaxed))
+            return; // closed while the record was on its way: it is dropped
         std::string reopen;
         if (failed.load(std::memory_order_relaxed)) {
             failed.store(false, std::memory_order_relaxed);
@@ -458,6 +460,18 @@ void BoostLogger::removeOldLogFiles(const std::string& logsFolder, const std::st
         std::error_code removeError;
         if (fs::remove(file.path, removeError) && !removeError)
             --count;
+    }
+}
+
+void BoostLogger::close() noexcept
+{
+    try {
+        std::unique_lock<std::shared_mutex> guard(impl_->lock);
+        impl_->active.store(false, std::memory_order_release);
+        impl_->failed.store(false, std::memory_order_relaxed);
+        impl_->closeFile();
+    } catch (...) {
+        // Closing never throws to its caller.
     }
 }
 

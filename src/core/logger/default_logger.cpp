@@ -116,11 +116,9 @@ void DefaultLogger::open(std::string name)
 
 void DefaultLogger::openWith(const std::string& name, const std::string& levelKey, bool writeHeader)
 {
+    // A concurrent caller waits here and then finds the channel open.
+    std::lock_guard<std::mutex> guard(stateMutex_);
     if (isOpened())
-        return;
-    // Only one caller sets up the back end; a concurrent caller returns.
-    bool expected = false;
-    if (!opening_.compare_exchange_strong(expected, true))
         return;
 
     int level = 0;
@@ -132,16 +130,17 @@ void DefaultLogger::openWith(const std::string& name, const std::string& levelKe
     } catch (...) {
         gate_.store(withLevel(0, 0), std::memory_order_relaxed);
         oneLevelMode_.store(0, std::memory_order_relaxed);
-        opening_.store(false);
         return;
     }
     oneLevelMode_.store(oneLevelMode, std::memory_order_relaxed);
     gate_.store(withMode(withLevel(0, level), modeKind(oneLevelMode)), std::memory_order_relaxed);
 
     try {
-        auto backEnd = std::make_unique<BoostLogger>(type_);
-        backEnd->open(name);
-        backEnd_ = std::move(backEnd);
+        // Only the first open makes the back end: log calls read `backEnd_`
+        // after seeing the opened flag, without a lock.
+        if (!backEnd_)
+            backEnd_ = std::make_unique<BoostLogger>(type_);
+        backEnd_->open(name);
         gate_.fetch_or(openedFlag, std::memory_order_release);
         if (writeHeader) {
             std::string program = getModuleFilePath();
@@ -153,6 +152,20 @@ void DefaultLogger::openWith(const std::string& name, const std::string& levelKe
         }
     } catch (...) {
         // The logger stays silent when its back end cannot be set up.
+    }
+}
+
+void DefaultLogger::close() noexcept
+{
+    try {
+        std::lock_guard<std::mutex> guard(stateMutex_);
+        // New calls stop at `isEnabled`; the back end waits for the lines
+        // already past it before it closes the file.
+        gate_.fetch_and(~openedFlag, std::memory_order_release);
+        if (backEnd_)
+            backEnd_->close();
+    } catch (...) {
+        // Closing never throws to its caller.
     }
 }
 

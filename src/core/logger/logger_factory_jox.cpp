@@ -5,6 +5,14 @@
 
 namespace JOX {
 
+namespace {
+
+// Whether `closeAll` ran and no reopening followed yet: lets the default
+// logger's open ask without creating the factory.
+std::atomic<bool> channelsClosed{false};
+
+} // namespace
+
 LoggerFactoryJOX::LoggerFactoryJOX() = default;
 
 LoggerFactoryJOX::~LoggerFactoryJOX()
@@ -43,12 +51,40 @@ DefaultLogger* LoggerFactoryJOX::getLogger(int type)
         logger = std::make_unique<DiagsLogger>(type, 3);
     else
         logger = std::make_unique<DefaultLogger>(type, 3);
-    logger->open(channelName(type));
+    if (!closed_)
+        logger->open(channelName(type));
     DefaultLogger* result = logger.get();
     loggers_.emplace(type, std::move(logger));
     if (small)
         known_[static_cast<std::size_t>(type)].store(result, std::memory_order_release);
     return result;
+}
+
+void LoggerFactoryJOX::closeAll() noexcept
+{
+    try {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+        channelsClosed.store(true, std::memory_order_release);
+        for (auto& [type, logger] : loggers_)
+            logger->close();
+    } catch (...) {
+        // Closing never throws to its caller.
+    }
+}
+
+void LoggerFactoryJOX::reopenClosedChannels()
+{
+    if (!channelsClosed.load(std::memory_order_acquire))
+        return;
+    LoggerFactoryJOX* factory = getInstance();
+    std::lock_guard<std::mutex> lock(factory->mutex_);
+    if (!factory->closed_)
+        return;
+    factory->closed_ = false;
+    channelsClosed.store(false, std::memory_order_release);
+    for (auto& [type, logger] : factory->loggers_)
+        logger->open(channelName(type));
 }
 
 } // namespace JOX

@@ -1,10 +1,30 @@
 #include <core/logger/logger_jox.h>
 
+#include <core/logger/log_sinks.h>
+#include <core/logger/logger_factory_jox.h>
+
 namespace JOX {
 
 void LoggerJOX::forwardTo(DefaultLogger* target)
 {
     target_.store(target == this ? nullptr : target, std::memory_order_release);
+}
+
+void LoggerJOX::open(std::string name)
+{
+    DefaultLogger::open(std::move(name));
+    if (isOpened())
+        LoggerFactoryJOX::reopenClosedChannels();
+}
+
+void removeAllLogSinks() noexcept
+{
+    try {
+        LoggerJOX::getInstance()->close();
+        LoggerFactoryJOX::getInstance()->closeAll();
+    } catch (...) {
+        // The caller is on its way out: a failure here changes nothing for it.
+    }
 }
 
 bool LoggerJOX::isEnabled(int level) const

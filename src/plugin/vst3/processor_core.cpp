@@ -71,6 +71,11 @@ bool ProcessorCore::initialize(IProcessorPeer* peer)
     servantEntry_.setPluginType(pluginType_, multichannel_);
     servants_ = {};
     unitSampleRateMode_ = {};
+    everOpen_ = {};
+    for (std::size_t i = 0; i < unitAway_.size(); ++i) {
+        unitAway_[i].store(false);
+        channelOpen_[i].store(servantEntry_.channel(static_cast<int>(i)).open);
+    }
 
     try {
         auto* settings = AppContext::get().getBean<IPluginGenericParamConfig>(BeanKeys::GenericParams);
@@ -149,9 +154,12 @@ bool ProcessorCore::isSideChainEnabled() const
 
 bool ProcessorCore::connectionReady() const
 {
+    // The audio thread reads the copies that `noteConnections` keeps, not
+    // the servant entry the UI thread writes.
+    const bool first = channelOpen_[0].load(std::memory_order_acquire);
     if (isStereoPair())
-        return servantEntry_.channel(0).open || servantEntry_.channel(1).open;
-    return servantEntry_.channel(0).open;
+        return first || channelOpen_[1].load(std::memory_order_acquire);
+    return first;
 }
 
 bool ProcessorCore::setUnitParam(std::uint8_t tag, std::uint16_t unitValue, std::uint16_t sampleRateMode)
@@ -185,7 +193,10 @@ void ProcessorCore::unitWork(Steinberg::Vst::ProcessData& data)
     const float rate = sampleRate_.load(std::memory_order_acquire);
     if (sampleRateChanged_.load(std::memory_order_acquire)) {
         for (std::size_t i = 0; i < servants_.size(); ++i) {
-            if (!servants_[i])
+            // While its unit is away the rate waits: the controller's master
+            // would drop the write and, holding the value as sent, not write
+            // it again when the unit returns.
+            if (!servants_[i] || unitAway_[i].load(std::memory_order_acquire))
                 continue;
             unitSampleRateMode_[i] = servants_[i]->setSampleRate(rate);
             if (unitSampleRateMode_[i] != 0 && sampleRateChanged_.exchange(false, std::memory_order_acq_rel)) {
@@ -314,6 +325,17 @@ void ProcessorCore::onParam(const ParamMessage& message)
                                              container_.get());
     } else if (servants_[0]) {
         servantEntry_.processParam(message.tag, message.value, servants_[0].get(), container_.get());
+    }
+    noteConnections();
+}
+
+void ProcessorCore::noteConnections()
+{
+    for (std::size_t i = 0; i < unitAway_.size(); ++i) {
+        const bool open = servantEntry_.channel(static_cast<int>(i)).open;
+        channelOpen_[i].store(open, std::memory_order_release);
+        everOpen_[i] = everOpen_[i] || open;
+        unitAway_[i].store(everOpen_[i] && !open, std::memory_order_release);
     }
 }
 

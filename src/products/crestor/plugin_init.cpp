@@ -3,6 +3,7 @@
 
 #include <core/file/boot_log.h>
 #include <core/logger/log.h>
+#include <core/logger/log_sinks.h>
 #include <core/logger/logger_jox.h>
 
 #include <frame_view/app_view.h>
@@ -150,6 +151,9 @@ void deinitPlugin()
         AppContext::get().clear();
         AppView::unregisterSlintPlatform();
         JOX_LOG(LogLevel::Info, "Module " << ProductName << " UNLOADED");
+        // Last: the host keeps the process, so the log files must not stay
+        // open; the next initPlugin opens them again.
+        removeAllLogSinks();
         pluginInitialized = false;
     } catch (const std::exception& e) {
         JOX_LOG(LogLevel::Error, "Exception bad alloc: " << e.what());

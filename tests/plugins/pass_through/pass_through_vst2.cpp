@@ -1,6 +1,8 @@
 // The test plug-in as a VST2 effect: the same shared object answers VST2
-// hosts through the wrapper.
+// hosts through the products' VST2 wrapper.
 #include "pass_through_ids.h"
+
+#include <plugin_vst2/vst2_adapter.h>
 
 #include <vst2/kit/plugin_main.h>
 
@@ -10,5 +12,5 @@ extern "C" __attribute__((visibility("default"))) vst2::AEffect* VSTPluginMain(v
 {
     Steinberg::FUID cid;
     cid.fromString(vexo::test::pass_through::kProcessorClassId);
-    return vst2::pluginMain(host, cid, vexo::test::pass_through::kVst2UniqueId);
+    return vst2::pluginMain(host, cid, vexo::test::pass_through::kVst2UniqueId, &JOX::Vst::createVst2Wrapper);
 }

@@ -34,6 +34,10 @@ public:
     /// Index of the first line that contains `text`; -1 when none does.
     static long lineOf(const std::vector<std::string>& lines, const std::string& text);
 
+    /// Names of the files in the logs folder that this process holds open
+    /// (read from /proc/self/fd), in name order.
+    static std::vector<std::string> openLogFiles();
+
 protected:
     struct OpenedByCaller {};
     /// Reads back a default logger that the caller opened as `defaultChannel`

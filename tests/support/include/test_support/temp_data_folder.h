@@ -18,10 +18,12 @@ void writeServicePort(std::uint16_t port);
 /// Reads a whole file; empty when missing.
 std::string readTextFile(const std::string& path);
 
-/// A fresh empty folder below $TMPDIR, removed by the destructor.
+/// A fresh empty folder below $TMPDIR (or below `parent`), removed by the
+/// destructor.
 class TempFolder {
 public:
     TempFolder();
+    explicit TempFolder(const std::string& parent);
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;

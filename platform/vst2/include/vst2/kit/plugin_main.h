@@ -8,13 +8,23 @@
 
 #include <vst3/types.h>
 
+namespace Steinberg {
+class IPluginFactory;
+}
+
 namespace vst2 {
 
+class Vst2Wrapper;
+struct WrapperHooks;
+
+/// Makes the product's wrapper of `componentClassId` of `factory` (see
+/// Vst2Wrapper::setUp); null when it cannot.
+using WrapperMaker = Vst2Wrapper* (*)(Steinberg::IPluginFactory* factory, const Steinberg::TUID componentClassId,
+                                      int32_t uniqueId, HostCallback host, WrapperHooks hooks);
+
 /// Asks the host for its version (0: no effect), enters the module, makes
-/// the wrapper of `componentClassId` from the module's factory. Null, with
-/// the entry undone, when anything fails. `refusedChunk` (may be null) hears
-/// why a chunk from the host was refused, for the product's log.
-AEffect* pluginMain(HostCallback host, const Steinberg::TUID componentClassId, int32_t uniqueId,
-                    void (*refusedChunk)(const char* why) = nullptr);
+/// the wrapper of `componentClassId` from the module's factory through
+/// `make`. Null, with the entry undone, when anything fails.
+AEffect* pluginMain(HostCallback host, const Steinberg::TUID componentClassId, int32_t uniqueId, WrapperMaker make);
 
 } // namespace vst2

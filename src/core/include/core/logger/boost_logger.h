@@ -24,7 +24,7 @@ struct LogTime;
 ///
 /// `write` and `writeLine` are thread-safe and never throw. Writers share the
 /// open file without waiting on each other (the kernel orders their
-/// records); only opening and rotating a file make them wait. A record
+/// records); only opening, rotating and closing a file make them wait. A record
 /// allocates nothing unless it starts a new file or is a `write` of more
 /// than 1 KiB.
 class BoostLogger : public ILogger {
@@ -44,6 +44,11 @@ public:
     /// configuration file cannot be read or the logs folder cannot be
     /// prepared; records are then dropped.
     bool open(std::string name) override;
+
+    /// Closes the open file and drops every record until the next `open`,
+    /// which starts a new numbered file. Waits for the records being
+    /// written, so none reaches a closed (or reused) descriptor.
+    void close() noexcept override;
 
     /// Deletes the oldest files of channel `name` in `logsFolder` until at
     /// most `keep` are left. File-system errors end the step quietly.

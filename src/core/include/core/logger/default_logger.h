@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -41,10 +42,16 @@ public:
     virtual void setLevel(int level);
 
     /// Opens the channel once: reads "logs/level" and "logs/one-level-mode"
-    /// (user file, then main file, then default), creates the file back end
-    /// named after `name` and writes the header line. Repeated and concurrent
-    /// calls return without a second back end.
+    /// (user file, then main file, then default), sets up the file back end
+    /// named after `name` and writes the header line. Repeated calls, and
+    /// calls that waited for a concurrent one, return without a second back
+    /// end. After `close` it opens again, with a new file.
     virtual void open(std::string name);
+
+    /// Closes the channel's file: `isEnabled` answers false from now on and
+    /// the lines of calls already past it are written before the file closes
+    /// or dropped. `open` opens it again. Any thread; never throws.
+    void close() noexcept;
 
     int getLevel() const;
     int getOneLevelMode() const { return oneLevelMode_.load(std::memory_order_relaxed); }
@@ -59,7 +66,10 @@ private:
     // What `isEnabled` needs, in one word so that the check is a single load:
     // the configured level (low 32 bits), the kind of mode and the opened flag.
     std::atomic<std::uint64_t> gate_;
-    std::atomic<bool> opening_{false};
+    // Serialises `open` and `close`; log calls never take it.
+    std::mutex stateMutex_;
+    // Made by the first `open` and kept until destruction, so that a line
+    // racing with `close` never meets a destroyed back end.
     std::unique_ptr<BoostLogger> backEnd_;
     std::atomic<int> oneLevelMode_{0};
     int type_;

@@ -13,6 +13,9 @@ public:
     /// Sets up the channel's output under the channel name. Returns false when
     /// nothing was set up.
     virtual bool open(std::string name) = 0;
+    /// Closes the channel's output; records are dropped until the next `open`.
+    /// Thread-safe against concurrent `write`; never throws.
+    virtual void close() noexcept = 0;
 };
 
 } // namespace JOX

@@ -21,7 +21,9 @@ inline constexpr int HwTrace = 4;     ///< "jox_hw_trace"
 } // namespace LogChannel
 
 /// Registry of the typed log channels; each is created and opened on first
-/// request and lives until the process ends. Thread-safe.
+/// request and lives until the process ends. `closeAll` closes their files
+/// (and keeps channels requested later closed) until `reopenClosedChannels`.
+/// Thread-safe.
 class LoggerFactoryJOX : public SingletonJOX<LoggerFactoryJOX> {
 public:
     LoggerFactoryJOX();
@@ -35,9 +37,18 @@ public:
     /// The file stem of a channel number.
     static const char* channelName(int type);
 
+    /// Closes the file of every channel; their lines are dropped until
+    /// `reopenClosedChannels`. Never throws.
+    void closeAll() noexcept;
+
+    /// Opens again, each with a new file, the channels that `closeAll`
+    /// closed; nothing (and no factory made) when none was closed.
+    static void reopenClosedChannels();
+
 private:
     std::mutex mutex_;
     std::map<int, std::unique_ptr<DefaultLogger>> loggers_;
+    bool closed_ = false; // by `closeAll`, until `reopenClosedChannels`
     // The loggers of the small channel numbers, published once created.
     std::array<std::atomic<DefaultLogger*>, 8> known_{};
 };

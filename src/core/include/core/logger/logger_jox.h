@@ -23,6 +23,10 @@ public:
     /// ends the forwarding. Any thread.
     void forwardTo(DefaultLogger* target);
 
+    /// Opens the default channel; after `removeAllLogSinks` it also opens
+    /// again the typed channels that were closed with it.
+    void open(std::string name) override;
+
     bool isEnabled(int level) const override;
     void log(int level, const int& line, std::string_view file, std::string_view text) override;
 

@@ -67,7 +67,8 @@ public:
     void terminate();
 
     /// Stores the host rate, sets the spectrum's frame interval and marks the
-    /// rate for the unit.
+    /// rate for the unit (written while the unit is connected, or, after the
+    /// controller has reported the connection broken, once it is back).
     void setupProcessing(double sampleRate);
     /// Whether the host has activated the aux (side-chain) input bus.
     void setAuxActive(bool active) { auxActive_.store(active, std::memory_order_release); }
@@ -109,6 +110,8 @@ private:
     void unitWork(Steinberg::Vst::ProcessData& data);
     void passThrough(Steinberg::Vst::ProcessData& data);
     bool connectionReady() const;
+    /// Follows the servant entry's connections after a controller message.
+    void noteConnections();
 
     void deliverLinkedParam(std::uint32_t tag, double normalized, std::uint16_t unitValue,
                             std::uint16_t sampleRateMode, float hostRate) override;
@@ -132,6 +135,13 @@ private:
     std::optional<DefaultParameterConfig> sideChainParam_;
     std::optional<DefaultParameterConfig> sampleRateParam_;
     std::atomic<bool> sideChainStreaming_{false};
+    /// Per channel: its unit connection was up and the controller has
+    /// reported it broken (the unit is away). `everOpen_` is the UI thread's.
+    std::array<std::atomic<bool>, 2> unitAway_{};
+    /// Per channel: the servant entry's connection is open (its copy for the
+    /// audio thread).
+    std::array<std::atomic<bool>, 2> channelOpen_{};
+    std::array<bool, 2> everOpen_{};
     bool processingEnabled_ = false;
     std::atomic<bool> auxActive_{false};
     FFTCalculator spectrum_;
