@@ -128,6 +128,7 @@ struct Instance {
         controller = std::make_unique<QuietController>(); // reads the product's beans
         if (!controller->initializePlugin(PluginType::Multichannel))
             fail("initialisation");
+        controller->getMasterEntry().setReady(true); // as the format adapter does
         std::shared_ptr<ConnectionEntry> entry;
         while (!manager->getConnectionEntry(entry, unitId))
             std::this_thread::yield();

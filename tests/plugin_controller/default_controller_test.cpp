@@ -84,6 +84,15 @@ TEST_F(ControllerTest, MastersAndChannelsFollowTheTypeAndTheUnit)
     }
 }
 
+TEST_F(ControllerTest, TheCoreLeavesOpeningItsUnitLinkToTheFormatAdapter)
+{
+    product = std::make_unique<TestProduct>(ProductOptions{});
+    host = std::make_unique<RecordingHost>(clock);
+    EXPECT_FALSE(host->getMasterEntry().isReady());
+    ASSERT_TRUE(host->JOX::DefaultPluginController::initializePlugin(JOX::PluginType::Mono));
+    EXPECT_FALSE(host->getMasterEntry().isReady()) << "the core does not open it itself";
+}
+
 TEST_F(ControllerTest, UnitModesAreFixedInEveryConfigurationOnAMultichannelUnit)
 {
     ProductOptions options;

@@ -147,6 +147,15 @@ public:
     using JOX::DefaultPluginController::_virtualChannel;
     using Ctl = JOX::DefaultPluginController;
 
+    /// As a format adapter does: once the core is up, its unit link is
+    /// ready and parameter changes go on to the masters.
+    bool initializePlugin(int pluginType) override
+    {
+        const bool up = Ctl::initializePlugin(pluginType);
+        if (up)
+            getMasterEntry().setReady(true);
+        return up;
+    }
     bool hostCheck() override { return false; }
     bool beginEditHost(std::uint32_t id) override { rec("hostBegin", id); return true; }
     bool endEditHost(std::uint32_t id) override { rec("hostEnd", id); return true; }

@@ -7,6 +7,7 @@
 #include <plugin_link/connect_plugin_master_entry.h>
 #include <plugin_model/parameters_state.h>
 #include <plugin_model/unit_mode_setup.h>
+#include <test_support/log_capture.h>
 
 #include <gtest/gtest.h>
 
@@ -411,6 +412,7 @@ TEST(ExternalParams, SetStoresWithoutSendingAndProcessAlwaysSends)
 {
     auto container = productContainer(2, 3);
     ConnectPluginMasterEntry entry(nullptr, false, false);
+    entry.setReady(true);
     EXPECT_FALSE(entry.setExternalParam(98, 0.5, container.get()));
     EXPECT_TRUE(entry.setExternalParam(2001, 0.25, container.get()));
     EXPECT_EQ(container->getUnitValue(2001), 25);
@@ -421,6 +423,76 @@ TEST(ExternalParams, SetStoresWithoutSendingAndProcessAlwaysSends)
     EXPECT_TRUE(entry.processExternalParam(2001, 0.5, &master, 1, container.get()));
     EXPECT_TRUE(entry.processExternalParam(2001, 0.5, &master, 1, container.get()));
     EXPECT_EQ(master.calls, (Calls{{"paramChange", {1, 0, 1, 50, 0}}, {"paramChange", {1, 0, 1, 50, 0}}}));
+}
+
+// Ready flag ---------------------------------------------------------------------
+
+/// The three roads by which a parameter change goes on to the unit.
+enum class Road { Mono, Stereo, External };
+
+struct ReadyCase {
+    const char* name;
+    Road road;
+    bool ready;
+    bool result;
+    Calls sent; ///< what reaches the (left) executor; the other one never hears
+};
+
+class ReadyGate : public testing::TestWithParam<ReadyCase> {};
+
+TEST_P(ReadyGate, ChangesAreStoredAndSentOnlyOnceReady)
+{
+    const ReadyCase& c = GetParam();
+    auto container = productContainer(2, 3);
+    RecordingMaster executor;
+    RecordingMaster other;
+    ConnectPluginMasterEntry entry(nullptr, false, false);
+    ASSERT_FALSE(entry.isReady()) << "not ready when made";
+    entry.setReady(c.ready);
+    EXPECT_EQ(entry.isReady(), c.ready);
+    const vexo::test::LogCapture log;
+    const auto heldBackLines = [&] { return vexo::test::LogCapture::count(log.lines(), 4, "Unit link not ready"); };
+    const std::size_t before = heldBackLines();
+    // Channel 2's parameter 1 (2001) on the mono and external roads; the
+    // stereo road sends channel 1's parameter 1 to the left executor.
+    const std::uint32_t id = c.road == Road::Stereo ? 1 : 2001;
+    bool result = false;
+    switch (c.road) {
+    case Road::Mono: result = entry.processParamChange(id, 0.4, &executor, container.get(), 1, 1, true); break;
+    case Road::Stereo: result = entry.processParamChangeStereo(id, 0.4, &executor, &other, container.get(), true); break;
+    case Road::External: result = entry.processExternalParam(id, 0.4, &executor, 1, container.get()); break;
+    }
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(container->getUnitValue(id), 40) << "the unit value is stored either way";
+    if (c.road == Road::External) {
+        EXPECT_DOUBLE_EQ(container->getParameterValue(id), 0.4);
+    }
+    EXPECT_EQ(executor.calls, c.sent);
+    EXPECT_TRUE(other.calls.empty());
+    EXPECT_EQ(heldBackLines() - before, c.ready ? 0U : 1U) << "one line for a change held back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MasterEntry, ReadyGate,
+    testing::Values(ReadyCase{"MonoNotReady", Road::Mono, false, true, {}},
+                    ReadyCase{"MonoReady", Road::Mono, true, true, {{"paramChange", {1, 0, 1, 40, 0}}}},
+                    ReadyCase{"StereoNotReady", Road::Stereo, false, true, {}},
+                    ReadyCase{"StereoReady", Road::Stereo, true, true, {{"paramChange", {250, 0, 1, 40, 0}}}},
+                    ReadyCase{"ExternalNotReady", Road::External, false, false, {}},
+                    ReadyCase{"ExternalReady", Road::External, true, true, {{"paramChange", {1, 0, 1, 40, 0}}}}),
+    [](const testing::TestParamInfo<ReadyCase>& info) { return std::string(info.param.name); });
+
+TEST(MasterEntry, ReadyFlagOpensAndClosesTheRoadToTheUnit)
+{
+    auto container = productContainer(1, 3);
+    RecordingMaster executor;
+    ConnectPluginMasterEntry entry(nullptr, false, false);
+    entry.setReady(true);
+    EXPECT_TRUE(entry.processParamChange(1, 0.2, &executor, container.get(), 0, 1, true));
+    entry.setReady(false);
+    EXPECT_TRUE(entry.processParamChange(1, 0.3, &executor, container.get(), 0, 1, true));
+    EXPECT_EQ(executor.calls, (Calls{{"paramChange", {0, 0, 1, 20, 0}}}));
+    EXPECT_EQ(container->getUnitValue(1), 30);
 }
 
 // Unit state write ---------------------------------------------------------------

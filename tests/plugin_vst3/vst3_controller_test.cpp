@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -28,12 +30,16 @@ using vexo::test::vst3::TestHostApplication;
 constexpr int StereoSingle = 2;
 
 /// A controller initialized with the test host's context, its handler set
-/// and connected to a recording processor side.
+/// and connected to a recording processor side. `adjustBeans` changes the
+/// test build before the controller is made; `make` makes another one.
 struct ControllerUnderTest {
-    explicit ControllerUnderTest(int type = StereoSingle)
+    explicit ControllerUnderTest(int type = StereoSingle, const std::function<void()>& adjustBeans = {},
+                                 const std::function<TestController*(int)>& make = {})
     {
         vexo::test::registerControllerBeans();
-        controller = new TestController(type);
+        if (adjustBeans)
+            adjustBeans();
+        controller = make ? make(type) : new TestController(type);
         host = new TestHostApplication();
         handler = new RecordingComponentHandler();
         peer = new RecordingPoint();
@@ -120,6 +126,100 @@ TEST(VST3Controller, SecondInitializeIsRefusedAndRegistersNothingTwice)
     const int32 count = c.controller->getParameterCount();
     EXPECT_EQ(c.controller->initialize(static_cast<IHostApplication*>(c.host)), kResultFalse);
     EXPECT_EQ(c.controller->getParameterCount(), count);
+}
+
+// The unit link's ready flag ---------------------------------------------------
+
+/// A constant container whose ids cannot be read: registering the host
+/// parameters throws what `raise` throws.
+class ThrowingConstants : public JOX::ConfigParamContainer {
+public:
+    explicit ThrowingConstants(std::function<void()> raise)
+        : JOX::ConfigParamContainer(JOX::ConnectionParamOptions{}, 3, std::map<int, JOX::GuiLayoutDefaults>{}, 0, 2)
+        , raise_(std::move(raise))
+    {
+    }
+    using JOX::ConfigParamContainer::getParameterIds;
+    std::vector<std::uint32_t> getParameterIds() const override
+    {
+        raise_();
+        return {};
+    }
+
+private:
+    std::function<void()> raise_;
+};
+
+void registerThrowingConstants(std::function<void()> raise)
+{
+    JOX::AppContext::get().registerBean<JOX::IParamContainer>(JOX::BeanKeys::ConstantParamContainer,
+                                                              std::make_unique<ThrowingConstants>(std::move(raise)));
+}
+
+/// A container factory that makes nothing: the core cannot come up.
+class NullContainerFactory : public JOX::IFactory<JOX::IParamContainer> {
+public:
+    std::unique_ptr<JOX::IParamContainer> create() override { return nullptr; }
+};
+
+/// The core comes up, then answers no container.
+class NoContainerController : public TestController {
+public:
+    using TestController::TestController;
+    JOX::IParamContainer* getParamContainer() override { return hide ? nullptr : TestController::getParamContainer(); }
+    bool hide = true;
+};
+
+/// The core's initialisation throws instead of answering.
+class ThrowingCoreController : public TestController {
+public:
+    using TestController::TestController;
+    bool initializePlugin(int) override { throw std::runtime_error("core broke"); }
+};
+
+struct ReadyCase {
+    const char* name;
+    std::function<void()> adjustBeans;
+    std::function<TestController*(int)> make;
+    tresult result;
+    bool ready;
+    const char* logged; ///< the ERROR line of the path taken; null: none
+};
+
+TEST(VST3Controller, UnitLinkIsReadyOnEveryPathAfterTheCoreCameUp)
+{
+    const ReadyCase cases[] = {
+        {"CoreUp", {}, {}, kResultOk, true, nullptr},
+        {"CoreFails",
+         [] {
+             JOX::AppContext::get().registerBean<JOX::IFactory<JOX::IParamContainer>>(
+                 JOX::BeanKeys::ParamContainer, std::make_unique<NullContainerFactory>());
+         },
+         {}, kResultFalse, false, "Can't create container, PLUGIN will be terminated!"},
+        {"CoreThrows", {}, [](int type) -> TestController* { return new ThrowingCoreController(type); },
+         kResultFalse, false, "logic_error Exception: core broke"},
+        {"NoContainer", {}, [](int type) -> TestController* { return new NoContainerController(type); },
+         kResultFalse, true, "Container is NULL!"},
+        {"RegisteringThrowsRuntimeError",
+         [] { registerThrowingConstants([] { throw std::runtime_error("bean_not_found: X"); }); }, {}, kResultFalse,
+         true, "logic_error Exception: bean_not_found: X"},
+        {"RegisteringThrowsOtherException",
+         [] { registerThrowingConstants([] { throw std::logic_error("bad table"); }); }, {}, kResultFalse, true,
+         "Exception: bad table"},
+        {"RegisteringThrowsAnythingElse", [] { registerThrowingConstants([] { throw 42; }); }, {}, kResultFalse, true,
+         "UNKNOWN EXCEPTION! preventing application crash!"},
+    };
+    for (const auto& t : cases) {
+        vexo::test::LogCapture log;
+        ControllerUnderTest c(StereoSingle, t.adjustBeans, t.make);
+        EXPECT_EQ(c.initialized, t.result) << t.name;
+        EXPECT_EQ(c.controller->getMasterEntry().isReady(), t.ready) << t.name;
+        if (t.logged != nullptr) {
+            EXPECT_TRUE(log.has(1, t.logged)) << t.name;
+        }
+        if (auto* hiding = dynamic_cast<NoContainerController*>(c.controller))
+            hiding->hide = false;
+    }
 }
 
 TEST(VST3Controller, StateRoundTripsWithTheStartUpFlagAroundTheRestore)

@@ -40,6 +40,11 @@ void traceChange(std::uint32_t id, double value, const ParamChangeBean& record, 
                                        << container.getUnitValue(id));
 }
 
+void traceHeldBack(std::uint32_t id)
+{
+    JOX_LOG(LogLevel::Debug, "Unit link not ready, PARAM: " << id << " stored, not sent to the unit");
+}
+
 } // namespace
 
 bool ConnectPluginEntry::processParamChange(std::uint32_t id, double value, IConnectPluginExecutor* executor,
@@ -53,7 +58,9 @@ bool ConnectPluginEntry::processParamChange(std::uint32_t id, double value, ICon
     const auto record = changedRecord(id, value, *container, description, channel);
     if (!record)
         return false;
-    if (send) {
+    if (send && !forwardsParamChanges()) {
+        traceHeldBack(id);
+    } else if (send) {
         if (description.isUnitWide()) {
             pushParam(*record, executor, LinkIds::UnitWide);
         } else if (description.isSolitary()) {
@@ -77,7 +84,9 @@ bool ConnectPluginEntry::processParamChangeStereo(std::uint32_t id, double value
     const auto record = changedRecord(id, value, *container, description, channel);
     if (!record)
         return false;
-    if (send) {
+    if (send && !forwardsParamChanges()) {
+        traceHeldBack(id);
+    } else if (send) {
         if (description.isSolitary()) {
             pushParam(*record, left, LinkIds::WholeUnit);
             pushParam(*record, right, LinkIds::WholeUnit);

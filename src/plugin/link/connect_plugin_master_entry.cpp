@@ -212,6 +212,10 @@ bool ConnectPluginMasterEntry::processExternalParam(std::uint32_t id, double val
     JOX_LOG(LogLevel::Trace, "Send External PARAM: " << id << " " << value << "/" << record.getValue() << "/"
                                                      << container->getUnitValue(id));
     container->setUnitValue(id, record.getValue());
+    if (!isReady()) {
+        JOX_LOG(LogLevel::Debug, "Unit link not ready, External PARAM: " << id << " stored, not sent to the unit");
+        return false;
+    }
     JOX_LOG(LogLevel::Info, "MIRROR_TRACE processExternalParam SEND -> paramId: "
                                 << id << ", remoteTag: " << tag << ", value: " << record.getValue()
                                 << ", vid: " << int{vid});

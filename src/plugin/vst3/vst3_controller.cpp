@@ -92,9 +92,14 @@ tresult PLUGIN_API VST3ControllerCon::initialize(FUnknown* context)
     JOX_TRACE_SCOPE("JOX::Vst::VST3ControllerCon::initialize", LogLevel::Info);
     if (EditController::initialize(context) != kResultOk)
         return kResultFalse;
+    // Once the core is up, parameter changes go on to the unit whatever the
+    // later steps do; a core that failed keeps its unit link closed.
+    bool coreUp = false;
+    tresult result = kResultOk;
     try {
         if (!initializePlugin(pluginType_))
             return kResultFalse;
+        coreUp = true;
         JOX_LOG(LogLevel::Info, "Plugin Main initialization SUCCESS.");
         std::uint8_t forward = 0;
         (void)PluginHelper::getForwardMetersToHost(forward);
@@ -110,22 +115,25 @@ tresult PLUGIN_API VST3ControllerCon::initialize(FUnknown* context)
         IParamContainer* container = getParamContainer();
         if (container == nullptr) {
             JOX_LOG(LogLevel::Error, "Container is NULL!");
-            return kResultFalse;
+            result = kResultFalse;
+        } else {
+            JOX_LOG(LogLevel::Info, "Starting to set parameters...");
+            registerParameters(*container, constants);
+            setKnobMode(Steinberg::Vst::kLinearMode);
         }
-        JOX_LOG(LogLevel::Info, "Starting to set parameters...");
-        registerParameters(*container, constants);
-        setKnobMode(Steinberg::Vst::kLinearMode);
     } catch (const std::runtime_error& e) {
         JOX_LOG(LogLevel::Error, "logic_error Exception: " << e.what());
-        return kResultFalse;
+        result = kResultFalse;
     } catch (const std::exception& e) {
         JOX_LOG(LogLevel::Error, "Exception: " << e.what());
-        return kResultFalse;
+        result = kResultFalse;
     } catch (...) {
         JOX_LOG(LogLevel::Error, "UNKNOWN EXCEPTION! preventing application crash!");
-        return kResultFalse;
+        result = kResultFalse;
     }
-    return kResultOk;
+    if (coreUp)
+        getMasterEntry().setReady(true);
+    return result;
 }
 
 void VST3ControllerCon::registerParameters(IParamContainer& container, IParamContainer* constants)

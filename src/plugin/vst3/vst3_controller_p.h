@@ -48,6 +48,8 @@ public:
     ~VST3ControllerCon() override;
 
     // IPluginBase
+    /// Brings up the core, then the host parameters. Once the core is up the
+    /// core's unit link is marked ready, also when a later step fails.
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
     Steinberg::tresult PLUGIN_API terminate() override;
     // IConnectionPoint

@@ -24,9 +24,12 @@ void sanitizePresetName(std::string& text);
 /// lock across a call to the unit.
 class ConnectPluginEntry {
 public:
+    virtual ~ConnectPluginEntry() = default;
+
     /// Records the unit value of a unit parameter and, when it changed and
     /// `send` is set, hands the record to the executor once per virtual
-    /// channel that must receive it. True when the unit value changed.
+    /// channel that must receive it (only while `forwardsParamChanges`).
+    /// True when the unit value changed, sent or not.
     bool processParamChange(std::uint32_t id, double value, IConnectPluginExecutor* executor,
                             IParamContainer* container, std::uint8_t vidBase, std::uint8_t channelCount, bool send);
     /// The same for a stereo instance that drives two executors (vid 250).
@@ -63,6 +66,9 @@ public:
     void updateUndoRedoState(IParamContainer* container, PresetsManager* presets, INotifyManager* notify, bool force);
 
 protected:
+    /// Whether parameter changes go on to the unit; this entry always sends.
+    virtual bool forwardsParamChanges() const { return true; }
+
     bool lastRedoAvailable = false;
     bool lastUndoAvailable = false;
 };

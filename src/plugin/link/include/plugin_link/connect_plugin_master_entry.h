@@ -15,6 +15,7 @@
 #include <plugin_link/connect_plugin_entry.h>
 #include <plugin_link/link_constants.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -44,9 +45,14 @@ struct ChannelConnection {
 /// the unit, turns the hidden connection parameters into master actions and
 /// tells the editor about each channel's link.
 ///
-/// Threads: the controller's UI thread only (no lock of its own). Container,
-/// masters, executors, queues and notify managers are borrowed for one call.
-/// No operation holds the container's state lock across a call to a master.
+/// Parameter changes reach the unit only once the entry is ready: the format
+/// adapter marks it when its controller has come up; until then they are
+/// stored in the container and not sent.
+///
+/// Threads: the controller's UI thread only (no lock of its own), except the
+/// ready flag, which any thread may read or set. Container, masters,
+/// executors, queues and notify managers are borrowed for one call. No
+/// operation holds the container's state lock across a call to a master.
 class ConnectPluginMasterEntry : public ConnectPluginEntry {
 public:
     /// Reads "core/memory-sync" (a failed read leaves it off) and whether the
@@ -69,6 +75,9 @@ public:
     /// controller; kept, never used here (opaque, not owned).
     void setHostWindow(void* window) { hostWindow_ = window; }
     void* getHostWindow() const { return hostWindow_; }
+    /// Whether parameter changes are forwarded to the unit; false when made.
+    void setReady(bool ready) { ready_.store(ready); }
+    bool isReady() const { return ready_.load(); }
 
     // Sync from and to the unit ------------------------------------------------
 
@@ -87,7 +96,8 @@ public:
                        std::uint32_t channel, std::uint8_t vid, bool status);
     /// Stores a linked parameter's value and unit value without sending.
     bool setExternalParam(std::uint32_t id, double value, IParamContainer* container);
-    /// Stores a linked parameter's value and always sends it to `executor`.
+    /// Stores a linked parameter's value and unit value and, once the entry
+    /// is ready, always sends it to `executor`. True when it was sent.
     bool processExternalParam(std::uint32_t id, double value, IConnectPluginExecutor* executor, std::uint8_t vid,
                               IParamContainer* container);
 
@@ -141,6 +151,9 @@ public:
     /// the unit has no proxy).
     void sendPairEnd(std::uint8_t vid, IConnectPluginMaster* master);
 
+protected:
+    bool forwardsParamChanges() const override { return isReady(); }
+
 private:
     IConnectionManager* manager() const;
 
@@ -151,6 +164,7 @@ private:
     std::uint32_t pluginType_ = PluginTypes::Mono;
     std::map<std::uint8_t, ChannelConnection> channelConnections_;
     void* hostWindow_ = nullptr;
+    std::atomic<bool> ready_{false};
 };
 
 } // namespace JOX
