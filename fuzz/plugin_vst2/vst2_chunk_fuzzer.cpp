@@ -135,12 +135,7 @@ FUnknown* createController(void*)
 
 PClassInfo2 classInfo(const char* cid, const char* category)
 {
-    PClassInfo2 info{};
-    classId(cid).toTUID(info.cid);
-    info.cardinality = PClassInfo::kManyInstances;
-    StringConvert::copyFixed(category, info.category, sizeof(info.category));
-    StringConvert::copyFixed("Fuzz", info.name, sizeof(info.name));
-    return info;
+    return makeClassInfo(classId(cid), category, 0, "Fuzz", nullptr, nullptr);
 }
 
 IPluginFactory* makeFactory()

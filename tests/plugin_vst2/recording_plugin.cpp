@@ -131,13 +131,7 @@ FUnknown* createController(void* recorder)
 
 PClassInfo2 classInfo(const char* cid, const char* category)
 {
-    PClassInfo2 info{};
-    classId(cid).toTUID(info.cid);
-    info.cardinality = PClassInfo::kManyInstances;
-    StringConvert::copyFixed(category, info.category, sizeof(info.category));
-    StringConvert::copyFixed("Recording", info.name, sizeof(info.name));
-    StringConvert::copyFixed("1.0.0", info.version, sizeof(info.version));
-    return info;
+    return makeClassInfo(classId(cid), category, 0, "Recording", nullptr, "1.0.0");
 }
 
 } // namespace
