@@ -18,18 +18,20 @@ namespace {
 
 using vexo::os::OpenResult;
 
-// A recording xdg-open first on PATH: each call appends its process id and
-// its arguments (NUL-separated) to a log, ending with an "end" entry.
+// A recording xdg-open first on PATH: each call writes its process id and
+// its arguments (NUL-separated) to a file of its own, renamed into place
+// when whole, so that openers running at the same time never interleave.
 class OpenLinkTest : public testing::Test {
 protected:
     void SetUp() override
     {
         fs::create_directory(bin_);
+        fs::create_directory(log_);
         const std::string script = bin_ + "/xdg-open";
         std::ofstream(script) << "#!/bin/sh\n"
-                                 "{ printf '%s\\0' \"$$\"; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; "
-                                 "printf 'end\\0'; } >> '"
-                              << log_ << "'\n";
+                                 "f='" << log_ << "'/$$\n"
+                                 "{ printf '%s\\0' \"$$\"; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } "
+                                 "> \"$f.part\" && mv \"$f.part\" \"$f\"\n";
         fs::permissions(script, fs::perms::owner_all);
         const char* path = std::getenv("PATH");
         savedPath_ = path ? path : "";
@@ -40,14 +42,10 @@ protected:
     // The calls logged so far: each a process id and its arguments.
     std::vector<std::vector<std::string>> calls() const
     {
-        std::vector<std::vector<std::string>> result(1);
-        for (auto& entry : vexo::os::test::entriesOf(vexo::test::readTextFile(log_))) {
-            if (entry == "end")
-                result.emplace_back();
-            else
-                result.back().push_back(entry);
-        }
-        result.pop_back();
+        std::vector<std::vector<std::string>> result;
+        for (const auto& file : fs::directory_iterator(log_))
+            if (file.path().extension() != ".part")
+                result.push_back(vexo::os::test::entriesOf(vexo::test::readTextFile(file.path().string())));
         return result;
     }
 
