@@ -54,7 +54,7 @@ fi
 outdir="$root/build/run"
 mkdir -p "$outdir"
 exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 display=""
 for _ in $(seq 1 100); do
