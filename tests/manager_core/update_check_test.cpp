@@ -39,7 +39,9 @@ protected:
         o.reference = VersionInfo{19, 0, 5973};
         o.connectTimeoutMs = 1000;
         o.pageTimeoutMs = 1000;
-        o.stallTimeoutMs = 1000;
+        // Generous for transfers on a loaded machine; the silent-server
+        // cases set their own short stall.
+        o.stallTimeoutMs = 30000;
         return o;
     }
 
@@ -146,6 +148,7 @@ TEST_F(UpdateCheckTest, ErrorPagesOversizedPagesAndSilentServersFindNothing)
     vexo::test::SilentServer silent;
     UpdateCheckOptions quiet = options();
     quiet.site = "127.0.0.1:" + std::to_string(silent.port());
+    quiet.stallTimeoutMs = 1000;
     reports_.clear();
     EXPECT_FALSE(check(info, quiet));
     EXPECT_TRUE(reported("CURL Error: 28"));
@@ -257,8 +260,10 @@ TEST_F(DownloadTest, SilentServerEndsTheDownload)
 {
     fs::create_directories(vexo::test::dataFolder() + "tmp");
     vexo::test::SilentServer silent;
+    UpdateCheckOptions quiet = options();
+    quiet.stallTimeoutMs = 1000;
     EXPECT_EQ(downloadInstaller("https://127.0.0.1:" + std::to_string(silent.port()) + "/x", target_, nullptr,
-                                [this](const std::string& t) { reports_.push_back(t); }, options()),
+                                [this](const std::string& t) { reports_.push_back(t); }, quiet),
               DownloadOutcome::Failed);
     EXPECT_TRUE(reported("Curl error: 28"));
 }
