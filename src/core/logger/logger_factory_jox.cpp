@@ -7,8 +7,9 @@ namespace JOX {
 
 namespace {
 
-// Whether `closeAll` ran and no reopening followed yet: lets the default
-// logger's open ask without creating the factory.
+// Whether `closeAll` ran and no reopening followed yet. Changed under the
+// factory's mutex; a global so that the default logger's open can ask
+// without creating the factory.
 std::atomic<bool> channelsClosed{false};
 
 } // namespace
@@ -51,7 +52,7 @@ DefaultLogger* LoggerFactoryJOX::getLogger(int type)
         logger = std::make_unique<DiagsLogger>(type, 3);
     else
         logger = std::make_unique<DefaultLogger>(type, 3);
-    if (!closed_)
+    if (!channelsClosed.load(std::memory_order_relaxed))
         logger->open(channelName(type));
     DefaultLogger* result = logger.get();
     loggers_.emplace(type, std::move(logger));
@@ -64,7 +65,6 @@ void LoggerFactoryJOX::closeAll() noexcept
 {
     try {
         std::lock_guard<std::mutex> lock(mutex_);
-        closed_ = true;
         channelsClosed.store(true, std::memory_order_release);
         for (auto& [type, logger] : loggers_)
             logger->close();
@@ -79,9 +79,8 @@ void LoggerFactoryJOX::reopenClosedChannels()
         return;
     LoggerFactoryJOX* factory = getInstance();
     std::lock_guard<std::mutex> lock(factory->mutex_);
-    if (!factory->closed_)
+    if (!channelsClosed.load(std::memory_order_relaxed))
         return;
-    factory->closed_ = false;
     channelsClosed.store(false, std::memory_order_release);
     for (auto& [type, logger] : factory->loggers_)
         logger->open(channelName(type));

@@ -48,7 +48,6 @@ public:
 private:
     std::mutex mutex_;
     std::map<int, std::unique_ptr<DefaultLogger>> loggers_;
-    bool closed_ = false; // by `closeAll`, until `reopenClosedChannels`
     // The loggers of the small channel numbers, published once created.
     std::array<std::atomic<DefaultLogger*>, 8> known_{};
 };
