@@ -179,7 +179,8 @@ TEST(AtomicWrite, AWriterKilledMidSaveLeavesATemporaryTheNextSaveRemoves)
     // at most catch one).
     std::vector<fs::path> leftovers;
     for (int attempt = 0; attempt < 5 && leftovers.empty(); ++attempt) {
-        auto writer = vexo::os::ChildProcess::spawn({.program = VEXO_CORE_TEST_CHILD, .arguments = {"save-forever", path}});
+        auto writer =
+            vexo::os::ChildProcess::spawn({.program = VEXO_CORE_TEST_CHILD, .arguments = {"save-forever", path}});
         ASSERT_TRUE(writer.started());
         const pid_t pid = writer.pid();
         ASSERT_TRUE(vexo::test::waitUntil([&] { return !temporariesOf(folder.path(), pid).empty(); }));

@@ -177,9 +177,8 @@ struct ChangeRun {
     IUpdateListener* listener;
 };
 
-/// What the unit did with the set; `answered` false when no reply came.
+/// Which entries of the set the unit took (none when it did not answer).
 struct SetOutcome {
-    bool answered = false;
     bool ipTaken = false;
     bool maskTaken = false;
     bool idTaken = false;
@@ -296,7 +295,6 @@ SetOutcome sendSet(const ChangeRun& run, const PreparedSet& set, const ChangedFi
                 host.markInvalid(field);
         return outcome;
     }
-    outcome.answered = true;
     struct Judged {
         bool changed;
         std::uint8_t index;
@@ -319,7 +317,8 @@ SetOutcome sendSet(const ChangeRun& run, const PreparedSet& set, const ChangedFi
         }
     }
     if (outcome.ipTaken)
-        JOX_LOG(LogLevel::Info, "IP changed with success. Config won't be modified because of automatic UDP discovery.");
+        JOX_LOG(LogLevel::Info,
+                "IP changed with success. Config won't be modified because of automatic UDP discovery.");
     if (outcome.maskTaken)
         JOX_LOG(LogLevel::Info, "IP mask changed with success.");
     if (outcome.idTaken)
