@@ -159,13 +159,17 @@ void Runtime::connectLocked()
     {
         std::lock_guard<std::mutex> queueLock(queueMutex_);
         dispatching_ = true;
+        delivering_ = false;
         ++generation_;
         queue_.clear();
     }
     const std::uint64_t generation = generation_;
     dispatcher_ = std::thread([this, generation] { dispatchLoop(generation); });
 
-    auto frames = [this](std::uint32_t id, std::vector<std::uint8_t> frame) { post({false, id, std::move(frame)}); };
+    auto frames = [this](std::uint32_t id, std::vector<std::uint8_t> frame) {
+        if (!handToWaiter(id, frame))
+            post({false, id, std::move(frame)});
+    };
     auto changes = [this] { post({true, 0, {}}); };
     const auto mode = options_.mode;
     if (mode == RuntimeOptions::Mode::Service || mode == RuntimeOptions::Mode::Auto) {
@@ -484,7 +488,45 @@ void Runtime::endClaimLocked(const ClaimKey& key, std::uint64_t id, bool keepAsO
         claims_.erase(it);
 }
 
-bool Runtime::takeClaimLocked(std::uint32_t unit, const IReplyMessage& reply, Claim& taken)
+bool Runtime::handToWaiter(std::uint32_t elementId, const std::vector<std::uint8_t>& frame)
+{
+    // Only while the runtime's thread has nothing before this frame: a reply
+    // never overtakes a frame that came earlier on the same connection.
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        if (!dispatching_ || delivering_ || !queue_.empty())
+            return false;
+    }
+    if (frame.size() < MessageFrame::HeaderSize || frame[12] == 0 || isUnitLinkReport(frame))
+        return false;
+    std::shared_ptr<IReplyMessage> reply;
+    try {
+        reply = decodeReply(frame);
+    } catch (...) {
+        return false; // the runtime's thread reports it
+    }
+    if (!reply || reply->getSequence() == 0)
+        return false;
+    std::lock_guard<std::mutex> lock(registryMutex_);
+    const std::uint8_t type = reply->getType();
+    // A type listener hears every reply of its type: that is a callback,
+    // which only the runtime's thread makes.
+    for (const auto& [token, r] : registrations_)
+        if (!r.bySequence && r.key == type && (r.unit == noElementId || r.unit == elementId))
+            return false;
+    Claim claim;
+    if (!takeClaimLocked(elementId, *reply, claim, true))
+        return false;
+    const auto waiter = waiters_.find(claim.id);
+    if (waiter != waiters_.end() && !waiter->second->done) {
+        waiter->second->reply = std::move(reply);
+        waiter->second->done = true;
+        waiterWake_.notify_all();
+    }
+    return true;
+}
+
+bool Runtime::takeClaimLocked(std::uint32_t unit, const IReplyMessage& reply, Claim& taken, bool waitersOnly)
 {
     const auto it = claims_.find({unit, reply.getSequence()});
     if (it == claims_.end())
@@ -494,7 +536,9 @@ bool Runtime::takeClaimLocked(std::uint32_t unit, const IReplyMessage& reply, Cl
     std::erase_if(pending, [&](const Claim& c) { return c.expires <= now; });
     const auto found =
         std::find_if(pending.begin(), pending.end(), [&](const Claim& c) { return answers(reply, c.requestType); });
-    const bool match = found != pending.end();
+    const bool waiter = found != pending.end() &&
+                        (found->owner == ClaimOwner::CallerWaiter || found->owner == ClaimOwner::OwnWaiter);
+    const bool match = found != pending.end() && (waiter || !waitersOnly);
     if (match) {
         taken = *found;
         pending.erase(found);
@@ -612,6 +656,7 @@ void Runtime::dispatchLoop(std::uint64_t generation)
                 break;
             event = std::move(queue_.front());
             queue_.pop_front();
+            delivering_ = true;
         }
         try {
             if (event.unitsChanged)
@@ -623,6 +668,9 @@ void Runtime::dispatchLoop(std::uint64_t generation)
         } catch (...) {
             JOX_LOG(LogLevel::Error, "Unexpected exception!");
         }
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        if (generation == generation_)
+            delivering_ = false;
     }
     std::lock_guard<std::mutex> lock(registryMutex_);
     if (dispatchThreadId_ == std::this_thread::get_id())

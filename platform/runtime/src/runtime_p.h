@@ -122,7 +122,13 @@ private:
     /// Under registryMutex_.
     void addClaimLocked(std::uint32_t unit, std::uint8_t sequence, Claim claim);
     void endClaimLocked(const ClaimKey& key, std::uint64_t id, bool keepAsOwn);
-    bool takeClaimLocked(std::uint32_t unit, const IReplyMessage& reply, Claim& taken);
+    /// The oldest pending claim of the reply's number that it answers; with
+    /// `waitersOnly`, taken only when a waiting sender owns it.
+    bool takeClaimLocked(std::uint32_t unit, const IReplyMessage& reply, Claim& taken, bool waitersOnly = false);
+    /// On the backend's thread: hands a reply straight to the sender that
+    /// waits for it when no callback is due for it and nothing is queued
+    /// before it; false leaves the frame to the runtime's thread.
+    bool handToWaiter(std::uint32_t elementId, const std::vector<std::uint8_t>& frame);
     void sweepClaimsLocked();
 
     // Lifecycle (users, backend, thread) under lifeMutex_.
@@ -139,6 +145,8 @@ private:
     std::condition_variable queueWake_;
     std::deque<Event> queue_;
     bool dispatching_ = false;
+    /// The runtime's thread is handing out an event taken from the queue.
+    bool delivering_ = false;
     std::uint64_t generation_ = 0;
 
     // Listener registry; `current_` is the listener whose callback runs.

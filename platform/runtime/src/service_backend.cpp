@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -234,6 +235,9 @@ private:
 
     void run()
     {
+        // Bytes buffered belong to one connection: a new one starts afresh.
+        std::shared_ptr<Socket> readingFrom;
+        std::optional<ServiceFrameReader> reader;
         for (;;) {
             std::shared_ptr<Socket> socket;
             {
@@ -243,12 +247,18 @@ private:
                 socket = socket_;
             }
             if (!socket) {
+                readingFrom.reset();
+                reader.reset();
                 reconnect();
                 continue;
             }
+            if (socket != readingFrom) {
+                readingFrom = socket;
+                reader.emplace(socket->fd());
+            }
             ServiceHeader header;
             std::vector<std::uint8_t> payload;
-            if (!readServiceFrame(socket->fd(), header, payload)) {
+            if (!reader->next(header, payload)) {
                 lose(socket);
                 continue;
             }
