@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace JOX::detail {
 namespace {
@@ -91,6 +92,29 @@ bool answers(const IReplyMessage& reply, std::uint8_t requestType)
     default:
         return true;
     }
+}
+
+/// Copies of `from`, each constructed as a copy in place: a list of a
+/// thousand units is handed out every second, and default entries assigned
+/// over cost twice.
+std::shared_ptr<ConnectionEntry[]> copiedEntries(const std::vector<const ConnectionEntry*>& from)
+{
+    const std::size_t count = from.size();
+    auto* storage = static_cast<ConnectionEntry*>(::operator new(sizeof(ConnectionEntry) * count));
+    std::size_t made = 0;
+    auto destroy = [](ConnectionEntry* entries, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            entries[i].~ConnectionEntry();
+        ::operator delete(entries);
+    };
+    try {
+        for (; made < count; ++made)
+            new (storage + made) ConnectionEntry(*from[made]);
+    } catch (...) {
+        destroy(storage, made);
+        throw;
+    }
+    return std::shared_ptr<ConnectionEntry[]>(storage, [destroy, count](ConnectionEntry* entries) { destroy(entries, count); });
 }
 
 std::shared_ptr<ConnectionEntry[]> toArray(const std::vector<ConnectionEntry>& list)
@@ -241,17 +265,15 @@ void Runtime::getConnectedUnits(std::shared_ptr<ConnectionEntry[]>& units, std::
         return;
     // The backend's list is shared, not copied: only the matches are.
     const auto all = backend->entries();
-    std::size_t matching = 0;
+    std::vector<const ConnectionEntry*> picked;
+    picked.reserve(all->size());
     for (const ConnectionEntry& e : *all)
-        if (matches(e, vendorId, hwType, hwVersion))
-            ++matching;
-    matching = std::min<std::size_t>(matching, 0xFFFF);
-    if (matching == 0)
+        if (picked.size() < 0xFFFF && matches(e, vendorId, hwType, hwVersion))
+            picked.push_back(&e);
+    if (picked.empty())
         return;
-    units = std::shared_ptr<ConnectionEntry[]>(new ConnectionEntry[matching]);
-    for (const ConnectionEntry& e : *all)
-        if (count < matching && matches(e, vendorId, hwType, hwVersion))
-            units[count++] = e;
+    units = copiedEntries(picked);
+    count = static_cast<std::uint16_t>(picked.size());
 }
 
 void Runtime::getIncompatibleUnits(std::shared_ptr<ConnectionEntry[]>& units, std::uint16_t& count,

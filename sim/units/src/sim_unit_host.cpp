@@ -9,6 +9,7 @@ SimUnitHost::SimUnitHost(const Scenario& scenario) : restartDelayMs_(scenario.re
     for (const SimUnitDescription& description : scenario.units) {
         byId_[description.elementId].push_back(slots_.size());
         slots_.push_back({std::make_shared<SimUnit>(description), true});
+        slots_.back().unit->countChangesIn(unitChanges_);
     }
     for (const Scenario::Fault& fault : scenario.faults)
         if (auto u = unit(fault.elementId))
@@ -129,17 +130,22 @@ std::vector<ConnectionEntry> SimUnitHost::entries() const
 std::shared_ptr<const std::vector<ConnectionEntry>> SimUnitHost::snapshot() const
 {
     std::lock_guard<std::mutex> keep(snapshotMutex_);
+    // Read before the entries: a change racing with them shows next time.
+    const std::uint64_t changes = unitChanges_->load(std::memory_order_acquire);
     std::vector<bool> present;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        present.reserve(slots_.size());
-        for (const Slot& slot : slots_)
-            present.push_back(slot.present);
+        if (snapshot_ && presence_ == keptPresence_ && changes == keptChanges_)
+            return snapshot_;
         if (presence_ != keptPresence_) {
             keptPresence_ = presence_;
             snapshot_.reset();
         }
+        present.reserve(slots_.size());
+        for (const Slot& slot : slots_)
+            present.push_back(slot.present);
     }
+    keptChanges_ = changes;
     if (!refreshKept(present) && snapshot_)
         return snapshot_;
 

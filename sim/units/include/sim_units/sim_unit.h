@@ -86,6 +86,9 @@ public:
     /// Grows with every operation that may change `entry()`; read it before
     /// `entry()` to know later whether a kept copy is still current. Lock-free.
     std::uint64_t revision() const { return revision_.load(std::memory_order_acquire); }
+    /// Also counts every such change in `changes`, which units may share:
+    /// one look there tells whether any of them changed. Set before use.
+    void countChangesIn(std::shared_ptr<std::atomic<std::uint64_t>> changes) { changes_ = std::move(changes); }
     std::uint32_t elementId() const;
     const SimUnitDescription& description() const { return description_; }
 
@@ -162,11 +165,17 @@ private:
     bool takePairEndLocked(std::span<const std::uint8_t> bytes);
 
     /// Under mutex_ before a change that may reach the entry.
-    void touchLocked() { revision_.fetch_add(1, std::memory_order_acq_rel); }
+    void touchLocked()
+    {
+        revision_.fetch_add(1, std::memory_order_acq_rel);
+        if (changes_)
+            changes_->fetch_add(1, std::memory_order_acq_rel);
+    }
 
     SimUnitDescription description_;
     mutable std::mutex mutex_;
     std::atomic<std::uint64_t> revision_{0};
+    std::shared_ptr<std::atomic<std::uint64_t>> changes_;
     std::vector<Channel> channels_;
     std::map<std::uint8_t, std::uint8_t> live_;
     std::map<std::uint8_t, std::vector<std::uint8_t>> configExt_;

@@ -57,8 +57,9 @@ public:
     /// Entries of the present units, each chassis followed by its modules.
     std::vector<ConnectionEntry> entries() const;
     /// The same list, shared and never changed afterwards. Kept between
-    /// calls: only the entries of units that changed since are read again,
-    /// so an unchanged set costs one check per unit.
+    /// calls: while no unit changed and none came or went it is handed out
+    /// again at once; else only the entries of the units that changed are
+    /// read again.
     std::shared_ptr<const std::vector<ConnectionEntry>> snapshot() const;
 
     /// The unit under `elementId`, present or not; empty when unknown.
@@ -117,6 +118,9 @@ private:
     mutable std::mutex snapshotMutex_;
     mutable std::vector<Kept> kept_;
     mutable std::uint64_t keptPresence_ = ~std::uint64_t{0};
+    /// Changes of any unit's entry (see `SimUnit::countChangesIn`).
+    std::shared_ptr<std::atomic<std::uint64_t>> unitChanges_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+    mutable std::uint64_t keptChanges_ = 0;
     mutable std::shared_ptr<const std::vector<ConnectionEntry>> snapshot_;
     FrameSink frameSink_;
     ChangeSink changeSink_;
