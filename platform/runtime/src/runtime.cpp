@@ -410,15 +410,28 @@ std::shared_ptr<IReplyMessage> Runtime::waitClaimed(std::uint32_t elementId, std
         waiters_[token] = &waiter;
     }
     const bool sent = sendClaimed(elementId, frame, ownNumber, owner, token);
+    if (sent)
+        awaitBriefly(waiter);
     std::unique_lock<std::mutex> lock(registryMutex_);
     if (sent)
-        waiterWake_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return waiter.done; });
+        waiterWake_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return waiter.done.load(); });
     waiters_.erase(token);
     // A late reply to the runtime's own request is swallowed rather than
     // handed to a listener of the program that uses the same number by then.
     if (sent && !waiter.reply)
         endClaimLocked({elementId, frame[12]}, token, owner == ClaimOwner::OwnWaiter);
     return waiter.reply;
+}
+
+void Runtime::awaitBriefly(const Waiter& waiter)
+{
+    // A unit on this machine answers within a few tens of microseconds: a
+    // sender that stays awake that long (giving way to any thread that wants
+    // its processor) takes the reply without being put to sleep and woken.
+    constexpr auto spin = std::chrono::microseconds(150);
+    const auto end = std::chrono::steady_clock::now() + spin;
+    while (!waiter.done.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
 }
 
 bool Runtime::sendClaimed(std::uint32_t elementId, std::span<const std::uint8_t> frame, std::uint8_t* ownNumber,

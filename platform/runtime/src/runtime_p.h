@@ -5,6 +5,7 @@
 #include <runtime/iconnection_manager_ext.h>
 #include <runtime/runtime_options.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -78,7 +79,8 @@ private:
         std::uint8_t key = 0; ///< sequence or type
     };
     struct Waiter {
-        bool done = false;
+        /// Set under registryMutex_; read without it while the sender spins.
+        std::atomic<bool> done{false};
         std::shared_ptr<IReplyMessage> reply;
     };
     /// Who a numbered frame sent to a unit belongs to. The program and the
@@ -115,6 +117,8 @@ private:
     /// and written there first.
     bool sendClaimed(std::uint32_t elementId, std::span<const std::uint8_t> frame, std::uint8_t* ownNumber,
                      ClaimOwner owner, std::uint64_t claimId);
+    /// Waits a little for the reply without sleeping (see runtime.cpp).
+    static void awaitBriefly(const Waiter& waiter);
     std::shared_ptr<IReplyMessage> waitClaimed(std::uint32_t elementId, std::span<const std::uint8_t> frame,
                                                std::uint8_t* ownNumber, std::uint32_t timeoutMs);
     /// Under registryMutex_: a number for the runtime's own frame to `unit`.

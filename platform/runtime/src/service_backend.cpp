@@ -14,6 +14,7 @@
 #include <optional>
 #include <sys/socket.h>
 #include <thread>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace JOX::detail {
@@ -98,8 +99,9 @@ class ServiceBackend final : public Backend {
 public:
     ServiceBackend(Greeting greeting, const ServiceSettings& settings, FrameSink frames, ChangeSink changes)
         : socket_(std::make_shared<Socket>(greeting.fd)), settings_(settings), frames_(std::move(frames)), changes_(std::move(changes)),
-          units_(std::make_shared<const std::vector<ConnectionEntry>>(std::move(greeting.units)))
+          units_(std::make_shared<const std::vector<ConnectionEntry>>())
     {
+        setUnitsLocked(std::move(greeting.units));
         receiver_ = std::thread([this] { run(); });
     }
     ~ServiceBackend() override { stop(); }
@@ -277,7 +279,7 @@ private:
             }
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                units_ = std::make_shared<const std::vector<ConnectionEntry>>(std::move(units));
+                setUnitsLocked(std::move(units));
                 answers_[type] = std::move(payload);
             }
             wake_.notify_all();
@@ -303,12 +305,23 @@ private:
         }
     }
 
+    /// Under mutex_ (or before the receiving thread starts).
+    void setUnitsLocked(std::vector<ConnectionEntry> units)
+    {
+        std::unordered_map<std::uint32_t, std::size_t> index;
+        index.reserve(units.size());
+        // The first of units sharing an ID is the one found, as in a scan.
+        for (std::size_t i = 0; i < units.size(); ++i)
+            index.emplace(units[i].getElementId(), i);
+        units_ = std::make_shared<const std::vector<ConnectionEntry>>(std::move(units));
+        index_ = std::move(index);
+    }
+
     /// Under mutex_.
     const ConnectionEntry* find(std::uint32_t elementId) const
     {
-        const auto it = std::find_if(units_->begin(), units_->end(),
-                                     [&](const ConnectionEntry& e) { return e.getElementId() == elementId; });
-        return it == units_->end() ? nullptr : &*it;
+        const auto it = index_.find(elementId);
+        return it == index_.end() ? nullptr : &(*units_)[it->second];
     }
 
     void lose(const std::shared_ptr<Socket>& socket)
@@ -320,7 +333,7 @@ private:
                 socket->shutdown();
                 socket_.reset();
             }
-            units_ = std::make_shared<const std::vector<ConnectionEntry>>();
+            setUnitsLocked({});
         }
         JOX_LOG(LogLevel::Warning, "Runtime: connection to the local service lost.");
         changes_();
@@ -351,7 +364,7 @@ private:
                 return;
             }
             socket_ = std::make_shared<Socket>(greeting.fd);
-            units_ = std::make_shared<const std::vector<ConnectionEntry>>(std::move(greeting.units));
+            setUnitsLocked(std::move(greeting.units));
         }
         JOX_LOG(LogLevel::Info, "Runtime: connected to the local service again.");
         changes_();
@@ -367,6 +380,7 @@ private:
     FrameSink frames_;
     ChangeSink changes_;
     Units units_; ///< replaced as a whole when the service sends a new list
+    std::unordered_map<std::uint32_t, std::size_t> index_; ///< element ID to its place in units_
     std::map<std::uint32_t, std::vector<std::uint8_t>> answers_;
     bool stopping_ = false;
     std::thread receiver_;
