@@ -3,8 +3,12 @@
 // the unit's acknowledgement. Units simulated by the simulated service (a
 // process, over TCP on 127.0.0.1) or in this process, 8 or 200 of them.
 // Reports the median and the 99th percentile of the per-change latency
-// (p50_us, p99_us), and the same for the lookup alone.
+// (p50_us, p99_us), and the same for the lookup alone. Beside that request
+// with its reply, the plug-in's own kind of change: fire and forget through
+// a unit link's proxy (the frame queued for the sender), allocations counted.
+#include <bench_support/allocation_counter.h>
 #include <runtime/iconnection_manager.h>
+#include <runtime/iunit_proxy.h>
 #include <runtime/vexo_context_ext.h>
 #include <sim_service/service_process.h>
 #include <unit/default_send_msg.h>
@@ -160,6 +164,35 @@ BENCHMARK(BM_ParameterChange)
     ->Args({200, 0})
     ->Iterations(3000)
     ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_LinkParameterChange(benchmark::State& state)
+{
+    const int units = static_cast<int>(state.range(0));
+    Connected connected(units, state.range(1) != 0);
+    std::shared_ptr<IUnitProxy> proxy;
+    if (!connected.ok() || !connected.manager().getProxy(proxy, lastUnit(units)) || !proxy) {
+        state.SkipWithError("the runtime did not connect to the units");
+        return;
+    }
+    // A plug-in's link proxy: its writes go to the sender queue and never
+    // wait for the unit.
+    proxy->setClientId(4321);
+    std::uint64_t allocations = 0, refused = 0;
+    std::uint8_t value = 0;
+    for (auto _ : state) {
+        const std::size_t before = vexo::bench::allocationCount();
+        refused += proxy->sendParam(7, value++, 250, 1) ? 0 : 1;
+        allocations += vexo::bench::allocationCount() - before;
+    }
+    state.counters["allocs/change"] = benchmark::Counter(static_cast<double>(allocations) / state.iterations());
+    state.counters["refused"] = static_cast<double>(refused);
+}
+BENCHMARK(BM_LinkParameterChange)
+    ->ArgNames({"units", "service"})
+    ->Args({8, 1})
+    ->Args({8, 0})
+    ->Iterations(3000)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_ProxyLookup(benchmark::State& state)

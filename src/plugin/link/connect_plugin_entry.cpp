@@ -121,12 +121,12 @@ bool ConnectPluginEntry::pushParam(const ParamChangeBean& record, IConnectPlugin
         return true;
     JOX_LOG(LogLevel::Info, "MIRROR_TRACE pushParam -> paramId: " << int{record.getParamId()} << ", value: "
                                                                    << record.getValue() << ", virtualId(ch): " << int{vid});
-    return sendRecord(record, *executor, vid);
+    return noteSendResult(executor->paramChange(record, vid, false), record, vid);
 }
 
-bool ConnectPluginEntry::sendRecord(const ParamChangeBean& record, IConnectPluginExecutor& executor, std::uint8_t vid)
+bool ConnectPluginEntry::noteSendResult(bool sent, const ParamChangeBean& record, std::uint8_t vid)
 {
-    if (executor.paramChange(record, vid, false)) {
+    if (sent) {
         if (refusalLogged_.load(std::memory_order_relaxed))
             refusalLogged_.store(false, std::memory_order_relaxed);
         return true;

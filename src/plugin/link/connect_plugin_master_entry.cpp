@@ -234,7 +234,7 @@ bool ConnectPluginMasterEntry::processExternalParam(std::uint32_t id, double val
     JOX_LOG(LogLevel::Info, "MIRROR_TRACE processExternalParam SEND -> paramId: "
                                 << id << ", remoteTag: " << tag << ", value: " << record.getValue()
                                 << ", vid: " << int{vid});
-    if (!sendRecord(record, *executor, vid)) {
+    if (!noteSendResult(executor->paramChange(record, vid, false), record, vid)) {
         noteRefused(executor, id);
         return false;
     }

@@ -79,8 +79,9 @@ public:
 protected:
     /// Whether parameter changes go on to the unit; this entry always sends.
     virtual bool forwardsParamChanges() const { return true; }
-    /// The executor's write with the refusal logged once (see `pushParam`).
-    [[nodiscard]] bool sendRecord(const ParamChangeBean& record, IConnectPluginExecutor& executor, std::uint8_t vid);
+    /// Passes on an executor's answer for `record`, logging the first refusal
+    /// after a write that went through (see `pushParam`).
+    bool noteSendResult(bool sent, const ParamChangeBean& record, std::uint8_t vid);
     /// Keeps `id` for `takeRefusedParams` of `executor`.
     void noteRefused(const IConnectPluginExecutor* executor, std::uint32_t id);
 
