@@ -7,8 +7,13 @@
 // service, each change alternates with a plain TCP round trip of the same
 // sizes to a peer thread that only echoes (raw_p50_us, raw_p99_us), and the
 // ratios of the medians and of the 99th percentiles to it (ratio_p50,
-// ratio_p99): the load of the machine weighs on both alike.
+// ratio_p99): the load of the machine weighs on both alike. Beside that
+// request with its reply, the plug-in's own kind of change: fire and forget
+// through a unit link's proxy (the frame queued for the sender), allocations
+// counted.
+#include <bench_support/allocation_counter.h>
 #include <runtime/iconnection_manager.h>
+#include <runtime/iunit_proxy.h>
 #include <runtime/vexo_context_ext.h>
 #include <sim_service/service_process.h>
 #include <sim_units/service_protocol.h>
@@ -280,6 +285,35 @@ BENCHMARK(BM_ParameterChange)
     ->Args({1000, 0})
     ->Iterations(3000)
     ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_LinkParameterChange(benchmark::State& state)
+{
+    const int units = static_cast<int>(state.range(0));
+    Connected connected(units, state.range(1) != 0);
+    std::shared_ptr<IUnitProxy> proxy;
+    if (!connected.ok() || !connected.manager().getProxy(proxy, lastUnit(units)) || !proxy) {
+        state.SkipWithError("the runtime did not connect to the units");
+        return;
+    }
+    // A plug-in's link proxy: its writes go to the sender queue and never
+    // wait for the unit.
+    proxy->setClientId(4321);
+    std::uint64_t allocations = 0, refused = 0;
+    std::uint8_t value = 0;
+    for (auto _ : state) {
+        const std::size_t before = vexo::bench::allocationCount();
+        refused += proxy->sendParam(7, value++, 250, 1) ? 0 : 1;
+        allocations += vexo::bench::allocationCount() - before;
+    }
+    state.counters["allocs/change"] = benchmark::Counter(static_cast<double>(allocations) / state.iterations());
+    state.counters["refused"] = static_cast<double>(refused);
+}
+BENCHMARK(BM_LinkParameterChange)
+    ->ArgNames({"units", "service"})
+    ->Args({8, 1})
+    ->Args({8, 0})
+    ->Iterations(3000)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_ProxyLookup(benchmark::State& state)

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -286,6 +287,53 @@ TEST_F(ConnectionUnitsTest, TwoUnitsOfAStereoPairAreLinkedWhileBothAreConnected)
     ASSERT_TRUE(JOX::SimulationControl::linkState(unitA, state));
     EXPECT_EQ(state.pairEnds, (std::vector<std::uint8_t>{250}));
 }
+
+/// When the host's change comes, counted from the unit's selection; the
+/// early ones land while the pairing is under way and the unit link refuses
+/// them.
+struct ChangeDelay {
+    const char* name;
+    std::chrono::milliseconds delay;
+    bool afterActive; ///< wait for the link to be up first
+};
+
+class HostChangeWhilePairing : public ConnectionUnitsTest, public testing::WithParamInterface<ChangeDelay> {};
+
+TEST_P(HostChangeWhilePairing, ReachesTheUnitWithoutAStateWriteToCoverIt)
+{
+    // No memory sync: nothing but the change itself can bring the value to
+    // the unit, and a modified channel pulls nothing over it.
+    ASSERT_TRUE(JOX::ConfigReader::getInstance()->setValue(JOX::ConfigKeys::CoreMemorySync, "0",
+                                                           JOX::ConfigSource::User));
+    host_ = std::make_unique<ConnectHost>(clock_);
+    ASSERT_TRUE(host_->initializePlugin(JOX::PluginType::Mono));
+    ASSERT_FALSE(host_->getMasterEntry().isMemorySync());
+    host_->markAllChannelsModified();
+    const auto sentValue = [&]() -> int {
+        JOX::SimulatedLinkState state;
+        if (!JOX::SimulationControl::linkState(unitA, state) || state.values.count(250) == 0 ||
+            state.values.at(250).count(1) == 0)
+            return -1;
+        return state.values.at(250).at(1);
+    };
+
+    const ChangeDelay& c = GetParam();
+    host_->selectConnection(unitA, 0, 3);
+    if (c.afterActive)
+        ASSERT_TRUE(pumpUntil([&] { return channelActive(JOX::ParamIds::ConnectionStatus); }));
+    else
+        std::this_thread::sleep_for(c.delay);
+    (void)host_->setParamNormalizedEntry(1, 0.5, true, true, false); // unit value 24
+    ASSERT_TRUE(pumpUntil([&] { return channelActive(JOX::ParamIds::ConnectionStatus) && sentValue() == 24; }))
+        << "the unit holds " << sentValue();
+    EXPECT_EQ(host_->getParamContainer()->getUnitValue(1), 24);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, HostChangeWhilePairing,
+                         testing::Values(ChangeDelay{"AtOnce", 0ms, false}, ChangeDelay{"After1ms", 1ms, false},
+                                         ChangeDelay{"After5ms", 5ms, false}, ChangeDelay{"After20ms", 20ms, false},
+                                         ChangeDelay{"OnceActive", 0ms, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Modes, ConnectionUnitsModes, testing::Values(Mode::Direct, Mode::Service),
                          [](const auto& info) { return info.param == Mode::Direct ? "Direct" : "Service"; });

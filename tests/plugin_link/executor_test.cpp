@@ -92,15 +92,29 @@ TEST(Executor, ARefusedWriteIsReported)
     EXPECT_FALSE(executor.paramEvent(1, 0, 250));
 }
 
-TEST(Executor, AReleasedProxyMakesWritesSucceedWithoutSending)
+TEST(Executor, AReleasedProxyRefusesASingleWriteAndPassesAStateWithoutSending)
 {
     auto proxy = std::make_shared<vexo::test::RecordingProxy>();
     TestExecutor executor;
     executor.open(proxy);
     executor.release();
-    EXPECT_TRUE(executor.paramChange(ParamChangeBean(1, std::uint8_t{2}), 250, false));
+    // A single change that went nowhere is not sent: the caller must not
+    // count it as the unit's value.
+    EXPECT_FALSE(executor.paramChange(ParamChangeBean(1, std::uint8_t{2}), 250, false));
     EXPECT_TRUE(executor.writeParams(0, {{0, {ParamChangeBean(1, std::uint8_t{2})}}}, 250));
     EXPECT_TRUE(proxy->calls().empty());
+}
+
+TEST(Executor, AThrowingProxyIsARefusalForByteAndWordWrites)
+{
+    auto proxy = std::make_shared<vexo::test::RecordingProxy>();
+    proxy->throwOnSend = true;
+    TestExecutor executor;
+    executor.open(proxy);
+    EXPECT_FALSE(executor.paramChange(ParamChangeBean(1, std::uint8_t{2}), 250, false));
+    EXPECT_FALSE(executor.paramChange(ParamChangeBean(6, std::uint16_t{0x1234}, true), 250, false));
+    proxy->throwOnSend = false;
+    EXPECT_TRUE(executor.paramChange(ParamChangeBean(1, std::uint8_t{2}), 250, false)) << "and it recovers";
 }
 
 TEST(Executor, ListsSplitByWidth)

@@ -495,6 +495,101 @@ TEST(MasterEntry, ReadyFlagOpensAndClosesTheRoadToTheUnit)
     EXPECT_EQ(container->getUnitValue(1), 30);
 }
 
+// Refused sends ------------------------------------------------------------------
+
+/// A real executor on a proxy the test swaps, connected unless told.
+class ProxyExecutor : public ConnectPluginExecutor {
+public:
+    void use(std::shared_ptr<IUnitProxy> proxy)
+    {
+        setProxy(std::move(proxy));
+        connected_.store(true);
+    }
+    void setConnected(bool on) { connected_.store(on); }
+};
+
+enum class Refusal { NoProxy, ProxyThrows, ProxyRefuses, NotConnected };
+
+struct RefusalCase {
+    const char* name;
+    Refusal refusal;
+};
+
+class RefusedSends : public testing::TestWithParam<RefusalCase> {
+protected:
+    void refuse(Refusal refusal)
+    {
+        executor.use(refusal == Refusal::NoProxy ? nullptr : proxy);
+        proxy->throwOnSend = refusal == Refusal::ProxyThrows;
+        proxy->accept = refusal != Refusal::ProxyRefuses;
+        executor.setConnected(refusal != Refusal::NotConnected);
+    }
+    void restore()
+    {
+        executor.use(proxy);
+        proxy->throwOnSend = false;
+        proxy->accept = true;
+    }
+
+    std::shared_ptr<vexo::test::RecordingProxy> proxy = std::make_shared<vexo::test::RecordingProxy>();
+    ProxyExecutor executor;
+};
+
+TEST_P(RefusedSends, TheExecutorsFalseReachesTheEntryWhichRecordsNothingAndKeepsTheChange)
+{
+    auto container = productContainer(2, 3);
+    ConnectPluginMasterEntry entry(nullptr, false, false);
+    entry.setReady(true);
+    const std::uint16_t before = container->getUnitValue(1);
+    const vexo::test::LogCapture log;
+    refuse(GetParam().refusal);
+
+    EXPECT_FALSE(executor.paramChange(ParamChangeBean(1, std::uint8_t{20}), 250, false));
+    EXPECT_TRUE(entry.processParamChange(1, 0.2, &executor, container.get(), 250, 1, true));
+    EXPECT_TRUE(entry.processParamChange(1, 0.3, &executor, container.get(), 250, 1, true));
+    EXPECT_FALSE(entry.processExternalParam(2001, 0.4, &executor, 250, container.get()));
+    EXPECT_EQ(container->getUnitValue(1), before) << "a refused value is not the unit's";
+    EXPECT_EQ(container->getUnitValue(2001), before);
+    EXPECT_EQ(vexo::test::LogCapture::count(log.lines(), 2, "Unit link refused PARAM"), 1u)
+        << "one line for a run of refusals";
+    EXPECT_EQ(entry.takeRefusedParams(&executor), (std::vector<std::uint32_t>{1, 2001}));
+    EXPECT_TRUE(entry.takeRefusedParams(&executor).empty()) << "each taken once";
+
+    // The link is back: the same value now goes, and counts as sent.
+    restore();
+    EXPECT_TRUE(entry.processParamChange(1, 0.3, &executor, container.get(), 250, 1, true));
+    EXPECT_EQ(container->getUnitValue(1), 30);
+    EXPECT_TRUE(entry.takeRefusedParams(&executor).empty());
+    ASSERT_FALSE(proxy->calls().empty());
+    EXPECT_EQ(proxy->calls().back(), (vexo::test::RecordingProxy::Call{"sendParam", {1, 30}, 250, 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(MasterEntry, RefusedSends,
+                         testing::Values(RefusalCase{"NoProxy", Refusal::NoProxy},
+                                         RefusalCase{"ProxyThrows", Refusal::ProxyThrows},
+                                         RefusalCase{"ProxyRefuses", Refusal::ProxyRefuses},
+                                         RefusalCase{"NotConnected", Refusal::NotConnected}),
+                         [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST(RefusedSends, AStereoChangeRefusedByOneSideIsKeptForThatSideOnly)
+{
+    auto container = productContainer(2, 3);
+    ConnectPluginMasterEntry entry(nullptr, false, false);
+    entry.setReady(true);
+    auto proxy = std::make_shared<vexo::test::RecordingProxy>();
+    ProxyExecutor left, right;
+    left.use(proxy);
+    right.use(proxy);
+    right.setConnected(false);
+    // Channel 2's parameter 1 goes to the right unit only.
+    EXPECT_TRUE(entry.processParamChangeStereo(2001, 0.5, &left, &right, container.get(), true));
+    EXPECT_TRUE(entry.processParamChangeStereo(1, 0.5, &left, &right, container.get(), true));
+    EXPECT_EQ(container->getUnitValue(1), 50);
+    EXPECT_NE(container->getUnitValue(2001), 50);
+    EXPECT_TRUE(entry.takeRefusedParams(&left).empty());
+    EXPECT_EQ(entry.takeRefusedParams(&right), (std::vector<std::uint32_t>{2001}));
+}
+
 // Unit state write ---------------------------------------------------------------
 
 struct WriteCase {

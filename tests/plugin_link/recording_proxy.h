@@ -5,6 +5,7 @@
 #include <unit/imessage.h>
 
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ public:
     void setClientId(std::uint32_t id) override { clientId = id; }
     bool sendParam(std::uint8_t address, std::uint8_t value, std::uint8_t vid, std::uint8_t type) override
     {
+        if (throwOnSend)
+            throw std::runtime_error("unit link torn down");
         record({"sendParam", {address, value}, vid, type});
         return accept;
     }
@@ -49,6 +52,8 @@ public:
     }
     bool sendHighParam(std::uint8_t address, std::uint16_t value, std::uint8_t vid) override
     {
+        if (throwOnSend)
+            throw std::runtime_error("unit link torn down");
         record({"sendHighParam", {address, static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)}, vid, 0});
         return accept;
     }
@@ -77,6 +82,8 @@ public:
     }
 
     bool accept = true;
+    /// The single writes throw (a proxy torn down under the writer).
+    bool throwOnSend = false;
     std::uint32_t clientId = 0;
     std::shared_ptr<JOX::ConnectionEntry> entry = std::make_shared<JOX::ConnectionEntry>();
 

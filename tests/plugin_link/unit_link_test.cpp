@@ -285,7 +285,7 @@ TEST(UnitLinkThreads, TheProxyIsReplacedWhileWritersAndTheAudioThreadSend)
     std::atomic<bool> stop{false};
     std::thread writer([&] {
         for (std::uint8_t v = 0; !stop.load(); ++v)
-            servant.paramChange(ParamChangeBean(1, v), 250, false);
+            (void)servant.paramChange(ParamChangeBean(1, v), 250, false); // refusals while closed are expected
     });
     std::thread audio([&] {
         const std::vector<float> samples(256, 0.5f);

@@ -22,7 +22,7 @@ namespace {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using JOX::Vst::VST3ProcessorCon;
-using vexo::test::AudioBlockBuffers;
+using vexo::test::Vst3AudioBlock;
 using vexo::test::RecordingPoint;
 using vexo::test::ServantScript;
 
@@ -199,7 +199,7 @@ TEST(VST3Processor, LinkedValuesAndSpectraReachThePeer)
     ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
     ASSERT_EQ(p.processor->setupProcessing(setup), kResultOk);
     p.send("JOX_PARAM_139", 1.0);
-    AudioBlockBuffers b(512);
+    Vst3AudioBlock b(512);
     for (int i = 0; i < 2; ++i) {
         for (auto& channel : b.in)
             for (std::size_t s = 0; s < channel.size(); ++s)

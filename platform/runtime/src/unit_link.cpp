@@ -6,17 +6,16 @@
 #include "units_p.h"
 
 #include <runtime/imulti_channel_manager.h>
+#include <unit/frame_writer.h>
 #include <unit/imessage.h>
 #include <unit/message_header.h>
 #include <unit/message_type.h>
-#include <unit/param_change_msg.h>
 #include <unit/reply_messages.h>
 #include <unit/simple_seq_generator.h>
 
 #include <core/logger/log.h>
 
 #include <condition_variable>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -28,6 +27,10 @@ constexpr std::uint8_t wholeUnit = 250;
 constexpr std::uint8_t allChannels = 249;
 /// Frames the sender queue holds before it refuses more.
 constexpr std::size_t outboxLimit = 4096;
+/// Pooled frame blocks made ready when the sender starts: a burst of that
+/// many writes waiting at once (a bulk application of a large product)
+/// takes no allocation on the writers' threads.
+constexpr std::size_t reservedLinkFrames = 512;
 
 void putU16(std::vector<std::uint8_t>& out, std::uint16_t value)
 {
@@ -110,6 +113,12 @@ private:
 
 // Sender queue ---------------------------------------------------------------
 
+/// The link's writes on their way to the sender thread: a fixed ring of
+/// slots under one short lock. A slot holds its frame either as a pooled
+/// block (parameter writes, built in place) or as a byte vector (the rarer
+/// requests); the ring starts again at its first slot whenever it runs empty,
+/// so a steady stream of writes reuses the same few slots and allocates
+/// nothing. The sender is woken only when it waits for work.
 class Outbox {
 public:
     static Outbox& instance()
@@ -121,23 +130,19 @@ public:
 
     bool push(Runtime& runtime, std::uint32_t elementId, std::vector<std::uint8_t> frame)
     {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (items_.size() >= outboxLimit)
-                return false;
-            if (!running_) {
-                running_ = true;
-                runtime_ = &runtime;
-                const std::uint64_t generation = ++generation_;
-                // Detached: a stop may come from a thread that holds the
-                // runtime's locks this one needs; it ends at its next turn.
-                std::thread([this, generation] { run(generation); }).detach();
-            }
-            items_.push_back({elementId, std::move(frame)});
-            ++queued_;
-        }
-        wake_.notify_one();
-        return true;
+        return push(runtime, elementId, [&](Item& item) {
+            item.bytes = std::move(frame);
+            return true;
+        });
+    }
+
+    bool push(Runtime& runtime, std::uint32_t elementId, FramePtr frame, std::uint32_t size)
+    {
+        return push(runtime, elementId, [&](Item& item) {
+            item.block = std::move(frame);
+            item.size = size;
+            return true;
+        });
     }
 
     void flush()
@@ -153,8 +158,10 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             running_ = false;
             ++generation_;
-            sent_ += items_.size();
-            items_.clear();
+            sent_ += count_;
+            for (std::size_t i = 0; i < count_; ++i)
+                slot(i).clear();
+            head_ = count_ = 0;
         }
         wake_.notify_all();
         sentWake_.notify_all();
@@ -163,23 +170,83 @@ public:
 private:
     struct Item {
         std::uint32_t elementId = 0;
-        std::vector<std::uint8_t> frame;
+        FramePtr block;
+        std::uint32_t size = 0;
+        std::vector<std::uint8_t> bytes;
+
+        std::span<const std::uint8_t> frame() const
+        {
+            if (block)
+                return {reinterpret_cast<const std::uint8_t*>(block.get()), size};
+            return bytes;
+        }
+        void clear()
+        {
+            block.reset();
+            size = 0;
+            bytes.clear();
+        }
     };
+
+    Item& slot(std::size_t offset) { return ring_[(head_ + offset) % outboxLimit]; }
+
+    template <class Fill>
+    bool push(Runtime& runtime, std::uint32_t elementId, Fill&& fill)
+    {
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (count_ >= outboxLimit)
+                return false;
+            if (ring_.empty())
+                ring_.resize(outboxLimit);
+            if (!running_)
+                startSender(runtime);
+            Item& item = slot(count_);
+            item.elementId = elementId;
+            if (!fill(item))
+                return false;
+            ++count_;
+            ++queued_;
+            wake = senderWaiting_;
+        }
+        if (wake)
+            wake_.notify_one();
+        return true;
+    }
+
+    void startSender(Runtime& runtime)
+    {
+        FramePool::reserve(reservedLinkFrames);
+        running_ = true;
+        runtime_ = &runtime;
+        const std::uint64_t generation = ++generation_;
+        // Detached: a stop may come from a thread that holds the runtime's
+        // locks this one needs; it ends at its next turn.
+        std::thread([this, generation] { run(generation); }).detach();
+    }
 
     void run(std::uint64_t generation)
     {
+        Item sending;
         std::unique_lock<std::mutex> lock(mutex_);
         while (generation == generation_) {
-            if (items_.empty()) {
+            if (count_ == 0) {
+                head_ = 0; // the next writes reuse the first slots
+                senderWaiting_ = true;
                 wake_.wait(lock);
+                senderWaiting_ = false;
                 continue;
             }
-            Item item = std::move(items_.front());
-            items_.pop_front();
+            // Swapped, not moved: the slot keeps a buffer to build into.
+            std::swap(sending, slot(0));
+            head_ = (head_ + 1) % outboxLimit;
+            --count_;
             Runtime* runtime = runtime_;
             lock.unlock();
-            if (!runtime->sendFrame(item.elementId, item.frame))
-                JOX_LOG(LogLevel::Debug, "Unit link frame not delivered to " << item.elementId);
+            if (!runtime->sendFrame(sending.elementId, sending.frame()))
+                JOX_LOG(LogLevel::Debug, "Unit link frame not delivered to " << sending.elementId);
+            sending.block.reset(); // the pooled block goes back at once
             lock.lock();
             ++sent_;
             sentWake_.notify_all();
@@ -189,7 +256,10 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable sentWake_;
-    std::deque<Item> items_;
+    std::vector<Item> ring_;
+    std::size_t head_ = 0;
+    std::size_t count_ = 0;
+    bool senderWaiting_ = false;
     Runtime* runtime_ = nullptr;
     bool running_ = false;
     std::uint64_t generation_ = 0;
@@ -358,6 +428,11 @@ private:
 bool queueUnitLinkFrame(Runtime& runtime, std::uint32_t elementId, std::vector<std::uint8_t> frame)
 {
     return !frame.empty() && Outbox::instance().push(runtime, elementId, std::move(frame));
+}
+
+bool queueUnitLinkFrame(Runtime& runtime, std::uint32_t elementId, FramePtr frame, std::uint32_t size)
+{
+    return frame && size != 0 && Outbox::instance().push(runtime, elementId, std::move(frame), size);
 }
 
 void flushUnitLinkFrames()
@@ -745,33 +820,35 @@ void UnitProxy::sendHighParamList(const std::uint8_t* entries, std::uint8_t coun
 bool UnitProxy::sendList(const std::uint8_t* entries, std::uint8_t count, std::uint8_t vid, std::uint8_t type,
                          bool wide)
 {
-    const std::uint32_t client = clientId_.load();
-    if (!wide && count == 1 && vid == wholeUnit) {
-        // One byte value for the whole unit: the manager program's own
-        // parameter-change message, as it stands.
-        ParamChangeMsg message(client, elementId_, entries[0], entries[1]);
-        message.setMessageType(type);
-        std::uint32_t size = 0;
-        const FramePtr frame = message.serialize(size);
-        if (!frame || size == 0)
-            return false;
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(frame.get());
-        return queueUnitLinkFrame(runtime_, elementId_, std::vector<std::uint8_t>(bytes, bytes + size));
+    // The frame is written once, straight into the block that is queued:
+    // {count, reserved 0, entries}, channel-wrapped for a virtual channel
+    // other than the whole unit. 16-bit entries come as {address, reserved,
+    // value u16} and go as {address, value u16}.
+    const bool wrapped = vid != wholeUnit;
+    const std::uint32_t length = (wrapped ? 2u : 0u) + 2u + std::uint32_t{count} * (wide ? 3u : 2u);
+    MessageHeader header;
+    header.type = wrapped ? MessageType::ChannelWrapper : type;
+    header.addressA = elementId_;
+    header.addressB = clientId_.load();
+    FrameWriter frame(header, length);
+    if (wrapped) {
+        frame.u8(vid);
+        frame.u8(type);
     }
-    // The same layout for lists: {count, reserved 0, entries}; 16-bit entries
-    // go as {address, value u16} (the caller's reserved byte stays behind).
-    std::vector<std::uint8_t> payload{count, 0};
-    payload.reserve(2 + std::size_t{count} * (wide ? 3 : 2));
-    for (std::uint8_t i = 0; i < count; ++i) {
+    frame.u8(count);
+    frame.u8(0);
+    for (std::size_t i = 0; i < count; ++i) {
         if (wide) {
-            const std::uint8_t* e = entries + 4 * std::size_t{i};
-            payload.insert(payload.end(), {e[0], e[2], e[3]});
+            const std::uint8_t* e = entries + 4 * i;
+            frame.u8(e[0]);
+            frame.u8(e[2]);
+            frame.u8(e[3]);
         } else {
-            const std::uint8_t* e = entries + 2 * std::size_t{i};
-            payload.insert(payload.end(), {e[0], e[1]});
+            frame.bytes(entries + 2 * i, 2);
         }
     }
-    return queueUnitLinkFrame(runtime_, elementId_, linkFrame(elementId_, client, type, 0, payload, vid, true));
+    const std::uint32_t size = frame.size();
+    return queueUnitLinkFrame(runtime_, elementId_, frame.finish(), size);
 }
 
 bool UnitProxy::sendParamEvent(std::uint8_t address, std::uint16_t event, std::uint8_t vid)

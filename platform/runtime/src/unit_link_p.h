@@ -5,6 +5,7 @@
 
 #include <runtime/iparameter_change_listener.h>
 #include <runtime/unit_link_records.h>
+#include <unit/custom_free.h>
 
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,9 @@ class Runtime;
 /// Hands a frame to the sender thread; false when the queue is full or the
 /// runtime is not connected. Never waits for the unit or for I/O.
 bool queueUnitLinkFrame(Runtime& runtime, std::uint32_t elementId, std::vector<std::uint8_t> frame);
+/// The same for a frame built in a (pooled) block of `size` bytes, which the
+/// queue holds as it is.
+bool queueUnitLinkFrame(Runtime& runtime, std::uint32_t elementId, FramePtr frame, std::uint32_t size);
 /// Waits until every frame queued so far went out (for requests that must not
 /// overtake earlier writes). Not on the runtime's thread.
 void flushUnitLinkFrames();

@@ -54,30 +54,40 @@ bool DefaultPluginController::processConfigParam(std::uint32_t id, double value,
     ScopeLogger trace(__FILE__, __LINE__, "JOX::DefaultPluginController::processConfigParam", LogLevel::Trace);
     if (!_paramContainer)
         return true;
-    IParamContainer& container = *_paramContainer;
-    bool result = true;
     if (_mirrorMode && (id == BankPreviousParam || id == BankNextParam)) {
         JOX_LOG(LogLevel::Info, "Mirror mode: ignoring config bank navigation");
         return false;
     }
-
-    if (container.isCommandParameter(id)) {
-        JOX_LOG(LogLevel::Debug, "Processing runtime param: " << id << ", value: " << value);
-        bool markAll = false;
-        std::map<std::uint32_t, std::string> channelNames;
-        ids = _masterEntry.processConfigurationChange(id, value, &container, _presetsManager.get(), _notifyManager,
-                                                      markAll, result, _presetHolder.get(), channelNames);
-        setChannelNames(channelNames);
-        if (markAll)
-            markAllChannelsModified();
-        return result;
-    }
-
-    if (!container.isExtendedParameter(id))
+    if (_paramContainer->isCommandParameter(id))
+        return processCommandParam(id, value, ids);
+    if (!_paramContainer->isExtendedParameter(id))
         return true;
     JOX_LOG(LogLevel::Debug, "Processing config param: " << id << ", value: " << value);
+    followConnectionStatus(id, value);
+    if (!applyLinkConfigParam(id, value, linkerChanges))
+        applyInstanceConfigParam(id, value, ids);
+    return true;
+}
 
-    // Connection state: a link that became active gets the channel names.
+bool DefaultPluginController::processCommandParam(std::uint32_t id, double value, std::vector<std::uint32_t>& ids)
+{
+    JOX_LOG(LogLevel::Debug, "Processing runtime param: " << id << ", value: " << value);
+    bool keepValue = true;
+    bool markAll = false;
+    std::map<std::uint32_t, std::string> channelNames;
+    ids = _masterEntry.processConfigurationChange(id, value, _paramContainer.get(), _presetsManager.get(),
+                                                  _notifyManager, markAll, keepValue, _presetHolder.get(),
+                                                  channelNames);
+    setChannelNames(channelNames);
+    if (markAll)
+        markAllChannelsModified();
+    return keepValue;
+}
+
+void DefaultPluginController::followConnectionStatus(std::uint32_t id, double value)
+{
+    IParamContainer& container = *_paramContainer;
+    // A link that became active gets the channel names.
     if (_multichannel) {
         if (id == ParamIds::ConnectionStatus || id == ParamIds::ConnectionToggle)
             releaseChannelLinks();
@@ -96,51 +106,67 @@ bool DefaultPluginController::processConfigParam(std::uint32_t id, double value,
         if (connected && channel < _numberOfMasters && _pluginMasters[channel])
             _masterEntry.sendChannelNames(&container, _pluginMasters[channel].get());
     }
+}
 
+bool DefaultPluginController::applyLinkConfigParam(std::uint32_t id, double value,
+                                                   std::map<std::uint32_t, double>& linkerChanges)
+{
+    IParamContainer& container = *_paramContainer;
     double plain = 0.0;
     switch (id) {
     case LinkOption:
         if (_paramLinker && _numberOfChannels > 1)
             _paramLinker->onOptionChanged(value != 0);
-        return result;
+        return true;
     case ChannelLinkOption:
         if (_paramLinker)
             _paramLinker->onChannelOptionChanged(value != 0, 0);
-        return result;
+        return true;
     case UnitModeParam:
         if (!_multichannel)
-            break;
-        if (plainOf(container, id, value, plain)) {
-            _unitMode = static_cast<std::uint8_t>(static_cast<int>(plain));
-            if (_paramLinker)
-                (void)_paramLinker->applyUnitModeParam(id, value, container, linkerChanges);
-            const bool canLink = _paramLinker && _numberOfChannels > 1;
-            switch (_unitMode) {
-            case 0:
-            case 2:
-                if (canLink)
-                    _paramLinker->onOptionChanged(container.getParameterValue(LinkOption) > 0);
-                break;
-            case 1:
-                if (canLink)
-                    _paramLinker->onOptionChanged(false);
-                break;
-            default:
-                JOX_LOG(LogLevel::Warning, "Plugin mode UNKOWN!");
-                break;
-            }
-        }
-        return result;
+            return false;
+        if (plainOf(container, id, value, plain))
+            applyUnitMode(id, value, plain, linkerChanges);
+        return true;
     case VirtualChannelParam:
         if (!_multichannel)
-            break;
+            return false;
         if (plainOf(container, id, value, plain))
             _virtualChannel = static_cast<std::uint8_t>(static_cast<int>(plain));
-        return result;
+        return true;
     default:
+        return false;
+    }
+}
+
+void DefaultPluginController::applyUnitMode(std::uint32_t id, double value, double plain,
+                                            std::map<std::uint32_t, double>& linkerChanges)
+{
+    IParamContainer& container = *_paramContainer;
+    _unitMode = static_cast<std::uint8_t>(static_cast<int>(plain));
+    if (_paramLinker)
+        (void)_paramLinker->applyUnitModeParam(id, value, container, linkerChanges);
+    const bool canLink = _paramLinker && _numberOfChannels > 1;
+    switch (_unitMode) {
+    case 0:
+    case 2:
+        if (canLink)
+            _paramLinker->onOptionChanged(container.getParameterValue(LinkOption) > 0);
+        break;
+    case 1:
+        if (canLink)
+            _paramLinker->onOptionChanged(false);
+        break;
+    default:
+        JOX_LOG(LogLevel::Warning, "Plugin mode UNKOWN!");
         break;
     }
+}
 
+void DefaultPluginController::applyInstanceConfigParam(std::uint32_t id, double value, std::vector<std::uint32_t>& ids)
+{
+    IParamContainer& container = *_paramContainer;
+    double plain = 0.0;
     if (id == ParamIds::MetersIn) {
         _firstMetersEnabled = value != 0;
         if (value == 0)
@@ -178,7 +204,6 @@ bool DefaultPluginController::processConfigParam(std::uint32_t id, double value,
             pushUpdate(ControllerUpdate(VALUE_LOCAL, id, value));
         }
     }
-    return result;
 }
 
 void DefaultPluginController::resetParamRange(std::uint32_t first, std::uint32_t last)

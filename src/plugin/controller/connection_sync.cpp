@@ -107,102 +107,147 @@ bool DefaultPluginController::processConnectionStatus(std::uint32_t tag, double 
     const std::int32_t status = statusOf(normalizedToPlain(description, normalized, false, false));
     const std::int32_t previous =
         statusOf(normalizedToPlain(description, _paramContainer->getParameterValue(tag), false, false));
-    const bool twoUnitStereo = _pluginType == PluginType::Stereo && _numberOfChannels == 2 && _pluginMasters[0] &&
-                               _pluginMasters[1];
-    const bool ownChannel = channel < MaxChannels && channel < _numberOfChannels;
-    const auto address = static_cast<std::uint8_t>(channel);
-
+    const ConnectionStatusChange change{tag, normalized, channel, *master};
     if (status == StatusActive) {
         connected = true;
-        queryDawAwareness(master, channel, "pair state read from HW on connect", true);
-        if (_mirrorMode) {
-            if (!ownChannel || _channelModified[channel]) {
-                JOX_LOG(LogLevel::Info, "Mirror mode: channel already synced, skipping processSyncFrom.");
-            } else {
-                JOX_LOG(LogLevel::Info, "Mirror mode: pulling current state from HW, no sync-to.");
-                const auto ids = _masterEntry.processSyncFrom(tag, normalized, _paramContainer.get(), master,
-                                                              _notifyManager, channel, getChannelAddress(address),
-                                                              false, _pluginType != 0);
-                if (!ids.empty()) {
-                    markChannelModified(channel);
-                    for (const std::uint32_t id : ids)
-                        setParamNormalizedOnHost(id, _paramContainer->getParameterValue(id), true, false);
-                    if (_notifyManager != nullptr)
-                        pushUpdate(ControllerUpdate(NOTIFY_REFRESH, 0, 0.0));
-                }
-            }
-        } else {
-            if (!ownChannel || _channelModified[channel]) {
-                JOX_LOG(LogLevel::Info, "Channel: " << channel << " is modified, trying to start sync to.");
-            } else if (_syncFromHWOnConnect) {
-                JOX_LOG(LogLevel::Info,
-                        "Channel: " << channel << " is not modified, trying to start sync from and to.");
-                bool anyMarked = false;
-                for (std::uint32_t c = 0; c < _numberOfChannels && c < MaxChannels; ++c)
-                    anyMarked = anyMarked || _channelModified[c];
-                const auto ids = _masterEntry.processSyncFrom(tag, normalized, _paramContainer.get(), master,
-                                                              _notifyManager, channel, getChannelAddress(address),
-                                                              anyMarked, _pluginType != 0);
-                if (!ids.empty()) {
-                    JOX_LOG(LogLevel::Info, "Plugin channel " << channel << " marked as modifed.");
-                    markChannelModified(channel);
-                    setParams(ids, true);
-                }
-            } else {
-                JOX_LOG(LogLevel::Info,
-                        "Channel: " << channel << " is not modified, pushing plugin defaults to HW (sync to only).");
-            }
-            const bool single = _numberOfChannels <= 1 && !_multichannel;
-            const std::uint8_t vid = single ? UnitAddress : getChannelAddress(address);
-            _masterEntry.processSyncTo(tag, normalized, _paramContainer.get(), master, channel, vid, !single);
-        }
-
-        std::shared_ptr<IParametersState> state;
-        master->getParametersState(state, getChannelAddress(address));
-        if (state) {
-            auto& values = _unitParamStates[channel];
-            values.clear();
-            const std::uint32_t base = _paramContainer->channelBaseId(channel);
-            const std::uint16_t count = state->getParamCount();
-            for (std::uint16_t i = 0; i < count && i < 256; ++i) {
-                ParamStateEntry entry;
-                if (!state->getParam(state->getActiveSetup(), static_cast<std::uint8_t>(i), entry))
-                    continue;
-                const std::uint32_t id = base + entry.paramId;
-                values[static_cast<int>(id)] = static_cast<float>(entry.value);
-                pushUpdate(ControllerUpdate(GUI_PARAM_INTEGER, id, entry.value));
-            }
-        }
-
-        if (twoUnitStereo) {
-            const bool firstUp = _pluginMasters[0]->getConnectionState() == StatusActive;
-            const bool secondUp = _pluginMasters[1]->getConnectionState() == StatusActive;
-            const bool otherUp = channel == 0 ? secondUp : channel == 1 ? firstUp : firstUp && secondUp;
-            if (otherUp) {
-                const std::uint32_t first = _pluginMasters[0]->getConnectionId();
-                const std::uint32_t second = _pluginMasters[1]->getConnectionId();
-                if (first != ParamIds::NoConnection && second != ParamIds::NoConnection && first != second)
-                    sendStereoLink(first, second, true);
-            }
-        }
-        return true;
-    }
-
-    if (previous == StatusActive) {
-        resetTriggerParams(address);
-        pushUpdate(ControllerUpdate(GUI_STATUS, 0, static_cast<double>(channel)));
-        _unitParamStates.erase(channel);
-        (void)setDawAwareness(channel, false, "connection to HW lost");
-        if (_mirrorMode)
-            clearChannelModified(channel);
-        if (twoUnitStereo) {
-            const std::uint32_t first = _pluginMasters[0]->getConnectionId();
-            const std::uint32_t second = _pluginMasters[1]->getConnectionId();
-            if (first != ParamIds::NoConnection && second != ParamIds::NoConnection)
-                sendStereoLink(first, second, false);
-        }
+        onConnectionActive(change);
+    } else if (previous == StatusActive) {
+        onConnectionLost(change);
     }
     return true;
+}
+
+bool DefaultPluginController::isTwoUnitStereo() const
+{
+    return _pluginType == PluginType::Stereo && _numberOfChannels == 2 && _pluginMasters[0] && _pluginMasters[1];
+}
+
+void DefaultPluginController::onConnectionActive(const ConnectionStatusChange& change)
+{
+    queryDawAwareness(&change.master, change.channel, "pair state read from HW on connect", true);
+    if (_mirrorMode) {
+        pullMirrorState(change);
+        // A mirror only takes the unit's state: changes it could not send
+        // while pairing stay with the plug-in.
+        (void)_masterEntry.takeRefusedParams(&change.master);
+    } else {
+        syncOnConnect(change);
+        resendRefusedParams(change.master);
+    }
+    replayUnitParamStates(change.master, change.channel);
+    if (isTwoUnitStereo())
+        linkStereoPairIfBothUp(change.channel);
+}
+
+void DefaultPluginController::pullMirrorState(const ConnectionStatusChange& change)
+{
+    const std::uint32_t channel = change.channel;
+    if (channel >= MaxChannels || channel >= _numberOfChannels || _channelModified[channel]) {
+        JOX_LOG(LogLevel::Info, "Mirror mode: channel already synced, skipping processSyncFrom.");
+        return;
+    }
+    JOX_LOG(LogLevel::Info, "Mirror mode: pulling current state from HW, no sync-to.");
+    const auto ids = _masterEntry.processSyncFrom(change.tag, change.normalized, _paramContainer.get(), &change.master,
+                                                  _notifyManager, channel,
+                                                  getChannelAddress(static_cast<std::uint8_t>(channel)), false,
+                                                  _pluginType != 0);
+    if (ids.empty())
+        return;
+    markChannelModified(channel);
+    for (const std::uint32_t id : ids)
+        setParamNormalizedOnHost(id, _paramContainer->getParameterValue(id), true, false);
+    if (_notifyManager != nullptr)
+        pushUpdate(ControllerUpdate(NOTIFY_REFRESH, 0, 0.0));
+}
+
+void DefaultPluginController::syncOnConnect(const ConnectionStatusChange& change)
+{
+    const std::uint32_t channel = change.channel;
+    const auto address = static_cast<std::uint8_t>(channel);
+    if (channel >= MaxChannels || channel >= _numberOfChannels || _channelModified[channel]) {
+        JOX_LOG(LogLevel::Info, "Channel: " << channel << " is modified, trying to start sync to.");
+    } else if (_syncFromHWOnConnect) {
+        JOX_LOG(LogLevel::Info, "Channel: " << channel << " is not modified, trying to start sync from and to.");
+        bool anyMarked = false;
+        for (std::uint32_t c = 0; c < _numberOfChannels && c < MaxChannels; ++c)
+            anyMarked = anyMarked || _channelModified[c];
+        const auto ids = _masterEntry.processSyncFrom(change.tag, change.normalized, _paramContainer.get(),
+                                                      &change.master, _notifyManager, channel,
+                                                      getChannelAddress(address), anyMarked, _pluginType != 0);
+        if (!ids.empty()) {
+            JOX_LOG(LogLevel::Info, "Plugin channel " << channel << " marked as modifed.");
+            markChannelModified(channel);
+            setParams(ids, true);
+        }
+    } else {
+        JOX_LOG(LogLevel::Info,
+                "Channel: " << channel << " is not modified, pushing plugin defaults to HW (sync to only).");
+    }
+    const bool single = _numberOfChannels <= 1 && !_multichannel;
+    const std::uint8_t vid = single ? UnitAddress : getChannelAddress(address);
+    _masterEntry.processSyncTo(change.tag, change.normalized, _paramContainer.get(), &change.master, channel, vid,
+                               !single);
+}
+
+void DefaultPluginController::resendRefusedParams(IConnectPluginMaster& master)
+{
+    // What the link refused while it was coming up was never recorded as the
+    // unit's value, so each goes again as the container holds it now (after
+    // the sync): a value the unit already has sends nothing.
+    for (const std::uint32_t id : _masterEntry.takeRefusedParams(&master)) {
+        JOX_LOG(LogLevel::Info, "PARAM " << id << " refused while the link came up, sent now");
+        sendParamToUnit(id, _paramContainer->getParameterValue(id), true);
+    }
+}
+
+void DefaultPluginController::replayUnitParamStates(IConnectPluginMaster& master, std::uint32_t channel)
+{
+    std::shared_ptr<IParametersState> state;
+    master.getParametersState(state, getChannelAddress(static_cast<std::uint8_t>(channel)));
+    if (!state)
+        return;
+    auto& values = _unitParamStates[channel];
+    values.clear();
+    const std::uint32_t base = _paramContainer->channelBaseId(channel);
+    const std::uint16_t count = state->getParamCount();
+    for (std::uint16_t i = 0; i < count && i < 256; ++i) {
+        ParamStateEntry entry;
+        if (!state->getParam(state->getActiveSetup(), static_cast<std::uint8_t>(i), entry))
+            continue;
+        const std::uint32_t id = base + entry.paramId;
+        values[static_cast<int>(id)] = static_cast<float>(entry.value);
+        pushUpdate(ControllerUpdate(GUI_PARAM_INTEGER, id, entry.value));
+    }
+}
+
+void DefaultPluginController::linkStereoPairIfBothUp(std::uint32_t channel)
+{
+    const bool firstUp = _pluginMasters[0]->getConnectionState() == StatusActive;
+    const bool secondUp = _pluginMasters[1]->getConnectionState() == StatusActive;
+    const bool otherUp = channel == 0 ? secondUp : channel == 1 ? firstUp : firstUp && secondUp;
+    if (!otherUp)
+        return;
+    const std::uint32_t first = _pluginMasters[0]->getConnectionId();
+    const std::uint32_t second = _pluginMasters[1]->getConnectionId();
+    if (first != ParamIds::NoConnection && second != ParamIds::NoConnection && first != second)
+        sendStereoLink(first, second, true);
+}
+
+void DefaultPluginController::onConnectionLost(const ConnectionStatusChange& change)
+{
+    const std::uint32_t channel = change.channel;
+    resetTriggerParams(static_cast<std::uint8_t>(channel));
+    pushUpdate(ControllerUpdate(GUI_STATUS, 0, static_cast<double>(channel)));
+    _unitParamStates.erase(channel);
+    (void)setDawAwareness(channel, false, "connection to HW lost");
+    if (_mirrorMode)
+        clearChannelModified(channel);
+    if (isTwoUnitStereo()) {
+        const std::uint32_t first = _pluginMasters[0]->getConnectionId();
+        const std::uint32_t second = _pluginMasters[1]->getConnectionId();
+        if (first != ParamIds::NoConnection && second != ParamIds::NoConnection)
+            sendStereoLink(first, second, false);
+    }
 }
 
 void DefaultPluginController::sendStereoLink(std::uint32_t elementId1, std::uint32_t elementId2, bool linked)

@@ -94,27 +94,60 @@ bool DefaultPluginController::initializePlugin(int pluginType)
 
 bool DefaultPluginController::initializeSteps(int pluginType)
 {
-    auto& beans = AppContext::get();
     _pluginType = pluginType;
-    const std::string folder = presetFolderName(pluginType);
     JOX_LOG(LogLevel::Warning, "Initialized main thread ID: " << threadIdText(getMainThreadId()));
-
-    _presetsManager = std::make_unique<PresetsManager>(folder);
+    _presetsManager = std::make_unique<PresetsManager>(presetFolderName(pluginType));
     _connectionManager = VexoContext::getConnectionManager();
+    makePresetHolder();
+    if (!makeContainer())
+        return false;
+    const std::uint32_t unitChannels = chooseChannelLayout(pluginType);
+    _paramContainer->setChannelCount(_numberOfChannels);
+    _masterEntry.setPluginType(static_cast<std::uint32_t>(pluginType));
+    _masterEntry.setChannelCount(unitChannels);
 
-    auto* holderFactory = beans.getBean<IFactory<IPresetHolder>>(BeanKeys::PresetHolder);
+    JOX_LOG(LogLevel::Info, "Initializing Plugin masters....");
+    if (!makeMasters())
+        return false;
+    if (_multichannel)
+        presetUnitModes(pluginType);
+    JOX_LOG(LogLevel::Info, "Initializing Plugin masters... DONE");
+    JOX_LOG(LogLevel::Info, "Initializing edit manager...");
+    _editManager = std::make_unique<ParamEditManager>(
+        static_cast<std::uint32_t>(_paramContainer->getAllChannelParameterIds().size()), _controllerClock);
+    JOX_LOG(LogLevel::Info, "Initializing edit manager... DONE");
+    if (!makeParamLinker())
+        return false;
+    findConverters();
+
+    JOX_LOG(LogLevel::Info, "Initializing timer...");
+    startTimer();
+    JOX_LOG(LogLevel::Info, "Initializing timer... DONE");
+
+    JOX_LOG(LogLevel::Info, "Getting Meters information...");
+    _paramContainer->getMeterRanges(_firstMeterLow, _firstMeterHigh, _secondMeterLow, _secondMeterHigh);
+    JOX_LOG(LogLevel::Info, "Getting Meters information....DONE.");
+    return true;
+}
+
+void DefaultPluginController::makePresetHolder()
+{
+    auto* holderFactory = AppContext::get().getBean<IFactory<IPresetHolder>>(BeanKeys::PresetHolder);
     if (holderFactory == nullptr) {
         JOX_LOG(LogLevel::Error, "Can't get preset holder factory, PLUGIN won't be working properly!");
-    } else {
-        JOX_LOG(LogLevel::Debug, "Preset holder factory retrieved...");
-        _presetHolder = holderFactory->create();
-        if (_presetHolder)
-            JOX_LOG(LogLevel::Debug, "Container created...");
-        else
-            JOX_LOG(LogLevel::Warning, "Preset holder not found, copy/paste presets won't work properly");
+        return;
     }
+    JOX_LOG(LogLevel::Debug, "Preset holder factory retrieved...");
+    _presetHolder = holderFactory->create();
+    if (_presetHolder)
+        JOX_LOG(LogLevel::Debug, "Container created...");
+    else
+        JOX_LOG(LogLevel::Warning, "Preset holder not found, copy/paste presets won't work properly");
+}
 
-    auto* containerFactory = beans.getBean<IFactory<IParamContainer>>(BeanKeys::ParamContainer);
+bool DefaultPluginController::makeContainer()
+{
+    auto* containerFactory = AppContext::get().getBean<IFactory<IParamContainer>>(BeanKeys::ParamContainer);
     if (containerFactory == nullptr) {
         JOX_LOG(LogLevel::Error, "Can't get container factory, PLUGIN will be terminated!");
         return false;
@@ -126,10 +159,14 @@ bool DefaultPluginController::initializeSteps(int pluginType)
         return false;
     }
     JOX_LOG(LogLevel::Debug, "Container created...");
+    return true;
+}
 
+std::uint32_t DefaultPluginController::chooseChannelLayout(int pluginType)
+{
     // The product's container arrives with the channels it describes; the
-    // instance starts from one channel in use and widens it below to the
-    // channels it drives, so that a stereo instance reaches its second
+    // instance starts from one channel in use and widens it (by the caller)
+    // to the channels it drives, so that a stereo instance reaches its second
     // channel's parameters and a multichannel one keeps all of them.
     const std::uint32_t describedChannels = _paramContainer->getChannelCount();
     _paramContainer->setChannelCount(1);
@@ -150,13 +187,13 @@ bool DefaultPluginController::initializeSteps(int pluginType)
     } else {
         _numberOfMasters = 1;
     }
-    _paramContainer->setChannelCount(_numberOfChannels);
-    _masterEntry.setPluginType(static_cast<std::uint32_t>(pluginType));
-    _masterEntry.setChannelCount(unitChannels);
+    return unitChannels;
+}
 
-    JOX_LOG(LogLevel::Info, "Initializing Plugin masters....");
+bool DefaultPluginController::makeMasters()
+{
     for (std::uint32_t index = 0; index < _numberOfMasters; ++index) {
-        auto* masterFactory = beans.getBean<IFactory<IConnectPluginMaster>>(BeanKeys::PluginMaster);
+        auto* masterFactory = AppContext::get().getBean<IFactory<IConnectPluginMaster>>(BeanKeys::PluginMaster);
         if (masterFactory != nullptr)
             _pluginMasters[index] = masterFactory->create();
         if (!_pluginMasters[index]) {
@@ -174,65 +211,65 @@ bool DefaultPluginController::initializeSteps(int pluginType)
         if (index > 0)
             master.setSecondChannel();
     }
+    return true;
+}
 
-    if (_multichannel) {
-        DefaultParameterConfig description;
-        if (pluginType == PluginType::Mono) {
-            _pluginMasters[0]->setPairPriority(40, 1);
-            if (_paramContainer->getParameterConfig(UnitModeParam, description)) {
-                JOX_LOG(LogLevel::Info, "This is MONO Plugin, let's hardcode UNIT MODE to MONO.");
-                setInAllConfigurations(*_paramContainer, UnitModeParam, 0.0);
-            }
-        }
-        if (_paramContainer->getParameterConfig(MainUnitModeParam, description)) {
-            const int mainMode = pluginType == PluginType::Mono ? 0 : 1;
-            JOX_LOG(LogLevel::Info, "We are setting Main Unit Mode value to: " << mainMode);
-            setInAllConfigurations(*_paramContainer, MainUnitModeParam, mainMode);
+void DefaultPluginController::presetUnitModes(int pluginType)
+{
+    DefaultParameterConfig description;
+    if (pluginType == PluginType::Mono) {
+        _pluginMasters[0]->setPairPriority(40, 1);
+        if (_paramContainer->getParameterConfig(UnitModeParam, description)) {
+            JOX_LOG(LogLevel::Info, "This is MONO Plugin, let's hardcode UNIT MODE to MONO.");
+            setInAllConfigurations(*_paramContainer, UnitModeParam, 0.0);
         }
     }
+    if (_paramContainer->getParameterConfig(MainUnitModeParam, description)) {
+        const int mainMode = pluginType == PluginType::Mono ? 0 : 1;
+        JOX_LOG(LogLevel::Info, "We are setting Main Unit Mode value to: " << mainMode);
+        setInAllConfigurations(*_paramContainer, MainUnitModeParam, mainMode);
+    }
+}
 
-    JOX_LOG(LogLevel::Info, "Initializing Plugin masters... DONE");
-    JOX_LOG(LogLevel::Info, "Initializing edit manager...");
-    _editManager = std::make_unique<ParamEditManager>(
-        static_cast<std::uint32_t>(_paramContainer->getAllChannelParameterIds().size()), _controllerClock);
-    JOX_LOG(LogLevel::Info, "Initializing edit manager... DONE");
-
+bool DefaultPluginController::makeParamLinker()
+{
     JOX_LOG(LogLevel::Info, "Initializing param linker...");
     JOX_LOG(LogLevel::Info, "Trying to get _paramLinker....");
     IFactory<IParamLinker>* linkerFactory = nullptr;
-    bool linkerFound = true;
     try {
-        linkerFactory = beans.getBean<IFactory<IParamLinker>>(BeanKeys::ParamLinker);
+        linkerFactory = AppContext::get().getBean<IFactory<IParamLinker>>(BeanKeys::ParamLinker);
     } catch (const std::runtime_error& e) {
         JOX_LOG(LogLevel::Error, "Param linker not FOUND! ex: " << e.what());
-        linkerFound = false;
+        return true;
     } catch (const std::exception& e) {
         JOX_LOG(LogLevel::Error, "Param Linker not FOUND! ex: " << e.what());
-        linkerFound = false;
+        return true;
     }
-    if (linkerFound) {
-        if (linkerFactory == nullptr) {
-            JOX_LOG(LogLevel::Error, "Can't get paramLinker factory.");
-            return false;
-        }
-        JOX_LOG(LogLevel::Debug, "Param Linker factory retrieved...");
-        _paramLinker = linkerFactory->create();
-        if (!_paramLinker) {
-            JOX_LOG(LogLevel::Error, "Can't create paramLinker.");
-            return false;
-        }
-        if (_numberOfChannels < 2)
-            _paramLinker->disable();
-        if (auto* wrapper = dynamic_cast<ParamLinkerEmbWrapper*>(_paramLinker.get()))
-            wrapper->setPairChangedCallback(
-                [this](std::uint32_t channel) { sendParamEvent(channel * 2000, false, EventChannelUnlinked); });
-        JOX_LOG(LogLevel::Info, "Initializing param linker...DONE");
+    if (linkerFactory == nullptr) {
+        JOX_LOG(LogLevel::Error, "Can't get paramLinker factory.");
+        return false;
     }
+    JOX_LOG(LogLevel::Debug, "Param Linker factory retrieved...");
+    _paramLinker = linkerFactory->create();
+    if (!_paramLinker) {
+        JOX_LOG(LogLevel::Error, "Can't create paramLinker.");
+        return false;
+    }
+    if (_numberOfChannels < 2)
+        _paramLinker->disable();
+    if (auto* wrapper = dynamic_cast<ParamLinkerEmbWrapper*>(_paramLinker.get()))
+        wrapper->setPairChangedCallback(
+            [this](std::uint32_t channel) { sendParamEvent(channel * 2000, false, EventChannelUnlinked); });
+    JOX_LOG(LogLevel::Info, "Initializing param linker...DONE");
+    return true;
+}
 
+void DefaultPluginController::findConverters()
+{
     JOX_LOG(LogLevel::Info, "Initializing binary converter...");
     JOX_LOG(LogLevel::Info, "Trying to get Binary converter....");
     try {
-        _binaryConverter = beans.getBean<IBinaryConfigConverter>(BeanKeys::ParamBinaryConverter);
+        _binaryConverter = AppContext::get().getBean<IBinaryConfigConverter>(BeanKeys::ParamBinaryConverter);
         if (_binaryConverter != nullptr)
             JOX_LOG(LogLevel::Debug, "Binary converter retrieved...");
         else
@@ -246,21 +283,12 @@ bool DefaultPluginController::initializeSteps(int pluginType)
     JOX_LOG(LogLevel::Info, "Initializing param converter...");
     JOX_LOG(LogLevel::Info, "Trying to get Param Conveter....");
     try {
-        _paramConverter = beans.getBean<IParamConverter>(BeanKeys::ParamConverter);
+        _paramConverter = AppContext::get().getBean<IParamConverter>(BeanKeys::ParamConverter);
     } catch (const std::exception& e) {
         JOX_LOG(LogLevel::Error, "Param Converter not FOUND! ex: " << e.what());
         _paramConverter = nullptr;
     }
     JOX_LOG(LogLevel::Info, "Initializing param converter...DONE");
-
-    JOX_LOG(LogLevel::Info, "Initializing timer...");
-    startTimer();
-    JOX_LOG(LogLevel::Info, "Initializing timer... DONE");
-
-    JOX_LOG(LogLevel::Info, "Getting Meters information...");
-    _paramContainer->getMeterRanges(_firstMeterLow, _firstMeterHigh, _secondMeterLow, _secondMeterHigh);
-    JOX_LOG(LogLevel::Info, "Getting Meters information....DONE.");
-    return true;
 }
 
 void DefaultPluginController::terminatePlugin()

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <exception>
+#include <array>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -143,123 +144,167 @@ void MainThreadUpdater::onTimer()
     }
 }
 
+/// The handler of each update kind: what the main thread does with a queued
+/// record of that kind.
+struct MainThreadUpdater::Handlers {
+    using Handler = void (*)(MainThreadUpdater&, ControllerUpdate&);
+
+    static void externalDefault(MainThreadUpdater& m, ControllerUpdate& u)
+    {
+        m.setExtParamNormalizedDefault(u.tag, u.value, !m._groupEditActive);
+        m.setParamNormalized(u.tag, u.value);
+    }
+    static void valueLocal(MainThreadUpdater& m, ControllerUpdate& u)
+    {
+        JOX_LOG(LogLevel::Trace, "ControllerEvent::VALUE_LOCAL - tag: " << u.tag << ", value: " << u.value);
+        m.setParamNormalizedEntry(u.tag, u.value, false, true, false);
+        m.setParamNormalized(u.tag, u.value);
+    }
+    static void editDefault(MainThreadUpdater& m, ControllerUpdate& u)
+    {
+        if (u.value > 0)
+            m.beginEditDefault(u.tag, false);
+        else
+            m.endEditDefault(u.tag, false);
+    }
+    static void groupEdit(MainThreadUpdater& m, ControllerUpdate& u)
+    {
+        m._groupEditActive = u.value > 0;
+        if (m._groupEditActive)
+            m.beginGroupEditEntry();
+        else
+            m.endGroupEditEntry();
+    }
+    static void valueEditorOnly(MainThreadUpdater& m, ControllerUpdate& u)
+    {
+        m.setParamNormalizedOnHost(u.tag, u.value, true, true);
+    }
+    static void copySetup(MainThreadUpdater& m, ControllerUpdate& u)
+    {
+        m.copySetup(static_cast<std::uint8_t>(static_cast<int>(u.value)), static_cast<int>(u.value2));
+    }
+    static void guiValueFiltered(MainThreadUpdater& m, ControllerUpdate& u)
+    {
+        --m._pendingGUIValueUpdates;
+        m.updateGUIParam(u.tag, u.value, true);
+    }
+    static void guiValue(MainThreadUpdater& m, ControllerUpdate& u)
+    {
+        --m._pendingGUIValueUpdates;
+        m.updateGUIParam(u.tag, u.value, false);
+    }
+    static void setup(MainThreadUpdater& m, ControllerUpdate& u)
+    {
+        m.setSetup(static_cast<std::uint32_t>(static_cast<int>(u.value)));
+    }
+    static void setupExternal(MainThreadUpdater& m, ControllerUpdate& u)
+    {
+        m.setSetupExternal(static_cast<std::uint32_t>(static_cast<int>(u.value)));
+    }
+    static void refreshParam(MainThreadUpdater& m, ControllerUpdate& u) { m.refreshGUIParam(u.tag); }
+    static void paramApply(MainThreadUpdater& m, ControllerUpdate& u) { m.applyParamValue(u.tag, u.value); }
+    static void processorLinked(MainThreadUpdater& m, ControllerUpdate& u)
+    {
+        JOX_LOG(LogLevel::Trace, "ControllerEvent::PROCESSOR_LINKED - tag: " << u.tag << ", value: " << u.value);
+        m.setParamNormalizedEntry(u.tag, u.value, true, true, false);
+        m.setParamNormalized(u.tag, u.value);
+    }
+    static void meters(MainThreadUpdater& m, ControllerUpdate& u)
+    {
+        for (const auto& [id, v] : u.values) {
+            const bool inFirst = m._firstMeterHigh != 0 && id >= m._firstMeterLow && id <= m._firstMeterHigh;
+            const bool inSecond = m._secondMeterHigh != 0 && id >= m._secondMeterLow && id <= m._secondMeterHigh;
+            if ((inFirst && !m._firstMetersEnabled) || (inSecond && !m._secondMetersEnabled))
+                continue;
+            m.updateGUIParam(id, v, true);
+        }
+    }
+    static void clientMode(MainThreadUpdater& m, ControllerUpdate& u) { m.setCEXTClientMode(u.value != 0); }
+    static void automationChange(MainThreadUpdater& m, ControllerUpdate& u)
+    {
+        JOX_LOG(LogLevel::Trace, "ControllerEvent::AUTOMATION_CHANGE - tag: " << u.tag << ", value: " << u.value);
+        m.setParamNormalizedEntry(u.tag, u.value, false, true, true);
+        m.setParamNormalized(u.tag, u.value);
+    }
+    static void notifyRefresh(MainThreadUpdater& m, ControllerUpdate&) { m.refreshNotifyManager(); }
+    static void notification(MainThreadUpdater& m, ControllerUpdate& u) { m.deliverNotification(u.notification); }
+    static void presetState(MainThreadUpdater& m, ControllerUpdate&) { m.sendPresetState(); }
+    static void paramState(MainThreadUpdater& m, ControllerUpdate& u)
+    {
+        m.updateGUIParamState(u.tag, static_cast<int>(u.value));
+    }
+    static void valueExternalDirect(MainThreadUpdater& m, ControllerUpdate& u)
+    {
+        JOX_LOG(LogLevel::Trace,
+                "ControllerEvent::VALUE_EXTERNAL_DIRECT - tag: " << u.tag << ", value: " << u.value);
+        m.setParamNormalizedEntry(u.tag, u.value, false, false, false);
+        m.setParamNormalized(u.tag, u.value);
+    }
+    static void guiData(MainThreadUpdater& m, ControllerUpdate& u) { m.updateGUIData(u.tag, std::move(u.data)); }
+    static void paramInteger(MainThreadUpdater& m, ControllerUpdate& u)
+    {
+        m.updateGUIParamInteger(u.tag, u.value, false);
+    }
+    static void status(MainThreadUpdater& m, ControllerUpdate& u)
+    {
+        m.updateGUIStatus(static_cast<std::int64_t>(u.value));
+    }
+    static void channelLink(MainThreadUpdater& m, ControllerUpdate& u)
+    {
+        m.setChannelLink(u.tag, static_cast<int>(u.value));
+    }
+    static void tagCallback(MainThreadUpdater& m, ControllerUpdate& u) { m.invokeTagCallback(u.tag); }
+    static void unitChannelSync(MainThreadUpdater& m, ControllerUpdate& u)
+    {
+        m.syncFromUnitChannel(u.tag, static_cast<int>(u.value));
+    }
+    static void unitEditEvent(MainThreadUpdater& m, ControllerUpdate& u) { m.applyUnitEditEvent(u.tag, u.value > 0); }
+
+    /// Indexed by the update kind; kinds without a handler hold null.
+    static constexpr std::array<Handler, UNIT_EDIT_EVENT + 1> table = [] {
+        std::array<Handler, UNIT_EDIT_EVENT + 1> t{};
+        t[EXTERNAL_DEFAULT] = externalDefault;
+        t[VALUE_LOCAL] = valueLocal;
+        t[EDIT_DEFAULT] = editDefault;
+        t[GROUP_EDIT] = groupEdit;
+        t[VALUE_EDITOR_ONLY] = valueEditorOnly;
+        t[COPY_SETUP] = copySetup;
+        t[GUI_VALUE_FILTERED] = guiValueFiltered;
+        t[GUI_VALUE] = guiValue;
+        t[SETUP] = setup;
+        t[SETUP_EXTERNAL] = setupExternal;
+        t[GUI_REFRESH_PARAM] = refreshParam;
+        t[PARAM_APPLY] = paramApply;
+        t[PROCESSOR_LINKED] = processorLinked;
+        t[METERS] = meters;
+        t[CEXT_CLIENT_MODE] = clientMode;
+        t[AUTOMATION_CHANGE] = automationChange;
+        t[NOTIFY_REFRESH] = notifyRefresh;
+        t[NOTIFICATION] = notification;
+        t[PRESET_STATE] = presetState;
+        t[GUI_PARAM_STATE] = paramState;
+        t[VALUE_EXTERNAL_DIRECT] = valueExternalDirect;
+        t[GUI_DATA] = guiData;
+        t[GUI_PARAM_INTEGER] = paramInteger;
+        t[GUI_STATUS] = status;
+        t[CHANNEL_LINK] = channelLink;
+        t[TAG_CALLBACK] = tagCallback;
+        t[UNIT_CHANNEL_SYNC] = unitChannelSync;
+        t[UNIT_EDIT_EVENT] = unitEditEvent;
+        return t;
+    }();
+};
+
 void MainThreadUpdater::runUpdate(ControllerUpdate& u)
 {
-    switch (u.type) {
-    case EXTERNAL_DEFAULT:
-        setExtParamNormalizedDefault(u.tag, u.value, !_groupEditActive);
-        setParamNormalized(u.tag, u.value);
-        break;
-    case VALUE_LOCAL:
-        JOX_LOG(LogLevel::Trace, "ControllerEvent::VALUE_LOCAL - tag: " << u.tag << ", value: " << u.value);
-        setParamNormalizedEntry(u.tag, u.value, false, true, false);
-        setParamNormalized(u.tag, u.value);
-        break;
-    case EDIT_DEFAULT:
-        if (u.value > 0)
-            beginEditDefault(u.tag, false);
-        else
-            endEditDefault(u.tag, false);
-        break;
-    case GROUP_EDIT:
-        if (u.value > 0) {
-            _groupEditActive = true;
-            beginGroupEditEntry();
-        } else {
-            _groupEditActive = false;
-            endGroupEditEntry();
-        }
-        break;
-    case VALUE_EDITOR_ONLY:
-        setParamNormalizedOnHost(u.tag, u.value, true, true);
-        break;
-    case COPY_SETUP:
-        copySetup(static_cast<std::uint8_t>(static_cast<int>(u.value)), static_cast<int>(u.value2));
-        break;
-    case GUI_VALUE_FILTERED:
-        --_pendingGUIValueUpdates;
-        updateGUIParam(u.tag, u.value, true);
-        break;
-    case GUI_VALUE:
-        --_pendingGUIValueUpdates;
-        updateGUIParam(u.tag, u.value, false);
-        break;
-    case SETUP:
-        setSetup(static_cast<std::uint32_t>(static_cast<int>(u.value)));
-        break;
-    case SETUP_EXTERNAL:
-        setSetupExternal(static_cast<std::uint32_t>(static_cast<int>(u.value)));
-        break;
-    case GUI_REFRESH_PARAM:
-        refreshGUIParam(u.tag);
-        break;
-    case PARAM_APPLY:
-        applyParamValue(u.tag, u.value);
-        break;
-    case PROCESSOR_LINKED:
-        JOX_LOG(LogLevel::Trace, "ControllerEvent::PROCESSOR_LINKED - tag: " << u.tag << ", value: " << u.value);
-        setParamNormalizedEntry(u.tag, u.value, true, true, false);
-        setParamNormalized(u.tag, u.value);
-        break;
-    case METERS:
-        for (const auto& [id, v] : u.values) {
-            const bool inFirst = _firstMeterHigh != 0 && id >= _firstMeterLow && id <= _firstMeterHigh;
-            const bool inSecond = _secondMeterHigh != 0 && id >= _secondMeterLow && id <= _secondMeterHigh;
-            if ((inFirst && !_firstMetersEnabled) || (inSecond && !_secondMetersEnabled))
-                continue;
-            updateGUIParam(id, v, true);
-        }
-        break;
-    case CEXT_CLIENT_MODE:
-        setCEXTClientMode(u.value != 0);
-        break;
-    case AUTOMATION_CHANGE:
-        JOX_LOG(LogLevel::Trace, "ControllerEvent::AUTOMATION_CHANGE - tag: " << u.tag << ", value: " << u.value);
-        setParamNormalizedEntry(u.tag, u.value, false, true, true);
-        setParamNormalized(u.tag, u.value);
-        break;
-    case NOTIFY_REFRESH:
-        refreshNotifyManager();
-        break;
-    case NOTIFICATION:
-        deliverNotification(u.notification);
-        break;
-    case PRESET_STATE:
-        sendPresetState();
-        break;
-    case GUI_PARAM_STATE:
-        updateGUIParamState(u.tag, static_cast<int>(u.value));
-        break;
-    case VALUE_EXTERNAL_DIRECT:
-        JOX_LOG(LogLevel::Trace, "ControllerEvent::VALUE_EXTERNAL_DIRECT - tag: " << u.tag << ", value: " << u.value);
-        setParamNormalizedEntry(u.tag, u.value, false, false, false);
-        setParamNormalized(u.tag, u.value);
-        break;
-    case GUI_DATA:
-        updateGUIData(u.tag, std::move(u.data));
-        break;
-    case GUI_PARAM_INTEGER:
-        updateGUIParamInteger(u.tag, u.value, false);
-        break;
-    case GUI_STATUS:
-        updateGUIStatus(static_cast<std::int64_t>(u.value));
-        break;
-    case CHANNEL_LINK:
-        setChannelLink(u.tag, static_cast<int>(u.value));
-        break;
-    case TAG_CALLBACK:
-        invokeTagCallback(u.tag);
-        break;
-    case UNIT_CHANNEL_SYNC:
-        syncFromUnitChannel(u.tag, static_cast<int>(u.value));
-        break;
-    case UNIT_EDIT_EVENT:
-        applyUnitEditEvent(u.tag, u.value > 0);
-        break;
-    default:
+    const Handlers::Handler handler = u.type > 0 && static_cast<std::size_t>(u.type) < Handlers::table.size()
+                                          ? Handlers::table[static_cast<std::size_t>(u.type)]
+                                          : nullptr;
+    if (handler == nullptr) {
         JOX_LOG(LogLevel::Warning, "Error, type not known: " << u.type);
-        break;
+        return;
     }
+    handler(*this, u);
 }
 
 void MainThreadUpdater::stepRamps()

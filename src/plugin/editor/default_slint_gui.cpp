@@ -187,6 +187,50 @@ unsigned DefaultSlintGUI::uiMode() const
     return mode > 0 ? static_cast<unsigned>(mode) & 1u : 0u;
 }
 
+void DefaultSlintGUI::useDefaultWindowSize(IParamContainer* container, double defaultScale)
+{
+    double defaultW = 0;
+    double defaultH = 0;
+    JOX_LOG(LogLevel::Error, "Size is not defined!!! - setting default values.");
+    const auto [stdW, stdH] = sizeIds(mono_, false);
+    if (configuredDefault(container, stdW, defaultW) && configuredDefault(container, stdH, defaultH)) {
+        width_ = static_cast<float>(defaultW * currentScale_ / defaultScale);
+        height_ = static_cast<float>(defaultH * currentScale_ / defaultScale);
+        JOX_LOG(LogLevel::Info, "Fallback size from defaults - defaultX: "
+                                    << defaultW << ", defaultY: " << defaultH << ", currentScale: "
+                                    << currentScale_ << ", defaultScale: " << defaultScale
+                                    << ", resultX: " << width_ << ", resultY: " << height_);
+    } else {
+        width_ = 1200;
+        height_ = 700;
+    }
+    JOX_LOG(LogLevel::Error, "Size is not defined - setting values - x: " << width_ << ", y: " << height_
+                                                                           << ", scalingFactor: "
+                                                                           << currentScale_);
+}
+
+void DefaultSlintGUI::fillSizeTable(IParamContainer* container, double defaultScale)
+{
+    for (int layout = 0; layout < 2; ++layout)
+        for (int mode = 0; mode < 2; ++mode) {
+            const auto [eW, eH] = sizeIds(layout == 1, mode == 1);
+            sizeTable_[layout][mode] = {static_cast<float>(paramPlain(eW)), static_cast<float>(paramPlain(eH))};
+        }
+    if (container != nullptr)
+        for (int layout = 0; layout < 2; ++layout)
+            for (int mode = 0; mode < 2; ++mode) {
+                auto& entry = sizeTable_[layout][mode];
+                if (entry.first != 0 && entry.second != 0)
+                    continue;
+                const auto [eW, eH] = sizeIds(layout == 1, mode == 1);
+                double d = 0;
+                if (configuredDefault(container, eW, d))
+                    entry.first = static_cast<float>(d * currentScale_ / defaultScale);
+                if (configuredDefault(container, eH, d))
+                    entry.second = static_cast<float>(d * currentScale_ / defaultScale);
+            }
+}
+
 void DefaultSlintGUI::loadWindowSize()
 {
     if (controller_ == nullptr)
@@ -226,44 +270,11 @@ void DefaultSlintGUI::loadWindowSize()
             height_ = adjustedY;
         }
     }
-    if (width_ == 0 || height_ == 0) {
-        JOX_LOG(LogLevel::Error, "Size is not defined!!! - setting default values.");
-        const auto [stdW, stdH] = sizeIds(mono_, false);
-        if (configuredDefault(container, stdW, defaultW) && configuredDefault(container, stdH, defaultH)) {
-            width_ = static_cast<float>(defaultW * currentScale_ / defaultScale);
-            height_ = static_cast<float>(defaultH * currentScale_ / defaultScale);
-            JOX_LOG(LogLevel::Info, "Fallback size from defaults - defaultX: "
-                                        << defaultW << ", defaultY: " << defaultH << ", currentScale: "
-                                        << currentScale_ << ", defaultScale: " << defaultScale
-                                        << ", resultX: " << width_ << ", resultY: " << height_);
-        } else {
-            width_ = 1200;
-            height_ = 700;
-        }
-        JOX_LOG(LogLevel::Error, "Size is not defined - setting values - x: " << width_ << ", y: " << height_
-                                                                               << ", scalingFactor: "
-                                                                               << currentScale_);
-    } else {
+    if (width_ == 0 || height_ == 0)
+        useDefaultWindowSize(container, defaultScale);
+    else
         JOX_LOG(LogLevel::Info, "Size already defined - x: " << width_ << ", y: " << height_);
-    }
-    for (int layout = 0; layout < 2; ++layout)
-        for (int mode = 0; mode < 2; ++mode) {
-            const auto [eW, eH] = sizeIds(layout == 1, mode == 1);
-            sizeTable_[layout][mode] = {static_cast<float>(paramPlain(eW)), static_cast<float>(paramPlain(eH))};
-        }
-    if (container != nullptr)
-        for (int layout = 0; layout < 2; ++layout)
-            for (int mode = 0; mode < 2; ++mode) {
-                auto& entry = sizeTable_[layout][mode];
-                if (entry.first != 0 && entry.second != 0)
-                    continue;
-                const auto [eW, eH] = sizeIds(layout == 1, mode == 1);
-                double d = 0;
-                if (configuredDefault(container, eW, d))
-                    entry.first = static_cast<float>(d * currentScale_ / defaultScale);
-                if (configuredDefault(container, eH, d))
-                    entry.second = static_cast<float>(d * currentScale_ / defaultScale);
-            }
+    fillSizeTable(container, defaultScale);
     sizeTable_[mono_ ? 1 : 0][classic ? 1 : 0] = {width_, height_};
     if (!resizable_ && container != nullptr) {
         (void)container->setPlainValue(widthId, width_);

@@ -68,6 +68,95 @@ void currentPreset(const IParamContainer& container, std::string& name, std::str
 
 std::string textOr(const std::optional<std::string>& text) { return text.value_or(std::string{}); }
 
+/// What a command changed, filled in as it runs.
+struct CommandOutcome {
+    std::vector<std::uint32_t>& changed;
+    bool& refreshAll;
+    bool& keepValue;
+};
+
+void copyChannels(IParamContainer& container, std::uint32_t from, std::uint32_t to, CommandOutcome& out)
+{
+    out.changed = container.copyChannels(container.getCurrentConfig(), from, to, true);
+    out.refreshAll = out.refreshAll || !out.changed.empty();
+    out.keepValue = false;
+}
+
+/// The item of the menu command's value: the unrounded plain value
+/// truncated (15.7 is item 15); -1 for none.
+int menuItemOf(const IParamContainer& container, std::uint32_t id, double value)
+{
+    DefaultParameterConfig d;
+    if (!container.getParameterConfig(id, d))
+        return -1;
+    const double plain = d.getMin() + (d.getMax() - d.getMin()) * value;
+    return std::isfinite(plain) && std::abs(plain) < 1e6 ? static_cast<int>(plain) : -1;
+}
+
+void runMenuItem(int item, IParamContainer& container, IPresetHolder& holder, CommandOutcome& out)
+{
+    switch (item) {
+    case 0:
+        (void)holder.storePreset(container);
+        out.keepValue = false;
+        break;
+    case 1:
+        out.changed = holder.applyPreset(container);
+        out.refreshAll = true;
+        out.keepValue = false;
+        break;
+    case 5:
+    case 21: copyChannels(container, 0, 1, out); break;
+    case 6:
+    case 22: copyChannels(container, 1, 0, out); break;
+    case 7: out.keepValue = false; break;
+    case 8:
+        out.changed = container.resetParameters();
+        out.refreshAll = out.refreshAll || !out.changed.empty();
+        out.keepValue = false;
+        break;
+    case 9:
+        if (!container.saveGuiPreferences())
+            JOX_LOG(LogLevel::Error, "Editor preferences could not be saved.");
+        out.keepValue = false;
+        break;
+    case 10:
+        if (!container.clearGuiPreferences())
+            JOX_LOG(LogLevel::Error, "Editor preferences could not be cleared.");
+        out.keepValue = false;
+        break;
+    case 11:
+    case 12: {
+        const std::uint32_t meters = item == 11 ? inputMetersParam : outputMetersParam;
+        container.setParameterValue(meters, container.getParameterValue(meters) == 0.0 ? 1.0 : 0.0);
+        out.changed = {meters};
+        break;
+    }
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+        (void)container.setPlainValue(editorScaleParam, 0.75 + 0.25 * (item - 14));
+        out.changed = {editorScaleParam};
+        out.keepValue = false;
+        break;
+    default: break; // memory writes (2 to 4) are the master entry's
+    }
+}
+
+void stepConfigBank(IParamContainer& container, bool next, CommandOutcome& out)
+{
+    const std::uint8_t bank = container.getCurrentBank();
+    if (!next)
+        out.changed = container.selectConfigBank(bank == 0 ? 0 : static_cast<std::uint8_t>(bank - 1));
+    else if (bank + 1U < container.getBankCount())
+        out.changed = container.selectConfigBank(static_cast<std::uint8_t>(bank + 1));
+    out.changed.insert(out.changed.begin(), bankParam);
+    out.keepValue = false;
+}
+
 } // namespace
 
 void sanitizePresetName(std::string& text) { std::replace(text.begin(), text.end(), '.', '-'); }
@@ -99,12 +188,7 @@ std::vector<std::uint32_t> ConnectPluginEntry::processConfigurationChange(
     if (id != Cmd::Menu && !(value > static_cast<double>(0.9f)))
         return result;
 
-    const auto copyChannels = [&](std::uint32_t from, std::uint32_t to) {
-        result = container->copyChannels(container->getCurrentConfig(), from, to, true);
-        refreshAll = refreshAll || !result.empty();
-        keepValue = false;
-    };
-
+    CommandOutcome out{result, refreshAll, keepValue};
     switch (id) {
     case Cmd::Undo:
     case Cmd::Redo:
@@ -112,66 +196,12 @@ std::vector<std::uint32_t> ConnectPluginEntry::processConfigurationChange(
         if (notify != nullptr)
             updateUndoRedoState(container, presets, notify, false);
         break;
-    case Cmd::Menu: {
-        DefaultParameterConfig d;
-        if (!container->getParameterConfig(id, d) || holder == nullptr)
-            break;
-        // The item is the unrounded plain value truncated: 15.7 is item 15.
-        const double plain = d.getMin() + (d.getMax() - d.getMin()) * value;
-        const int item = std::isfinite(plain) && std::abs(plain) < 1e6 ? static_cast<int>(plain) : -1;
-        switch (item) {
-        case 0:
-            (void)holder->storePreset(*container);
-            keepValue = false;
-            break;
-        case 1:
-            result = holder->applyPreset(*container);
-            refreshAll = true;
-            keepValue = false;
-            break;
-        case 5:
-        case 21: copyChannels(0, 1); break;
-        case 6:
-        case 22: copyChannels(1, 0); break;
-        case 7: keepValue = false; break;
-        case 8:
-            result = container->resetParameters();
-            refreshAll = refreshAll || !result.empty();
-            keepValue = false;
-            break;
-        case 9:
-            if (!container->saveGuiPreferences())
-                JOX_LOG(LogLevel::Error, "Editor preferences could not be saved.");
-            keepValue = false;
-            break;
-        case 10:
-            if (!container->clearGuiPreferences())
-                JOX_LOG(LogLevel::Error, "Editor preferences could not be cleared.");
-            keepValue = false;
-            break;
-        case 11:
-        case 12: {
-            const std::uint32_t meters = item == 11 ? inputMetersParam : outputMetersParam;
-            container->setParameterValue(meters, container->getParameterValue(meters) == 0.0 ? 1.0 : 0.0);
-            result = {meters};
-            break;
-        }
-        case 14:
-        case 15:
-        case 16:
-        case 17:
-        case 18:
-        case 19:
-            (void)container->setPlainValue(editorScaleParam, 0.75 + 0.25 * (item - 14));
-            result = {editorScaleParam};
-            keepValue = false;
-            break;
-        default: break; // memory writes (2 to 4) are the master entry's
-        }
+    case Cmd::Menu:
+        if (const int item = menuItemOf(*container, id, value); item != -1 && holder != nullptr)
+            runMenuItem(item, *container, *holder, out);
         break;
-    }
-    case Cmd::CopyFirstToSecond: copyChannels(0, 1); break;
-    case Cmd::CopySecondToFirst: copyChannels(1, 0); break;
+    case Cmd::CopyFirstToSecond: copyChannels(*container, 0, 1, out); break;
+    case Cmd::CopySecondToFirst: copyChannels(*container, 1, 0, out); break;
     case Cmd::CopyPreset:
         if (holder == nullptr)
             break;
@@ -203,16 +233,7 @@ std::vector<std::uint32_t> ConnectPluginEntry::processConfigurationChange(
     case Cmd::PresetSaveAs: savePresetAsDialog(container, presets, notify, false); break;
     case Cmd::PresetInfo: savePresetAsDialog(container, presets, notify, true); break;
     case Cmd::BankPrevious:
-    case Cmd::BankNext: {
-        const std::uint8_t bank = container->getCurrentBank();
-        if (id == Cmd::BankPrevious)
-            result = container->selectConfigBank(bank == 0 ? 0 : static_cast<std::uint8_t>(bank - 1));
-        else if (bank + 1U < container->getBankCount())
-            result = container->selectConfigBank(static_cast<std::uint8_t>(bank + 1));
-        result.insert(result.begin(), bankParam);
-        keepValue = false;
-        break;
-    }
+    case Cmd::BankNext: stepConfigBank(*container, id == Cmd::BankNext, out); break;
     default: break;
     }
     return result;

@@ -110,7 +110,7 @@ bool ConnectPluginExecutor::paramChange(const ParamChangeBean& change, std::uint
         }
         const std::shared_ptr<IUnitProxy> proxy = proxy_.load();
         if (!proxy)
-            return true;
+            return false;
         // A 16-bit record goes as a word whatever the flag (as in a list).
         const bool sent = change.isHighParam()
                               ? proxy->sendHighParam(address, change.getValue(), vid)
@@ -122,6 +122,7 @@ bool ConnectPluginExecutor::paramChange(const ParamChangeBean& change, std::uint
         }
     } catch (const std::exception& e) {
         JOX_LOG(LogLevel::Error, "Exception: " << e.what());
+        return false;
     }
     return true;
 }
@@ -231,6 +232,7 @@ bool ConnectPluginExecutor::paramEvent(std::uint8_t address, std::uint16_t code,
         }
     } catch (const std::exception& e) {
         JOX_LOG(LogLevel::Error, "Exception: " << e.what());
+        return false;
     }
     return true;
 }

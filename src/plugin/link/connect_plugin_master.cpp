@@ -413,6 +413,48 @@ void ConnectPluginMaster::notifyLocal(std::uint32_t param, std::uint16_t value)
     local_->localParameterChanged(connectionId_.load(), LinkIds::WholeUnit, param, value);
 }
 
+void ConnectPluginMaster::leaveForNewPairing(std::int32_t old)
+{
+    connected_.store(false);
+    active_.store(false);
+    if (old == RECONNECTING || old == CONNECTING) {
+        JOX_LOG(LogLevel::Info, "Connection/reconnection ongoing -> needs to be terminated before another will start.");
+        finishRunningScenarios();
+    }
+    if (old == CONNECTION_ACTIVE) {
+        finishRunningScenarios();
+        JOX_LOG(LogLevel::Warning, "Connection active, needs to be terminated before another will start");
+        if (const auto proxy = getProxy()) {
+            proxy->unpair();
+            unregisterUnitListeners();
+        }
+    }
+    clearMaps();
+    pairScenarioMarked_ = true;
+}
+
+void ConnectPluginMaster::reportConnectionState(std::int32_t state, std::int32_t cause)
+{
+    JOX_LOG(LogLevel::Info,
+            "Notify Controller about parameter changes...Connection ID: " << connectionId_.load() << ", status: " << state);
+    JOX_TRACE_SCOPE("parameterLocalChanged - _mtx(lock)", LogLevel::Info);
+    std::lock_guard<std::recursive_mutex> lock(localMutex_);
+    if (local_ == nullptr)
+        return;
+    if (state != CONNECTION_NONE)
+        notifyLocal(switchParam_, state == CONNECTION_CLOSED ? 0 : 1);
+    notifyLocal(stateParam_, static_cast<std::uint16_t>(state));
+    if (state == CONNECTION_ACTIVE || state == CONNECTION_CLOSED)
+        notifyLocal(slotParam_, slotId_.load());
+    if (state == CONNECTION_FAILED && cause == 2) {
+        local_->queueLocalNotification(std::make_shared<NumberNotif>(secondChannel_ ? 10 : 9, 1));
+        notifyLocal(failureFlagAC, 1);
+    } else if (state == CONNECTION_FAILED && cause == 3) {
+        local_->queueLocalNotification(std::make_shared<NumberNotif>(secondChannel_ ? 12 : 11, 1));
+        notifyLocal(failureFlagNC, 1);
+    }
+}
+
 std::int32_t ConnectPluginMaster::ChangeConnectionState(std::int32_t state, bool notify, std::int32_t cause)
 {
     JOX_TRACE_SCOPE("ChangeConnectionState", LogLevel::Info);
@@ -427,22 +469,7 @@ std::int32_t ConnectPluginMaster::ChangeConnectionState(std::int32_t state, bool
     case RECONNECTING:
     case CONNECTING:
         JOX_LOG(LogLevel::Warning, "Change connections state to CONNECTING/RECONNECTING");
-        connected_.store(false);
-        active_.store(false);
-        if (old == RECONNECTING || old == CONNECTING) {
-            JOX_LOG(LogLevel::Info, "Connection/reconnection ongoing -> needs to be terminated before another will start.");
-            finishRunningScenarios();
-        }
-        if (old == CONNECTION_ACTIVE) {
-            finishRunningScenarios();
-            JOX_LOG(LogLevel::Warning, "Connection active, needs to be terminated before another will start");
-            if (const auto proxy = getProxy()) {
-                proxy->unpair();
-                unregisterUnitListeners();
-            }
-        }
-        clearMaps();
-        pairScenarioMarked_ = true;
+        leaveForNewPairing(old);
         break;
     case CONNECTION_FAILED:
         JOX_LOG(LogLevel::Warning, "Change connections state to CONNECTION_FAILED");
@@ -474,26 +501,8 @@ std::int32_t ConnectPluginMaster::ChangeConnectionState(std::int32_t state, bool
         break;
     }
     state_.store(state);
-    if (notify) {
-        JOX_LOG(LogLevel::Info, "Notify Controller about parameter changes...Connection ID: "
-                                    << connectionId_.load() << ", status: " << state);
-        JOX_TRACE_SCOPE("parameterLocalChanged - _mtx(lock)", LogLevel::Info);
-        std::lock_guard<std::recursive_mutex> lock(localMutex_);
-        if (local_ != nullptr) {
-            if (state != CONNECTION_NONE)
-                notifyLocal(switchParam_, state == CONNECTION_CLOSED ? 0 : 1);
-            notifyLocal(stateParam_, static_cast<std::uint16_t>(state));
-            if (state == CONNECTION_ACTIVE || state == CONNECTION_CLOSED)
-                notifyLocal(slotParam_, slotId_.load());
-            if (state == CONNECTION_FAILED && cause == 2) {
-                local_->queueLocalNotification(std::make_shared<NumberNotif>(secondChannel_ ? 10 : 9, 1));
-                notifyLocal(failureFlagAC, 1);
-            } else if (state == CONNECTION_FAILED && cause == 3) {
-                local_->queueLocalNotification(std::make_shared<NumberNotif>(secondChannel_ ? 12 : 11, 1));
-                notifyLocal(failureFlagNC, 1);
-            }
-        }
-    }
+    if (notify)
+        reportConnectionState(state, cause);
     JOX_LOG(LogLevel::Info, "Setting connection status: " << state << ", slot: " << int{slotId_.load()});
     if (pairScenarioMarked_)
         beginPairScenario();
@@ -584,19 +593,7 @@ bool ConnectPluginMaster::pairWithUnit(const std::shared_ptr<IUnitProxy>& proxy,
                                        std::int32_t& cause, std::uint32_t channelCount, bool& success)
 {
     const auto entry = proxy->getConnectionEntry();
-    heldByOtherInstance_ = false;
-    if (!entry) {
-        JOX_LOG(LogLevel::Error, "Seems that element doesn't exist anymore!");
-    } else if (entry->isUnitPaired(vid)) {
-        JOX_LOG(LogLevel::Info, "Remote ID already paired...");
-        if (entry->getUnitPriority(LinkIds::WholeUnit) == 1) {
-            JOX_LOG(LogLevel::Info, "Module is paired through vezezovi plugin, parameters will be taken from "
-                                    "ApplicationManager.");
-            heldByOtherInstance_ = true;
-        }
-    }
-    if (entry && expectedHwType_ != 0 && expectedHwType_ != entry->getHWType()) {
-        JOX_LOG(LogLevel::Error, "HWType doesn't match, plugin tries to connect with wrong HW!");
+    if (!checkUnitBeforePair(entry.get(), vid)) {
         success = false;
         return false;
     }
@@ -616,6 +613,41 @@ bool ConnectPluginMaster::pairWithUnit(const std::shared_ptr<IUnitProxy>& proxy,
     }
     JOX_LOG(LogLevel::Info, "PAIR success for Plugin ID: " << id_.load() << ", vid: " << int{vid} << ", element:"
                                                            << connectionId_.load() << ", priority: " << pairPriority_.load());
+    adoptPairedProxy(proxy, entry.get());
+    if (!heldByOtherInstance_) {
+        if (pairPriority_.load() == PriorityNoSnapshot)
+            JOX_LOG(LogLevel::Info, "This is VezezOvi plugin instance, snapshot won't be retrieved.");
+        else
+            readPairSnapshots(*proxy, vid, channelCount);
+        if (proxy->getProxyVirtualId() != LinkIds::WholeUnit && PluginHelper::isMultiChannelUnit())
+            readCurrentUnitModes(*proxy, vid);
+    }
+    success = true;
+    return false;
+}
+
+bool ConnectPluginMaster::checkUnitBeforePair(const ConnectionEntry* entry, std::uint8_t vid)
+{
+    heldByOtherInstance_ = false;
+    if (entry == nullptr) {
+        JOX_LOG(LogLevel::Error, "Seems that element doesn't exist anymore!");
+    } else if (entry->isUnitPaired(vid)) {
+        JOX_LOG(LogLevel::Info, "Remote ID already paired...");
+        if (entry->getUnitPriority(LinkIds::WholeUnit) == 1) {
+            JOX_LOG(LogLevel::Info, "Module is paired through vezezovi plugin, parameters will be taken from "
+                                    "ApplicationManager.");
+            heldByOtherInstance_ = true;
+        }
+    }
+    if (entry != nullptr && expectedHwType_ != 0 && expectedHwType_ != entry->getHWType()) {
+        JOX_LOG(LogLevel::Error, "HWType doesn't match, plugin tries to connect with wrong HW!");
+        return false;
+    }
+    return true;
+}
+
+void ConnectPluginMaster::adoptPairedProxy(const std::shared_ptr<IUnitProxy>& proxy, const ConnectionEntry* entry)
+{
     setProxy(proxy);
     proxy->addParameterChangeListener(this);
     if (genericReplies_ && !proxy->addTypeListener(this, proxy->getElementId(), ReplyType::Generic))
@@ -623,68 +655,64 @@ bool ConnectPluginMaster::pairWithUnit(const std::shared_ptr<IUnitProxy>& proxy,
     if (pairMode_.load() == MirrorMode &&
         !proxy->addTypeListener(this, proxy->getElementId(), ReplyType::PrimaryPairChanged))
         JOX_LOG(LogLevel::Error, "Pair changes of element " << proxy->getElementId() << " cannot be followed");
-    if (entry) {
+    if (entry != nullptr) {
         hwVersion_.store(entry->getHWVersion());
         hwType_.store(entry->getHWType());
         slotId_.store(entry->getSlot());
     }
     connected_.store(true);
-    if (!heldByOtherInstance_) {
-        if (pairPriority_.load() == PriorityNoSnapshot) {
-            JOX_LOG(LogLevel::Info, "This is VezezOvi plugin instance, snapshot won't be retrieved.");
-        } else {
-            const auto snapshot = [&](std::uint8_t key) {
-                UnitStateReport report;
-                std::shared_ptr<IParametersState> state;
-                if (proxy->getUnitState(report, key))
-                    state = toParametersState(report);
-                std::shared_ptr<IUnitModeSetup> modes;
-                UnitModeReport modeReport;
-                if (storeUnitModes() && proxy->getUnitModes(modeReport, key))
-                    modes = toUnitModeSetup(modeReport);
-                std::lock_guard<std::mutex> lock(mapsMutex_);
-                if (state)
-                    states_[key] = state;
-                if (modes)
-                    modes_[key] = modes;
-            };
-            if (channelCount > 0 && vid == LinkIds::AllChannels) {
-                for (std::uint32_t i = 0; i < channelCount; ++i) {
-                    JOX_LOG(LogLevel::Info,
-                            "This is NOT VezezOvi plugin instance, let's get parameters snapshot and unit modes.");
-                    snapshot(static_cast<std::uint8_t>(i));
-                }
-            } else {
-                snapshot(vid);
-            }
-            if (pairMode_.load() == MirrorMode) {
-                std::map<std::uint8_t, std::uint8_t> states;
-                if (proxy->getPrimaryPairStates(states)) {
-                    JOX_LOG(LogLevel::Info, "DAW_AWARENESS: got pair state of " << states.size()
-                                                                                << " channel(s) from element: "
-                                                                                << connectionId_.load());
-                    std::lock_guard<std::mutex> lock(primaryMutex_);
-                    primary_ = std::move(states);
-                } else {
-                    JOX_LOG(LogLevel::Warning, "DAW_AWARENESS: can't get HW pair state for element: "
-                                                   << connectionId_.load() << " (reason in jox_runtime log)");
-                }
-            }
+}
+
+void ConnectPluginMaster::readPairSnapshots(IUnitProxy& proxy, std::uint8_t vid, std::uint32_t channelCount)
+{
+    const auto snapshot = [&](std::uint8_t key) {
+        UnitStateReport report;
+        std::shared_ptr<IParametersState> state;
+        if (proxy.getUnitState(report, key))
+            state = toParametersState(report);
+        std::shared_ptr<IUnitModeSetup> modes;
+        UnitModeReport modeReport;
+        if (storeUnitModes() && proxy.getUnitModes(modeReport, key))
+            modes = toUnitModeSetup(modeReport);
+        std::lock_guard<std::mutex> lock(mapsMutex_);
+        if (state)
+            states_[key] = state;
+        if (modes)
+            modes_[key] = modes;
+    };
+    if (channelCount > 0 && vid == LinkIds::AllChannels) {
+        for (std::uint32_t i = 0; i < channelCount; ++i) {
+            JOX_LOG(LogLevel::Info, "This is NOT VezezOvi plugin instance, let's get parameters snapshot and unit modes.");
+            snapshot(static_cast<std::uint8_t>(i));
         }
-        if (proxy->getProxyVirtualId() != LinkIds::WholeUnit && PluginHelper::isMultiChannelUnit()) {
-            JOX_LOG(LogLevel::Info, "Multi-channel unit, let's query unit modes");
-            std::shared_ptr<IUnitModeSetup> current;
-            if (const auto manager = proxy->getMultiChannelManager())
-                if (const auto report = manager->getUnitModeSetup())
-                    current = toUnitModeSetup(*report);
-            if (!current)
-                JOX_LOG(LogLevel::Warning, "Can't get UNIT_MODE for VID: " << int{vid});
-            std::lock_guard<std::mutex> lock(mapsMutex_);
-            currentModes_ = current;
-        }
+    } else {
+        snapshot(vid);
     }
-    success = true;
-    return false;
+    if (pairMode_.load() != MirrorMode)
+        return;
+    std::map<std::uint8_t, std::uint8_t> states;
+    if (proxy.getPrimaryPairStates(states)) {
+        JOX_LOG(LogLevel::Info, "DAW_AWARENESS: got pair state of " << states.size()
+                                                                    << " channel(s) from element: " << connectionId_.load());
+        std::lock_guard<std::mutex> lock(primaryMutex_);
+        primary_ = std::move(states);
+    } else {
+        JOX_LOG(LogLevel::Warning, "DAW_AWARENESS: can't get HW pair state for element: "
+                                       << connectionId_.load() << " (reason in jox_runtime log)");
+    }
+}
+
+void ConnectPluginMaster::readCurrentUnitModes(IUnitProxy& proxy, std::uint8_t vid)
+{
+    JOX_LOG(LogLevel::Info, "Multi-channel unit, let's query unit modes");
+    std::shared_ptr<IUnitModeSetup> current;
+    if (const auto manager = proxy.getMultiChannelManager())
+        if (const auto report = manager->getUnitModeSetup())
+            current = toUnitModeSetup(*report);
+    if (!current)
+        JOX_LOG(LogLevel::Warning, "Can't get UNIT_MODE for VID: " << int{vid});
+    std::lock_guard<std::mutex> lock(mapsMutex_);
+    currentModes_ = current;
 }
 
 std::shared_ptr<IParametersState> ConnectPluginMaster::toParametersState(const UnitStateReport& report)

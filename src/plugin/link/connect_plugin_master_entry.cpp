@@ -94,84 +94,99 @@ std::vector<std::uint32_t> ConnectPluginMasterEntry::processSyncFrom(std::uint32
 
     std::shared_ptr<IParametersState> state;
     master->getParametersState(state, vid);
-    if (!state) {
+    if (!state)
         JOX_LOG(LogLevel::Info, "processSyncFrom: no state for vid=" << int{vid});
-    } else {
-        const std::uint32_t setups = state->getSetupCount();
-        std::uint32_t active = keepCurrentConfig ? container->getCurrentConfig() : state->getActiveSetup();
-        if (active >= setups && setups != 0) {
-            JOX_LOG(LogLevel::Warning, "activeSetup=" << active << " out of range, clamping to " << setups - 1);
-            active = setups - 1;
-        }
-        const std::uint32_t count = std::min<std::uint32_t>(state->getParamCount(), maxStateEntries);
-        const std::uint32_t base = container->channelBaseId(channel);
-        for (std::uint32_t s = 0; s < setups; ++s) {
-            for (std::uint32_t i = 0; i < count; ++i) {
-                ParamStateEntry entry;
-                entry.paramId = 255;
-                entry.value = 0xFFFF;
-                if (!state->getParam(static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(i), entry))
-                    continue;
-                DefaultParameterConfig d;
-                if (!container->getParameterConfig(entry.paramId, d))
-                    continue;
-                const double normalized = unitToNormalized(d, entry.value);
-                JOX_LOG(LogLevel::Debug, "S:" << s << " P: " << int{entry.paramId} << " V: " << entry.value
-                                              << ", norm: " << normalized);
-                if (d.isLocal() || d.isUnitReadExcluded())
-                    continue;
-                if (d.isSolitary() && keepCurrentConfig) {
-                    JOX_LOG(LogLevel::Info, "Parameter: " << d.getId()
-                                                          << ", won't be updated, because it is Solitary Parameter");
-                    continue;
-                }
-                const std::uint32_t pluginId = base + entry.paramId;
-                container->setConfigValue(static_cast<std::uint8_t>(s), pluginId, normalized);
-                container->setUnitValue(pluginId, entry.value);
-                if (setups == 1 || s == active)
-                    result.push_back(pluginId);
+    else
+        readUnitState(*state, *container, channel, keepCurrentConfig, result);
+    if (multichannelPlugin_)
+        readUnitSubmodes(*master, *container, unitMode, result);
+    readChannelNames(*master, *container, notify);
+    return result;
+}
+
+void ConnectPluginMasterEntry::readUnitState(IParametersState& state, IParamContainer& container,
+                                             std::uint32_t channel, bool keepCurrentConfig,
+                                             std::vector<std::uint32_t>& result)
+{
+    const std::uint32_t setups = state.getSetupCount();
+    std::uint32_t active = keepCurrentConfig ? container.getCurrentConfig() : state.getActiveSetup();
+    if (active >= setups && setups != 0) {
+        JOX_LOG(LogLevel::Warning, "activeSetup=" << active << " out of range, clamping to " << setups - 1);
+        active = setups - 1;
+    }
+    const std::uint32_t count = std::min<std::uint32_t>(state.getParamCount(), maxStateEntries);
+    const std::uint32_t base = container.channelBaseId(channel);
+    for (std::uint32_t s = 0; s < setups; ++s) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            ParamStateEntry entry;
+            entry.paramId = 255;
+            entry.value = 0xFFFF;
+            if (!state.getParam(static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(i), entry))
+                continue;
+            DefaultParameterConfig d;
+            if (!container.getParameterConfig(entry.paramId, d))
+                continue;
+            const double normalized = unitToNormalized(d, entry.value);
+            JOX_LOG(LogLevel::Debug, "S:" << s << " P: " << int{entry.paramId} << " V: " << entry.value
+                                          << ", norm: " << normalized);
+            if (d.isLocal() || d.isUnitReadExcluded())
+                continue;
+            if (d.isSolitary() && keepCurrentConfig) {
+                JOX_LOG(LogLevel::Info,
+                        "Parameter: " << d.getId() << ", won't be updated, because it is Solitary Parameter");
+                continue;
             }
-        }
-        if (setups > 1 && container->getCurrentConfig() != active) {
-            (void)container->selectConfiguration(static_cast<std::uint8_t>(active), false);
-            result.push_back(configParam);
+            const std::uint32_t pluginId = base + entry.paramId;
+            container.setConfigValue(static_cast<std::uint8_t>(s), pluginId, normalized);
+            container.setUnitValue(pluginId, entry.value);
+            if (setups == 1 || s == active)
+                result.push_back(pluginId);
         }
     }
-
-    if (multichannelPlugin_) {
-        JOX_LOG(LogLevel::Info, "Multichannel processing, let's get current mode setups.");
-        std::shared_ptr<IUnitModeSetup> modes;
-        master->getCurrentUnitModeSetup(modes);
-        DefaultParameterConfig d;
-        if (modes && container->getParameterConfig(unitSubmodeParam, d)) {
-            for (std::uint8_t i = 0; i < modes->getModeCount() && i < container->getConfigCount(); ++i) {
-                const double plain = unitMode ? modes->getSubmode(i) : 0;
-                container->setConfigValue(i, unitSubmodeParam, plainToNormalized(d, plain, false));
-            }
-            result.push_back(unitSubmodeParam);
-        }
+    if (setups > 1 && container.getCurrentConfig() != active) {
+        (void)container.selectConfiguration(static_cast<std::uint8_t>(active), false);
+        result.push_back(configParam);
     }
+}
 
+void ConnectPluginMasterEntry::readUnitSubmodes(IConnectPluginMaster& master, IParamContainer& container,
+                                                bool unitMode, std::vector<std::uint32_t>& result)
+{
+    JOX_LOG(LogLevel::Info, "Multichannel processing, let's get current mode setups.");
+    std::shared_ptr<IUnitModeSetup> modes;
+    master.getCurrentUnitModeSetup(modes);
+    DefaultParameterConfig d;
+    if (!modes || !container.getParameterConfig(unitSubmodeParam, d))
+        return;
+    for (std::uint8_t i = 0; i < modes->getModeCount() && i < container.getConfigCount(); ++i) {
+        const double plain = unitMode ? modes->getSubmode(i) : 0;
+        container.setConfigValue(i, unitSubmodeParam, plainToNormalized(d, plain, false));
+    }
+    result.push_back(unitSubmodeParam);
+}
+
+void ConnectPluginMasterEntry::readChannelNames(IConnectPluginMaster& master, IParamContainer& container,
+                                                INotifyManager* notify)
+{
     IConnectionManager* mgr = manager();
     std::shared_ptr<ConnectionEntry> entry;
-    if (mgr != nullptr && mgr->getConnectionEntry(entry, master->getConnectionId()) && entry) {
-        for (std::uint32_t i = 0; i < channelCount_ && i < 256; ++i) {
-            const auto key = static_cast<std::uint8_t>(i);
-            const std::uint8_t size = entry->getChannelNameLength(key);
-            if (size == 0)
-                continue;
-            std::string buffer(size, '\0');
-            if (!entry->getChannelName(key, buffer.data(), size))
-                continue;
-            std::string name(buffer.c_str());
-            container->setChannelName(i, name);
-            if (notify != nullptr) {
-                ChannelNameNotif notif(channelNameNotifType, name, static_cast<int>(i));
-                notify->notify(channelNameNotification, &notif);
-            }
+    if (mgr == nullptr || !mgr->getConnectionEntry(entry, master.getConnectionId()) || !entry)
+        return;
+    for (std::uint32_t i = 0; i < channelCount_ && i < 256; ++i) {
+        const auto key = static_cast<std::uint8_t>(i);
+        const std::uint8_t size = entry->getChannelNameLength(key);
+        if (size == 0)
+            continue;
+        std::string buffer(size, '\0');
+        if (!entry->getChannelName(key, buffer.data(), size))
+            continue;
+        std::string name(buffer.c_str());
+        container.setChannelName(i, name);
+        if (notify != nullptr) {
+            ChannelNameNotif notif(channelNameNotifType, name, static_cast<int>(i));
+            notify->notify(channelNameNotification, &notif);
         }
     }
-    return result;
 }
 
 void ConnectPluginMasterEntry::processSyncTo(std::uint32_t id, double value, IParamContainer* container,
@@ -211,15 +226,19 @@ bool ConnectPluginMasterEntry::processExternalParam(std::uint32_t id, double val
     const ParamChangeBean record(static_cast<std::uint8_t>(tag & 0xFF), value, d);
     JOX_LOG(LogLevel::Trace, "Send External PARAM: " << id << " " << value << "/" << record.getValue() << "/"
                                                      << container->getUnitValue(id));
-    container->setUnitValue(id, record.getValue());
     if (!isReady()) {
+        container->setUnitValue(id, record.getValue());
         JOX_LOG(LogLevel::Debug, "Unit link not ready, External PARAM: " << id << " stored, not sent to the unit");
         return false;
     }
     JOX_LOG(LogLevel::Info, "MIRROR_TRACE processExternalParam SEND -> paramId: "
                                 << id << ", remoteTag: " << tag << ", value: " << record.getValue()
                                 << ", vid: " << int{vid});
-    executor->paramChange(record, vid, false);
+    if (!noteSendResult(executor->paramChange(record, vid, false), record, vid)) {
+        noteRefused(executor, id);
+        return false;
+    }
+    container->setUnitValue(id, record.getValue());
     return true;
 }
 

@@ -60,113 +60,129 @@ void ConnectPluginMasterEntry::processConnectionIdParam(const ConnectionParams& 
     const bool active = statusPlain && link::toUnsigned<std::uint16_t>(*statusPlain) == 0;
     if (active)
         record.connectionStatus = 0;
+    const HiddenParamChange change{params, id, value, *master, *container, queue, channel, vid, record, active};
 
     if (id == params.connectionId) {
-        const auto newId = link::toUnsigned<std::uint32_t>(plainOf(*container, id, value).value_or(0));
-        JOX_LOG(LogLevel::Info, "Received new connectionID: " << newId);
-        int notification = 0;
-        if (LinkIds::isNone(newId)) {
-            master->disconnect();
-            container->setParameterValue(id, value);
-            notification = 1;
-        } else {
-            if (multichannelPlugin_)
-                master->setPendingId(newId);
-            else
-                (void)processConnection(newId, params.onStartUp, master, container);
-            container->setParameterValue(id, value);
-        }
-        if (queue != nullptr)
-            queue->pushNotification(
-                std::make_shared<NumberNotif>(id == ConnectionIdStereo ? 8 : 7, notification));
-        if (newId != 0)
-            record.connectionId = newId;
-        else
-            JOX_LOG(LogLevel::Info, "ID: 0 - this shouldn't happen, so ID won't be written into memory!");
-        sendChannelConnectionInfo(channel, queue);
-        return;
-    }
-    if (id == params.status) {
-        if (const auto plain = plainOf(*container, id, value)) {
-            record.connectionStatus = link::toUnsigned<std::uint8_t>(*plain);
-            sendChannelConnectionInfo(channel, queue);
-        }
-        if (active) {
-            master->setActiveSetup(container->getCurrentConfig(), vid);
-            const auto list = container->getCurrentChannelParamChangeBeans(channel);
-            if (!list.empty())
-                master->paramsChange(list, vid, false);
-        }
-        return;
-    }
-    if (id == params.toggle) {
+        onConnectionIdChange(change);
+    } else if (id == params.status) {
+        onStatusChange(change);
+    } else if (id == params.toggle) {
         if (value == 1.0)
             master->toggleConnection();
-        return;
-    }
-    if (id == params.slot) {
+    } else if (id == params.slot) {
         if (const auto plain = plainOf(*container, id, value))
             record.slot = link::toUnsigned<std::uint8_t>(*plain);
         sendChannelConnectionInfo(channel, queue);
-        return;
-    }
-    if (active) {
-        const auto plain = plainOf(*container, id, value);
-        switch (id) {
-        case Config:
-            master->setActiveSetup(link::toUnsigned<std::uint8_t>(plain.value_or(0)), vid);
-            return;
-        case UnitMode:
-            master->unitModeSet(1, link::toUnsigned<std::uint8_t>(plain.value_or(0)));
-            return;
-        case link::UnitModeValueParam:
-            master->unitModeSet(link::toUnsigned<std::uint8_t>(plain.value_or(0)), 0);
-            return;
-        case link::FlagBitsParam:
-            sendFlagBits(container, master, value);
-            return;
-        default:
-            break;
-        }
-    }
-    if (id == Menu || id == link::SecondMenuParam) {
-        const auto item = static_cast<int>(link::toUnsigned<std::uint16_t>(plainOf(*container, id, value).value_or(0)));
-        std::map<std::uint8_t, std::vector<ParamChangeBean>> lists;
-        const auto add = [&](std::uint8_t configuration) {
-            auto records = container->getChannelParamChangeBeans(configuration, channel);
-            if (!records.empty())
-                lists.emplace(configuration, std::move(records));
-        };
-        std::uint8_t setup = LinkIds::NoActiveSetup;
-        if (item == menuWriteBoth) {
-            add(0), add(1);
-            setup = container->getCurrentConfig();
-        } else if (item == menuWriteFirst) {
-            add(0);
-        } else if (item == menuWriteSecond) {
-            add(1);
-        }
-        if (!lists.empty())
-            master->writeParams(setup, lists, vid);
-        return;
-    }
-    if (id == params.onStartUp) {
+    } else if (active && sendActiveSetting(change)) {
+        // taken by the active link
+    } else if (id == Menu || id == link::SecondMenuParam) {
+        writeMenuMemory(change);
+    } else if (id == params.onStartUp) {
         for (std::uint8_t c = 0; c < 3; ++c)
             container->setConfigValue(c, id, value);
+    } else if (id == params.virtualId) {
+        onVirtualIdChange(change);
+    }
+}
+
+void ConnectPluginMasterEntry::onConnectionIdChange(const HiddenParamChange& change)
+{
+    const std::uint32_t id = change.id;
+    const auto newId = link::toUnsigned<std::uint32_t>(plainOf(change.container, id, change.value).value_or(0));
+    JOX_LOG(LogLevel::Info, "Received new connectionID: " << newId);
+    int notification = 0;
+    if (LinkIds::isNone(newId)) {
+        change.master.disconnect();
+        change.container.setParameterValue(id, change.value);
+        notification = 1;
+    } else {
+        if (multichannelPlugin_)
+            change.master.setPendingId(newId);
+        else
+            (void)processConnection(newId, change.params.onStartUp, &change.master, &change.container);
+        change.container.setParameterValue(id, change.value);
+    }
+    if (change.queue != nullptr)
+        change.queue->pushNotification(std::make_shared<NumberNotif>(id == ConnectionIdStereo ? 8 : 7, notification));
+    if (newId != 0)
+        change.record.connectionId = newId;
+    else
+        JOX_LOG(LogLevel::Info, "ID: 0 - this shouldn't happen, so ID won't be written into memory!");
+    sendChannelConnectionInfo(change.channel, change.queue);
+}
+
+void ConnectPluginMasterEntry::onStatusChange(const HiddenParamChange& change)
+{
+    if (const auto plain = plainOf(change.container, change.id, change.value)) {
+        change.record.connectionStatus = link::toUnsigned<std::uint8_t>(*plain);
+        sendChannelConnectionInfo(change.channel, change.queue);
+    }
+    if (!change.active)
         return;
+    change.master.setActiveSetup(change.container.getCurrentConfig(), change.vid);
+    const auto list = change.container.getCurrentChannelParamChangeBeans(change.channel);
+    if (!list.empty())
+        change.master.paramsChange(list, change.vid, false);
+}
+
+bool ConnectPluginMasterEntry::sendActiveSetting(const HiddenParamChange& change)
+{
+    const auto plain = plainOf(change.container, change.id, change.value);
+    switch (change.id) {
+    case Config:
+        change.master.setActiveSetup(link::toUnsigned<std::uint8_t>(plain.value_or(0)), change.vid);
+        return true;
+    case UnitMode:
+        change.master.unitModeSet(1, link::toUnsigned<std::uint8_t>(plain.value_or(0)));
+        return true;
+    case link::UnitModeValueParam:
+        change.master.unitModeSet(link::toUnsigned<std::uint8_t>(plain.value_or(0)), 0);
+        return true;
+    case link::FlagBitsParam:
+        sendFlagBits(&change.container, &change.master, change.value);
+        return true;
+    default:
+        return false;
     }
-    if (id == params.virtualId) {
-        const auto newVid = link::toUnsigned<std::uint8_t>(plainOf(*container, id, value).value_or(0));
-        JOX_LOG(LogLevel::Info, "Received new virtualID: " << int{newVid});
-        if (newVid != LinkIds::WholeUnit && newVid != LinkIds::NoVid) {
-            master->setPendingVirtualId(newVid);
-            (void)processConnectionMC(params.onStartUp, master, container);
-        }
-        JOX_LOG(LogLevel::Info, "Setting virtual ID: " << int{newVid});
-        container->setParameterValue(id, value);
-        record.virtualId = newVid;
-        sendChannelConnectionInfo(channel, queue);
+}
+
+void ConnectPluginMasterEntry::writeMenuMemory(const HiddenParamChange& change)
+{
+    IParamContainer& container = change.container;
+    const auto item =
+        static_cast<int>(link::toUnsigned<std::uint16_t>(plainOf(container, change.id, change.value).value_or(0)));
+    std::map<std::uint8_t, std::vector<ParamChangeBean>> lists;
+    const auto add = [&](std::uint8_t configuration) {
+        auto records = container.getChannelParamChangeBeans(configuration, change.channel);
+        if (!records.empty())
+            lists.emplace(configuration, std::move(records));
+    };
+    std::uint8_t setup = LinkIds::NoActiveSetup;
+    if (item == menuWriteBoth) {
+        add(0), add(1);
+        setup = container.getCurrentConfig();
+    } else if (item == menuWriteFirst) {
+        add(0);
+    } else if (item == menuWriteSecond) {
+        add(1);
     }
+    if (!lists.empty())
+        change.master.writeParams(setup, lists, change.vid);
+}
+
+void ConnectPluginMasterEntry::onVirtualIdChange(const HiddenParamChange& change)
+{
+    const auto newVid =
+        link::toUnsigned<std::uint8_t>(plainOf(change.container, change.id, change.value).value_or(0));
+    JOX_LOG(LogLevel::Info, "Received new virtualID: " << int{newVid});
+    if (newVid != LinkIds::WholeUnit && newVid != LinkIds::NoVid) {
+        change.master.setPendingVirtualId(newVid);
+        (void)processConnectionMC(change.params.onStartUp, &change.master, &change.container);
+    }
+    JOX_LOG(LogLevel::Info, "Setting virtual ID: " << int{newVid});
+    change.container.setParameterValue(change.id, change.value);
+    change.record.virtualId = newVid;
+    sendChannelConnectionInfo(change.channel, change.queue);
 }
 
 bool ConnectPluginMasterEntry::processConnection(std::uint32_t id, std::uint32_t onStartUpParam,

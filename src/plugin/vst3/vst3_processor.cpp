@@ -132,6 +132,8 @@ tresult PLUGIN_API VST3ProcessorCon::notify(Steinberg::Vst::IMessage* message)
         std::optional<double> read;
         if (reader.getFloat(MessageAttr::Value, value))
             read = value;
+        else
+            JOX_LOG(LogLevel::Warning, "Something went wrong during message decoding of VST3 of param: " << id);
         if (classifyProcessorMessage(id) == ProcessorMessage::UnitMode)
             core_.onUnitMode(read);
         else
@@ -141,7 +143,7 @@ tresult PLUGIN_API VST3ProcessorCon::notify(Steinberg::Vst::IMessage* message)
     case ProcessorMessage::Other: {
         ParamMessage param;
         if (decodeParamMessage(id, &reader, param))
-            core_.onParam(param);
+            core_.onParam(param.tag, param.value);
         break;
     }
     }
@@ -190,9 +192,36 @@ tresult PLUGIN_API VST3ProcessorCon::setupProcessing(ProcessSetup& setup)
     return AudioEffect::setupProcessing(setup);
 }
 
+namespace {
+
+/// The processor core's view of a VST3 bus (32-bit buffers).
+Processing::AudioBusView busView(AudioBusBuffers& bus)
+{
+    return {bus.numChannels, bus.channelBuffers32, &bus.silenceFlags};
+}
+
+} // namespace
+
 tresult PLUGIN_API VST3ProcessorCon::process(ProcessData& data)
 {
-    core_.process(data);
+    // Views on the host's buses, on the stack: the audio thread allocates
+    // nothing.
+    Processing::AudioBusView in, aux, out;
+    Processing::ProcessBlock block;
+    block.numSamples = data.numSamples;
+    if (data.inputs != nullptr && data.numInputs >= 1) {
+        in = busView(data.inputs[0]);
+        block.mainIn = &in;
+    }
+    if (data.inputs != nullptr && data.numInputs >= 2) {
+        aux = busView(data.inputs[1]);
+        block.auxIn = &aux;
+    }
+    if (data.outputs != nullptr && data.numOutputs >= 1) {
+        out = busView(data.outputs[0]);
+        block.mainOut = &out;
+    }
+    core_.process(block);
     return kResultOk;
 }
 

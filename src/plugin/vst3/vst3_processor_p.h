@@ -2,7 +2,7 @@
 // The VST3 audio processor of a plug-in instance. Adapter .cpp files and
 // this library's tests only: it includes the format kit.
 
-#include <plugin_vst3/processor_core.h>
+#include <plugin_processor/processor_core.h>
 
 #include <vst3/kit/audio_effect.h>
 
@@ -15,7 +15,7 @@ namespace JOX::Vst {
 /// follow the layout code; it keeps no state of its own in the project.
 /// Threads: as `ProcessorCore`; messages it sends leave from its messenger
 /// thread.
-class VST3ProcessorCon : public Steinberg::Vst::AudioEffect, private IProcessorPeer {
+class VST3ProcessorCon : public Steinberg::Vst::AudioEffect, private Processing::IProcessorPeer {
 public:
     /// `controllerClass`: the edit controller's class id (32 hexadecimal
     /// digits, see `fuidFromString`).
@@ -40,14 +40,14 @@ public:
     Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
     Steinberg::uint32 PLUGIN_API getTailSamples() override { return 0; }
 
-    ProcessorCore& core() { return core_; }
+    Processing::ProcessorCore& core() { return core_; }
 
 private:
     void sendLinkedParam(std::uint32_t tag, float normalized) override;
     void sendSpectrum(std::uint64_t channel, const float* levels, std::uint64_t count) override;
     void addLayoutBuses();
 
-    ProcessorCore core_;
+    Processing::ProcessorCore core_;
     /// Held by the messenger while it sends and by `disconnect`, so that the
     /// peer is never released under a send.
     std::mutex sendMutex_;

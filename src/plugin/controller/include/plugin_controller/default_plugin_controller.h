@@ -334,6 +334,20 @@ protected:
     /// changed for a unit-mode change.
     virtual bool processConfigParam(std::uint32_t id, double value, std::vector<std::uint32_t>& ids,
                                     std::map<std::uint32_t, double>& linkerChanges);
+    // The steps of `processConfigParam`.
+    /// A command parameter through the master entry; false when the command
+    /// consumed the value.
+    bool processCommandParam(std::uint32_t id, double value, std::vector<std::uint32_t>& ids);
+    /// The connection status parameters, and the channel names once a link
+    /// is up.
+    void followConnectionStatus(std::uint32_t id, double value);
+    /// The linker's options, the unit mode and the virtual channel; false
+    /// when `id` is none of them (here).
+    bool applyLinkConfigParam(std::uint32_t id, double value, std::map<std::uint32_t, double>& linkerChanges);
+    void applyUnitMode(std::uint32_t id, double value, double plain, std::map<std::uint32_t, double>& linkerChanges);
+    /// Meter switches, binary configuration, config bank, configuration and
+    /// editor scale.
+    void applyInstanceConfigParam(std::uint32_t id, double value, std::vector<std::uint32_t>& ids);
     /// The address byte of a unit message for `channel`: its own byte on a
     /// multichannel unit, 250 otherwise.
     std::uint8_t unitAddressOf(std::int32_t channel) const;
@@ -356,12 +370,44 @@ protected:
         bool open_;
     };
     bool linkerAvailable() const;
+    /// The steps of `processConnectionStatus` for one status parameter.
+    struct ConnectionStatusChange {
+        std::uint32_t tag;
+        double normalized;
+        std::uint32_t channel;
+        IConnectPluginMaster& master;
+    };
+    void onConnectionActive(const ConnectionStatusChange& change);
+    void onConnectionLost(const ConnectionStatusChange& change);
+    /// Mirror mode: an unmodified channel takes the unit's state.
+    void pullMirrorState(const ConnectionStatusChange& change);
+    /// Sync from the unit (an unmodified channel, when so configured), then
+    /// the state write to the unit.
+    void syncOnConnect(const ConnectionStatusChange& change);
+    /// Sends again the changes `master` refused while its link came up.
+    void resendRefusedParams(IConnectPluginMaster& master);
+    /// Keeps the unit's reported values of `channel` and shows them.
+    void replayUnitParamStates(IConnectPluginMaster& master, std::uint32_t channel);
+    void linkStereoPairIfBothUp(std::uint32_t channel);
+    bool isTwoUnitStereo() const;
     /// The three stores of an editor command: unit, host or editor, host copy.
     void applyCommandValue(std::uint32_t id, double value, bool guiOnly);
     void releaseChannelLinks();
     /// The teardown shared by `terminatePlugin` and the destructor.
     void releaseInstance();
     bool initializeSteps(int pluginType);
+    // The steps of `initializeSteps`; a false answer ends the initialisation.
+    void makePresetHolder();
+    bool makeContainer();
+    /// Sets the counts of masters and channels for the type; the unit's
+    /// channel count is the answer.
+    std::uint32_t chooseChannelLayout(int pluginType);
+    bool makeMasters();
+    /// A multichannel unit: the unit modes the plug-in type fixes.
+    void presetUnitModes(int pluginType);
+    /// False only when a registered linker factory makes nothing.
+    bool makeParamLinker();
+    void findConverters();
 
     std::atomic<bool> _linkReportsOpen{true};
     std::atomic<int> _linkReportsInFlight{0};

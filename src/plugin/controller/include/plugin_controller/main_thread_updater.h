@@ -78,6 +78,7 @@ public:
 
 protected:
     /// Runs one record's operation (the code table of ControllerEvent).
+    /// Runs one queued record through the handler of its kind.
     void runUpdate(ControllerUpdate& update);
     void stepRamps();
 
@@ -100,6 +101,10 @@ protected:
     std::mutex _rampsMutex;
     std::vector<ParamRamp> _ramps;
     std::atomic<int> _pendingGUIValueUpdates{0};
+
+private:
+    /// One handler per update kind (main_thread_updater.cpp).
+    struct Handlers;
 };
 
 } // namespace JOX

@@ -20,6 +20,7 @@ class IGUIMeterUpdater;
 class IJOXControlProxy;
 class IJOXEventLoop;
 class IJOXGUIWindow;
+class IParamContainer;
 class IPluginController;
 class JOXTimer;
 
@@ -94,6 +95,11 @@ public:
 
     /// The window size and scale from the controller's GUI parameters.
     void loadWindowSize();
+    /// The steps of `loadWindowSize`: the configured default size at the
+    /// current scale (or 1200 x 700) when the project holds none, and the
+    /// remembered sizes of every layout and mode.
+    void useDefaultWindowSize(IParamContainer* container, double defaultScale);
+    void fillSizeTable(IParamContainer* container, double defaultScale);
 
     float getWidth() const { return width_; }
     float getHeight() const { return height_; }

@@ -2,9 +2,12 @@
 
 #include <plugin_model/param_change_bean.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace JOX {
@@ -26,16 +29,24 @@ class ConnectPluginEntry {
 public:
     virtual ~ConnectPluginEntry() = default;
 
-    /// Records the unit value of a unit parameter and, when it changed and
-    /// `send` is set, hands the record to the executor once per virtual
-    /// channel that must receive it (only while `forwardsParamChanges`).
-    /// True when the unit value changed, sent or not.
+    /// When the unit value of a unit parameter changed and `send` is set,
+    /// hands the record to the executor once per virtual channel that must
+    /// receive it (only while `forwardsParamChanges`). The unit value is
+    /// recorded when every executor took the record, or when nothing was to
+    /// be sent; a refused change stays unrecorded and is kept for
+    /// `takeRefusedParams`. True when the unit value changed, sent or not.
     bool processParamChange(std::uint32_t id, double value, IConnectPluginExecutor* executor,
                             IParamContainer* container, std::uint8_t vidBase, std::uint8_t channelCount, bool send);
     /// The same for a stereo instance that drives two executors (vid 250).
     bool processParamChangeStereo(std::uint32_t id, double value, IConnectPluginExecutor* left,
                                   IConnectPluginExecutor* right, IParamContainer* container, bool send);
-    static void pushParam(const ParamChangeBean& record, IConnectPluginExecutor* executor, std::uint8_t vid);
+    /// One record to one executor; false when it was not sent. The first
+    /// refusal after a write that went through is logged, the rest are not.
+    [[nodiscard]] bool pushParam(const ParamChangeBean& record, IConnectPluginExecutor* executor, std::uint8_t vid);
+    /// The parameter ids whose change `executor` refused since the last call
+    /// (each once, oldest first), removed from the list: the caller sends
+    /// them again once that executor's link is up. Any thread.
+    std::vector<std::uint32_t> takeRefusedParams(const IConnectPluginExecutor* executor);
 
     // Commands and preset actions (UI thread; presets manager, notify manager
     // and preset holder may be null) -----------------------------------------
@@ -68,9 +79,22 @@ public:
 protected:
     /// Whether parameter changes go on to the unit; this entry always sends.
     virtual bool forwardsParamChanges() const { return true; }
+    /// Passes on an executor's answer for `record`, logging the first refusal
+    /// after a write that went through (see `pushParam`).
+    bool noteSendResult(bool sent, const ParamChangeBean& record, std::uint8_t vid);
+    /// Keeps `id` for `takeRefusedParams` of `executor`.
+    void noteRefused(const IConnectPluginExecutor* executor, std::uint32_t id);
 
     bool lastRedoAvailable = false;
     bool lastUndoAvailable = false;
+
+private:
+    /// Changes held back by a refusal, per executor. Host changes and link
+    /// reports come from different threads; only a refusal and the take
+    /// lock, never a change that went through.
+    std::mutex refusedMutex_;
+    std::vector<std::pair<const IConnectPluginExecutor*, std::uint32_t>> refused_;
+    std::atomic<bool> refusalLogged_{false};
 };
 
 } // namespace JOX

@@ -33,7 +33,10 @@ public:
 class IConnectPluginExecutor : public IPlugin {
 public:
     virtual bool paramsChange(const std::vector<ParamChangeBean>& changes, std::uint8_t vid, bool typeFlag) = 0;
-    virtual bool paramChange(const ParamChangeBean& change, std::uint8_t vid, bool typeFlag) = 0;
+    /// True when the record went to the unit (or its address is ignored);
+    /// false when it was not sent: not connected, no proxy, or the proxy
+    /// refused or threw. The caller must not count a refused value as sent.
+    [[nodiscard]] virtual bool paramChange(const ParamChangeBean& change, std::uint8_t vid, bool typeFlag) = 0;
     virtual bool writeParams(std::uint8_t activeSetup, const std::map<std::uint8_t, std::vector<ParamChangeBean>>& setups,
                              std::uint8_t vid) = 0;
     virtual bool paramEvent(std::uint8_t address, std::uint16_t code, std::uint8_t vid) = 0;
@@ -78,7 +81,7 @@ public:
     ConnectPluginExecutor& operator=(const ConnectPluginExecutor&) = delete;
 
     bool paramsChange(const std::vector<ParamChangeBean>& changes, std::uint8_t vid, bool typeFlag) override;
-    bool paramChange(const ParamChangeBean& change, std::uint8_t vid, bool typeFlag) override;
+    [[nodiscard]] bool paramChange(const ParamChangeBean& change, std::uint8_t vid, bool typeFlag) override;
     bool writeParams(std::uint8_t activeSetup, const std::map<std::uint8_t, std::vector<ParamChangeBean>>& setups,
                      std::uint8_t vid) override;
     bool paramEvent(std::uint8_t address, std::uint16_t code, std::uint8_t vid) override;

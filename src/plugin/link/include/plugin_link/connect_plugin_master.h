@@ -29,6 +29,8 @@
 
 namespace JOX {
 
+class ConnectionEntry;
+
 class IConnectPluginMaster : public ConnectPluginExecutor {
 public:
     virtual void initialize(IConnectionManager* manager, std::uint32_t elementId) = 0;
@@ -168,9 +170,23 @@ private:
     /// false: done; true: retry.
     bool pairWithUnit(const std::shared_ptr<IUnitProxy>& proxy, std::uint8_t vid, std::int32_t& cause,
                       std::uint32_t channelCount, bool& success);
+    // The steps of `pairWithUnit`.
+    /// Notes a unit another instance holds; false for a unit of another type.
+    bool checkUnitBeforePair(const ConnectionEntry* entry, std::uint8_t vid);
+    /// Writes go to `proxy` from now on; its replies and reports come here.
+    void adoptPairedProxy(const std::shared_ptr<IUnitProxy>& proxy, const ConnectionEntry* entry);
+    /// The unit's parameter states and modes (and, as a mirror, its pair
+    /// states) read right after the pairing.
+    void readPairSnapshots(IUnitProxy& proxy, std::uint8_t vid, std::uint32_t channelCount);
+    void readCurrentUnitModes(IUnitProxy& proxy, std::uint8_t vid);
     void unregisterUnitListeners();
     void refreshPrimaryPairMap();
     void clearMaps();
+    /// The state switch of `ChangeConnectionState` to connecting: ends what
+    /// runs and lets the unit go.
+    void leaveForNewPairing(std::int32_t old);
+    /// Tells the controller the new state (and a failure's cause).
+    void reportConnectionState(std::int32_t state, std::int32_t cause);
     void notifyLocal(std::uint32_t param, std::uint16_t value);
     bool isActive() const { return active_.load(); }
     IParameterExternalChangeListener* external() const { return external_.load(); }

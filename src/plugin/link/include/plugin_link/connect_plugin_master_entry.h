@@ -29,6 +29,7 @@ class IConnectPluginExecutor;
 class IConnectPluginMaster;
 class INotificationQueue;
 class INotifyManager;
+class IParametersState;
 class IParamContainer;
 
 /// What the editor is told about one channel's link.
@@ -156,6 +157,40 @@ protected:
 
 private:
     IConnectionManager* manager() const;
+
+    /// One change of a hidden parameter, as `processConnectionIdParam` hands
+    /// it to its steps.
+    struct HiddenParamChange {
+        const ConnectionParams& params;
+        std::uint32_t id;
+        double value;
+        IConnectPluginMaster& master;
+        IParamContainer& container;
+        INotificationQueue* queue;
+        std::uint8_t channel;
+        std::uint8_t vid;
+        ChannelConnection& record;
+        /// The channel's link is active (its status parameter reads 0).
+        bool active;
+    };
+    void onConnectionIdChange(const HiddenParamChange& change);
+    /// Keeps the status; an active link gets the current setup and values.
+    void onStatusChange(const HiddenParamChange& change);
+    /// Configuration, unit modes and flag bits while the link is active;
+    /// false when `change` is none of them.
+    bool sendActiveSetting(const HiddenParamChange& change);
+    /// The menu's writes of configurations to the unit's memory.
+    void writeMenuMemory(const HiddenParamChange& change);
+    void onVirtualIdChange(const HiddenParamChange& change);
+
+    // The steps of `processSyncFrom`.
+    /// Every setup's values of the unit's state into the container; the ids
+    /// of the active setup (and 132 when it was made current) into `result`.
+    void readUnitState(IParametersState& state, IParamContainer& container, std::uint32_t channel,
+                       bool keepCurrentConfig, std::vector<std::uint32_t>& result);
+    void readUnitSubmodes(IConnectPluginMaster& master, IParamContainer& container, bool unitMode,
+                          std::vector<std::uint32_t>& result);
+    void readChannelNames(IConnectPluginMaster& master, IParamContainer& container, INotifyManager* notify);
 
     std::optional<IConnectionManager*> manager_;
     bool memorySync_ = false;

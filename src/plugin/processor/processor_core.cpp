@@ -1,6 +1,4 @@
-#include <plugin_vst3/processor_core.h>
-
-#include <plugin_vst3/param_message.h>
+#include <plugin_processor/processor_core.h>
 
 #include <core/logger/log.h>
 #include <core/logger/scope_logger.h>
@@ -11,13 +9,11 @@
 #include <plugin_model/iplugin_generic_param_config.h>
 #include <plugin_model/param_conversions.h>
 
-#include <vst3/iaudio_processor.h>
-
 #include <algorithm>
 #include <cstring>
 #include <exception>
 
-namespace JOX::Vst {
+namespace JOX::Processing {
 
 namespace {
 
@@ -57,7 +53,7 @@ bool ProcessorCore::isStereoPair() const
 
 bool ProcessorCore::initialize(IProcessorPeer* peer)
 {
-    JOX_TRACE_SCOPE("VST3ProcessorCon::Initialize", LogLevel::Info);
+    JOX_TRACE_SCOPE("ProcessorCore::initialize", LogLevel::Info);
     // The calculator's consumer runs on the audio thread: a copy into the
     // hand-off, no message is built there.
     spectrum_.setCallback([this](std::uint64_t channel, const float* levels, std::uint64_t count) {
@@ -121,7 +117,7 @@ bool ProcessorCore::initialize(IProcessorPeer* peer)
     peer_.store(peer, std::memory_order_release);
     if (ownMessenger_)
         outbox_.startMessenger(*this);
-    JOX_LOG(LogLevel::Info, "VST3ProcessorCon initialized");
+    JOX_LOG(LogLevel::Info, "Processor core initialized");
     return !failed;
 }
 
@@ -139,7 +135,7 @@ void ProcessorCore::terminate()
 
 void ProcessorCore::setupProcessing(double sampleRate)
 {
-    JOX_TRACE_SCOPE("JOX::Vst::VST3ProcessorCon::setupProcessing", LogLevel::Info);
+    JOX_TRACE_SCOPE("JOX::Processing::ProcessorCore::setupProcessing", LogLevel::Info);
     JOX_LOG(LogLevel::Info, "Marking sample rate as changed.");
     const auto rate = static_cast<float>(sampleRate);
     sampleRate_.store(rate, std::memory_order_release);
@@ -175,14 +171,14 @@ bool ProcessorCore::setUnitParam(std::uint8_t tag, std::uint16_t unitValue, std:
     return outbox_.pushLinkedParam(tag, normalized, unitValue, sampleRateMode, sampleRate_.load());
 }
 
-void ProcessorCore::process(Steinberg::Vst::ProcessData& data)
+void ProcessorCore::process(const ProcessBlock& block)
 {
     if (processingEnabled_ && servants_[0])
-        unitWork(data);
-    passThrough(data);
+        unitWork(block);
+    passThrough(block);
 }
 
-void ProcessorCore::unitWork(Steinberg::Vst::ProcessData& data)
+void ProcessorCore::unitWork(const ProcessBlock& data)
 {
     IConnectPluginServant& first = *servants_[0];
     const bool sideChain = first.isSideChainAvailable();
@@ -212,7 +208,7 @@ void ProcessorCore::unitWork(Steinberg::Vst::ProcessData& data)
     }
     if (!sideChain)
         return;
-    const bool auxUsable = data.numInputs >= 2 && data.inputs != nullptr && auxActive_.load(std::memory_order_acquire);
+    const bool auxUsable = data.auxIn != nullptr && auxActive_.load(std::memory_order_acquire);
     if (!auxUsable || !sampleRateSet_.load(std::memory_order_acquire)) {
         if (sideChainStreaming_.load(std::memory_order_acquire)) {
             (void)setUnitParam(first.getSideChainParamId(), 0);
@@ -224,52 +220,53 @@ void ProcessorCore::unitWork(Steinberg::Vst::ProcessData& data)
         (void)setUnitParam(first.getSideChainParamId(), 1);
         sideChainStreaming_.store(true, std::memory_order_release);
     }
-    const auto& aux = data.inputs[1];
-    if (aux.numChannels < 1 || aux.channelBuffers32 == nullptr || aux.channelBuffers32[0] == nullptr ||
-        data.numSamples <= 0)
+    const AudioBusView& aux = *data.auxIn;
+    if (aux.numChannels < 1 || aux.channels == nullptr || aux.channels[0] == nullptr || data.numSamples <= 0)
         return;
     for (std::size_t i = 0; i < servants_.size(); ++i)
         if (servants_[i] && unitSampleRateMode_[i] == 0)
             unitSampleRateMode_[i] = servants_[i]->setSampleRate(rate);
-    const AudioBlock block{data.numSamples, aux.channelBuffers32[0]};
+    const AudioBlock block{data.numSamples, aux.channels[0]};
     if (unitSampleRateMode_[0] != 0)
         first.sendAudio(block);
     if (isStereoPair() && servants_[1] && unitSampleRateMode_[1] != 0)
         servants_[1]->sendAudio(block);
 }
 
-void ProcessorCore::passThrough(Steinberg::Vst::ProcessData& data)
+void ProcessorCore::passThrough(const ProcessBlock& data)
 {
-    if (data.numInputs < 1 || data.numOutputs < 1 || data.inputs == nullptr || data.outputs == nullptr ||
-        data.numSamples <= 0)
+    if (data.mainIn == nullptr || data.mainOut == nullptr || data.numSamples <= 0)
         return;
-    auto& in = data.inputs[0];
-    auto& out = data.outputs[0];
-    if (in.channelBuffers32 == nullptr || out.channelBuffers32 == nullptr)
+    const AudioBusView& in = *data.mainIn;
+    const AudioBusView& out = *data.mainOut;
+    if (in.channels == nullptr || out.channels == nullptr)
         return;
+    const std::uint64_t inSilence = in.silenceFlags != nullptr ? *in.silenceFlags : 0;
     // The input's channel count rules; an output with fewer channels gets
     // only those it has.
     const int channels = std::min(in.numChannels, out.numChannels);
     const auto samples = static_cast<std::size_t>(data.numSamples);
     const std::size_t bytes = samples * sizeof(float);
-    if (in.silenceFlags != 0) {
-        out.silenceFlags = in.silenceFlags;
+    if (inSilence != 0) {
+        if (out.silenceFlags != nullptr)
+            *out.silenceFlags = inSilence;
         for (int c = 0; c < channels; ++c) {
-            float* src = in.channelBuffers32[c];
-            float* dst = out.channelBuffers32[c];
+            float* src = in.channels[c];
+            float* dst = out.channels[c];
             if (src == dst || dst == nullptr)
                 continue;
-            if (c < 64 && (in.silenceFlags >> c) & 1u)
+            if (c < 64 && (inSilence >> c) & 1u)
                 std::memset(dst, 0, bytes);
             else if (src != nullptr)
                 std::memcpy(dst, src, bytes);
         }
         return;
     }
-    out.silenceFlags = 0;
+    if (out.silenceFlags != nullptr)
+        *out.silenceFlags = 0;
     for (int c = 0; c < channels; ++c) {
-        float* src = in.channelBuffers32[c];
-        float* dst = out.channelBuffers32[c];
+        float* src = in.channels[c];
+        float* dst = out.channels[c];
         if (src == nullptr)
             continue;
         if (dst != nullptr && src != dst)
@@ -299,8 +296,7 @@ bool ProcessorCore::onPluginId(bool stereo, std::optional<std::int64_t> id)
 void ProcessorCore::onUnitMode(std::optional<double> value)
 {
     if (!value) {
-        JOX_LOG(LogLevel::Warning, "Something went wrong during message decoding of VST3 of param: "
-                                       << MessageId::UnitModeParam);
+        JOX_LOG(LogLevel::Warning, "Unit mode (121) without a value, ignored");
         return;
     }
     spectrum_.setUnitMode(static_cast<float>(*value));
@@ -309,22 +305,20 @@ void ProcessorCore::onUnitMode(std::optional<double> value)
 void ProcessorCore::onDrawEqPlot(std::optional<double> value)
 {
     if (!value) {
-        JOX_LOG(LogLevel::Warning, "Something went wrong during message decoding of VST3 of param: "
-                                       << MessageId::DrawEqPlotParam);
+        JOX_LOG(LogLevel::Warning, "Spectrum switch (139) without a value, ignored");
         return;
     }
     spectrum_.setDrawEqPlot(static_cast<float>(*value));
 }
 
-void ProcessorCore::onParam(const ParamMessage& message)
+void ProcessorCore::onParam(std::uint32_t tag, float value)
 {
-    JOX_LOG(LogLevel::Info, "VST3 Processor received param: " << message.tag << ", value: " << message.value);
+    JOX_LOG(LogLevel::Info, "Processor received param: " << tag << ", value: " << value);
     if (isStereoPair()) {
         if (servants_[0] && servants_[1])
-            servantEntry_.processParamStereo(message.tag, message.value, servants_[0].get(), servants_[1].get(),
-                                             container_.get());
+            servantEntry_.processParamStereo(tag, value, servants_[0].get(), servants_[1].get(), container_.get());
     } else if (servants_[0]) {
-        servantEntry_.processParam(message.tag, message.value, servants_[0].get(), container_.get());
+        servantEntry_.processParam(tag, value, servants_[0].get(), container_.get());
     }
     noteConnections();
 }
@@ -367,4 +361,4 @@ void ProcessorCore::deliverSampleRateRetry()
     JOX_LOG(LogLevel::Debug, "Can't set sample rate, re-trigger...");
 }
 
-} // namespace JOX::Vst
+} // namespace JOX::Processing

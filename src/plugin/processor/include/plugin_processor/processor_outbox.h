@@ -1,6 +1,6 @@
 #pragma once
 
-#include <plugin_vst3/spsc_ring.h>
+#include <plugin_processor/spsc_ring.h>
 
 #include <array>
 #include <atomic>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-namespace JOX::Vst {
+namespace JOX::Processing {
 
 /// Receives what the processing call handed off, on the messenger's thread.
 class IOutboxSink {
@@ -80,4 +80,4 @@ private:
     std::thread messenger_;
 };
 
-} // namespace JOX::Vst
+} // namespace JOX::Processing

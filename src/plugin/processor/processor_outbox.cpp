@@ -1,9 +1,9 @@
-#include <plugin_vst3/processor_outbox.h>
+#include <plugin_processor/processor_outbox.h>
 
 #include <algorithm>
 #include <cstring>
 
-namespace JOX::Vst {
+namespace JOX::Processing {
 
 ProcessorOutbox::ProcessorOutbox()
     : frames_(std::make_unique<SpscRing<FrameRecord, 9>>())
@@ -90,4 +90,4 @@ void ProcessorOutbox::stopMessenger()
     messenger_.join();
 }
 
-} // namespace JOX::Vst
+} // namespace JOX::Processing

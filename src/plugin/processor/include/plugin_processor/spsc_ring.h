@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstddef>
 
-namespace JOX::Vst {
+namespace JOX::Processing {
 
 /// A fixed ring of `Capacity - 1` slots between one producer thread and one
 /// consumer thread. Neither side waits, locks or allocates: a push into a
@@ -51,4 +51,4 @@ private:
     alignas(64) std::atomic<std::size_t> tail_{0};
 };
 
-} // namespace JOX::Vst
+} // namespace JOX::Processing

@@ -4,8 +4,6 @@
 #include "lock_counter.h"
 #include "processor_fixtures.h"
 
-#include <plugin_vst3/param_message.h>
-
 #include <plugin_model/iparam_container.h>
 
 #include <test_support/allocation_counter.h>
@@ -23,7 +21,7 @@
 
 namespace {
 
-using namespace JOX::Vst;
+using namespace JOX::Processing;
 using vexo::test::AudioBlockBuffers;
 using vexo::test::LogCapture;
 using vexo::test::ProcessorBuild;
@@ -45,8 +43,8 @@ protected:
     }
     void connectChannel1()
     {
-        core->onParam(ParamMessage{101, 0.5f, false});
-        core->onParam(ParamMessage{103, 0.0f, false});
+        core->onParam(101, 0.5f);
+        core->onParam(103, 0.0f);
     }
     void TearDown() override
     {
@@ -95,12 +93,12 @@ TEST_F(ProcessorCoreTest, PassThroughIsBitExact)
     for (const int samples : {1, 64, 512, 1024}) {
         AudioBlockBuffers b(samples);
         fillNoise(b, static_cast<unsigned>(samples));
-        b.outputs[0].silenceFlags = 3; // stale flags from the host
-        core->process(b.data);
+        b.outSilence = 3; // stale flags from the host
+        core->process(b.block);
         for (int c = 0; c < 2; ++c)
             EXPECT_EQ(std::memcmp(b.in[c].data(), b.out[c].data(), b.in[c].size() * sizeof(float)), 0)
                 << samples << " samples, channel " << c;
-        EXPECT_EQ(b.outputs[0].silenceFlags, 0u);
+        EXPECT_EQ(b.outSilence, 0u);
     }
 }
 
@@ -110,8 +108,8 @@ TEST_F(ProcessorCoreTest, InPlaceBuffersAreLeftAlone)
     AudioBlockBuffers b(256);
     fillNoise(b, 7);
     const auto before = b.in;
-    b.outputs[0].channelBuffers32 = b.inPtr;
-    core->process(b.data);
+    b.outBus.channels = b.inPtr;
+    core->process(b.block);
     EXPECT_TRUE(sameBits(b.in, before));
 }
 
@@ -132,9 +130,9 @@ TEST_F(ProcessorCoreTest, SilenceFlagsHold)
     for (const auto& c : cases) {
         AudioBlockBuffers b(128);
         fillNoise(b, 3);
-        b.inputs[0].silenceFlags = c.flags;
-        core->process(b.data);
-        EXPECT_EQ(b.outputs[0].silenceFlags, c.flags) << c.name;
+        b.inSilence = c.flags;
+        core->process(b.block);
+        EXPECT_EQ(b.outSilence, c.flags) << c.name;
         const bool silent[2] = {c.channelZeroSilent, c.channelOneSilent};
         for (int ch = 0; ch < 2; ++ch) {
             if (silent[ch])
@@ -152,8 +150,8 @@ TEST_F(ProcessorCoreTest, OutputWithFewerChannelsGetsOnlyThose)
     build();
     AudioBlockBuffers b(32);
     fillNoise(b, 5);
-    b.outputs[0].numChannels = 1;
-    core->process(b.data);
+    b.outBus.numChannels = 1;
+    core->process(b.block);
     EXPECT_EQ(std::memcmp(b.in[0].data(), b.out[0].data(), 32 * sizeof(float)), 0);
     EXPECT_TRUE(std::all_of(b.out[1].begin(), b.out[1].end(), [](float s) { return s == 99.0f; }));
 }
@@ -162,14 +160,14 @@ TEST_F(ProcessorCoreTest, BlocksWithoutBuffersArePassedOver)
 {
     build();
     AudioBlockBuffers b(32);
-    b.data.numInputs = 0;
-    core->process(b.data);
-    b.data.numInputs = 1;
-    b.data.numSamples = 0;
-    core->process(b.data);
-    b.data.numSamples = 32;
-    b.inputs[0].channelBuffers32 = nullptr;
-    core->process(b.data);
+    b.block.mainIn = nullptr;
+    core->process(b.block);
+    b.block.mainIn = &b.inBus;
+    b.block.numSamples = 0;
+    core->process(b.block);
+    b.block.numSamples = 32;
+    b.inBus.channels = nullptr;
+    core->process(b.block);
     EXPECT_TRUE(std::all_of(b.out[0].begin(), b.out[0].end(), [](float s) { return s == 0.0f; }));
 }
 
@@ -181,14 +179,14 @@ TEST_F(ProcessorCoreTest, UnitSampleRateWriteIsRetriedUntilTheUnitAnswers)
     core->setupProcessing(48000.0);
     AudioBlockBuffers b(512);
     for (int block = 0; block < 3; ++block) {
-        core->process(b.data);
+        core->process(b.block);
         core->deliverPending();
         EXPECT_FALSE(core->isSampleRateSet()) << block;
     }
     EXPECT_EQ(peer.linkedCount(), 0u);
-    core->process(b.data);
+    core->process(b.block);
     EXPECT_TRUE(core->isSampleRateSet());
-    core->process(b.data); // nothing more to write
+    core->process(b.block); // nothing more to write
     core->deliverPending();
     ASSERT_EQ(peer.linked.size(), 1u);
     EXPECT_EQ(peer.linked[0].first, SampleRateTag);
@@ -199,7 +197,7 @@ TEST_F(ProcessorCoreTest, UnitSampleRateWriteIsRetriedUntilTheUnitAnswers)
     // A new host rate is written again once the unit answers.
     script.modes = {5};
     core->setupProcessing(44100.0);
-    core->process(b.data);
+    core->process(b.block);
     core->deliverPending();
     ASSERT_EQ(peer.linked.size(), 2u);
     EXPECT_FLOAT_EQ(peer.linked[1].second, 0.5f);
@@ -212,26 +210,26 @@ TEST_F(ProcessorCoreTest, ARateSetUpWhileTheUnitIsAwayWaitsForItsReturn)
     connectChannel1();
     core->setupProcessing(48000.0);
     AudioBlockBuffers b(64);
-    core->process(b.data);
+    core->process(b.block);
     ASSERT_TRUE(core->isSampleRateSet());
 
     // The controller reports the connection broken; the host sets up a new
     // rate meanwhile. The servant still knows the unit's rates, but the unit
     // would not get the write.
-    core->onParam(ParamMessage{103, 1.0f, false});
+    core->onParam(103, 1.0f);
     script.modes = {5};
     core->setupProcessing(44100.0);
     const int queries = script.rateQueries.load();
     for (int block = 0; block < 3; ++block)
-        core->process(b.data);
+        core->process(b.block);
     core->deliverPending();
     EXPECT_EQ(peer.linkedCount(), 1u);
     EXPECT_EQ(script.rateQueries.load(), queries) << "the servant is not asked while the unit is away";
 
     // The unit is back: the next block writes the new rate, once.
-    core->onParam(ParamMessage{103, 0.0f, false});
-    core->process(b.data);
-    core->process(b.data);
+    core->onParam(103, 0.0f);
+    core->process(b.block);
+    core->process(b.block);
     core->deliverPending();
     ASSERT_EQ(peer.linked.size(), 2u);
     EXPECT_EQ(peer.linked[1].first, SampleRateTag);
@@ -247,7 +245,7 @@ TEST_F(ProcessorCoreTest, SampleRateWriteWithoutADescriptionIsRetried)
     core->setupProcessing(48000.0);
     AudioBlockBuffers b(64);
     for (int block = 0; block < 5; ++block)
-        core->process(b.data);
+        core->process(b.block);
     EXPECT_FALSE(core->isSampleRateSet());
     EXPECT_EQ(script.rateQueries.load(), 5) << "asked again on every block";
     LogCapture log;
@@ -266,7 +264,7 @@ TEST_F(ProcessorCoreTest, WithoutTagsOnlyAudioIsCopied)
     core->setupProcessing(48000.0);
     AudioBlockBuffers b(64);
     fillNoise(b, 1);
-    core->process(b.data);
+    core->process(b.block);
     EXPECT_EQ(script.rateQueries.load(), 0);
     EXPECT_TRUE(sameBits(b.in, b.out));
 }
@@ -279,20 +277,20 @@ TEST_F(ProcessorCoreTest, SideChainStreamsWhileTheAuxBusIsActiveAndTheRateIsSet)
     core->setupProcessing(48000.0);
     AudioBlockBuffers b(128, true);
     std::fill(b.auxIn[0].begin(), b.auxIn[0].end(), 0.5f);
-    core->process(b.data);
+    core->process(b.block);
     EXPECT_FALSE(core->isSampleRateSet()) << "not before the unit connection is up";
     connectChannel1();
-    core->process(b.data); // writes the rate
+    core->process(b.block); // writes the rate
     ASSERT_TRUE(core->isSampleRateSet());
-    core->process(b.data); // aux bus not active yet
+    core->process(b.block); // aux bus not active yet
     EXPECT_FALSE(core->isSideChainStreaming());
     core->setAuxActive(true);
     for (int i = 0; i < 3; ++i)
-        core->process(b.data);
+        core->process(b.block);
     EXPECT_TRUE(core->isSideChainStreaming());
     EXPECT_EQ(script.audioBlocks.load(), 3);
     core->setAuxActive(false);
-    core->process(b.data);
+    core->process(b.block);
     EXPECT_FALSE(core->isSideChainStreaming());
     EXPECT_EQ(script.audioBlocks.load(), 3);
     core->deliverPending();
@@ -339,7 +337,7 @@ TEST_F(ProcessorCoreTest, SpectrumIsFedOnlyWhileTheEditorAsksForIt)
     const auto feed = [&](int blocks) {
         for (int i = 0; i < blocks; ++i) {
             fillNoise(b, static_cast<unsigned>(i) + 1);
-            core->process(b.data);
+            core->process(b.block);
         }
         core->deliverPending();
     };
@@ -391,7 +389,7 @@ TEST_F(ProcessorCoreTest, MissingBeansFailTheInitialisation)
     EXPECT_TRUE(log.has(1, "Exception : bean_not_found: JOX_GLOBAL_PLUGIN_SERVANT_ID"));
     AudioBlockBuffers b(16);
     fillNoise(b, 2);
-    core->process(b.data);
+    core->process(b.block);
     EXPECT_TRUE(sameBits(b.in, b.out)) << "audio still passes";
 }
 
@@ -406,8 +404,8 @@ TEST(ProcessorCoreSteadyState, ProcessTakesNoLockAndAllocatesNothing)
     RecordingPeer peer;
     ProcessorCore core(StereoSingle, true);
     ASSERT_TRUE(core.initialize(&peer));
-    core.onParam(ParamMessage{101, 0.5f, false});
-    core.onParam(ParamMessage{103, 0.0f, false});
+    core.onParam(101, 0.5f);
+    core.onParam(103, 0.0f);
     core.onDrawEqPlot(1.0);
     core.setAuxActive(true);
     core.setupProcessing(48000.0);
@@ -419,11 +417,11 @@ TEST(ProcessorCoreSteadyState, ProcessTakesNoLockAndAllocatesNothing)
         fillNoise(b, 11);
         std::fill(b.auxIn[0].begin(), b.auxIn[0].end(), 0.25f);
         for (int i = 0; i < 8; ++i) // rate and side-chain switch-on: the rare writes
-            core.process(b.data);
+            core.process(b.block);
         const std::size_t locksBefore = vexo::test::threadLockCalls();
         const vexo::test::AllocationCounter counter;
         for (int i = 0; i < 1000; ++i)
-            core.process(b.data);
+            core.process(b.block);
         allocations = counter.count();
         locks = vexo::test::threadLockCalls() - locksBefore;
     });

@@ -1,6 +1,6 @@
 // The audio processor's processing call on 512-sample stereo blocks, with
 // the spectrum feed off and on (the frames go to the messenger thread).
-#include <plugin_vst3/processor_core.h>
+#include <plugin_processor/processor_core.h>
 
 #include <bench_support/allocation_counter.h>
 #include <plugin_link/connect_plugin_servant.h>
@@ -8,8 +8,6 @@
 #include <plugin_model/copy_factory.h>
 #include <plugin_model/default_parameter_config.h>
 #include <plugin_model/param_container.h>
-
-#include <vst3/iaudio_processor.h>
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +33,7 @@ public:
     std::unique_ptr<IConnectPluginServant> create() override { return std::make_unique<IdleServant>(); }
 };
 
-class CountingPeer : public Vst::IProcessorPeer {
+class CountingPeer : public Processing::IProcessorPeer {
 public:
     void sendLinkedParam(std::uint32_t, float) override {}
     void sendSpectrum(std::uint64_t, const float*, std::uint64_t) override { ++frames; }
@@ -62,7 +60,7 @@ void BM_Process512Stereo(benchmark::State& state)
     const bool spectrum = state.range(0) != 0;
     registerBeans();
     CountingPeer peer;
-    Vst::ProcessorCore core(2, true);
+    Processing::ProcessorCore core(2, true);
     (void)core.initialize(&peer);
     core.setupProcessing(48000.0);
     core.onDrawEqPlot(spectrum ? 1.0 : 0.0);
@@ -75,18 +73,13 @@ void BM_Process512Stereo(benchmark::State& state)
             in[c][i] = 0.5f * std::sin(0.01f * static_cast<float>(i * (c + 1))) + 0.01f;
     float* inPtr[2] = {in[0].data(), in[1].data()};
     float* outPtr[2] = {out[0].data(), out[1].data()};
-    Steinberg::Vst::AudioBusBuffers input{};
-    input.numChannels = 2;
-    input.channelBuffers32 = inPtr;
-    Steinberg::Vst::AudioBusBuffers output{};
-    output.numChannels = 2;
-    output.channelBuffers32 = outPtr;
-    Steinberg::Vst::ProcessData data{};
+    std::uint64_t inSilence = 0, outSilence = 0;
+    const Processing::AudioBusView input{2, inPtr, &inSilence};
+    const Processing::AudioBusView output{2, outPtr, &outSilence};
+    Processing::ProcessBlock data;
     data.numSamples = samples;
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &input;
-    data.outputs = &output;
+    data.mainIn = &input;
+    data.mainOut = &output;
 
     const std::size_t before = vexo::bench::allocationCount();
     for (auto _ : state) {

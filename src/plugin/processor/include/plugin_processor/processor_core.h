@@ -1,6 +1,6 @@
 #pragma once
 
-#include <plugin_vst3/processor_outbox.h>
+#include <plugin_processor/processor_outbox.h>
 
 #include <plugin_link/connect_plugin_servant.h>
 #include <plugin_model/default_parameter_config.h>
@@ -12,17 +12,34 @@
 #include <memory>
 #include <optional>
 
-namespace Steinberg::Vst {
-struct ProcessData;
-}
-
 namespace JOX {
 class IParamContainer;
 }
 
-namespace JOX::Vst {
+namespace JOX::Processing {
 
-struct ParamMessage;
+/// The parameter id of no parameter: its description is never looked up.
+inline constexpr std::uint32_t NoParamTag = 255;
+/// The element id of no unit: the processor refuses it.
+inline constexpr std::uint32_t NoElementId = 65530;
+
+/// One audio bus of a processing block, as the format hands it over: 32-bit
+/// channel buffers and the bus's silence flags (bit c: channel c is silent),
+/// which the processor reads on inputs and writes on outputs.
+struct AudioBusView {
+    std::int32_t numChannels = 0;
+    float** channels = nullptr;
+    std::uint64_t* silenceFlags = nullptr;
+};
+
+/// One processing call's audio: the main input and output and the
+/// side-chain input; a bus the host did not give is null.
+struct ProcessBlock {
+    std::int32_t numSamples = 0;
+    const AudioBusView* mainIn = nullptr;
+    const AudioBusView* auxIn = nullptr;
+    const AudioBusView* mainOut = nullptr;
+};
 
 /// Where the processor's own messages go: the connected edit controller.
 /// Called on the messenger thread, never on the audio thread.
@@ -40,7 +57,8 @@ public:
 /// unit and tell it the host's sample rate), a private parameter container
 /// for the connection parameters the controller sends, the spectrum feed of
 /// the first two input channels, and the bit-exact pass-through of the main
-/// bus. The VST3 processor class forwards its calls here.
+/// bus. Free of any plug-in format: a format's processor class forwards its
+/// calls here.
 ///
 /// Threads: `initialize`, `terminate`, `setupProcessing`, `setAuxActive` and
 /// the message handlers on the host's UI thread; `process` on the audio
@@ -75,7 +93,7 @@ public:
 
     /// One block: the unit work (sample rate, side-chain streaming) and the
     /// pass-through with the spectrum feed. Audio thread.
-    void process(Steinberg::Vst::ProcessData& data);
+    void process(const ProcessBlock& block);
 
     // Message handlers (see the message table).
     /// "PluginId" / "PluginIdStereo"; false when the message has no "ID".
@@ -84,8 +102,8 @@ public:
     void onUnitMode(std::optional<double> value);
     /// "JOX_PARAM_139": the spectrum is fed only while the value is 1.
     void onDrawEqPlot(std::optional<double> value);
-    /// Any other decoded parameter message: connection parameters.
-    void onParam(const ParamMessage& message);
+    /// Any other parameter the controller forwards: connection parameters.
+    void onParam(std::uint32_t tag, float value);
 
     /// Runs the waiting hand-offs on the calling thread.
     void deliverPending();
@@ -107,8 +125,8 @@ private:
     /// Hands the unit value of `tag` to the messenger: false when the tag has
     /// no description or the hand-off is full. Audio thread.
     bool setUnitParam(std::uint8_t tag, std::uint16_t unitValue, std::uint16_t sampleRateMode = 0);
-    void unitWork(Steinberg::Vst::ProcessData& data);
-    void passThrough(Steinberg::Vst::ProcessData& data);
+    void unitWork(const ProcessBlock& block);
+    void passThrough(const ProcessBlock& block);
     bool connectionReady() const;
     /// Follows the servant entry's connections after a controller message.
     void noteConnections();
@@ -149,4 +167,4 @@ private:
     std::atomic<IProcessorPeer*> peer_{nullptr};
 };
 
-} // namespace JOX::Vst
+} // namespace JOX::Processing
