@@ -1,16 +1,20 @@
 #pragma once
 
+#include <core/file/upgrade_marker.h>
+
 #include <string>
 
 namespace JOX {
 
-/// The empty file "tmp/VexoUpgradeOngoing" below the data folder that tells
-/// other processes (the tray program) that a firmware upgrade runs. A scope
-/// object: the constructor creates the file, the destructor removes it; each
-/// upgrade operation holds one from its first step to its return.
+/// The file "tmp/VexoUpgradeOngoing" below the data folder that tells other
+/// processes (the tray program) that a firmware upgrade runs
+/// (`core/file/upgrade_marker.h`). A scope object: the constructor writes the
+/// file with this process's id, the destructor removes it; each upgrade
+/// operation holds one from its first step to its return.
 ///
-/// A file left behind by an earlier program is kept with a warning and
-/// removed by this marker's destructor. The folder "tmp" is not created: when
+/// A marker whose program has ended is replaced. One that names no program is
+/// taken over with a warning; one that names another program still running is
+/// kept with a warning and left to it. The folder "tmp" is not created: when
 /// it is missing the upgrade runs without a marker. Nothing is thrown. Used
 /// on the upgrade's worker thread.
 class JOXUpgradeMarker {
@@ -25,13 +29,9 @@ public:
     const std::string& path() const { return path_; }
 
     /// The marker's path below the data folder.
-    static constexpr const char* relativePath = "tmp/VexoUpgradeOngoing";
+    static constexpr const char* relativePath = upgradeMarkerRelativePath;
 
 private:
-    /// Creates the empty file when nothing is under the path; true when the
-    /// stream was good.
-    static bool createMarkerFile(std::string path);
-
     std::string path_;
 };
 
