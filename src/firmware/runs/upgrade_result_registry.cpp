@@ -24,6 +24,12 @@ void UpgradeResultRegistry::removeResult(std::uint32_t elementId)
     results_.erase(elementId);
 }
 
+void UpgradeResultRegistry::clear()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    results_.clear();
+}
+
 bool UpgradeResultRegistry::isSuccessful(std::uint32_t elementId) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
