@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     device.mcuType = 1;
 
     JOX::DFUStatus status;
-    if (JOX::DFUConnector::dfu_get_status(device, status, 0) == 0) {
+    if (JOX::DFUConnector::dfu_get_status(device, status, 0).ok()) {
         const auto& answer = transfer->lastIn;
         if (transfer->lastRequest != JOX::DFURequest::GetStatus || answer.size() != 6 ||
             status.bStatus != answer[0] || status.bState != answer[4] || status.iString != answer[5])

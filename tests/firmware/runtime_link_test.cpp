@@ -81,7 +81,7 @@ TEST_F(RuntimeLink, CarriesTheUpgradeThroughTheUnitsLink)
     ASSERT_TRUE(configurator->sendUpgradeStart());
 
     JOX::DFUStatus status;
-    ASSERT_EQ(JOX::DFUConnector::dfu_get_status(configurator->device(), status, 0), 0);
+    ASSERT_EQ(JOX::DFUConnector::dfu_get_status(configurator->device(), status, 0), JOX::DFUResult::transferred(6));
     EXPECT_EQ(status.bStatus, JOX::DFUStatusCode::Ok);
     EXPECT_EQ(status.bState, JOX::DFUState::Idle);
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -193,6 +194,9 @@ public:
             failure_ = std::move(failure);
     }
 
+    /// Why the load failed; empty while it has not.
+    const std::string& failure() const { return failure_; }
+
     /// The line being read (1-based).
     std::uint32_t line() const { return line_; }
     bool over() const { return ended_ || !failure_.empty(); }
@@ -216,7 +220,7 @@ public:
 private:
     void progress(std::uint64_t position)
     {
-        if (inputSize_ == 0)
+        if (inputSize_ == 0 || position < nextDotAt_)
             return;
         // A file that grew while it was read must not print more than ten.
         const std::uint64_t target = std::min<std::uint64_t>(position * 10 / inputSize_, 10);
@@ -226,6 +230,8 @@ private:
                 detail::withMonitor([](IProgressMonitor& monitor) { monitor.print("."); });
             JOX_LOG(LogLevel::Info, ".");
         }
+        // The first position that prints the next dot: (dots + 1) tenths.
+        nextDotAt_ = dots_ >= 10 ? UINT64_MAX : ((dots_ + 1) * inputSize_ + 9) / 10;
     }
 
     void apply()
@@ -256,6 +262,10 @@ private:
     void storeData()
     {
         std::uint32_t address = loadOffset_ + record_.address;
+        // The whole record at once; a record that does not fit is stored
+        // byte by byte, so that every refused byte is logged.
+        if (image_.putBytes(record_.data.data(), record_.length, baseAddress_, address))
+            return;
         bool refused = false;
         for (unsigned i = 0; i < record_.length; ++i, ++address) {
             if (!image_.putByte(record_.data[i], baseAddress_, address)) {
@@ -283,6 +293,7 @@ private:
     const std::uint64_t inputSize_;
     DFUHexRecord record_;
     std::uint64_t dots_ = 0;
+    std::uint64_t nextDotAt_ = 0;
     std::uint32_t loadOffset_ = 0;
     std::uint32_t line_ = 1;
     bool ended_ = false;
@@ -347,6 +358,28 @@ bool DFUBufferWriter::findDataRange(std::uint32_t& first, std::uint32_t& last) c
     return true;
 }
 
+bool DFUBufferWriter::putBytes(const std::uint8_t* bytes, std::size_t count, std::uint32_t baseAddress,
+                               std::uint32_t address)
+{
+    address &= ~bit31;
+    baseAddress &= ~bit31;
+    if (count == 0)
+        return true;
+    const std::uint64_t last = std::uint64_t{address} + count - 1;
+    if (size_ == 0 || address < baseAddress || last > bit31 - 1 || last > std::uint64_t{baseAddress} + size_ - 1)
+        return false;
+    const std::uint32_t first = address - baseAddress;
+    std::uint16_t* cells = cells_->block.data() + first;
+    for (std::size_t i = 0; i < count; ++i)
+        cells[i] = static_cast<std::uint16_t>(~std::uint16_t{bytes[i]});
+    const auto lastIndex = static_cast<std::uint32_t>(first + count - 1);
+    cells_->written(first);
+    cells_->written(lastIndex);
+    dataFirst = std::min(dataFirst, first);
+    dataLast = std::max(dataLast, lastIndex);
+    return true;
+}
+
 bool DFUBufferWriter::putByte(std::uint8_t value, std::uint32_t baseAddress, std::uint32_t address)
 {
     address &= ~bit31;
@@ -372,24 +405,27 @@ bool DFUBufferWriter::readRecord(std::string_view text, std::size_t& position, D
     if (pos >= size || size - pos < 9 || text[pos] != ':')
         return false;
     const char* p = text.data() + pos + 1;
-    std::uint8_t addressHigh = 0;
-    std::uint8_t addressLow = 0;
-    if (!detail::decodeHexByte(p, record.length) || !detail::decodeHexByte(p + 2, addressHigh) ||
-        !detail::decodeHexByte(p + 4, addressLow) || !detail::decodeHexByte(p + 6, record.type))
+    const int length = detail::hexPair(p);
+    const int addressHigh = detail::hexPair(p + 2);
+    const int addressLow = detail::hexPair(p + 4);
+    const int type = detail::hexPair(p + 6);
+    if ((length | addressHigh | addressLow | type) < 0)
         return false;
-    record.address = static_cast<std::uint16_t>((addressHigh << 8) | addressLow);
     pos += 9;
 
-    const std::size_t fieldChars = 2 * std::size_t{record.length} + 2;
+    const std::size_t fieldChars = 2 * static_cast<std::size_t>(length) + 2;
     if (size - pos < fieldChars)
         return false;
     p = text.data() + pos;
-    for (unsigned i = 0; i < record.length; ++i, p += 2) {
-        if (!detail::decodeHexByte(p, record.data[i]))
-            return false;
+    // One test for the whole record: -1 (a non-digit) sets the sign bit.
+    int invalid = 0;
+    for (int i = 0; i < length; ++i, p += 2) {
+        const int value = detail::hexPair(p);
+        invalid |= value;
+        record.data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value);
     }
-    std::uint8_t checksum = 0;
-    if (!detail::decodeHexByte(p, checksum))
+    const int checksum = detail::hexPair(p);
+    if ((invalid | checksum) < 0)
         return false;
     pos += fieldChars;
 
@@ -400,7 +436,10 @@ bool DFUBufferWriter::readRecord(std::string_view text, std::size_t& position, D
         JOX_LOG(LogLevel::Error, "FILE isn't correctly ended.");
         return false;
     }
-    record.checksum = checksum;
+    record.length = static_cast<std::uint8_t>(length);
+    record.type = static_cast<std::uint8_t>(type);
+    record.address = static_cast<std::uint16_t>((addressHigh << 8) | addressLow);
+    record.checksum = static_cast<std::uint8_t>(checksum);
     position = pos;
     return true;
 }
@@ -454,6 +493,7 @@ bool DFUBufferWriter::loadHexFile(const std::string& path, std::uint32_t baseAdd
     HexFileReader file;
     if (!failure.empty() || !file.open(path, failure)) {
         reportLoadFailure(failure, reportProgress);
+        loadFailure_ = failure;
         return false;
     }
     HexLoad load(*this, baseAddress, reportProgress, file.size());
@@ -470,18 +510,23 @@ bool DFUBufferWriter::loadHexFile(const std::string& path, std::uint32_t baseAdd
     }
     if (!file.unchanged())
         load.fail("FILE CHANGED WHILE READING: " + path);
-    return load.finish();
+    const bool loaded = load.finish();
+    loadFailure_ = load.failure();
+    return loaded;
 }
 
 bool DFUBufferWriter::loadHexText(std::string_view text, std::uint32_t baseAddress, bool reportProgress)
 {
     if (size_ == 0) {
         reportLoadFailure("WRONG SIZE!", reportProgress);
+        loadFailure_ = "WRONG SIZE!";
         return false;
     }
     HexLoad load(*this, baseAddress, reportProgress, text.size());
     load.feed(text, 0, true);
-    return load.finish();
+    const bool loaded = load.finish();
+    loadFailure_ = load.failure();
+    return loaded;
 }
 
 } // namespace JOX

@@ -32,6 +32,11 @@ void RuntimeDFUSender::startApplication(std::uint32_t elementId)
         proxy_->startApplication(elementId);
 }
 
+bool RuntimeDFUSender::unitGone() const
+{
+    return proxy_ && !proxy_->isValid();
+}
+
 RuntimeDFUElement::RuntimeDFUElement(std::shared_ptr<IUnitElement> element) : element_(std::move(element)) {}
 
 std::shared_ptr<IDFUSender> RuntimeDFUElement::getSender()

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <firmware/iupgrade_book.h>
 #include <firmware/iusb_bootloader_finder.h>
 #include <firmware/upgrade_timings.h>
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,9 +22,9 @@ class IConnectionManager;
 /// unit (over USB, or tunnelled over the unit's link). It also runs the
 /// network minor upgrade of one running unit with a conditional file.
 ///
-/// Every unit a call touches ends with one entry in `UpgradeResultRegistry`;
-/// units written, and units whose failed write is not retried, join the
-/// already-upgraded list (`upgraded_ids.h`).
+/// Every unit a call touches ends with one result in the agent's book
+/// (`IUpgradeBook`); units written, and units whose failed write is not
+/// retried, are marked upgraded there.
 ///
 /// Owned by the firmware manager entry; runs on the upgrade's worker thread
 /// and blocks it during the transfers and the pauses of `timings`. Texts go
@@ -31,35 +33,54 @@ class IConnectionManager;
 /// process-wide).
 class DFUAgent {
 public:
+    /// `book` (not owned, outlives the agent) receives the units' outcomes.
     /// `usb` finds the USB bootloaders (the machine's bus when null); its
     /// `initialize` and `destroy` are the owner's to call.
-    explicit DFUAgent(std::unique_ptr<IUsbBootloaderFinder> usb = nullptr, UpgradeTimings timings = {});
+    explicit DFUAgent(IUpgradeBook& book, std::unique_ptr<IUsbBootloaderFinder> usb = nullptr,
+                      UpgradeTimings timings = {});
     ~DFUAgent();
 
     DFUAgent(const DFUAgent&) = delete;
     DFUAgent& operator=(const DFUAgent&) = delete;
 
     IUsbBootloaderFinder& usb() { return *usb_; }
+    IUpgradeBook& book() { return book_; }
     const UpgradeTimings& timings() const { return timings_; }
 
     /// Attempts of one unit's flash procedure.
     std::uint32_t maxAttempts = 3;
 
+    /// What one call of `upgrade` is to do.
+    struct BootloaderUpgrade {
+        std::uint16_t vendorId = 0;
+        std::uint16_t hwType = 0;
+        std::uint16_t hwVersion = 0xFFFF;
+        /// The stems of the type's bootloader product names.
+        std::vector<std::string> productNames;
+        std::string firmwarePath;
+        /// Receives the ID of every unit written (may be null).
+        std::vector<std::uint32_t>* upgradedIds = nullptr;
+        bool forced = false;
+        /// One unit is expected: more are written, with a warning.
+        bool singleUnitExpected = false;
+        /// Search passes repeat until a unit turns up (at most
+        /// `usbSearchPasses` or, for the types reached only through the
+        /// pool, `poolSearchPasses`).
+        bool waitForUnit = false;
+        /// 65530: every unit found; else only this one.
+        std::uint32_t requestedId = 65530;
+    };
+
     /// Upgrades the units of (vendor, hardware type) in their bootloader.
-    /// `productNames`: the stems of the type's bootloader product names.
-    /// `upgradedIds` (may be null) receives the ID of every unit written.
-    /// With `requestedId` other than 65530 only that unit is wanted; with
-    /// `waitForUnit` search passes repeat until a unit turns up (at most
-    /// `usbSearchPasses` or, for the types reached only through the pool,
-    /// `poolSearchPasses`). False when the firmware file is missing, when a
-    /// unit failed, when a pool unit had no element, or when the requested
-    /// unit never appeared (booked as a failure); true otherwise, also when
-    /// no unit was found. Exceptions of the connection manager reach the
-    /// caller; USB devices are released on every path.
-    bool upgrade(std::uint16_t vendorId, IConnectionManager* manager, std::vector<std::string> productNames,
-                 std::string firmwarePath, std::uint16_t hwType, std::uint16_t hwVersion,
-                 std::vector<std::uint32_t>* upgradedIds, bool forced, bool singleUnitExpected, bool waitForUnit,
-                 std::uint32_t requestedId);
+    /// The firmware file is checked (`checkFirmwareFile`) before any unit is
+    /// looked for. An ID that two units found share is refused for both
+    /// (booked, nothing sent to either). False when the firmware file is
+    /// missing or unusable, when a unit failed or was refused, when a pool
+    /// unit had no element, or when the requested unit never appeared
+    /// (booked as a failure); true otherwise, also when no unit was found.
+    /// Exceptions of the connection manager reach the caller; USB devices are
+    /// released on every path.
+    [[nodiscard]] bool upgrade(IConnectionManager* manager, const BootloaderUpgrade& request);
 
     /// The network minor upgrade of one running unit with a conditional
     /// firmware file (`JOXMinorUpgrade`); the vendor ID is passed on unused.
@@ -81,6 +102,20 @@ public:
     /// EEPROM could not be read. Throws nothing.
     std::uint32_t readElementId(IUsbBootloader& usb);
 
+    /// Whether a firmware file may be written to a unit of (vendor, hardware
+    /// type), checked before anything is sent to the unit: the file exists,
+    /// the model its name names (the firmware lookup's file stems; a name
+    /// that names none is not judged) is the unit's, and the file loads
+    /// whole into the application region of the unit's MCU
+    /// (`DFUConfigurator::checkFirmwareFile`). False with `failure` saying
+    /// why (naming both models when they differ). Throws nothing.
+    [[nodiscard]] static bool checkFirmwareFile(std::uint16_t vendorId, std::uint16_t hwType, const std::string& path,
+                                                std::string& failure);
+
+    /// The hardware type whose firmware file names start like `path`'s file
+    /// name; 0 when the name names none.
+    static std::uint16_t modelOfFirmwareFile(const std::string& path);
+
     /// The MCU type of a unit (`JOXConfigManager::getMCUType`).
     static int getDeviceType(std::uint16_t vendorId, std::uint16_t hwType);
 
@@ -90,8 +125,19 @@ public:
     static constexpr const char* dumpFile = "tmp/eeprom_dump.bin";
 
 private:
-    void prepare(DFUConfigurator& configurator) const;
+    using UsbList = std::vector<std::unique_ptr<IUsbBootloader>>;
 
+    void prepare(DFUConfigurator& configurator) const;
+    /// The file exists and can be written to the request's units; else
+    /// says why (and books the requested unit).
+    bool firmwareFileUsable(const BootloaderUpgrade& request);
+    /// One unit's flash procedure, then the pause before the next unit.
+    bool flashUnit(DFUConfigurator& configurator, const BootloaderUpgrade& request, bool erase);
+    bool flashUsbUnits(UsbList& usbUnits, const BootloaderUpgrade& request);
+    bool flashPoolUnits(IConnectionManager* manager, const std::set<std::uint32_t>& poolIds,
+                        const BootloaderUpgrade& request);
+
+    IUpgradeBook& book_;
     std::unique_ptr<IUsbBootloaderFinder> usb_;
     UpgradeTimings timings_;
 };

@@ -2,6 +2,7 @@
 
 #include <dfu_protocol/dfu_status.h>
 #include <dfu_protocol/dfu_tunnel_frames.h>
+#include <firmware/dfu_result.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -15,59 +16,64 @@ struct DFUDevice;
 /// bytes, type 20 for a further part of an answer).
 ///
 /// Stateless apart from the process-wide block counter that DNLOAD and UPLOAD
-/// share as wValue. Results: a byte count or 0 on success, a negative value
-/// on failure (USB: libusb's codes unchanged). Called from the
+/// share as wValue. Every request answers a `DFUResult`: the bytes moved, or
+/// the failure by name (a failed USB transfer with libusb's code). Called from the
 /// firmware-upgrade worker thread, one unit at a time; tunnel calls block for
-/// up to 6 reply time-outs per part.
+/// up to 6 reply time-outs per part, and no more once the sender reports
+/// the unit gone.
 class DFUConnector {
 public:
     DFUConnector() = delete;
 
     /// Most data bytes in one tunnel part.
     static constexpr std::size_t TunnelPartSize = DFUTunnel::MaxPartData;
-    /// Most attempts for one tunnel request.
+    /// Most attempts for one tunnel request (fewer when the unit is gone).
     static constexpr int TunnelAttempts = 6;
 
-    /// DFU_DNLOAD with the next block number. -2 when length > 0 without
-    /// data, -3 when length is 0 with data; else `dfu_transfer_out`'s result.
-    /// A zero-length DNLOAD without data is valid (it leaves the bootloader).
-    [[nodiscard]] static int dfu_download(DFUDevice& device, std::size_t length, const std::uint8_t* data,
+    /// DFU_DNLOAD with the next block number. BadArguments (nothing sent)
+    /// for a length without data or data without a length; else
+    /// `dfu_transfer_out`'s result. A zero-length DNLOAD without data is
+    /// valid (it leaves the bootloader).
+    static DFUResult dfu_download(DFUDevice& device, std::size_t length, const std::uint8_t* data,
                                           bool waitReply, std::uint32_t timeoutMs);
 
-    /// DFU_UPLOAD with the next block number into `data`; bytes received, -2
-    /// when length is 0 or data is null.
-    [[nodiscard]] static int dfu_upload(DFUDevice& device, std::size_t length, std::uint8_t* data);
+    /// DFU_UPLOAD with the next block number into `data`: the bytes
+    /// received; BadArguments when length is 0 or data is null.
+    static DFUResult dfu_upload(DFUDevice& device, std::size_t length, std::uint8_t* data);
 
-    /// DFU_GETSTATUS: 0 when the 6-byte answer came (status filled), -1 when
-    /// the transfer failed or returned nothing, -2 for another count; the
-    /// status keeps its preset error values on failure.
-    [[nodiscard]] static int dfu_get_status(DFUDevice& device, DFUStatus& status, std::uint32_t timeoutMs);
+    /// DFU_GETSTATUS: 6 bytes when the whole answer came (status filled);
+    /// the transfer's failure, or BadAnswer for another count. The status
+    /// keeps its preset error values on failure.
+    static DFUResult dfu_get_status(DFUDevice& device, DFUStatus& status, std::uint32_t timeoutMs);
 
     /// DFU_CLRSTATUS; the transfer's result.
-    [[nodiscard]] static int dfu_clear_status(DFUDevice& device);
+    static DFUResult dfu_clear_status(DFUDevice& device);
 
-    /// One OUT request on the device's road (-1 for an unknown kind).
-    /// `waitReply` and `timeoutMs` (0: the default) matter on the tunnel only.
-    [[nodiscard]] static int dfu_transfer_out(DFUDevice& device, std::uint8_t request, std::uint16_t value,
+    /// One OUT request on the device's road (NoRoad for an unknown kind or a
+    /// USB device without handle). `waitReply` and `timeoutMs` (0: the
+    /// default) matter on the tunnel only.
+    static DFUResult dfu_transfer_out(DFUDevice& device, std::uint8_t request, std::uint16_t value,
                                               const std::uint8_t* data, std::size_t length, bool waitReply,
                                               std::uint32_t timeoutMs);
 
-    /// One IN request on the device's road (-1 for an unknown kind).
-    [[nodiscard]] static int dfu_transfer_in(DFUDevice& device, std::uint8_t request, std::uint16_t value,
+    /// One IN request on the device's road (NoRoad as for OUT).
+    static DFUResult dfu_transfer_in(DFUDevice& device, std::uint8_t request, std::uint16_t value,
                                              std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs);
 
     /// Tunnelled OUT transfer in parts of up to 1200 bytes, each its own
     /// frame with its own sequence number. With waitReply every part must be
-    /// acknowledged (6 attempts each). `length` on success, -1 on failure
-    /// (also for more than 65535 bytes, which the frame cannot describe).
-    [[nodiscard]] static int dfu_tunel_send(DFUDevice& device, std::uint8_t request, std::uint16_t value,
+    /// acknowledged (6 attempts each): `length` bytes on success; NoRoad
+    /// without sender or when a part could not be handed over, NoReply,
+    /// Refused, or BadArguments (also for more than 65535 bytes, which the
+    /// frame cannot describe).
+    static DFUResult dfu_tunel_send(DFUDevice& device, std::uint8_t request, std::uint16_t value,
                                             const std::uint8_t* data, std::size_t length, bool waitReply,
                                             std::uint32_t timeoutMs);
 
-    /// Tunnelled IN transfer, collecting the answer's parts in order. The
-    /// number of bytes received (at most `length`); -1 when the unit did not
-    /// answer, refused, sent parts out of order or more bytes than asked for.
-    [[nodiscard]] static int dfu_tunel_receive(DFUDevice& device, std::uint8_t request, std::uint16_t value,
+    /// Tunnelled IN transfer, collecting the answer's parts in order: the
+    /// bytes received (at most `length`); NoReply, Refused, or BadAnswer for
+    /// parts out of order or more bytes than asked for.
+    static DFUResult dfu_tunel_receive(DFUDevice& device, std::uint8_t request, std::uint16_t value,
                                                std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs);
 
     /// The block number the next DNLOAD or UPLOAD will carry.
