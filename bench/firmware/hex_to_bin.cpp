@@ -10,11 +10,10 @@
 // output cannot be written, 2 for bad arguments.
 #include <firmware/dfu_buffer_writer.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -33,20 +32,25 @@ bool parseSize(const char* text, std::uint64_t& size)
 
 bool writeImage(const JOX::DFUBufferWriter& image, const char* path)
 {
-    std::uint32_t first = 0;
-    std::uint32_t last = 0;
-    std::vector<std::uint8_t> bytes;
-    if (image.findDataRange(first, last)) {
-        bytes.resize(std::size_t{last} - first + 1);
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            const std::uint16_t cell = image.cell(first + i);
-            bytes[i] = cell > 0xFF ? 0 : static_cast<std::uint8_t>(cell);
-        }
-    }
     std::FILE* out = std::fopen(path, "wb");
     if (out == nullptr)
         return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    bool written = true;
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    if (image.findDataRange(first, last)) {
+        // In pieces, so that the output costs no second image in memory.
+        std::uint8_t piece[64 * 1024];
+        for (std::uint64_t at = first; written && at <= last;) {
+            const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof piece, last - at + 1));
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint16_t cell = image.cell(at + i);
+                piece[i] = cell > 0xFF ? 0 : static_cast<std::uint8_t>(cell);
+            }
+            written = std::fwrite(piece, 1, count, out) == count;
+            at += count;
+        }
+    }
     return std::fclose(out) == 0 && written;
 }
 

@@ -43,6 +43,9 @@ namespace {
 
 constexpr std::uint32_t bit31 = 0x80000000u;
 
+bool parseRecord(std::string_view text, std::size_t& position, DFUHexRecord& record, unsigned& sum);
+bool checkRecordWithSum(const DFUHexRecord& record, unsigned sum);
+
 void reportLoadFailure(const std::string& failure, bool reportProgress)
 {
     JOX_LOG(LogLevel::Error, "Exception: " << failure);
@@ -171,11 +174,12 @@ public:
     {
         std::size_t position = 0;
         while (!over() && (last || position < piece.size())) {
-            if (!DFUBufferWriter::readRecord(piece, position, record_)) {
+            unsigned sum = 0;
+            if (!parseRecord(piece, position, record_, sum)) {
                 fail("Error reading line " + std::to_string(line_));
                 break;
             }
-            if (!DFUBufferWriter::checkRecord(record_)) {
+            if (!checkRecordWithSum(record_, sum)) {
                 fail("LINE ERROR:  " + std::to_string(line_));
                 break;
             }
@@ -398,7 +402,11 @@ bool DFUBufferWriter::putByte(std::uint8_t value, std::uint32_t baseAddress, std
     return true;
 }
 
-bool DFUBufferWriter::readRecord(std::string_view text, std::size_t& position, DFUHexRecord& record)
+namespace {
+
+/// Reads one record (see `readRecord`) and adds up its bytes for the
+/// checksum test on the way, so that the loader reads each byte once.
+bool parseRecord(std::string_view text, std::size_t& position, DFUHexRecord& record, unsigned& sum)
 {
     std::size_t pos = position;
     const std::size_t size = text.size();
@@ -419,14 +427,17 @@ bool DFUBufferWriter::readRecord(std::string_view text, std::size_t& position, D
     p = text.data() + pos;
     // One test for the whole record: -1 (a non-digit) sets the sign bit.
     int invalid = 0;
+    unsigned total = static_cast<unsigned>(length + addressHigh + addressLow + type);
     for (int i = 0; i < length; ++i, p += 2) {
         const int value = detail::hexPair(p);
         invalid |= value;
+        total += static_cast<unsigned>(value);
         record.data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value);
     }
     const int checksum = detail::hexPair(p);
     if ((invalid | checksum) < 0)
         return false;
+    total += static_cast<unsigned>(checksum);
     pos += fieldChars;
 
     char end = pos < size ? text[pos++] : '\0';
@@ -441,14 +452,13 @@ bool DFUBufferWriter::readRecord(std::string_view text, std::size_t& position, D
     record.address = static_cast<std::uint16_t>((addressHigh << 8) | addressLow);
     record.checksum = static_cast<std::uint8_t>(checksum);
     position = pos;
+    sum = total;
     return true;
 }
 
-bool DFUBufferWriter::checkRecord(const DFUHexRecord& record)
+/// Checks a record whose byte sum is `sum` (see `checkRecord`).
+bool checkRecordWithSum(const DFUHexRecord& record, unsigned sum)
 {
-    unsigned sum = record.length + record.type + (record.address >> 8) + (record.address & 0xFF) + record.checksum;
-    for (unsigned i = 0; i < record.length; ++i)
-        sum += record.data[i];
     if ((sum & 0xFF) != 0) {
         JOX_LOG(LogLevel::Error, "Checksum check FAILED!");
         return false;
@@ -481,6 +491,23 @@ bool DFUBufferWriter::checkRecord(const DFUHexRecord& record)
         JOX_LOG(detail::LogLevelDump, "Unsupported type. " << static_cast<int>(record.type) << "\n");
         return false;
     }
+}
+
+} // namespace
+
+bool DFUBufferWriter::readRecord(std::string_view text, std::size_t& position, DFUHexRecord& record)
+{
+    unsigned sum = 0;
+    return parseRecord(text, position, record, sum);
+}
+
+
+bool DFUBufferWriter::checkRecord(const DFUHexRecord& record)
+{
+    unsigned sum = record.length + record.type + (record.address >> 8) + (record.address & 0xFF) + record.checksum;
+    for (unsigned i = 0; i < record.length; ++i)
+        sum += record.data[i];
+    return checkRecordWithSum(record, sum);
 }
 
 bool DFUBufferWriter::loadHexFile(const std::string& path, std::uint32_t baseAddress, bool reportProgress)

@@ -34,8 +34,10 @@ inline bool decodeHexByte(const char* text, std::uint8_t& out)
 }
 
 /// The byte value of every pair of characters (first character in the high
-/// 8 bits of the index), or -1 when either is not a hexadecimal digit.
-inline const std::array<std::int16_t, 65536> hexPairValues = [] {
+/// 8 bits of the index), or -1 when either is not a hexadecimal digit. Built
+/// by the compiler: a program start writes none of it, and a load touches
+/// only the rows of the digit characters.
+inline constexpr std::array<std::int16_t, 65536> hexPairValues = [] {
     std::array<std::int16_t, 65536> table{};
     for (unsigned index = 0; index < table.size(); ++index) {
         const int high = hexDigitValues[index >> 8];
