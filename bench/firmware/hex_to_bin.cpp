@@ -8,7 +8,7 @@
 // IMAGE_BYTES (default 16 MiB, at most 1 GiB) is the image the file must fit,
 // from address 0. Exit code 0 on success, 1 when the file does not load or the
 // output cannot be written, 2 for bad arguments.
-#include <firmware/dfu_buffer_writer.h>
+#include "image/dfu_buffer_writer_p.h"
 
 #include <algorithm>
 #include <cstdint>

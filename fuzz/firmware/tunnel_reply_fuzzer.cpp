@@ -1,10 +1,10 @@
 // Answers of a unit to tunnelled IN requests, from anywhere: collecting the
 // parts must never crash, never write past the caller's buffer and never
 // report more bytes than were asked for.
-#include <firmware/dfu_connector.h>
+#include "transport/dfu_connector_p.h"
 #include <firmware/dfu_device.h>
-#include <firmware/idfu_element.h>
-#include <firmware/idfu_sender.h>
+#include "transport/idfu_element_p.h"
+#include "transport/idfu_sender_p.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,9 +4,9 @@
 #include "bootloader_control_transfer.h"
 #include "bootloader_tunnel.h"
 
-#include <firmware/dfu_connector.h>
+#include "transport/dfu_connector_p.h"
 #include <firmware/dfu_device.h>
-#include <firmware/idfu_control_transfer.h>
+#include "transport/idfu_control_transfer_p.h"
 #include <sim_bootloader/bootloader_model.h>
 
 #include <gtest/gtest.h>

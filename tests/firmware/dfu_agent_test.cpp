@@ -4,12 +4,12 @@
 
 #include "bootloader_control_transfer.h"
 #include <sim_bootloader/bootloader_model.h>
-#include <firmware/dfu_agent.h>
+#include "agents/dfu_agent_p.h"
 #include <firmware/dfu_configurator.h>
 #include <firmware/iusb_bootloader_finder.h>
-#include <firmware/upgrade_result_registry.h>
-#include <firmware/upgrade_run_book.h>
-#include <firmware/upgraded_ids.h>
+#include "runs/upgrade_result_registry_p.h"
+#include "runs/upgrade_run_book_p.h"
+#include "runs/upgraded_ids_p.h"
 
 #include <core/file/file_helpers.h>
 

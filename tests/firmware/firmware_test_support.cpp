@@ -1,7 +1,7 @@
 #include "firmware_test_support.h"
 
-#include <firmware/upgrade_result_registry.h>
-#include <firmware/upgraded_ids.h>
+#include "runs/upgrade_result_registry_p.h"
+#include "runs/upgraded_ids_p.h"
 
 #include <core/logger/log.h>
 

@@ -9,15 +9,15 @@
 #include "firmware_test_support.h"
 
 #include <sim_bootloader/application_stamp.h>
-#include <firmware/buffer_holder.h>
-#include <firmware/dfu_buffer_reader.h>
+#include "image/buffer_holder_p.h"
+#include "image/dfu_buffer_reader_p.h"
 #include <firmware/dfu_configurator.h>
-#include <firmware/dfu_connector.h>
+#include "transport/dfu_connector_p.h"
 #include <firmware/dfu_operation.h>
-#include <firmware/dfu_proxy_reader.h>
+#include "flip/dfu_proxy_reader_p.h"
 #include <dfu_protocol/dfu_status.h>
 #include <firmware/progress_monitor_publication.h>
-#include <firmware/runtime_dfu_connection_manager.h>
+#include "runtime_link/runtime_dfu_connection_manager_p.h"
 #include <runtime/iconnection_manager_ext.h>
 #include <runtime/vexo_context_ext.h>
 #include <sim_service/service_process.h>

@@ -4,9 +4,9 @@
 #include "firmware_test_support.h"
 #include "runtime_units.h"
 
-#include <firmware/sw_agent.h>
-#include <firmware/upgrade_run_book.h>
-#include <firmware/upgrade_result_registry.h>
+#include "agents/sw_agent_p.h"
+#include "runs/upgrade_run_book_p.h"
+#include "runs/upgrade_result_registry_p.h"
 #include <runtime/simulation_control.h>
 
 #include <gtest/gtest.h>

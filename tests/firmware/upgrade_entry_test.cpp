@@ -6,8 +6,8 @@
 
 #include <firmware/iusb_bootloader_finder.h>
 #include <firmware/jox_sw_manager_entry.h>
-#include <firmware/jox_upgrade_marker.h>
-#include <firmware/upgrade_result_registry.h>
+#include "runs/jox_upgrade_marker_p.h"
+#include "runs/upgrade_result_registry_p.h"
 #include <runtime/simulation_control.h>
 
 #include <core/file/file_helpers.h>

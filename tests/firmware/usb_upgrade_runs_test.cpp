@@ -6,12 +6,12 @@
 
 #include <sim_bootloader/bootloader_model.h>
 #include <sim_bootloader_usb/bootloader_usb_device.h>
-#include <firmware/dfu_agent.h>
+#include "agents/dfu_agent_p.h"
 #include <firmware/jox_sw_manager_entry.h>
-#include <firmware/libusb_bootloader_finder.h>
-#include <firmware/upgrade_result_registry.h>
-#include <firmware/upgrade_run_book.h>
-#include <firmware/upgraded_ids.h>
+#include "agents/libusb_bootloader_finder_p.h"
+#include "runs/upgrade_result_registry_p.h"
+#include "runs/upgrade_run_book_p.h"
+#include "runs/upgraded_ids_p.h"
 #include <runtime/simulation_control.h>
 #include <sim_usb_device/usb_testbed.h>
 

@@ -1,10 +1,10 @@
-#include <firmware/dfu_agent.h>
+#include "agents/dfu_agent_p.h"
 #include <firmware/dfu_configurator.h>
-#include <firmware/hw_identity_record.h>
-#include <firmware/jox_minor_upgrade.h>
-#include <firmware/libusb_bootloader_finder.h>
-#include <firmware/runtime_dfu_connection_manager.h>
-#include <firmware/runtime_dfu_element.h>
+#include "agents/hw_identity_record_p.h"
+#include "agents/jox_minor_upgrade_p.h"
+#include "agents/libusb_bootloader_finder_p.h"
+#include "runtime_link/runtime_dfu_connection_manager_p.h"
+#include "runtime_link/runtime_dfu_element_p.h"
 
 #include "log_p.h"
 #include "progress/monitor_log_p.h"

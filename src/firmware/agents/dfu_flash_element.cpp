@@ -1,10 +1,10 @@
 // The DFU agent's work on one unit in its bootloader: the flash procedure,
 // the element ID read of a USB bootloader and the identity record.
-#include <firmware/buffer_holder.h>
-#include <firmware/dfu_agent.h>
+#include "image/buffer_holder_p.h"
+#include "agents/dfu_agent_p.h"
 #include <firmware/dfu_configurator.h>
 #include <firmware/dfu_operation.h>
-#include <firmware/hw_identity_record.h>
+#include "agents/hw_identity_record_p.h"
 
 #include "log_p.h"
 #include "progress/monitor_log_p.h"

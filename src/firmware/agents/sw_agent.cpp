@@ -1,5 +1,5 @@
-#include <firmware/sw_agent.h>
-#include <firmware/iupgrade_book.h>
+#include "agents/sw_agent_p.h"
+#include "agents/iupgrade_book_p.h"
 
 #include "log_p.h"
 #include "progress/monitor_log_p.h"

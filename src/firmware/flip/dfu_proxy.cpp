@@ -1,6 +1,6 @@
-#include <firmware/dfu_connector.h>
+#include "transport/dfu_connector_p.h"
 #include <firmware/dfu_device.h>
-#include <firmware/dfu_proxy.h>
+#include "flip/dfu_proxy_p.h"
 
 #include "log_p.h"
 #include "progress/progress_p.h"

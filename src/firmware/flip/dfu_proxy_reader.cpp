@@ -1,7 +1,7 @@
-#include <firmware/dfu_buffer_reader.h>
-#include <firmware/dfu_connector.h>
+#include "image/dfu_buffer_reader_p.h"
+#include "transport/dfu_connector_p.h"
 #include <firmware/dfu_device.h>
-#include <firmware/dfu_proxy_reader.h>
+#include "flip/dfu_proxy_reader_p.h"
 
 #include "log_p.h"
 #include "progress/monitor_log_p.h"

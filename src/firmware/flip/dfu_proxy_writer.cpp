@@ -1,8 +1,8 @@
-#include <firmware/dfu_buffer_writer.h>
-#include <firmware/dfu_connector.h>
+#include "image/dfu_buffer_writer_p.h"
+#include "transport/dfu_connector_p.h"
 #include <firmware/dfu_device.h>
-#include <firmware/dfu_proxy_writer.h>
-#include <firmware/idfu_control_transfer.h>
+#include "flip/dfu_proxy_writer_p.h"
+#include "transport/idfu_control_transfer_p.h"
 
 #include "log_p.h"
 #include "progress/monitor_log_p.h"

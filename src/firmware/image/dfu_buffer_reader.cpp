@@ -1,7 +1,7 @@
-#include <firmware/buffer_holder.h>
-#include <firmware/dfu_buffer_reader.h>
-#include <firmware/dfu_buffer_writer.h>
-#include <firmware/dfu_validation_history.h>
+#include "image/buffer_holder_p.h"
+#include "image/dfu_buffer_reader_p.h"
+#include "image/dfu_buffer_writer_p.h"
+#include "image/dfu_validation_history_p.h"
 
 #include "log_p.h"
 #include "zeroed_block_p.h"

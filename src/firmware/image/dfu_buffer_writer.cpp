@@ -1,4 +1,4 @@
-#include <firmware/dfu_buffer_writer.h>
+#include "image/dfu_buffer_writer_p.h"
 
 #include "hex_digits_p.h"
 #include "log_p.h"

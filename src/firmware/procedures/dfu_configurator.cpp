@@ -1,10 +1,10 @@
-#include <firmware/dfu_buffer_writer.h>
+#include "image/dfu_buffer_writer_p.h"
 #include <firmware/dfu_configurator.h>
 #include <firmware/dfu_operation.h>
-#include <firmware/idfu_connection_manager.h>
-#include <firmware/idfu_control_transfer.h>
-#include <firmware/idfu_element.h>
-#include <firmware/idfu_sender.h>
+#include "transport/idfu_connection_manager_p.h"
+#include "transport/idfu_control_transfer_p.h"
+#include "transport/idfu_element_p.h"
+#include "transport/idfu_sender_p.h"
 
 #include "log_p.h"
 #include "transport/tunnel_frames_p.h"

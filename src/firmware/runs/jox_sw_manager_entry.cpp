@@ -1,11 +1,11 @@
-#include <firmware/dfu_agent.h>
+#include "agents/dfu_agent_p.h"
 #include <firmware/jox_sw_manager_entry.h>
-#include <firmware/jox_upgrade_marker.h>
-#include <firmware/progress_monitor_slot.h>
-#include <firmware/sw_agent.h>
-#include <firmware/upgrade_result_registry.h>
-#include <firmware/upgrade_run_book.h>
-#include <firmware/upgraded_ids.h>
+#include "runs/jox_upgrade_marker_p.h"
+#include "progress/progress_monitor_slot_p.h"
+#include "agents/sw_agent_p.h"
+#include "runs/upgrade_result_registry_p.h"
+#include "runs/upgrade_run_book_p.h"
+#include "runs/upgraded_ids_p.h"
 
 #include "log_p.h"
 #include "progress/monitor_log_p.h"

@@ -1,4 +1,4 @@
-#include <firmware/jox_upgrade_marker.h>
+#include "runs/jox_upgrade_marker_p.h"
 
 #include "log_p.h"
 

@@ -2,9 +2,9 @@
 // passes over the supported hardware types, the wait for the written units,
 // the second pass for units still incompatible, the summary and the verdict.
 #include <firmware/jox_sw_manager_entry.h>
-#include <firmware/jox_upgrade_marker.h>
-#include <firmware/upgrade_result_registry.h>
-#include <firmware/upgraded_ids.h>
+#include "runs/jox_upgrade_marker_p.h"
+#include "runs/upgrade_result_registry_p.h"
+#include "runs/upgraded_ids_p.h"
 
 #include "log_p.h"
 #include "progress/monitor_log_p.h"

@@ -1,4 +1,4 @@
-#include <firmware/upgrade_result_registry.h>
+#include "runs/upgrade_result_registry_p.h"
 
 namespace JOX {
 

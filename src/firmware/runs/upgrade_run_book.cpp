@@ -1,6 +1,6 @@
-#include <firmware/upgrade_result_registry.h>
-#include <firmware/upgrade_run_book.h>
-#include <firmware/upgraded_ids.h>
+#include "runs/upgrade_result_registry_p.h"
+#include "runs/upgrade_run_book_p.h"
+#include "runs/upgraded_ids_p.h"
 
 namespace JOX {
 

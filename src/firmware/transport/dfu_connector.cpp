@@ -1,8 +1,8 @@
-#include <firmware/dfu_connector.h>
+#include "transport/dfu_connector_p.h"
 #include <firmware/dfu_device.h>
-#include <firmware/idfu_control_transfer.h>
-#include <firmware/idfu_element.h>
-#include <firmware/idfu_sender.h>
+#include "transport/idfu_control_transfer_p.h"
+#include "transport/idfu_element_p.h"
+#include "transport/idfu_sender_p.h"
 
 #include "log_p.h"
 #include "transport/tunnel_frames_p.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <firmware/idfu_sender.h>
+#include "transport/idfu_sender_p.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <firmware/iupgrade_book.h>
+#include "agents/iupgrade_book_p.h"
 #include <firmware/iusb_bootloader_finder.h>
 #include <firmware/upgrade_timings.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <firmware/dfu_buffer.h>
+#include "image/dfu_buffer_p.h"
 
 #include <climits>
 #include <cstddef>

@@ -2,7 +2,7 @@
 
 #include <dfu_protocol/dfu_status.h>
 #include <dfu_protocol/dfu_tunnel_frames.h>
-#include <firmware/dfu_result.h>
+#include "transport/dfu_result_p.h"
 
 #include <cstddef>
 #include <cstdint>
