@@ -293,4 +293,22 @@ TEST_F(UsbUpgrade, AnIdThatTwoUnitsShareIsRefusedForBoth)
     agent.usb().destroy();
 }
 
+// The whole run names the shared ID and counts only the unit written.
+TEST_F(UsbUpgrade, TheRunsSummaryNamesASharedIdAndCountsWhatWasWritten)
+{
+    ASSERT_TRUE(units.start(vexo::test::Road::Direct, "unit id=5999 type=21 firmware=19.0.5973\n", 1));
+    PluggedBootloader& first = plug(genericStem, identity(7401, 13));
+    PluggedBootloader& second = plug(genericStem, identity(7401, 13));
+    PluggedBootloader& own = plug(genericStem, identity(7402, 13));
+    firmware("_plix_v19-0-5973.hex", 1);
+    entry_ = std::make_unique<JOX::JOXSWManagerEntry>(&monitor, units.manager(), timings());
+    EXPECT_FALSE(entry_->upgradeAllUnits(false));
+    EXPECT_TRUE(own.model->applicationStarted());
+    EXPECT_EQ(first.model->eraseCount() + second.model->eraseCount(), 0u);
+    EXPECT_NE(monitor.printed().find("Upgraded 1 number of elements total. Upgraded IDs : 7402..."), std::string::npos)
+        << monitor.printed();
+    EXPECT_NE(results().find("Element: 7401 Result: FAILED , reason: ID 7401 is shared by 2 units"), std::string::npos)
+        << results();
+}
+
 } // namespace
