@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,9 @@ public:
             return false;
         }
         ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-        buffer_.resize(BufferSize);
+        // Not zero-filled: read() fills what is used, and a small file then
+        // touches one page of it.
+        buffer_ = std::make_unique_for_overwrite<char[]>(BufferSize);
         return true;
     }
 
@@ -98,13 +101,13 @@ public:
     /// False when reading fails or the file grew past `MaxFileSize`.
     bool next(std::string_view& piece, bool& last)
     {
-        std::memmove(buffer_.data(), buffer_.data() + handedOut_, filled_ - handedOut_);
+        std::memmove(buffer_.get(), buffer_.get() + handedOut_, filled_ - handedOut_);
         filled_ -= handedOut_;
         handedOut_ = 0;
         std::size_t searched = 0;
         for (;;) {
-            if (!ended_ && filled_ < buffer_.size()) {
-                const ssize_t n = ::read(fd_, buffer_.data() + filled_, buffer_.size() - filled_);
+            if (!ended_ && filled_ < BufferSize) {
+                const ssize_t n = ::read(fd_, buffer_.get() + filled_, BufferSize - filled_);
                 if (n < 0) {
                     if (errno == EINTR)
                         continue;
@@ -120,18 +123,18 @@ public:
                 handedOut_ = filled_;
                 break;
             }
-            const void* found = ::memrchr(buffer_.data() + searched, '\n', filled_ - searched);
+            const void* found = ::memrchr(buffer_.get() + searched, '\n', filled_ - searched);
             if (found != nullptr) {
-                handedOut_ = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data()) + 1;
+                handedOut_ = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get()) + 1;
                 break;
             }
             searched = filled_;
-            if (filled_ == buffer_.size()) {
+            if (filled_ == BufferSize) {
                 handedOut_ = filled_;
                 break;
             }
         }
-        piece = std::string_view(buffer_.data(), handedOut_);
+        piece = std::string_view(buffer_.get(), handedOut_);
         last = ended_;
         return true;
     }
@@ -148,7 +151,7 @@ public:
 private:
     int fd_ = -1;
     struct stat opened_ {};
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
     std::size_t filled_ = 0;
     std::size_t handedOut_ = 0;
     std::uint64_t total_ = 0;
