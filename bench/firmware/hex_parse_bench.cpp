@@ -5,7 +5,7 @@
 // objcopy's (medians over the repetitions, however the run is reported).
 #include <test_support/image_files.h>
 
-#include <firmware/dfu_buffer_writer.h>
+#include "image/dfu_buffer_writer_p.h"
 
 #include <benchmark/benchmark.h>
 

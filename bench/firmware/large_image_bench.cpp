@@ -4,8 +4,8 @@
 // Both walk the image; their cost should follow the data, not the map.
 #include <test_support/image_files.h>
 
-#include <firmware/dfu_buffer_writer.h>
-#include <firmware/dfu_proxy_writer.h>
+#include "image/dfu_buffer_writer_p.h"
+#include "flip/dfu_proxy_writer_p.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 // second.
 #include <test_support/image_files.h>
 
-#include <firmware/jox_minor_upgrade.h>
-#include <firmware/minor_upgrade_frames.h>
+#include "agents/jox_minor_upgrade_p.h"
+#include "agents/minor_upgrade_frames_p.h"
 #include <runtime/iconnection_manager_ext.h>
 #include <runtime/vexo_context_ext.h>
 #include <sim_service/service_process.h>

@@ -5,14 +5,14 @@
 // an answer; a status or CRC is only believed as the answer gave it.
 #include <dfu_protocol/dfu_crc32.h>
 #include <dfu_protocol/dfu_status.h>
-#include <firmware/buffer_holder.h>
-#include <firmware/dfu_buffer_writer.h>
+#include "image/buffer_holder_p.h"
+#include "image/dfu_buffer_writer_p.h"
 #include <firmware/dfu_configurator.h>
-#include <firmware/dfu_connector.h>
+#include "transport/dfu_connector_p.h"
 #include <firmware/dfu_operation.h>
-#include <firmware/dfu_proxy.h>
+#include "flip/dfu_proxy_p.h"
 #include <firmware/idfu_clock.h>
-#include <firmware/idfu_control_transfer.h>
+#include "transport/idfu_control_transfer_p.h"
 
 #include <algorithm>
 #include <array>
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     device.mcuType = 1;
 
     JOX::DFUStatus status;
-    if (JOX::DFUConnector::dfu_get_status(device, status, 0) == 0) {
+    if (JOX::DFUConnector::dfu_get_status(device, status, 0).ok()) {
         const auto& answer = transfer->lastIn;
         if (transfer->lastRequest != JOX::DFURequest::GetStatus || answer.size() != 6 ||
             status.bStatus != answer[0] || status.bState != answer[4] || status.iString != answer[5])

@@ -1,9 +1,9 @@
 // Intel HEX text from anywhere: loading must never crash or write outside
 // the image, and whatever loads must survive the way back: written out as
 // records into the buffer holder and loaded again, it gives the same cells.
-#include <firmware/buffer_holder.h>
-#include <firmware/dfu_buffer_reader.h>
-#include <firmware/dfu_buffer_writer.h>
+#include "image/buffer_holder_p.h"
+#include "image/dfu_buffer_reader_p.h"
+#include "image/dfu_buffer_writer_p.h"
 
 #include <cstdlib>
 #include <string_view>

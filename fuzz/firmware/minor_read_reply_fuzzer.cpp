@@ -2,7 +2,7 @@
 // anywhere: decoding it and taking the read-back bytes from it must never
 // crash, never write past the caller's chunk and never accept an answer
 // that does not hold the bytes asked for.
-#include <firmware/jox_minor_upgrade.h>
+#include "agents/jox_minor_upgrade_p.h"
 #include <unit/minor_upgrade_read_reply.h>
 #include <runtime/iunit_proxy.h>
 

@@ -1,10 +1,10 @@
 // Answers of a unit to tunnelled IN requests, from anywhere: collecting the
 // parts must never crash, never write past the caller's buffer and never
 // report more bytes than were asked for.
-#include <firmware/dfu_connector.h>
+#include "transport/dfu_connector_p.h"
 #include <firmware/dfu_device.h>
-#include <firmware/idfu_element.h>
-#include <firmware/idfu_sender.h>
+#include "transport/idfu_element_p.h"
+#include "transport/idfu_sender_p.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     device.sender = element;
     // A guard byte after the caller's buffer must stay untouched.
     std::vector<std::uint8_t> buffer(wanted + 1, 0xA5);
-    const int result = JOX::DFUConnector::dfu_tunel_receive(device, 2, 0, buffer.data(), wanted, 0);
-    if (result > static_cast<int>(wanted) || buffer[wanted] != 0xA5)
+    const JOX::DFUResult result = JOX::DFUConnector::dfu_tunel_receive(device, 2, 0, buffer.data(), wanted, 0);
+    if (result.bytes() > wanted || (!result.ok() && result.bytes() != 0) || buffer[wanted] != 0xA5)
         std::abort();
     return 0;
 }

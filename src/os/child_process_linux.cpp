@@ -6,6 +6,7 @@
 #include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 #include <utility>
 
@@ -187,6 +188,17 @@ void ChildProcess::detach()
     } catch (const std::system_error&) {
         // No thread to spare: the child is reaped when this process ends.
     }
+}
+
+pid_t currentProcessId()
+{
+    return ::getpid();
+}
+
+bool processRunning(pid_t pid)
+{
+    // Signal 0 checks only: EPERM means it exists under another user.
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
 }
 
 } // namespace vexo::os

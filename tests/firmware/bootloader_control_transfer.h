@@ -3,7 +3,7 @@
 // with the firmware tests, the one place that joins the library and the
 // model: the model itself knows nothing of the library.
 
-#include <firmware/idfu_control_transfer.h>
+#include "transport/idfu_control_transfer_p.h"
 
 #include <memory>
 

@@ -5,9 +5,9 @@
 
 #include <sim_bootloader/bootloader_tunnel_endpoint.h>
 
-#include <firmware/dfu_tunnel_reply.h>
-#include <firmware/idfu_element.h>
-#include <firmware/idfu_sender.h>
+#include "transport/dfu_tunnel_reply_p.h"
+#include "transport/idfu_element_p.h"
+#include "transport/idfu_sender_p.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -21,6 +21,14 @@ namespace fs = std::filesystem;
 const char* const calibrationFile = "calibration/active_calibration.dat";
 const char* const serviceFile = "calibration/active_service_id.dat";
 
+/// Each test starts and ends without the calibration folder: the tests of a
+/// program share its data folder when it runs whole.
+class CalibrationStateFiles : public ::testing::Test {
+protected:
+    void SetUp() override { fs::remove_all(vexo::test::dataFolder() + "calibration"); }
+    void TearDown() override { fs::remove_all(vexo::test::dataFolder() + "calibration"); }
+};
+
 struct ReadCase {
     const char* name;
     std::optional<std::string> content; ///< none: no file
@@ -28,7 +36,7 @@ struct ReadCase {
     std::uint32_t service;
 };
 
-TEST(CalibrationStateFiles, ReadTheFirstNumberAndTheValuesThatMeanNone)
+TEST_F(CalibrationStateFiles, ReadTheFirstNumberAndTheValuesThatMeanNone)
 {
     const ReadCase cases[] = {
         {"missing", std::nullopt, 0, 0},
@@ -55,7 +63,7 @@ TEST(CalibrationStateFiles, ReadTheFirstNumberAndTheValuesThatMeanNone)
     }
 }
 
-TEST(CalibrationStateFiles, WritesTheDigitsAloneAndCreatesTheFolder)
+TEST_F(CalibrationStateFiles, WritesTheDigitsAloneAndCreatesTheFolder)
 {
     const std::string path = JOX::getActiveCalibrationFilePath();
     EXPECT_EQ(path, vexo::test::dataFolder() + calibrationFile);
@@ -69,7 +77,7 @@ TEST(CalibrationStateFiles, WritesTheDigitsAloneAndCreatesTheFolder)
     }
 }
 
-TEST(CalibrationStateFiles, AFailedWriteKeepsTheOldFile)
+TEST_F(CalibrationStateFiles, AFailedWriteKeepsTheOldFile)
 {
     const std::string path = JOX::getActiveCalibrationFilePath();
     ASSERT_TRUE(JOX::writeIdToFile(path, 4711));
@@ -82,7 +90,7 @@ TEST(CalibrationStateFiles, AFailedWriteKeepsTheOldFile)
     EXPECT_FALSE(JOX::writeIdToFile(vexo::test::dataFolder() + "blocked/active.dat", 5));
 }
 
-TEST(CalibrationStateFiles, TheServiceIdIsRecordedOrCleared)
+TEST_F(CalibrationStateFiles, TheServiceIdIsRecordedOrCleared)
 {
     EXPECT_EQ(JOX::getActiveServiceIdFilePath(), vexo::test::dataFolder() + serviceFile);
     ASSERT_TRUE(JOX::setActiveServiceId(99));

@@ -5,10 +5,10 @@
 #include "bootloader_control_transfer.h"
 #include "bootloader_tunnel.h"
 
-#include <firmware/dfu_buffer_writer.h>
+#include "image/dfu_buffer_writer_p.h"
 #include <firmware/dfu_configurator.h>
 #include <firmware/dfu_operation.h>
-#include <firmware/idfu_connection_manager.h>
+#include "transport/idfu_connection_manager_p.h"
 #include <sim_bootloader/bootloader_model.h>
 
 #include <test_support/temp_data_folder.h>

@@ -4,9 +4,9 @@
 #include "bootloader_control_transfer.h"
 #include "bootloader_tunnel.h"
 
-#include <firmware/dfu_connector.h>
+#include "transport/dfu_connector_p.h"
 #include <firmware/dfu_device.h>
-#include <firmware/idfu_control_transfer.h>
+#include "transport/idfu_control_transfer_p.h"
 #include <sim_bootloader/bootloader_model.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +14,9 @@
 #include <deque>
 
 namespace {
+
+using JOX::DFUFailure;
+using JOX::DFUResult;
 
 using JOX::DFUConnector;
 using JOX::DFUDevice;
@@ -69,9 +72,9 @@ TEST(DfuUsb, BlockCounterIsSharedByDownloadAndUpload)
     DFUDevice device = usbDevice(transfer);
     const std::uint8_t command[] = {1, 2, 3};
     std::uint8_t buffer[4] = {};
-    ASSERT_EQ(DFUConnector::dfu_download(device, 3, command, true, 0), 3);
-    ASSERT_EQ(DFUConnector::dfu_upload(device, 4, buffer), 4);
-    ASSERT_EQ(DFUConnector::dfu_download(device, 0, nullptr, false, 0), 0);
+    ASSERT_EQ(DFUConnector::dfu_download(device, 3, command, true, 0), DFUResult::transferred(3));
+    ASSERT_EQ(DFUConnector::dfu_upload(device, 4, buffer), DFUResult::transferred(4));
+    ASSERT_EQ(DFUConnector::dfu_download(device, 0, nullptr, false, 0), DFUResult::transferred(0));
     ASSERT_EQ(transfer->calls.size(), 3u);
     EXPECT_EQ(transfer->calls[0].value, 0);
     EXPECT_EQ(transfer->calls[1].value, 1);
@@ -94,10 +97,10 @@ TEST(DfuUsb, WrongArgumentsSendNothing)
     DFUDevice device = usbDevice(transfer);
     const std::uint8_t byte = 0;
     std::uint8_t buffer[2];
-    EXPECT_EQ(DFUConnector::dfu_download(device, 1, nullptr, true, 0), -2);
-    EXPECT_EQ(DFUConnector::dfu_download(device, 0, &byte, true, 0), -3);
-    EXPECT_EQ(DFUConnector::dfu_upload(device, 0, buffer), -2);
-    EXPECT_EQ(DFUConnector::dfu_upload(device, 2, nullptr), -2);
+    EXPECT_EQ(DFUConnector::dfu_download(device, 1, nullptr, true, 0), DFUResult::failed(DFUFailure::BadArguments));
+    EXPECT_EQ(DFUConnector::dfu_download(device, 0, &byte, true, 0), DFUResult::failed(DFUFailure::BadArguments));
+    EXPECT_EQ(DFUConnector::dfu_upload(device, 0, buffer), DFUResult::failed(DFUFailure::BadArguments));
+    EXPECT_EQ(DFUConnector::dfu_upload(device, 2, nullptr), DFUResult::failed(DFUFailure::BadArguments));
     EXPECT_TRUE(transfer->calls.empty());
     EXPECT_EQ(log.count("WRONG ARGUMENTs!"), 4u);
 }
@@ -106,7 +109,7 @@ struct StatusCase {
     const char* name;
     friend void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
     ScriptedTransfer::Answer answer;
-    int result;
+    DFUResult result;
     DFUStatus status;
 };
 
@@ -130,10 +133,10 @@ TEST_P(DfuGetStatus, KeepsStatusStateAndString)
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, DfuGetStatus,
-    ::testing::Values(StatusCase{"Six", {6, {0x09, 1, 2, 3, 0x04, 57}}, 0, {0x09, 0x04, 57}},
-                      StatusCase{"Five", {5, {0, 0, 0, 0, 2}}, -2, {}},
-                      StatusCase{"Nothing", {0, {}}, -1, {}},
-                      StatusCase{"Stalled", {JOX::DFUError::Pipe, {}}, -1, {}}),
+    ::testing::Values(StatusCase{"Six", {6, {0x09, 1, 2, 3, 0x04, 57}}, DFUResult::transferred(6), {0x09, 0x04, 57}},
+                      StatusCase{"Five", {5, {0, 0, 0, 0, 2}}, DFUResult::failed(DFUFailure::BadAnswer), {}},
+                      StatusCase{"Nothing", {0, {}}, DFUResult::failed(DFUFailure::BadAnswer), {}},
+                      StatusCase{"Stalled", {JOX::DFUError::Pipe, {}}, DFUResult::usbFailed(JOX::DFUError::Pipe), {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DfuUsb, UnknownKindFailsEveryTransfer)
@@ -143,9 +146,9 @@ TEST(DfuUsb, UnknownKindFailsEveryTransfer)
     device.kind = 7;
     const std::uint8_t command[] = {1};
     std::uint8_t buffer[1];
-    EXPECT_EQ(DFUConnector::dfu_download(device, 1, command, true, 0), -1);
-    EXPECT_EQ(DFUConnector::dfu_upload(device, 1, buffer), -1);
-    EXPECT_EQ(DFUConnector::dfu_clear_status(device), -1);
+    EXPECT_EQ(DFUConnector::dfu_download(device, 1, command, true, 0), DFUResult::failed(DFUFailure::NoRoad));
+    EXPECT_EQ(DFUConnector::dfu_upload(device, 1, buffer), DFUResult::failed(DFUFailure::NoRoad));
+    EXPECT_EQ(DFUConnector::dfu_clear_status(device), DFUResult::failed(DFUFailure::NoRoad));
     EXPECT_TRUE(transfer->calls.empty());
 }
 
@@ -178,7 +181,7 @@ TEST_F(DfuTunnel, LongTransferIsSplitIntoNumberedParts)
     data[5] = 0x73;
     data.insert(data.end(), firmware.begin(), firmware.end());
     data.resize(2500, 0xFF);
-    EXPECT_EQ(DFUConnector::dfu_tunel_send(device, 1, 9, data.data(), data.size(), true, 0), 2500);
+    EXPECT_EQ(DFUConnector::dfu_tunel_send(device, 1, 9, data.data(), data.size(), true, 0), DFUResult::transferred(2500));
     EXPECT_EQ(model->flash(0, 2420), firmware);
     const auto parts = tunnel->frames(19);
     ASSERT_EQ(parts.size(), 3u);
@@ -199,7 +202,7 @@ TEST_F(DfuTunnel, LongTransferIsSplitIntoNumberedParts)
 
 TEST_F(DfuTunnel, EmptyTransferIsOneEmptyPart)
 {
-    EXPECT_EQ(DFUConnector::dfu_tunel_send(device, 4, 0, nullptr, 0, true, 0), 0);
+    EXPECT_EQ(DFUConnector::dfu_tunel_send(device, 4, 0, nullptr, 0, true, 0), DFUResult::transferred(0));
     const auto parts = tunnel->frames(19);
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_EQ(parts[0].dataLength, 0);
@@ -210,7 +213,7 @@ TEST_F(DfuTunnel, WithoutWaitingNothingIsAwaited)
 {
     tunnel->dropReplies(100);
     const std::uint8_t command[] = {4, 3, 0};
-    EXPECT_EQ(DFUConnector::dfu_download(device, 3, command, false, 0), 3);
+    EXPECT_EQ(DFUConnector::dfu_download(device, 3, command, false, 0), DFUResult::transferred(3));
     ASSERT_EQ(tunnel->frames(19).size(), 1u);
     EXPECT_EQ(tunnel->frames(19)[0].timeoutMs, 0u);
 }
@@ -221,7 +224,7 @@ TEST_F(DfuTunnel, FrameThatCannotBeSentFailsAlsoWithoutWaiting)
 {
     device.sender = std::make_shared<BootloaderTunnel>(model, 4712);
     const std::uint8_t command[] = {4, 3, 0};
-    EXPECT_EQ(DFUConnector::dfu_download(device, 3, command, false, 0), -1);
+    EXPECT_EQ(DFUConnector::dfu_download(device, 3, command, false, 0), DFUResult::failed(DFUFailure::NoRoad));
     EXPECT_TRUE(log.contains("Part 1 of 1 could not be sent."));
     EXPECT_TRUE(model->commands().empty());
 }
@@ -242,8 +245,8 @@ TEST_P(DfuTunnelTimeout, DefaultDependsOnMcuType)
     device.mcuType = c.mcuType;
     const std::uint8_t command[] = {6, 3, 0, 0};
     DFUStatus status;
-    ASSERT_EQ(DFUConnector::dfu_download(device, 4, command, true, c.given), 4);
-    ASSERT_EQ(DFUConnector::dfu_get_status(device, status, c.given), 0);
+    ASSERT_EQ(DFUConnector::dfu_download(device, 4, command, true, c.given), DFUResult::transferred(4));
+    ASSERT_EQ(DFUConnector::dfu_get_status(device, status, c.given), DFUResult::transferred(6));
     for (const auto& frame : tunnel->frames(19)) {
         EXPECT_EQ(frame.timeoutMs, c.used);
     }
@@ -258,7 +261,7 @@ TEST_F(DfuTunnel, UnansweredPartIsSentSixTimesWithItsSequence)
 {
     tunnel->dropReplies(6);
     const std::uint8_t command[] = {6, 3, 0, 0};
-    EXPECT_EQ(DFUConnector::dfu_tunel_send(device, 1, 0, command, 4, true, 0), -1);
+    EXPECT_EQ(DFUConnector::dfu_tunel_send(device, 1, 0, command, 4, true, 0), DFUResult::failed(DFUFailure::NoReply));
     const auto parts = tunnel->frames(19);
     ASSERT_EQ(parts.size(), 6u);
     for (const auto& part : parts) {
@@ -273,7 +276,7 @@ TEST_F(DfuTunnel, FifthRetryStillSucceeds)
 {
     tunnel->dropReplies(5);
     const std::uint8_t command[] = {6, 3, 0, 0};
-    EXPECT_EQ(DFUConnector::dfu_tunel_send(device, 1, 0, command, 4, true, 0), 4);
+    EXPECT_EQ(DFUConnector::dfu_tunel_send(device, 1, 0, command, 4, true, 0), DFUResult::transferred(4));
     EXPECT_EQ(tunnel->frames(19).size(), 6u);
 }
 
@@ -281,7 +284,7 @@ TEST_F(DfuTunnel, RefusedPartStopsTheTransfer)
 {
     tunnel->refuseReplies(1);
     const std::vector<std::uint8_t> data(2500, 0);
-    EXPECT_EQ(DFUConnector::dfu_tunel_send(device, 1, 0, data.data(), data.size(), true, 0), -1);
+    EXPECT_EQ(DFUConnector::dfu_tunel_send(device, 1, 0, data.data(), data.size(), true, 0), DFUResult::failed(DFUFailure::Refused));
     EXPECT_EQ(tunnel->frames(19).size(), 1u);
     EXPECT_TRUE(log.contains("Reply received, FAILURE marked by remote endpoint!"));
 }
@@ -290,9 +293,9 @@ TEST_F(DfuTunnel, NoSenderSendsNothing)
 {
     device.sender.reset();
     const std::uint8_t command[] = {1};
-    EXPECT_EQ(DFUConnector::dfu_tunel_send(device, 1, 0, command, 1, true, 0), -1);
+    EXPECT_EQ(DFUConnector::dfu_tunel_send(device, 1, 0, command, 1, true, 0), DFUResult::failed(DFUFailure::NoRoad));
     std::uint8_t buffer[6];
-    EXPECT_EQ(DFUConnector::dfu_tunel_receive(device, 3, 0, buffer, 6, 0), -1);
+    EXPECT_EQ(DFUConnector::dfu_tunel_receive(device, 3, 0, buffer, 6, 0), DFUResult::failed(DFUFailure::NoReply));
     EXPECT_TRUE(tunnel->frames().empty());
     EXPECT_TRUE(log.contains("PROXY is NULL!"));
 }
@@ -300,7 +303,7 @@ TEST_F(DfuTunnel, NoSenderSendsNothing)
 TEST_F(DfuTunnel, TooLongForTheFrameIsRefused)
 {
     const std::vector<std::uint8_t> data(0x10000, 0);
-    EXPECT_EQ(DFUConnector::dfu_tunel_send(device, 1, 0, data.data(), data.size(), true, 0), -1);
+    EXPECT_EQ(DFUConnector::dfu_tunel_send(device, 1, 0, data.data(), data.size(), true, 0), DFUResult::failed(DFUFailure::BadArguments));
     EXPECT_TRUE(tunnel->frames().empty());
 }
 
@@ -310,9 +313,9 @@ TEST_F(DfuTunnel, AnswerInPartsIsCollectedInOrder)
     model->setFlash(0, flash);
     tunnel->setAnswerPartSize(300);
     const std::uint8_t read[] = {0x03, 0x00, 0x00, 0x00, 0x03, 0xFF};
-    ASSERT_EQ(DFUConnector::dfu_download(device, sizeof read, read, true, 0), 6);
+    ASSERT_EQ(DFUConnector::dfu_download(device, sizeof read, read, true, 0), DFUResult::transferred(6));
     std::vector<std::uint8_t> buffer(1024);
-    EXPECT_EQ(DFUConnector::dfu_upload(device, buffer.size(), buffer.data()), 1024);
+    EXPECT_EQ(DFUConnector::dfu_upload(device, buffer.size(), buffer.data()), DFUResult::transferred(1024));
     EXPECT_EQ(buffer, flash);
     const auto partRequests = tunnel->frames(20);
     ASSERT_EQ(partRequests.size(), 3u);
@@ -327,7 +330,7 @@ struct InReplyCase {
     const char* name;
     friend void PrintTo(const InReplyCase& c, std::ostream* out) { *out << c.name; }
     JOX::DFUTunnelReply reply;
-    int result;
+    DFUResult result;
     std::string logged;
 };
 
@@ -339,7 +342,7 @@ TEST_P(DfuTunnelInReply, ReportsWhatArrived)
     tunnel->overrideNextInReply(c.reply);
     std::vector<std::uint8_t> buffer(6, 0xEE);
     EXPECT_EQ(DFUConnector::dfu_tunel_receive(device, 3, 0, buffer.data(), 6, 0), c.result);
-    if (c.result < 0) {
+    if (!c.result.ok()) {
         EXPECT_EQ(buffer, std::vector<std::uint8_t>(6, 0xEE));
     }
     if (!c.logged.empty()) {
@@ -349,19 +352,20 @@ TEST_P(DfuTunnelInReply, ReportsWhatArrived)
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, DfuTunnelInReply,
-    ::testing::Values(InReplyCase{"Exact", {1, {1, 2, 3, 4, 5, 6}, 0, 1}, 6, ""},
-                      InReplyCase{"Short", {1, {1, 2}, 0, 1}, 2, ""},
-                      InReplyCase{"Overflow", {1, {1, 2, 3, 4, 5, 6, 7, 8}, 0, 1}, -1, "Buffer Overflow!"},
-                      InReplyCase{"ErrorStatus", {0, {}, 0, 1}, -1, "Status ERROR received, continueing anyway..."},
-                      InReplyCase{"PartOutOfOrder", {1, {1}, 1, 2}, -1, "Unexpected part"},
-                      InReplyCase{"NoParts", {1, {1}, 0, 0}, -1, "Unexpected part"}),
+    ::testing::Values(InReplyCase{"Exact", {1, {1, 2, 3, 4, 5, 6}, 0, 1}, DFUResult::transferred(6), ""},
+                      InReplyCase{"Short", {1, {1, 2}, 0, 1}, DFUResult::transferred(2), ""},
+                      InReplyCase{"Overflow", {1, {1, 2, 3, 4, 5, 6, 7, 8}, 0, 1}, DFUResult::failed(DFUFailure::BadAnswer), "Buffer Overflow!"},
+                      InReplyCase{"ErrorStatus", {0, {}, 0, 1}, DFUResult::failed(DFUFailure::Refused),
+                                  "Status ERROR received, continueing anyway..."},
+                      InReplyCase{"PartOutOfOrder", {1, {1}, 1, 2}, DFUResult::failed(DFUFailure::BadAnswer), "Unexpected part"},
+                      InReplyCase{"NoParts", {1, {1}, 0, 0}, DFUResult::failed(DFUFailure::BadAnswer), "Unexpected part"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DfuTunnel, ShortStatusAnswerIsNotAStatus)
 {
     tunnel->overrideNextInReply({1, {0, 0, 0, 0, 2}, 0, 1});
     DFUStatus status;
-    EXPECT_EQ(DFUConnector::dfu_get_status(device, status, 0), -2);
+    EXPECT_EQ(DFUConnector::dfu_get_status(device, status, 0), DFUResult::failed(DFUFailure::BadAnswer));
     EXPECT_EQ(status.bStatus, JOX::DFUStatusCode::ErrUnknown);
     EXPECT_EQ(status.bState, JOX::DFUState::Error);
 }
@@ -370,7 +374,7 @@ TEST_F(DfuTunnel, UnansweredInRequestIsRetriedSixTimes)
 {
     tunnel->dropReplies(6);
     std::uint8_t buffer[6];
-    EXPECT_EQ(DFUConnector::dfu_tunel_receive(device, 3, 0, buffer, 6, 0), -1);
+    EXPECT_EQ(DFUConnector::dfu_tunel_receive(device, 3, 0, buffer, 6, 0), DFUResult::failed(DFUFailure::NoReply));
     EXPECT_EQ(tunnel->frames(19).size(), 6u);
     EXPECT_EQ(log.count("Reply not received, re-trying..."), 6u);
     EXPECT_TRUE(log.contains("Reply NOT received, continue...."));
@@ -381,10 +385,10 @@ TEST_F(DfuTunnel, LostFurtherPartFailsAtOnce)
     model->setFlash(0, vexo::test::patternBytes(64, 3));
     tunnel->setAnswerPartSize(32);
     const std::uint8_t read[] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x3F};
-    ASSERT_EQ(DFUConnector::dfu_download(device, sizeof read, read, true, 0), 6);
+    ASSERT_EQ(DFUConnector::dfu_download(device, sizeof read, read, true, 0), DFUResult::transferred(6));
     tunnel->dropPartReplies(1);
     std::vector<std::uint8_t> buffer(64);
-    EXPECT_LT(DFUConnector::dfu_upload(device, 64, buffer.data()), 0);
+    EXPECT_EQ(DFUConnector::dfu_upload(device, 64, buffer.data()), DFUResult::failed(DFUFailure::NoReply));
     const auto partRequests = tunnel->frames(20);
     ASSERT_EQ(partRequests.size(), 1u);
     EXPECT_EQ(partRequests[0].timeoutMs, 2000u);

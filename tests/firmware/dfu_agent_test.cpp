@@ -4,11 +4,12 @@
 
 #include "bootloader_control_transfer.h"
 #include <sim_bootloader/bootloader_model.h>
-#include <firmware/dfu_agent.h>
+#include "agents/dfu_agent_p.h"
 #include <firmware/dfu_configurator.h>
 #include <firmware/iusb_bootloader_finder.h>
-#include <firmware/upgrade_result_registry.h>
-#include <firmware/upgraded_ids.h>
+#include "runs/upgrade_result_registry_p.h"
+#include "runs/upgrade_run_book_p.h"
+#include "runs/upgraded_ids_p.h"
 
 #include <core/file/file_helpers.h>
 
@@ -65,7 +66,7 @@ protected:
         configurator->device().clock = std::make_shared<vexo::test::FakeClock>();
         JOX::UpgradeTimings timings;
         timings.clock = clock;
-        agent = std::make_unique<JOX::DFUAgent>(std::make_unique<NoUsb>(), timings);
+        agent = std::make_unique<JOX::DFUAgent>(JOX::processUpgradeBook(), std::make_unique<NoUsb>(), timings);
         image = vexo::test::patternBytes(1024, 4);
         std::ofstream(hexPath()) << vexo::test::makeHex(image, 0);
     }

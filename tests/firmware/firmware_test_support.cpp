@@ -1,6 +1,11 @@
 #include "firmware_test_support.h"
 
+#include "runs/upgrade_result_registry_p.h"
+#include "runs/upgraded_ids_p.h"
+
 #include <core/logger/log.h>
+
+#include <gtest/gtest.h>
 
 #include <test_support/temp_data_folder.h>
 
@@ -14,6 +19,31 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr const char* FirmwareLogChannel = "firmware_test";
+
+/// Every test starts from an empty result registry and already-upgraded
+/// list and from a data folder without another test's files (firmware files,
+/// markers, calibration files): all of them live for the whole process, and
+/// one test's leftovers must not decide the next test's verdicts when a test
+/// program runs whole. The logs stay (the logger holds them open), and so
+/// does the configuration, which each test writes for itself.
+class FreshRunState : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        JOX::UpgradeResultRegistry::getInstance().clear();
+        JOX::clearUpgradedIds();
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(dataFolder(), error)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "logs" && name != "config")
+                fs::remove_all(entry.path(), error);
+        }
+    }
+};
+
+[[maybe_unused]] const bool freshRunStateInstalled = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshRunState);
+    return true;
+}();
 } // namespace
 
 FirmwareLog::FirmwareLog() : LogCapture(FirmwareLogChannel, OpenedByCaller{})
@@ -24,6 +54,14 @@ FirmwareLog::FirmwareLog() : LogCapture(FirmwareLogChannel, OpenedByCaller{})
     fs::create_directories(dataFolder() + "logs");
     JOX::LoggerJOX::getInstance()->open(FirmwareLogChannel);
     JOX::LoggerJOX::getInstance()->setLevel(6);
+    firstLine_ = LogCapture::defaultLines().size();
+}
+
+std::vector<std::string> FirmwareLog::defaultLines() const
+{
+    std::vector<std::string> lines = LogCapture::defaultLines();
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(firstLine_, lines.size())));
+    return lines;
 }
 
 std::string FirmwareLog::text() const

@@ -26,7 +26,7 @@ namespace vexo::test {
 class FirmwareLog : public LogCapture {
 public:
     FirmwareLog();
-    /// Everything the default logger wrote so far.
+    /// Everything the default logger wrote since this capture was made.
     std::string text() const;
     /// Whether the default logger's text contains `fragment`.
     bool contains(const std::string& fragment) const;
@@ -35,6 +35,12 @@ public:
     /// The line number (0-based, in logged order) of the first line of the
     /// default logger containing `fragment`, to check an order; -1 when missing.
     long lineOf(const std::string& fragment) const;
+    /// The default logger's lines since this capture was made: the tests of
+    /// a program that runs whole share one log.
+    std::vector<std::string> defaultLines() const;
+
+private:
+    std::size_t firstLine_ = 0;
 };
 
 /// Records every progress call as "name(argument)".

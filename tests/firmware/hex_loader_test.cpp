@@ -2,7 +2,7 @@
 // checks, the address records and the refusal of bytes outside the image.
 #include "firmware_test_support.h"
 
-#include <firmware/dfu_buffer_writer.h>
+#include "image/dfu_buffer_writer_p.h"
 #include <firmware/progress_monitor_publication.h>
 
 #include <test_support/temp_data_folder.h>

@@ -2,9 +2,9 @@
 // and the holder itself.
 #include "firmware_test_support.h"
 
-#include <firmware/buffer_holder.h>
-#include <firmware/dfu_buffer_reader.h>
-#include <firmware/dfu_buffer_writer.h>
+#include "image/buffer_holder_p.h"
+#include "image/dfu_buffer_reader_p.h"
+#include "image/dfu_buffer_writer_p.h"
 
 #include <gtest/gtest.h>
 

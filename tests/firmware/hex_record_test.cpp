@@ -1,8 +1,8 @@
 // Formatting of single Intel HEX records and the extended linear address line.
 #include "firmware_test_support.h"
 
-#include <firmware/dfu_buffer_writer.h>
-#include <firmware/dfu_hex_record.h>
+#include "image/dfu_buffer_writer_p.h"
+#include "image/dfu_hex_record_p.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 #include "bootloader_control_transfer.h"
 #include "bootloader_tunnel.h"
 
-#include <firmware/dfu_buffer_reader.h>
-#include <firmware/dfu_buffer_writer.h>
+#include "image/dfu_buffer_reader_p.h"
+#include "image/dfu_buffer_writer_p.h"
 #include <firmware/dfu_device.h>
-#include <firmware/dfu_proxy_reader.h>
-#include <firmware/dfu_proxy_writer.h>
+#include "flip/dfu_proxy_reader_p.h"
+#include "flip/dfu_proxy_writer_p.h"
 #include <firmware/progress_monitor_publication.h>
 #include <sim_bootloader/bootloader_model.h>
 

@@ -1,6 +1,6 @@
 // The messages of the network minor upgrade, byte for byte, and the
 // decoding of the unit's read-back answer.
-#include <firmware/minor_upgrade_frames.h>
+#include "agents/minor_upgrade_frames_p.h"
 #include <unit/minor_upgrade_read_reply.h>
 #include <unit/default_send_msg.h>
 

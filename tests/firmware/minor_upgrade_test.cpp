@@ -5,7 +5,7 @@
 #include "firmware_test_support.h"
 #include "sim_unit_link.h"
 
-#include <firmware/jox_minor_upgrade.h>
+#include "agents/jox_minor_upgrade_p.h"
 
 #include <gtest/gtest.h>
 

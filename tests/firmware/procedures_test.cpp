@@ -4,8 +4,8 @@
 #include "bootloader_control_transfer.h"
 #include "bootloader_tunnel.h"
 
-#include <firmware/buffer_holder.h>
-#include <firmware/dfu_buffer_writer.h>
+#include "image/buffer_holder_p.h"
+#include "image/dfu_buffer_writer_p.h"
 #include <firmware/dfu_configurator.h>
 #include <firmware/dfu_operation.h>
 #include <firmware/progress_monitor_publication.h>

@@ -2,7 +2,7 @@
 #include "firmware_test_support.h"
 
 #include <firmware/progress_monitor_publication.h>
-#include <firmware/progress_monitor_slot.h>
+#include "progress/progress_monitor_slot_p.h"
 
 #include <gtest/gtest.h>
 

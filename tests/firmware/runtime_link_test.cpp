@@ -2,11 +2,11 @@
 // mode: units simulated in this process decode the real frames).
 #include "firmware_test_support.h"
 
-#include <firmware/buffer_holder.h>
+#include "image/buffer_holder_p.h"
 #include <firmware/dfu_configurator.h>
-#include <firmware/dfu_connector.h>
+#include "transport/dfu_connector_p.h"
 #include <firmware/dfu_operation.h>
-#include <firmware/runtime_dfu_connection_manager.h>
+#include "runtime_link/runtime_dfu_connection_manager_p.h"
 #include <runtime/iconnection_manager_ext.h>
 #include <runtime/simulation_control.h>
 #include <runtime/vexo_context_ext.h>
@@ -81,7 +81,7 @@ TEST_F(RuntimeLink, CarriesTheUpgradeThroughTheUnitsLink)
     ASSERT_TRUE(configurator->sendUpgradeStart());
 
     JOX::DFUStatus status;
-    ASSERT_EQ(JOX::DFUConnector::dfu_get_status(configurator->device(), status, 0), 0);
+    ASSERT_EQ(JOX::DFUConnector::dfu_get_status(configurator->device(), status, 0), JOX::DFUResult::transferred(6));
     EXPECT_EQ(status.bStatus, JOX::DFUStatusCode::Ok);
     EXPECT_EQ(status.bState, JOX::DFUState::Idle);
 

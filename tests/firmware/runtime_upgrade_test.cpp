@@ -9,15 +9,15 @@
 #include "firmware_test_support.h"
 
 #include <sim_bootloader/application_stamp.h>
-#include <firmware/buffer_holder.h>
-#include <firmware/dfu_buffer_reader.h>
+#include "image/buffer_holder_p.h"
+#include "image/dfu_buffer_reader_p.h"
 #include <firmware/dfu_configurator.h>
-#include <firmware/dfu_connector.h>
+#include "transport/dfu_connector_p.h"
 #include <firmware/dfu_operation.h>
-#include <firmware/dfu_proxy_reader.h>
+#include "flip/dfu_proxy_reader_p.h"
 #include <dfu_protocol/dfu_status.h>
 #include <firmware/progress_monitor_publication.h>
-#include <firmware/runtime_dfu_connection_manager.h>
+#include "runtime_link/runtime_dfu_connection_manager_p.h"
 #include <runtime/iconnection_manager_ext.h>
 #include <runtime/vexo_context_ext.h>
 #include <sim_service/service_process.h>
@@ -53,8 +53,10 @@ constexpr const char* scenarioText = "restart-delay-ms 300\n"
                                      "unit id=4202 type=13 status=0\n"
                                      "fault unit=4202 kind=no-reply type=19 after=30 count=6\n"
                                      "unit id=4203 type=24 status=0 firmware=18.5.100\n"
-                                     "fault unit=4203 kind=stuck-in-bootloader\n";
-constexpr std::size_t scenarioUnits = 6;
+                                     "fault unit=4203 kind=stuck-in-bootloader\n"
+                                     "unit id=4204 type=13 status=0\n"
+                                     "fault unit=4204 kind=disconnect type=19 after=30\n";
+constexpr std::size_t scenarioUnits = 7;
 constexpr std::uint32_t imageSize = 40 * 1024;
 const JOX::VersionInfo stampedVersion{20, 1, 6000};
 
@@ -331,9 +333,28 @@ TEST_P(RuntimeUpgradeOnRoad, StuckUnitComesBackInItsBootloader)
     auto again = configuratorFor(id);
     again->device().mcuType = 2;
     JOX::DFUStatus status;
-    ASSERT_EQ(JOX::DFUConnector::dfu_get_status(again->device(), status, 0), 0);
+    ASSERT_EQ(JOX::DFUConnector::dfu_get_status(again->device(), status, 0), JOX::DFUResult::transferred(6));
     EXPECT_EQ(status.bStatus, JOX::DFUStatusCode::Ok);
     EXPECT_EQ(status.bState, JOX::DFUState::Idle);
+}
+
+// A unit that goes away for good in the middle of the transfer: once the
+// runtime no longer lists it, its request is not sent again to wait out
+// further time-outs, on either road.
+TEST_P(RuntimeUpgradeOnRoad, AUnitGoneForGoodIsNotAskedAgain)
+{
+    constexpr std::uint32_t id = 4204;
+    makeImage(1, std::nullopt, id);
+    auto configurator = configuratorFor(id);
+    prepare(*configurator, id, 1, 13);
+    configurator->device().timings.tunnelReplyMs = 1000;
+    EXPECT_FALSE(program(*configurator, 1));
+    EXPECT_EQ(entryOf(id), nullptr) << "the unit is gone";
+    EXPECT_TRUE(log.contains("Unit 4204 is gone: the request is not tried again."));
+    // The removal can reach the runtime just after the first wait ended.
+    EXPECT_LE(log.count("Reply NOT received, SEQ="), 2u) << "not all " << JOX::DFUConnector::TunnelAttempts;
+    EXPECT_FALSE(configurator->sendUpgradeStart());
+    EXPECT_LE(log.count("NO REPLY RECEIVED for SW UPGRADE Start"), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, RuntimeUpgradeOnRoad, ::testing::Values(Road::Direct, Road::Service),

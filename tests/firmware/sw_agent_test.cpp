@@ -4,8 +4,9 @@
 #include "firmware_test_support.h"
 #include "runtime_units.h"
 
-#include <firmware/sw_agent.h>
-#include <firmware/upgrade_result_registry.h>
+#include "agents/sw_agent_p.h"
+#include "runs/upgrade_run_book_p.h"
+#include "runs/upgrade_result_registry_p.h"
 #include <runtime/simulation_control.h>
 
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ TEST_F(NetworkAgent, DecidesFromVersionStatusAndForcedFlag)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(JOX::SWAgent::startUpgrade(manager.get(), c.id, c.forced, timings()), c.start);
+        EXPECT_EQ(JOX::SWAgent::startUpgrade(JOX::processUpgradeBook(), manager.get(), c.id, c.forced, timings()), c.start);
         EXPECT_EQ(startRequests(c.id), c.requests);
         const std::string text = JOX::UpgradeResultRegistry::getInstance().getResultsText();
         const std::string line = "Element: " + std::to_string(c.id) + " Result: ";
@@ -91,8 +92,8 @@ TEST_F(NetworkAgent, DecidesFromVersionStatusAndForcedFlag)
     EXPECT_EQ(log.count("SW upgrade start. FAILED. Please check jox_upgrade.log and jox_runtime.log - CAUSE: 3"), 3u);
     EXPECT_EQ(clock->sleeps(), (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(1000)}))
         << "one pause, after the third refusal";
-    EXPECT_TRUE(JOX::SWAgent::upgrade(manager.get(), 4403, false, timings())) << "the bootloader stage takes over";
-    EXPECT_FALSE(JOX::SWAgent::upgrade(manager.get(), 4401, false, timings()));
+    EXPECT_TRUE(JOX::SWAgent::upgrade(JOX::processUpgradeBook(), manager.get(), 4403, false, timings())) << "the bootloader stage takes over";
+    EXPECT_FALSE(JOX::SWAgent::upgrade(JOX::processUpgradeBook(), manager.get(), 4401, false, timings()));
 }
 
 TEST_F(NetworkAgent, ConnectsWithinItsAttempts)
@@ -112,7 +113,7 @@ TEST_F(NetworkAgent, ConnectsWithinItsAttempts)
     EXPECT_EQ(monitor.count("print(.)"), 30u);
     EXPECT_EQ(monitor.count("print(Could not connect to element: 9999\n)"), 1u);
     EXPECT_EQ(clock->sleeps().size(), 2u + 29u) << "no pause after the last attempt";
-    EXPECT_THROW(JOX::SWAgent::startUpgrade(manager.get(), 9999, false, timings()), std::runtime_error);
+    EXPECT_THROW(JOX::SWAgent::startUpgrade(JOX::processUpgradeBook(), manager.get(), 9999, false, timings()), std::runtime_error);
 }
 
 } // namespace

@@ -6,8 +6,8 @@
 
 #include <firmware/iusb_bootloader_finder.h>
 #include <firmware/jox_sw_manager_entry.h>
-#include <firmware/jox_upgrade_marker.h>
-#include <firmware/upgrade_result_registry.h>
+#include "runs/jox_upgrade_marker_p.h"
+#include "runs/upgrade_result_registry_p.h"
 #include <runtime/simulation_control.h>
 
 #include <core/file/file_helpers.h>
@@ -18,6 +18,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -311,6 +313,84 @@ TEST_F(UpgradeInProcess, AChosenFileThroughEitherRoad)
     EXPECT_TRUE(entry().upgradeElementWithFile(4302, hex, true, false, false));
     EXPECT_TRUE(units.waitForVersion(4302, "20.1.6000"));
     EXPECT_EQ(results(), "Element: 4301 Result: SUCCESS\nElement: 4302 Result: SUCCESS\n");
+}
+
+/// Whether unit `id` got a frame of the bootloader switch (17) or of the
+/// DFU traffic (19).
+bool bootloaderTrafficReached(std::uint32_t id)
+{
+    for (const auto& frame : JOX::SimulationControl::receivedFrames(id))
+        if (frame.size() > 1 && (frame[1] == 17 || frame[1] == 19))
+            return true;
+    return false;
+}
+
+/// A firmware file that must not be written to a type-13 unit (MCU 1): it
+/// is refused, with the reason, before the unit hears of an upgrade.
+struct UnusableFile {
+    const char* name;
+    std::string fileName;
+    std::function<std::string()> text;
+    const char* reason;
+};
+
+std::vector<UnusableFile> unusableFiles()
+{
+    const Bytes image = vexo::test::patternBytes(2048, 11);
+    const std::string good = vexo::test::makeHex(image, 0);
+    return {
+        {"a damaged checksum", "_plix_v19-0-5973.hex",
+         [good] {
+             std::string text = good;
+             const std::size_t third = text.find('\n', text.find('\n') + 1) + 1;
+             const std::size_t checksum = text.find('\n', third) - 1;
+             text[checksum] = text[checksum] == '0' ? '1' : '0';
+             return text;
+         },
+         "The firmware file _plix_v19-0-5973.hex cannot be used: LINE ERROR:  3"},
+        {"no end record", "_plix_v19-0-5973.hex",
+         [good] { return good.substr(0, good.rfind(':')); },
+         "The firmware file _plix_v19-0-5973.hex cannot be used: Error reading line 129"},
+        {"another MCU's file", "_plix_v19-0-5973.hex",
+         [image] { return vexo::test::makeHex(image, 0x70000000); },
+         "The firmware file _plix_v19-0-5973.hex cannot be used: ADDRESS OUT OF IMAGE in line 2"},
+        {"data in the bootloader region", "_plix_v19-0-5973.hex",
+         [image] { return vexo::test::makeHex(image, 0x40000); },
+         "The firmware file _plix_v19-0-5973.hex reaches outside the application region of the unit's MCU."},
+        {"another model with the same MCU", "_fennik_v19-0-5973.hex", [good] { return good; },
+         "The firmware file _fennik_v19-0-5973.hex is for vtModule Bus Compressor (type 5), the unit is a vtModule "
+         "Tube Compressor (type 13): upgrade refused."},
+    };
+}
+
+TEST_F(UpgradeInProcess, AFileThatCannotBeWrittenLeavesTheRunningUnitAlone)
+{
+    startUnits(Road::Direct, "restart-delay-ms 100\nunit id=4701 type=13 firmware=18.5.100 hwversion=2\n", 1);
+    for (const UnusableFile& file : unusableFiles()) {
+        SCOPED_TRACE(file.name);
+        JOX::UpgradeResultRegistry::getInstance().clear();
+        const std::string path = folder.path() + file.fileName;
+        const std::string text = file.text();
+        vexo::test::writeBinaryFile(path, Bytes(text.begin(), text.end()));
+        EXPECT_FALSE(entry().upgradeElementWithFile(4701, path, true, false, false));
+        EXPECT_EQ(results(), std::string("Element: 4701 Result: FAILED , reason: ") + file.reason + "\n");
+        EXPECT_FALSE(bootloaderTrafficReached(4701)) << "nothing was sent";
+        const auto unit = units.entryOf(4701);
+        ASSERT_TRUE(unit);
+        EXPECT_NE(unit->getSWStatus(), 0) << "the unit still runs its application";
+        EXPECT_EQ(unit->getVersion().toString(), "18.5.100");
+        std::filesystem::remove(path);
+    }
+}
+
+TEST_F(UpgradeInProcess, AFileThatCannotBeWrittenSendsNothingToAUnitInItsBootloader)
+{
+    startUnits(Road::Direct, "restart-delay-ms 100\nunit id=4702 type=13 status=0\n", 1);
+    const UnusableFile damaged = unusableFiles().front();
+    vexo::test::writeDataFile("hw/_plix_v19-0-5973.hex", damaged.text());
+    EXPECT_FALSE(entry().upgradeAllUnits(false));
+    EXPECT_FALSE(bootloaderTrafficReached(4702)) << "nothing was erased";
+    EXPECT_GE(monitor.count(std::string("log(") + damaged.reason + " Nothing was sent to the units.)"), 1u);
 }
 
 } // namespace

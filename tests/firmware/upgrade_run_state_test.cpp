@@ -4,9 +4,9 @@
 
 #include <firmware/iusb_bootloader_finder.h>
 #include <firmware/jox_sw_manager_entry.h>
-#include <firmware/jox_upgrade_marker.h>
-#include <firmware/upgrade_result_registry.h>
-#include <firmware/upgraded_ids.h>
+#include "runs/jox_upgrade_marker_p.h"
+#include "runs/upgrade_result_registry_p.h"
+#include "runs/upgraded_ids_p.h"
 
 #include <core/file/file_helpers.h>
 
@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -124,17 +127,27 @@ class Marker : public ::testing::Test {
 protected:
     void SetUp() override { std::filesystem::create_directories(vexo::test::dataFolder() + "tmp"); }
     std::string markerPath() const { return vexo::test::dataFolder() + JOX::JOXUpgradeMarker::relativePath; }
+    /// The id of a process that has ended and been reaped.
+    static pid_t endedProcess()
+    {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        return child;
+    }
     vexo::test::FirmwareLog log;
 };
 
-TEST_F(Marker, AnEmptyFileExistsForTheMarkersLife)
+TEST_F(Marker, AFileNamingThisProcessExistsForTheMarkersLife)
 {
     for (int round = 0; round < 2; ++round) {
         {
             JOX::JOXUpgradeMarker marker;
             EXPECT_EQ(marker.path(), markerPath());
             ASSERT_TRUE(JOX::fileExists(markerPath()));
-            EXPECT_EQ(std::filesystem::file_size(markerPath()), 0u);
+            EXPECT_EQ(vexo::test::readTextFile(markerPath()), std::to_string(::getpid()));
         }
         EXPECT_FALSE(JOX::fileExists(markerPath())) << "round " << round;
     }
@@ -150,6 +163,32 @@ TEST_F(Marker, AFileLeftBehindIsKeptWithAWarningAndRemovedAtTheEnd)
     }
     EXPECT_FALSE(JOX::fileExists(markerPath()));
     EXPECT_EQ(log.count("Warning - Upgrade mark already exist!"), 1u);
+}
+
+TEST_F(Marker, AMarkerOfAnEndedProgramIsReplacedAndOneOfARunningProgramIsLeftToIt)
+{
+    const struct {
+        const char* name;
+        std::string owner;
+        std::string during;   ///< the marker's text while the marker object lives
+        bool keptAfter;
+        std::size_t warnings; ///< "Warning - Upgrade mark already exist!"
+    } cases[] = {
+        {"an ended program", std::to_string(endedProcess()), std::to_string(::getpid()), false, 0},
+        {"another running program", "1", "1", true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t warningsBefore = log.count("Warning - Upgrade mark already exist!");
+        vexo::test::writeDataFile(JOX::JOXUpgradeMarker::relativePath, c.owner);
+        {
+            JOX::JOXUpgradeMarker marker;
+            EXPECT_EQ(vexo::test::readTextFile(markerPath()), c.during);
+        }
+        EXPECT_EQ(JOX::fileExists(markerPath()), c.keptAfter);
+        EXPECT_EQ(log.count("Warning - Upgrade mark already exist!") - warningsBefore, c.warnings);
+        std::filesystem::remove(markerPath());
+    }
 }
 
 TEST_F(Marker, AFileRemovedByHandIsReportedAtTheEnd)

@@ -5,11 +5,11 @@
 
 #include <sim_bootloader/bootloader_model.h>
 #include <sim_bootloader_usb/bootloader_usb_device.h>
-#include <firmware/buffer_holder.h>
-#include <firmware/dfu_buffer_writer.h>
+#include "image/buffer_holder_p.h"
+#include "image/dfu_buffer_writer_p.h"
 #include <firmware/dfu_configurator.h>
 #include <firmware/dfu_operation.h>
-#include <firmware/libusb_control_transfer.h>
+#include "transport/libusb_control_transfer_p.h"
 #include <firmware/progress_monitor_publication.h>
 #include <usb/interface_lib_usb_factory.h>
 #include <sim_usb_device/usb_testbed.h>

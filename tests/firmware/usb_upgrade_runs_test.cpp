@@ -6,11 +6,12 @@
 
 #include <sim_bootloader/bootloader_model.h>
 #include <sim_bootloader_usb/bootloader_usb_device.h>
-#include <firmware/dfu_agent.h>
+#include "agents/dfu_agent_p.h"
 #include <firmware/jox_sw_manager_entry.h>
-#include <firmware/libusb_bootloader_finder.h>
-#include <firmware/upgrade_result_registry.h>
-#include <firmware/upgraded_ids.h>
+#include "agents/libusb_bootloader_finder_p.h"
+#include "runs/upgrade_result_registry_p.h"
+#include "runs/upgrade_run_book_p.h"
+#include "runs/upgraded_ids_p.h"
 #include <runtime/simulation_control.h>
 #include <sim_usb_device/usb_testbed.h>
 
@@ -121,6 +122,24 @@ protected:
 
     std::string results() const { return JOX::UpgradeResultRegistry::getInstance().getResultsText(); }
 
+    /// The agent's request for type-13 units with the Plix file.
+    static JOX::DFUAgent::BootloaderUpgrade plixRequest(std::vector<std::uint32_t>* written, bool forced,
+                                                        bool singleUnitExpected, bool waitForUnit,
+                                                        std::uint32_t requestedId)
+    {
+        JOX::DFUAgent::BootloaderUpgrade request;
+        request.vendorId = 1;
+        request.hwType = 13;
+        request.productNames = {genericStem};
+        request.firmwarePath = vexo::test::dataFolder() + "hw/_plix_v19-0-5973.hex";
+        request.upgradedIds = written;
+        request.forced = forced;
+        request.singleUnitExpected = singleUnitExpected;
+        request.waitForUnit = waitForUnit;
+        request.requestedId = requestedId;
+        return request;
+    }
+
     std::unique_ptr<JOX::sim::UsbTestbed> testbed;
     std::shared_ptr<SettlingClock> settling = std::make_shared<SettlingClock>();
     /// A deque: the tests keep references to its elements.
@@ -169,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Forced, UsbUpgradeAll, ::testing::Bool(),
 TEST_F(UsbUpgrade, IdentityRefusals)
 {
     firmware("_plix_v19-0-5973.hex", 1);
-    JOX::DFUAgent agent(nullptr, timings());
+    JOX::DFUAgent agent(JOX::processUpgradeBook(), nullptr, timings());
     agent.usb().initialize();
     struct Case {
         const char* name;
@@ -203,8 +222,7 @@ TEST_F(UsbUpgrade, IdentityRefusals)
         PluggedBootloader& bootloader = plug(genericStem, c.identity);
         c.fault(*bootloader.model);
         std::vector<std::uint32_t> written;
-        EXPECT_FALSE(agent.upgrade(1, nullptr, {genericStem}, vexo::test::dataFolder() + "hw/_plix_v19-0-5973.hex", 13,
-                                   0xFFFF, &written, c.forced, false, false, 65530));
+        EXPECT_FALSE(agent.upgrade(nullptr, plixRequest(&written, c.forced, false, false, 65530)));
         EXPECT_TRUE(written.empty());
         EXPECT_NE(results().find("Element: " + std::to_string(c.bookedId) + " Result: FAILED , reason: " + c.reason +
                                  "\n"),
@@ -219,8 +237,7 @@ TEST_F(UsbUpgrade, IdentityRefusals)
     JOX::clearUpgradedIds();
     JOX::addUpgradedId(7007);
     PluggedBootloader& again = plug(genericStem, identity(7007, 13));
-    EXPECT_FALSE(agent.upgrade(1, nullptr, {genericStem}, vexo::test::dataFolder() + "hw/_plix_v19-0-5973.hex", 13,
-                               0xFFFF, nullptr, false, false, false, 65530));
+    EXPECT_FALSE(agent.upgrade(nullptr, plixRequest(nullptr, false, false, false, 65530)));
     EXPECT_NE(results().find("Element: 7007 Result: FAILED , reason: No retry will be performed.\n"), std::string::npos);
     EXPECT_EQ(again.model->eraseCount(), 0u);
     testbed->unplug(*again.device);
@@ -230,13 +247,12 @@ TEST_F(UsbUpgrade, IdentityRefusals)
 TEST_F(UsbUpgrade, ARequestedUnitIsPickedByItsElementId)
 {
     firmware("_plix_v19-0-5973.hex", 1);
-    JOX::DFUAgent agent(nullptr, timings());
+    JOX::DFUAgent agent(JOX::processUpgradeBook(), nullptr, timings());
     agent.usb().initialize();
     PluggedBootloader& other = plug(genericStem, identity(7101, 13));
     PluggedBootloader& wanted = plug(genericStem, identity(7102, 13));
     std::vector<std::uint32_t> written;
-    EXPECT_TRUE(agent.upgrade(1, nullptr, {genericStem}, vexo::test::dataFolder() + "hw/_plix_v19-0-5973.hex", 13,
-                              0xFFFF, &written, false, true, true, 7102));
+    EXPECT_TRUE(agent.upgrade(nullptr, plixRequest(&written, false, true, true, 7102)));
     EXPECT_EQ(written, (std::vector<std::uint32_t>{7102}));
     EXPECT_TRUE(wanted.model->applicationStarted());
     EXPECT_FALSE(other.model->applicationStarted());
@@ -246,13 +262,53 @@ TEST_F(UsbUpgrade, ARequestedUnitIsPickedByItsElementId)
     EXPECT_TRUE(log.contains("ID not found...clearing...") || log.contains("Deleting interface..."));
 
     // A requested unit that never shows up fails and is booked.
-    EXPECT_FALSE(agent.upgrade(1, nullptr, {genericStem}, vexo::test::dataFolder() + "hw/_plix_v19-0-5973.hex", 13,
-                               0xFFFF, &written, false, true, true, 7199));
+    EXPECT_FALSE(agent.upgrade(nullptr, plixRequest(&written, false, true, true, 7199)));
     EXPECT_NE(results().find("Element: 7199 Result: FAILED , reason: The unit did not appear in its bootloader, "
                              "upgrade not performed.\n"),
               std::string::npos);
     EXPECT_EQ(monitor.count("log(Requested ID: 7199 not connected, upgrade won't be performed.)"), 1u);
     agent.usb().destroy();
+}
+
+TEST_F(UsbUpgrade, AnIdThatTwoUnitsShareIsRefusedForBoth)
+{
+    firmware("_plix_v19-0-5973.hex", 1);
+    JOX::DFUAgent agent(JOX::processUpgradeBook(), nullptr, timings());
+    agent.usb().initialize();
+    PluggedBootloader& first = plug(genericStem, identity(7301, 13));
+    PluggedBootloader& own = plug(genericStem, identity(7302, 13));
+    PluggedBootloader& second = plug(genericStem, identity(7301, 13));
+    std::vector<std::uint32_t> written;
+    EXPECT_FALSE(agent.upgrade(nullptr, plixRequest(&written, false, false, false, 65530)));
+    EXPECT_EQ(written, (std::vector<std::uint32_t>{7302})) << "the unit with its own ID is written";
+    EXPECT_TRUE(own.model->applicationStarted());
+    for (const PluggedBootloader* shared : {&first, &second}) {
+        EXPECT_EQ(shared->model->eraseCount(), 0u);
+        EXPECT_FALSE(shared->model->applicationStarted());
+    }
+    EXPECT_EQ(results(), "Element: 7301 Result: FAILED , reason: ID 7301 is shared by 2 units: none of them was "
+                         "upgraded. Give each unit its own ID first.\n"
+                         "Element: 7302 Result: SUCCESS\n");
+    EXPECT_EQ(JOX::getUpgradedIds(), (std::vector<std::uint32_t>{7302}));
+    agent.usb().destroy();
+}
+
+// The whole run names the shared ID and counts only the unit written.
+TEST_F(UsbUpgrade, TheRunsSummaryNamesASharedIdAndCountsWhatWasWritten)
+{
+    ASSERT_TRUE(units.start(vexo::test::Road::Direct, "unit id=5999 type=21 firmware=19.0.5973\n", 1));
+    PluggedBootloader& first = plug(genericStem, identity(7401, 13));
+    PluggedBootloader& second = plug(genericStem, identity(7401, 13));
+    PluggedBootloader& own = plug(genericStem, identity(7402, 13));
+    firmware("_plix_v19-0-5973.hex", 1);
+    entry_ = std::make_unique<JOX::JOXSWManagerEntry>(&monitor, units.manager(), timings());
+    EXPECT_FALSE(entry_->upgradeAllUnits(false));
+    EXPECT_TRUE(own.model->applicationStarted());
+    EXPECT_EQ(first.model->eraseCount() + second.model->eraseCount(), 0u);
+    EXPECT_NE(monitor.printed().find("Upgraded 1 number of elements total. Upgraded IDs : 7402..."), std::string::npos)
+        << monitor.printed();
+    EXPECT_NE(results().find("Element: 7401 Result: FAILED , reason: ID 7401 is shared by 2 units"), std::string::npos)
+        << results();
 }
 
 } // namespace

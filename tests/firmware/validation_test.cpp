@@ -2,9 +2,9 @@
 // history that judges repeated passes.
 #include "firmware_test_support.h"
 
-#include <firmware/dfu_buffer_reader.h>
-#include <firmware/dfu_buffer_writer.h>
-#include <firmware/dfu_validation_history.h>
+#include "image/dfu_buffer_reader_p.h"
+#include "image/dfu_buffer_writer_p.h"
+#include "image/dfu_validation_history_p.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <manager_ui/sw_manager_entry.h>
 #include <manager_ui/vexo_logger_manager.h>
 
-#include <firmware/progress_monitor_slot.h>
+#include <firmware/jox_sw_manager_entry.h>
 #include <runtime/iconnection_manager.h>
 #include <sim_service/service_process.h>
 
@@ -135,7 +135,7 @@ protected:
     void SetUp() override
     {
         setSWManagerEntryFactory([this](IProgressMonitor* monitor) {
-            EXPECT_EQ(ProgressMonitorSlot::published(), nullptr); // each entry publishes for itself
+            EXPECT_EQ(JOXSWManagerEntry::getProgressMonitor(), nullptr); // each entry publishes for itself
             return std::make_unique<ScriptedEntry>(script_, monitor);
         });
     }
@@ -193,7 +193,7 @@ TEST_F(UpgradeDialogTest, UpgradeAllRunsOnceAndEndsWithDoneForAUser)
     EXPECT_EQ(script_.calls, std::vector<std::string>{"all forced=0"});
     EXPECT_TRUE(dialog_->button(Ids::UpgradeDone)->IsShown());
     EXPECT_FALSE(dialog_->button(Ids::UpgradeStart)->IsShown());
-    EXPECT_EQ(ProgressMonitorSlot::published(), nullptr);
+    EXPECT_EQ(JOXSWManagerEntry::getProgressMonitor(), nullptr);
 }
 
 struct IterationCase {

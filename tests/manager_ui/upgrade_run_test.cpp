@@ -10,7 +10,7 @@
 #include <firmware/dfu_operation.h>
 #include <firmware/idfu_clock.h>
 #include <firmware/iusb_bootloader_finder.h>
-#include <firmware/progress_monitor_slot.h>
+#include <firmware/jox_sw_manager_entry.h>
 #include <runtime/iconnection_manager_ext.h>
 #include <runtime/vexo_context_ext.h>
 #include <sim_bootloader/application_stamp.h>
@@ -148,7 +148,7 @@ TEST_F(UpgradeRunTest, TheUnitComesBackWithTheFilesVersionAndTheDialogEndsWithDo
     EXPECT_TRUE(dialog_->button(Ids::UpgradeDone)->IsShown()) << logText();
     EXPECT_NE(logText().find("STARTING upgrade procedure for element ID: 4101"), std::string::npos) << logText();
     EXPECT_EQ(logText().find("Following errors have been detected"), std::string::npos) << logText();
-    EXPECT_EQ(ProgressMonitorSlot::published(), nullptr) << "the entry withdrew the dialog's monitor";
+    EXPECT_EQ(JOXSWManagerEntry::getProgressMonitor(), nullptr) << "the entry withdrew the dialog's monitor";
 }
 
 TEST_F(UpgradeRunTest, AUnitThatIsNotConnectedEndsTheRunWithItsError)
@@ -188,9 +188,9 @@ TEST(UpgradeEntryFactory, TheProgramsEntryIsTheFirmwareLibrarys)
     {
         const auto entry = makeSWManagerEntry(&monitor);
         EXPECT_NE(dynamic_cast<FirmwareManagerEntry*>(entry.get()), nullptr);
-        EXPECT_EQ(ProgressMonitorSlot::published(), &monitor);
+        EXPECT_EQ(JOXSWManagerEntry::getProgressMonitor(), &monitor);
     }
-    EXPECT_EQ(ProgressMonitorSlot::published(), nullptr);
+    EXPECT_EQ(JOXSWManagerEntry::getProgressMonitor(), nullptr);
 }
 
 } // namespace

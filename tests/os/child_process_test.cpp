@@ -79,6 +79,26 @@ TEST_F(ChildProcessTest, ExitStatusIsReportedAndTheChildReaped)
     EXPECT_EQ(child.wait(), child.exitStatus());
 }
 
+TEST_F(ChildProcessTest, ProcessRunningTellsLiveIdsFromEndedOnes)
+{
+    auto ended = startHelper({"exit", "0"});
+    ASSERT_TRUE(ended.started()) << ended.error();
+    ASSERT_TRUE(ended.wait());
+    const struct {
+        const char* name;
+        pid_t pid;
+        bool running;
+    } cases[] = {
+        {"this process", vexo::os::currentProcessId(), true},
+        {"init, another user's", 1, true},
+        {"a child that ended and was reaped", ended.pid(), false},
+        {"zero", 0, false},
+        {"negative", -1, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vexo::os::processRunning(c.pid), c.running) << c.name;
+}
+
 TEST_F(ChildProcessTest, MissingProgramDoesNotStart)
 {
     const std::string missing = folder_.path() + "no-such-program";

@@ -10,6 +10,9 @@
 
 #include <filesystem>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace JOX;
@@ -116,6 +119,37 @@ TEST_F(Alerts, TheUpgradeMarkerHoldsBackSoftwareBalloonsOnly)
     EXPECT_EQ(msUntilAlert(3, true), 10500) << "10 s after the tick that saw the marker gone";
     EXPECT_FALSE(alerts.upgradeOngoing());
     EXPECT_EQ(record->alerts.back(), 4);
+}
+
+TEST_F(Alerts, OnlyAMarkerWhoseProgramRunsHoldsBack)
+{
+    const pid_t ended = [] {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return child;
+    }();
+    const struct {
+        const char* name;
+        std::string owner;
+        bool holds;
+    } cases[] = {
+        {"this program", std::to_string(::getpid()), true},
+        {"a program that crashed", std::to_string(ended), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vexo::test::writeDataFile("tmp/VexoUpgradeOngoing", c.owner);
+        alerts.update(3, true);
+        EXPECT_EQ(alerts.upgradeOngoing(), c.holds);
+        EXPECT_EQ(upgradeMarkerExists(), c.holds);
+        EXPECT_EQ(std::filesystem::exists(upgradeMarkerPath()), c.holds) << "a stale marker is removed";
+        std::filesystem::remove(upgradeMarkerPath());
+    }
+    run(12s, 3, true);
+    EXPECT_TRUE(alerts.newSoftwareShown()) << "nothing holds the reminder back for ever";
 }
 
 TEST_F(Alerts, WithoutAMenuTheFlagsAreStillSet)

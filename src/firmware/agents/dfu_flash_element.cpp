@@ -1,12 +1,10 @@
 // The DFU agent's work on one unit in its bootloader: the flash procedure,
 // the element ID read of a USB bootloader and the identity record.
-#include <firmware/buffer_holder.h>
-#include <firmware/dfu_agent.h>
+#include "image/buffer_holder_p.h"
+#include "agents/dfu_agent_p.h"
 #include <firmware/dfu_configurator.h>
 #include <firmware/dfu_operation.h>
-#include <firmware/hw_identity_record.h>
-#include <firmware/upgrade_result_registry.h>
-#include <firmware/upgraded_ids.h>
+#include "agents/hw_identity_record_p.h"
 
 #include "log_p.h"
 #include "progress/monitor_log_p.h"
@@ -16,6 +14,7 @@
 #include <core/file/path_manager.h>
 #include <core/jox_config_manager.h>
 
+#include <optional>
 #include <stdexcept>
 
 namespace JOX {
@@ -85,202 +84,304 @@ HWIdentityRecord HWIdentityRecord::fromBytes(const std::uint8_t* bytes)
     return record;
 }
 
+namespace {
+
+/// One unit's flash procedure: the unit, the file, and what the attempts
+/// learn on the way.
+struct FlashRun {
+    IUpgradeBook& book;
+    DFUConfigurator& configurator;
+    const UpgradeTimings& timings;
+    const std::string& firmwarePath;
+    int mcuType;
+    std::uint16_t hwType;
+    std::uint32_t* outId;
+    bool erase;
+    std::uint32_t id;
+    std::chrono::steady_clock::time_point attemptStart{};
+    std::chrono::steady_clock::time_point writeStart{};
+
+    void setOutId(std::uint32_t value) const
+    {
+        if (outId != nullptr)
+            *outId = value;
+    }
+    /// A failed step of an attempt that is not the last: the pause before
+    /// the next attempt.
+    void retryPause() const { timings.clock->sleepFor(timings.flashRetryPause); }
+};
+
+/// How an attempt ended (a refusal is thrown).
+enum class Attempt { Written, Retry, StartFailed };
+
+bool bookStartFailure(IUpgradeBook& book, DFUConfigurator& configurator)
+{
+    monitorLog("ERROR: can't start SW Upgrade for element: " + std::to_string(configurator.getElementId()));
+    book.addResult(configurator.getElementId(), false, "Upgrade can't be started.");
+    BufferHolder::getInstance()->deactivate();
+    return false;
+}
+
+/// The identity's checks; throws the refusal of a unit that is not to be
+/// written.
+void checkIdentity(FlashRun& run, const HWIdentityRecord& identity)
+{
+    run.id = identity.elementId;
+    if (run.book.isUpgraded(run.id)) {
+        JOX_LOG(LogLevel::Info, "Ignoring element " << run.id << ". already upgraded.");
+        throw Refusal("");
+    }
+    if (run.id == HWIdentityRecord::UnsetElementId)
+        throw Refusal("ERROR: Element ID is not SET! Use --init before --upgrade! Terminating...");
+    run.setOutId(run.id);
+    if (identity.getHWType() == 0)
+        throw Refusal("ERROR: HW_TYPE is not SET! Use --init before --upgrade! Terminating...");
+    if (identity.getHWType() != run.hwType) {
+        const std::string mismatch = "HW type doesn't match: " + std::to_string(identity.getHWType()) +
+                                     " upgrade requested for: " + std::to_string(run.hwType);
+        JOX_LOG(LogLevel::Info, "Ignoring element " << run.id << mismatch);
+        throw Refusal(mismatch, true);
+    }
+    if (identity.getHWVersion() == 0)
+        throw Refusal("ERROR: HW_VERSION is not SET! Use --init before --upgrade! Terminating...");
+    const std::string mcuText = "MCU Type detected: " + std::to_string(identity.mcuType) +
+                                ", memory mapping: " + std::to_string(identity.memoryMapping);
+    if (identity.mcuType != HWIdentityRecord::UnsetMcuType)
+        monitorLog(mcuText);
+    else
+        JOX_LOG(LogLevel::Info, mcuText);
+    monitorLog("STARTING upgrade procedure for element ID: " + std::to_string(run.id) + "...");
+}
+
+/// Reads and checks the unit's identity (EEPROM); false when the read
+/// failed and another attempt follows.
+bool readIdentity(FlashRun& run, bool last)
+{
+    if (run.mcuType == mcuWithoutIdentity) {
+        run.id = run.configurator.getElementId();
+        run.setOutId(run.id);
+        return true;
+    }
+    JOX_LOG(LogLevel::Trace, "Read EEPROM");
+    withMonitor([](IProgressMonitor& monitor) { monitor.setPartialText("EEPROM read"); });
+    DFUOperation read = identityRead(run.mcuType);
+    BufferHolder* holder = BufferHolder::getInstance();
+    // A read that leaves fewer than eight records holds no identity: a
+    // failed read.
+    const std::uint8_t* bytes = run.configurator.run(read) ? holder->getIdentityRecord() : nullptr;
+    if (bytes == nullptr) {
+        if (last)
+            throw Refusal("Error during EEPROM read, terminating upgrade of this element.");
+        monitorLog("Problem during EEPROM read. Re-try...");
+        run.retryPause();
+        return false;
+    }
+    JOX_LOG(LogLevel::Trace, "EEPROM read from DEVICE");
+    const HWIdentityRecord identity = HWIdentityRecord::fromBytes(bytes);
+    holder->logRecords();
+    checkIdentity(run, identity);
+    return true;
+}
+
+void showStep(const char* text)
+{
+    withMonitor([text](IProgressMonitor& monitor) {
+        monitor.stepMain();
+        monitor.setPartialText(text);
+        monitor.setPartialValue(0);
+    });
+}
+
+/// Erases the FLASH when asked to; false when it failed and another
+/// attempt follows.
+bool eraseStep(FlashRun& run, bool last)
+{
+    showStep("FLASH erase");
+    if (!run.erase || run.configurator.eraseFlash(static_cast<std::uint32_t>(run.mcuType), run.firmwarePath))
+        return true;
+    if (last)
+        throw Refusal("Error during FLASH erase, terminating upgrade of this element.");
+    monitorLog("Error during FLASH erase, re-trying.");
+    run.retryPause();
+    return false;
+}
+
+/// Programs and validates the image; false when it failed and another
+/// attempt follows.
+bool programStep(FlashRun& run, bool last)
+{
+    showStep("FLASH upgrade");
+    run.writeStart = run.timings.clock->now();
+    DFUOperation program;
+    if (!DFUConfigurator::getMemoryMap(static_cast<std::uint32_t>(run.mcuType), program))
+        throw Refusal("UNKNOWN DEV TYPE! Terminating init of this element.");
+    program.command = DFUCommand::Program;
+    program.programMemory = 0;
+    program.wholeRange = true;
+    program.preparsedImage = run.configurator.flashBuffer();
+    program.filePath = run.firmwarePath;
+    if (run.configurator.run(program))
+        return true;
+    if (last)
+        throw Refusal("Error during FLASH update, terminating upgrade of this element.");
+    monitorLog("");
+    monitorLog("FLASH upgrade FAILED. Re-try in case of validation problems...");
+    run.retryPause();
+    return false;
+}
+
+/// One attempt: the upgrade start again (after the first), the identity,
+/// the erase and the program step.
+Attempt flashAttempt(FlashRun& run, std::uint32_t attempt, bool last)
+{
+    withMonitor([&](IProgressMonitor& monitor) {
+        monitor.setMainRange(run.mcuType == mcuWithoutIdentity ? 4 : 5);
+        monitor.setPartialText("");
+    });
+    if (attempt > 0) {
+        if (!run.configurator.refreshExecutor()) {
+            monitorLog("VexoCOnnectionCan't be established.");
+            throw Refusal("VexoCOnnectionCan't be established, ID: " +
+                          std::to_string(run.configurator.getElementId()));
+        }
+        if (!run.configurator.sendUpgradeStart())
+            return Attempt::StartFailed;
+    }
+    BufferHolder::getInstance()->activate();
+    run.attemptStart = run.timings.clock->now();
+    if (!readIdentity(run, last) || !eraseStep(run, last) || !programStep(run, last))
+        return Attempt::Retry;
+    return Attempt::Written;
+}
+
+/// The written unit: its application start and its booking.
+bool startWrittenUnit(FlashRun& run)
+{
+    const auto writeMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(run.timings.clock->now() - run.writeStart).count();
+    JOX_LOG(LogLevel::Info, "FLASH write done (total: " << writeMs / 1000 << " s, cost of 1%: " << writeMs / 100
+                                                        << " ms)");
+    withMonitor([](IProgressMonitor& monitor) {
+        monitor.stepMain();
+        monitor.setPartialText("Starting program");
+    });
+    const bool started = run.configurator.startLaunchProcedure(static_cast<std::uint32_t>(run.mcuType));
+    if (!started)
+        JOX_LOG(LogLevel::Info, "Error during Program launch, continue anyway.");
+    JOX_LOG(LogLevel::Info, "Element : " << run.id << ", app started...");
+    run.timings.clock->sleepFor(run.timings.applicationStartPause);
+    withMonitor([](IProgressMonitor& monitor) { monitor.stepMain(); });
+    BufferHolder::getInstance()->deactivate();
+    run.book.addUpgraded(run.id);
+    IUpgradeBook& registry = run.book;
+    if (!started) {
+        // Written and validated, but not running: not a success.
+        monitorLog("Element " + std::to_string(run.id) + " upgrade - application start FAILED.");
+        registry.addResult(run.id, false, "Firmware written, but the application could not be started.");
+        return false;
+    }
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(run.timings.clock->now() - run.attemptStart).count();
+    monitorLog("Element " + std::to_string(run.id) + " upgrade SUCCESS (total time: " + std::to_string(seconds) +
+               " s)");
+    registry.addResult(run.id, true, "");
+    return true;
+}
+
+/// Books a refused unit. A mismatching hardware type leaves the unit to
+/// its own type's pass; any other refusal is final for this run.
+void bookRefusal(IUpgradeBook& book, const Refusal& refusal, std::uint32_t id)
+{
+    const std::string error = refusal.what();
+    std::string reason;
+    if (!error.empty()) {
+        monitorLog(error);
+        reason = error + " ";
+    }
+    std::string suffix;
+    if (refusal.typeMismatch) {
+        suffix = error;
+        reason = error;
+    } else {
+        book.addUpgraded(id);
+        suffix = "No retry will be performed.";
+        reason += suffix;
+    }
+    monitorLog("Element " + std::to_string(id) + " upgrade - Not performed. " + suffix);
+    book.addResult(id, false, reason);
+}
+
+/// The attempts until one wrote the unit; false after a failed upgrade start
+/// (booked, and the unit's upgrade is not stopped).
+std::optional<bool> runAttempts(FlashRun& run, std::uint32_t maxAttempts)
+{
+    if (run.mcuType == McuType::None)
+        throw Refusal("UNKNOWN DEV TYPE! Terminating init of this element.");
+    if (run.id != usbElementId)
+        withMonitor([&](IProgressMonitor& monitor) { monitor.setMainText("UPGRADE ID: " + std::to_string(run.id)); });
+    const std::uint32_t attempts = std::max<std::uint32_t>(maxAttempts, 1);
+    for (std::uint32_t attempt = 0;; ++attempt) {
+        switch (flashAttempt(run, attempt, attempt + 1 >= attempts)) {
+        case Attempt::Written: return startWrittenUnit(run);
+        case Attempt::StartFailed: return std::nullopt;
+        case Attempt::Retry: break;
+        }
+    }
+}
+
+/// A file that cannot be written is refused before the unit hears of the
+/// upgrade, so nothing of it is erased.
+bool refuseUnusableFile(const FlashRun& run)
+{
+    if (run.mcuType == McuType::None)
+        return false; // refused as an unknown type once the upgrade started
+    std::string unusable;
+    if (DFUConfigurator::checkFirmwareFile(static_cast<std::uint32_t>(run.mcuType), run.firmwarePath, unusable))
+        return false;
+    monitorLog(unusable + " Nothing was sent to the unit.");
+    run.book.addResult(run.configurator.getElementId(), false, unusable);
+    return true;
+}
+
+} // namespace
+
 bool DFUAgent::flashElement(DFUConfigurator& configurator, std::string firmwarePath, std::uint16_t vendorId,
                             std::uint16_t hwType, std::uint16_t, std::uint32_t* outId, bool, bool erase)
 {
     JOX_TRACE_SCOPE("JOX::DFUAgent::flashElement", LogLevel::Info);
-    UpgradeResultRegistry& registry = UpgradeResultRegistry::getInstance();
-    BufferHolder* holder = BufferHolder::getInstance();
-    std::uint32_t id = configurator.getElementId();
-    if (outId != nullptr)
-        *outId = usbElementId;
-    const int mcuType = getDeviceType(vendorId, hwType);
-    configurator.prepareFlashBuffer(static_cast<std::uint32_t>(mcuType), firmwarePath);
-
-    auto startFailed = [&] {
-        monitorLog("ERROR: can't start SW Upgrade for element: " + std::to_string(configurator.getElementId()));
-        registry.addResult(configurator.getElementId(), false, "Upgrade can't be started.");
-        holder->deactivate();
+    FlashRun run{book_, configurator, timings_, firmwarePath, getDeviceType(vendorId, hwType), hwType, outId, erase,
+                 configurator.getElementId()};
+    run.setOutId(usbElementId);
+    if (refuseUnusableFile(run))
         return false;
-    };
+    configurator.prepareFlashBuffer(static_cast<std::uint32_t>(run.mcuType), firmwarePath);
     if (!configurator.sendUpgradeStart())
-        return startFailed();
+        return bookStartFailure(book_, configurator);
 
     bool result = false;
     try {
-        if (mcuType == McuType::None)
-            throw Refusal("UNKNOWN DEV TYPE! Terminating init of this element.");
-        if (id != usbElementId)
-            withMonitor([&](IProgressMonitor& monitor) { monitor.setMainText("UPGRADE ID: " + std::to_string(id)); });
-
-        const std::uint32_t attempts = std::max<std::uint32_t>(maxAttempts, 1);
-        std::chrono::steady_clock::time_point attemptStart;
-        std::chrono::steady_clock::time_point writeStart;
-        for (std::uint32_t attempt = 0;; ++attempt) {
-            const bool last = attempt + 1 >= attempts;
-            withMonitor([&](IProgressMonitor& monitor) {
-                monitor.setMainRange(mcuType == mcuWithoutIdentity ? 4 : 5);
-                monitor.setPartialText("");
-            });
-            if (attempt > 0) {
-                if (!configurator.refreshExecutor()) {
-                    monitorLog("VexoCOnnectionCan't be established.");
-                    throw Refusal("VexoCOnnectionCan't be established, ID: " +
-                                  std::to_string(configurator.getElementId()));
-                }
-                if (!configurator.sendUpgradeStart())
-                    return startFailed();
-            }
-            holder->activate();
-            attemptStart = timings_.clock->now();
-
-            if (mcuType == mcuWithoutIdentity) {
-                id = configurator.getElementId();
-                if (outId != nullptr)
-                    *outId = id;
-            } else {
-                JOX_LOG(LogLevel::Trace, "Read EEPROM");
-                withMonitor([](IProgressMonitor& monitor) { monitor.setPartialText("EEPROM read"); });
-                DFUOperation read = identityRead(mcuType);
-                // A read that leaves fewer than eight records holds no
-                // identity: a failed read.
-                const std::uint8_t* bytes = configurator.run(read) ? holder->getIdentityRecord() : nullptr;
-                if (bytes == nullptr) {
-                    if (last)
-                        throw Refusal("Error during EEPROM read, terminating upgrade of this element.");
-                    monitorLog("Problem during EEPROM read. Re-try...");
-                    timings_.clock->sleepFor(timings_.flashRetryPause);
-                    continue;
-                }
-                JOX_LOG(LogLevel::Trace, "EEPROM read from DEVICE");
-                const HWIdentityRecord identity = HWIdentityRecord::fromBytes(bytes);
-                holder->logRecords();
-                id = identity.elementId;
-                if (isAlreadyUpgraded(id)) {
-                    JOX_LOG(LogLevel::Info, "Ignoring element " << id << ". already upgraded.");
-                    throw Refusal("");
-                }
-                if (id == HWIdentityRecord::UnsetElementId)
-                    throw Refusal("ERROR: Element ID is not SET! Use --init before --upgrade! Terminating...");
-                if (outId != nullptr)
-                    *outId = id;
-                if (identity.getHWType() == 0)
-                    throw Refusal("ERROR: HW_TYPE is not SET! Use --init before --upgrade! Terminating...");
-                if (identity.getHWType() != hwType) {
-                    const std::string mismatch = "HW type doesn't match: " + std::to_string(identity.getHWType()) +
-                                                 " upgrade requested for: " + std::to_string(hwType);
-                    JOX_LOG(LogLevel::Info, "Ignoring element " << id << mismatch);
-                    throw Refusal(mismatch, true);
-                }
-                if (identity.getHWVersion() == 0)
-                    throw Refusal("ERROR: HW_VERSION is not SET! Use --init before --upgrade! Terminating...");
-                const std::string mcuText = "MCU Type detected: " + std::to_string(identity.mcuType) +
-                                            ", memory mapping: " + std::to_string(identity.memoryMapping);
-                if (identity.mcuType != HWIdentityRecord::UnsetMcuType)
-                    monitorLog(mcuText);
-                else
-                    JOX_LOG(LogLevel::Info, mcuText);
-                monitorLog("STARTING upgrade procedure for element ID: " + std::to_string(id) + "...");
-            }
-
-            withMonitor([](IProgressMonitor& monitor) {
-                monitor.stepMain();
-                monitor.setPartialText("FLASH erase");
-                monitor.setPartialValue(0);
-            });
-            if (erase && !configurator.eraseFlash(static_cast<std::uint32_t>(mcuType), firmwarePath)) {
-                if (last)
-                    throw Refusal("Error during FLASH erase, terminating upgrade of this element.");
-                monitorLog("Error during FLASH erase, re-trying.");
-                timings_.clock->sleepFor(timings_.flashRetryPause);
-                continue;
-            }
-
-            withMonitor([](IProgressMonitor& monitor) {
-                monitor.stepMain();
-                monitor.setPartialText("FLASH upgrade");
-                monitor.setPartialValue(0);
-            });
-            writeStart = timings_.clock->now();
-            DFUOperation program;
-            if (!DFUConfigurator::getMemoryMap(static_cast<std::uint32_t>(mcuType), program))
-                throw Refusal("UNKNOWN DEV TYPE! Terminating init of this element.");
-            program.command = DFUCommand::Program;
-            program.programMemory = 0;
-            program.wholeRange = true;
-            program.preparsedImage = configurator.flashBuffer();
-            program.filePath = firmwarePath;
-            if (configurator.run(program))
-                break;
-            if (last)
-                throw Refusal("Error during FLASH update, terminating upgrade of this element.");
-            monitorLog("");
-            monitorLog("FLASH upgrade FAILED. Re-try in case of validation problems...");
-            timings_.clock->sleepFor(timings_.flashRetryPause);
-        }
-
-        const auto writeMs =
-            std::chrono::duration_cast<std::chrono::milliseconds>(timings_.clock->now() - writeStart).count();
-        JOX_LOG(LogLevel::Info, "FLASH write done (total: " << writeMs / 1000 << " s, cost of 1%: " << writeMs / 100
-                                                            << " ms)");
-        withMonitor([](IProgressMonitor& monitor) {
-            monitor.stepMain();
-            monitor.setPartialText("Starting program");
-        });
-        const bool started = configurator.startLaunchProcedure(static_cast<std::uint32_t>(mcuType));
-        if (!started)
-            JOX_LOG(LogLevel::Info, "Error during Program launch, continue anyway.");
-        JOX_LOG(LogLevel::Info, "Element : " << id << ", app started...");
-        timings_.clock->sleepFor(timings_.applicationStartPause);
-        withMonitor([](IProgressMonitor& monitor) { monitor.stepMain(); });
-        holder->deactivate();
-        addUpgradedId(id);
-        if (started) {
-            const auto seconds =
-                std::chrono::duration_cast<std::chrono::seconds>(timings_.clock->now() - attemptStart).count();
-            monitorLog("Element " + std::to_string(id) + " upgrade SUCCESS (total time: " + std::to_string(seconds) +
-                       " s)");
-            registry.addResult(id, true, "");
-            result = true;
-        } else {
-            // Written and validated, but not running: not a success.
-            monitorLog("Element " + std::to_string(id) + " upgrade - application start FAILED.");
-            registry.addResult(id, false, "Firmware written, but the application could not be started.");
-        }
+        const std::optional<bool> written = runAttempts(run, maxAttempts);
+        if (!written)
+            return bookStartFailure(book_, configurator);
+        result = *written;
     } catch (const Refusal& refusal) {
-        const std::string error = refusal.what();
-        std::string reason;
-        if (!error.empty()) {
-            monitorLog(error);
-            reason = error + " ";
-        }
-        std::string suffix;
-        if (refusal.typeMismatch) {
-            suffix = error;
-            reason = error;
-        } else {
-            addUpgradedId(id);
-            suffix = "No retry will be performed.";
-            reason += suffix;
-        }
-        monitorLog("Element " + std::to_string(id) + " upgrade - Not performed. " + suffix);
-        registry.addResult(id, false, reason);
+        bookRefusal(book_, refusal, run.id);
     } catch (const std::exception& e) {
         // Nothing below is expected to throw; should it, the unit is not
         // tried again in this run.
         JOX_LOG(LogLevel::Error, "Exception: " << e.what());
-        monitorLog("Element " + std::to_string(id) + " upgrade - Not performed. No retry will be performed.");
-        addUpgradedId(id);
-        registry.addResult(id, false, std::string(e.what()) + " No retry will be performed.");
+        monitorLog("Element " + std::to_string(run.id) + " upgrade - Not performed. No retry will be performed.");
+        book_.addUpgraded(run.id);
+        book_.addResult(run.id, false, std::string(e.what()) + " No retry will be performed.");
     } catch (...) {
         JOX_LOG(LogLevel::Error, "Some unexpexted ERROR has happened!");
         monitorLog("Some unexpexted ERROR has happened!");
-        registry.addResult(id, false, "Some unexpexted ERROR has happened!");
+        book_.addResult(run.id, false, "Some unexpexted ERROR has happened!");
     }
 
     configurator.stop();
     removeDumpFile();
-    holder->deactivate();
+    BufferHolder::getInstance()->deactivate();
     return result;
 }
 

@@ -1,8 +1,8 @@
-#include <firmware/jox_minor_upgrade.h>
+#include "agents/jox_minor_upgrade_p.h"
 
-#include <firmware/dfu_buffer_writer.h>
-#include <firmware/dfu_validation_history.h>
-#include <firmware/minor_upgrade_frames.h>
+#include "image/dfu_buffer_writer_p.h"
+#include "image/dfu_validation_history_p.h"
+#include "agents/minor_upgrade_frames_p.h"
 
 #include "log_p.h"
 #include "progress/monitor_log_p.h"

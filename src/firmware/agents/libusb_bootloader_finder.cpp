@@ -1,5 +1,5 @@
-#include <firmware/libusb_bootloader_finder.h>
-#include <firmware/libusb_control_transfer.h>
+#include "agents/libusb_bootloader_finder_p.h"
+#include "transport/libusb_control_transfer_p.h"
 
 #include <usb/interface_lib_usb_factory.h>
 

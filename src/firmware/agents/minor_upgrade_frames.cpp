@@ -1,4 +1,4 @@
-#include <firmware/minor_upgrade_frames.h>
+#include "agents/minor_upgrade_frames_p.h"
 
 #include <unit/default_send_msg.h>
 #include <unit/frame_writer.h>

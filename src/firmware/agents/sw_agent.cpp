@@ -1,5 +1,5 @@
-#include <firmware/sw_agent.h>
-#include <firmware/upgrade_result_registry.h>
+#include "agents/sw_agent_p.h"
+#include "agents/iupgrade_book_p.h"
 
 #include "log_p.h"
 #include "progress/monitor_log_p.h"
@@ -48,8 +48,8 @@ std::shared_ptr<IUnitProxy> SWAgent::connect(IConnectionManager* manager, std::u
     return proxy;
 }
 
-SWAgent::Start SWAgent::startUpgrade(IConnectionManager* manager, std::uint32_t elementId, bool forced,
-                                     const UpgradeTimings& timings)
+SWAgent::Start SWAgent::startUpgrade(IUpgradeBook& book, IConnectionManager* manager, std::uint32_t elementId,
+                                     bool forced, const UpgradeTimings& timings)
 {
     monitorLog("STARTING upgrade ID: " + std::to_string(elementId));
     const std::shared_ptr<IUnitProxy> proxy = connect(manager, elementId, timings);
@@ -77,7 +77,7 @@ SWAgent::Start SWAgent::startUpgrade(IConnectionManager* manager, std::uint32_t 
             return Start::InBootloader;
         } else if (JOXConfigManager::isUnitVersionValid(*description, false)) {
             monitorLog("FIRMWARE version is up to date. Use \"Forced\" flag to overwrite.");
-            UpgradeResultRegistry::getInstance().addResult(elementId, true, "Firmware up to date");
+            book.addResult(elementId, true, "Firmware up to date");
             return Start::UpToDate;
         }
     }
@@ -85,7 +85,7 @@ SWAgent::Start SWAgent::startUpgrade(IConnectionManager* manager, std::uint32_t 
     std::shared_ptr<IUnitElement> element;
     if (!manager->getElement(element, elementId) || !element) {
         JOX_LOG(LogLevel::Error, "Executor is not valid!");
-        UpgradeResultRegistry::getInstance().addResult(elementId, false, "Executor is not valid!");
+        book.addResult(elementId, false, "Executor is not valid!");
         return Start::NoElement;
     }
     const std::uint32_t requests = std::max<std::uint32_t>(timings.startRequests, 1);
@@ -101,8 +101,7 @@ SWAgent::Start SWAgent::startUpgrade(IConnectionManager* manager, std::uint32_t 
                                      " CANCELED. This software version isn't supported for this Hardware type: " +
                                      std::to_string(description->getHWType());
             monitorLog(text);
-            UpgradeResultRegistry::getInstance().addResult(
-                elementId, false, "This software version isn't supported for this Hardware type.");
+            book.addResult(elementId, false, "This software version isn't supported for this Hardware type.");
             return Start::VersionUnsupported;
         }
         monitorLog("Upgrade for id: " + std::to_string(elementId) + " CANCELED. CAUSE: " + std::to_string(cause));
@@ -113,9 +112,10 @@ SWAgent::Start SWAgent::startUpgrade(IConnectionManager* manager, std::uint32_t 
     return Start::RefusedUnclear;
 }
 
-bool SWAgent::upgrade(IConnectionManager* manager, std::uint32_t elementId, bool forced, const UpgradeTimings& timings)
+bool SWAgent::upgrade(IUpgradeBook& book, IConnectionManager* manager, std::uint32_t elementId, bool forced,
+                      const UpgradeTimings& timings)
 {
-    switch (startUpgrade(manager, elementId, forced, timings)) {
+    switch (startUpgrade(book, manager, elementId, forced, timings)) {
     case Start::InBootloader:
     case Start::Started:
     case Start::RefusedUnclear:

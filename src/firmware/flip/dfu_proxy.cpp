@@ -1,6 +1,6 @@
-#include <firmware/dfu_connector.h>
+#include "transport/dfu_connector_p.h"
 #include <firmware/dfu_device.h>
-#include <firmware/dfu_proxy.h>
+#include "flip/dfu_proxy_p.h"
 
 #include "log_p.h"
 #include "progress/progress_p.h"
@@ -49,13 +49,12 @@ bool DFUProxy::checkMemoryArguments(const DFUDevice* device, std::uint8_t memory
 bool DFUProxy::commandWithStatus(DFUDevice& device, const std::uint8_t* command, std::size_t length,
                                  const char* downloadFailed, const char* statusFailed)
 {
-    const int sent = DFUConnector::dfu_download(device, length, command, true, 0);
-    if (sent != static_cast<int>(length)) {
+    if (!DFUConnector::dfu_download(device, length, command, true, 0).moved(length)) {
         JOX_LOG(LogLevel::Error, downloadFailed);
         return false;
     }
     DFUStatus status;
-    if (DFUConnector::dfu_get_status(device, status, 0) != 0) {
+    if (!DFUConnector::dfu_get_status(device, status, 0).ok()) {
         JOX_LOG(LogLevel::Error, statusFailed);
         return false;
     }
@@ -117,7 +116,7 @@ bool DFUProxy::erase(DFUDevice* device, std::uint8_t memory, std::uint32_t size)
         JOX_LOG(LogLevel::Info, "Erase size: " << size << " bytes");
     }
     const DFUTimings& timings = device->timings;
-    if (DFUConnector::dfu_download(*device, length, command, true, timings.eraseReplyMs) != static_cast<int>(length))
+    if (!DFUConnector::dfu_download(*device, length, command, true, timings.eraseReplyMs).moved(length))
         JOX_LOG(LogLevel::Warning, "DFU erase command ACK lost - will poll to verify if device started erasing");
 
     IDFUClock& clock = *device->clock;
@@ -129,7 +128,7 @@ bool DFUProxy::erase(DFUDevice* device, std::uint8_t memory, std::uint32_t size)
     constexpr int consecutiveAfterStart = 60;
     for (;;) {
         DFUStatus status;
-        if (DFUConnector::dfu_get_status(*device, status, timings.eraseReplyMs) == 0) {
+        if (DFUConnector::dfu_get_status(*device, status, timings.eraseReplyMs).ok()) {
             if (status.bStatus == DFUStatusCode::Ok)
                 return true;
             if (status.bStatus == DFUStatusCode::ErrNotDone && status.bState == DFUState::DownloadBusy) {
@@ -178,13 +177,12 @@ int DFUProxy::isPageEmpty(DFUDevice* device, std::uint32_t first, std::uint32_t 
         return -1;
     }
     const auto command = rangeCommand(0x03, 0x01, first, last);
-    if (DFUConnector::dfu_download(*device, command.size(), command.data(), true, 0) !=
-        static_cast<int>(command.size())) {
+    if (!DFUConnector::dfu_download(*device, command.size(), command.data(), true, 0).moved(command.size())) {
         JOX_LOG(LogLevel::Error, "DFU OPERATION DOWNLOAD FAILED!");
         return -1;
     }
     DFUStatus status;
-    if (DFUConnector::dfu_get_status(*device, status, 0) != 0) {
+    if (!DFUConnector::dfu_get_status(*device, status, 0).ok()) {
         JOX_LOG(LogLevel::Error, "DFU OPERATION GET FAILED!");
         return -1;
     }
@@ -195,7 +193,7 @@ int DFUProxy::isPageEmpty(DFUDevice* device, std::uint32_t first, std::uint32_t 
     if (status.bStatus == DFUStatusCode::ErrCheckErased) {
         JOX_LOG(LogLevel::Warning, "NOT bank.\n");
         std::uint8_t answer[2] = {};
-        if (DFUConnector::dfu_upload(*device, sizeof answer, answer) != static_cast<int>(sizeof answer)) {
+        if (!DFUConnector::dfu_upload(*device, sizeof answer, answer).moved(sizeof answer)) {
             JOX_LOG(LogLevel::Error, "DFU OPERATION UPLOAD FAILED!");
             return -1;
         }
@@ -253,8 +251,8 @@ bool DFUProxy::startApp(DFUDevice* device)
         return false;
     }
     const std::uint8_t command[] = {0x04, 0x03, 0x00};
-    if (DFUConnector::dfu_download(*device, sizeof command, command, true, 0) != static_cast<int>(sizeof command) ||
-        DFUConnector::dfu_download(*device, 0, nullptr, false, 0) != 0) {
+    if (!DFUConnector::dfu_download(*device, sizeof command, command, true, 0).moved(sizeof command) ||
+        !DFUConnector::dfu_download(*device, 0, nullptr, false, 0).moved(0)) {
         JOX_LOG(LogLevel::Error, "DFU OPERATION DOWNLOAD FAILED!");
         return false;
     }
@@ -280,12 +278,12 @@ int DFUProxy::crc32Validate(DFUDevice* device, std::uint32_t offset, std::uint32
                                     static_cast<std::uint8_t>(size >> 16),
                                     static_cast<std::uint8_t>(size >> 24)};
     const std::uint32_t timeout = device->timings.crcReplyMs;
-    if (DFUConnector::dfu_download(*device, sizeof command, command, true, timeout) != static_cast<int>(sizeof command)) {
+    if (!DFUConnector::dfu_download(*device, sizeof command, command, true, timeout).moved(sizeof command)) {
         JOX_LOG(LogLevel::Error, "CRC32: DNLOAD failed");
         return -1;
     }
     DFUStatus status;
-    if (DFUConnector::dfu_get_status(*device, status, timeout) != 0) {
+    if (!DFUConnector::dfu_get_status(*device, status, timeout).ok()) {
         JOX_LOG(LogLevel::Error, "CRC32: GET_STATUS failed");
         return -1;
     }
@@ -295,8 +293,8 @@ int DFUProxy::crc32Validate(DFUDevice* device, std::uint32_t offset, std::uint32
         return -1;
     }
     std::uint8_t answer[4] = {};
-    const int received = DFUConnector::dfu_upload(*device, sizeof answer, answer);
-    if (received < 0) {
+    const DFUResult received = DFUConnector::dfu_upload(*device, sizeof answer, answer);
+    if (!received.ok()) {
         JOX_LOG(LogLevel::Error, "CRC32: UPLOAD failed (" << received << ")");
         return -1;
     }

@@ -1,7 +1,7 @@
-#include <firmware/dfu_buffer_reader.h>
-#include <firmware/dfu_connector.h>
+#include "image/dfu_buffer_reader_p.h"
+#include "transport/dfu_connector_p.h"
 #include <firmware/dfu_device.h>
-#include <firmware/dfu_proxy_reader.h>
+#include "flip/dfu_proxy_reader_p.h"
 
 #include "log_p.h"
 #include "progress/monitor_log_p.h"
@@ -33,19 +33,18 @@ bool DFUProxyReader::readBlock(DFUDevice* device)
     const std::uint32_t firstAddress = first + image_.addressOffset;
     const std::uint32_t lastAddress = last + image_.addressOffset;
     const auto command = rangeCommand(0x03, 0x00, firstAddress, lastAddress);
-    if (DFUConnector::dfu_download(*device, command.size(), command.data(), true, 0) !=
-        static_cast<int>(command.size())) {
+    if (!DFUConnector::dfu_download(*device, command.size(), command.data(), true, 0).moved(command.size())) {
         JOX_LOG(LogLevel::Warning, "DFU OPERATION DOWNLOAD FAILED!");
         return false;
     }
     std::uint8_t block[MaxBlock];
-    const int result = DFUConnector::dfu_upload(*device, count, block);
-    if (result < 0) {
+    const DFUResult result = DFUConnector::dfu_upload(*device, count, block);
+    if (!result.ok()) {
         JOX_LOG(LogLevel::Error, "ERROR DFU Upload result < 0 : " << result);
         JOX_LOG(LogLevel::Debug, "DFU OPERATION UPLOAD RESULT: " << result);
         DFUStatus status;
         std::string text;
-        if (DFUConnector::dfu_get_status(*device, status, 0) != 0)
+        if (!DFUConnector::dfu_get_status(*device, status, 0).ok())
             text = "DFU COMMUNICATION ERROR.";
         else if (status.bStatus == DFUStatusCode::ErrTarget)
             text = "DEVICE is write protected, please contact manufacturer for more information.";
@@ -56,10 +55,10 @@ bool DFUProxyReader::readBlock(DFUDevice* device)
         (void)DFUConnector::dfu_clear_status(*device);
         return false;
     }
-    if (static_cast<std::uint32_t>(result) != count) {
+    if (result.bytes() != count) {
         // A short answer would leave erased-looking bytes in the image that
         // the unit never sent.
-        JOX_LOG(LogLevel::Error, "DFU UPLOAD returned " << result << " of " << count << " bytes.");
+        JOX_LOG(LogLevel::Error, "DFU UPLOAD returned " << result.bytes() << " of " << count << " bytes.");
         return false;
     }
     return image_.store(first, block, count);

@@ -1,8 +1,8 @@
-#include <firmware/dfu_buffer_writer.h>
-#include <firmware/dfu_connector.h>
+#include "image/dfu_buffer_writer_p.h"
+#include "transport/dfu_connector_p.h"
 #include <firmware/dfu_device.h>
-#include <firmware/dfu_proxy_writer.h>
-#include <firmware/idfu_control_transfer.h>
+#include "flip/dfu_proxy_writer_p.h"
+#include "transport/idfu_control_transfer_p.h"
 
 #include "log_p.h"
 #include "progress/monitor_log_p.h"
@@ -81,13 +81,13 @@ bool DFUProxyWriter::writeSector(DFUDevice* device)
     writeMsgEnd(command, HeaderBlock + alignment + count);
     const std::size_t length = count + alignment + HeaderBlock + SuffixSize;
 
-    const int result = DFUConnector::dfu_download(*device, length, command, true, 0);
-    if (result == static_cast<int>(length)) {
+    const DFUResult result = DFUConnector::dfu_download(*device, length, command, true, 0);
+    if (result.moved(length)) {
         // The unit acknowledges a tunnelled sector only once it is written.
         if (device->kind == DFUTransportKind::Tunnel)
             return true;
         DFUStatus status;
-        if (DFUConnector::dfu_get_status(*device, status, 0) != 0) {
+        if (!DFUConnector::dfu_get_status(*device, status, 0).ok()) {
             JOX_LOG(LogLevel::Error, "DFU OPERATION GET FAILED!");
             return false;
         }
@@ -101,7 +101,7 @@ bool DFUProxyWriter::writeSector(DFUDevice* device)
             (void)DFUConnector::dfu_clear_status(*device);
         return false;
     }
-    if (result == DFUError::Pipe) {
+    if (result.failure() == DFUFailure::Transfer && result.usbCode() == DFUError::Pipe) {
         detail::monitorLog("Can't write _ WRITE PROTECTION IS ON.");
         (void)DFUConnector::dfu_clear_status(*device);
         return false;
@@ -143,7 +143,12 @@ bool DFUProxyWriter::write(DFUDevice* device, std::uint8_t memory, bool skipBlan
     if (!selectMemoryType(device, memory))
         return false;
     detail::withMonitor([](IProgressMonitor& m) { m.setPartialRange(100); });
+    return writeSectors(device, dataFirst, dataLast);
+}
 
+bool DFUProxyWriter::writeSectors(DFUDevice* device, std::uint32_t dataFirst, std::uint32_t dataLast)
+{
+    const std::uint32_t offset = image_.addressOffset;
     try {
         image_.cursorStart = dataFirst;
         std::uint32_t selectedPage = (dataFirst + offset) >> 16;
@@ -154,47 +159,56 @@ bool DFUProxyWriter::write(DFUDevice* device, std::uint8_t memory, bool skipBlan
                                               << " - 0x" << (dataLast + offset) << "]");
         std::uint64_t lastPercent = 0;
         std::uint64_t cursor = dataFirst;
-        for (;;) {
-            if (cursor > dataLast) {
-                detail::withMonitor([](IProgressMonitor& m) { m.setPartialValue(100); });
-                JOX_LOG(detail::LogLevelDump, "Success\n");
-                return true;
-            }
+        while (cursor <= dataLast) {
             const std::uint32_t page = static_cast<std::uint32_t>((cursor + offset) >> 16);
             if (page != selectedPage) {
                 if (!selectMemoryPage(device, static_cast<std::uint16_t>(page)))
                     throw std::runtime_error("PAGE SELECT(2) ERROR: " + std::to_string(page));
                 selectedPage = page;
             }
-            const std::uint64_t pageLastIndex = std::uint64_t{page} * 0x10000 + 0xFFFF - offset;
-            const std::uint64_t limit =
-                std::min<std::uint64_t>({std::uint64_t{dataLast}, cursor + MaxSector - 1, pageLastIndex});
-            std::uint64_t end = cursor;
-            while (end < limit && image_.hasData(end + 1))
-                ++end;
-            image_.cursorStart = static_cast<std::uint32_t>(cursor);
-            image_.cursorEnd = static_cast<std::uint32_t>(end);
-            JOX_LOG(LogLevel::Trace, "WRITE: " << cursor << "-" << end);
-            if (!writeSector(device))
-                throw std::runtime_error("Can't write sector");
-            cursor = end + 1;
-            while (cursor <= dataLast && !image_.hasData(cursor))
-                ++cursor;
-            const std::uint64_t done = cursor > dataLast ? total : cursor - dataFirst;
-            const std::uint64_t percent = total == 0 ? 100 : done * 100 / total;
-            if (percent != lastPercent) {
-                lastPercent = percent;
-                detail::withMonitor([&](IProgressMonitor& m) { m.setPartialValue(static_cast<int>(percent)); });
-                JOX_LOG(LogLevel::Info, "DFU write progress: " << percent << "% (" << done << "/" << total
-                                                               << " bytes)");
-            }
+            cursor = writeSectorAt(device, cursor, dataLast, page);
+            reportProgress(cursor > dataLast ? total : cursor - dataFirst, total, lastPercent);
         }
+        detail::withMonitor([](IProgressMonitor& m) { m.setPartialValue(100); });
+        JOX_LOG(detail::LogLevelDump, "Success\n");
+        return true;
     } catch (const std::exception& error) {
         JOX_LOG(LogLevel::Error, "Exception : " << error.what());
         detail::monitorLog("ERROR");
         JOX_LOG(detail::LogLevelDump, "ERROR\n");
         return false;
     }
+}
+
+std::uint64_t DFUProxyWriter::writeSectorAt(DFUDevice* device, std::uint64_t cursor, std::uint32_t dataLast,
+                                            std::uint32_t page)
+{
+    // A sector ends at the first cell without data, at the largest sector
+    // and at the 64 KiB page.
+    const std::uint64_t pageLastIndex = std::uint64_t{page} * 0x10000 + 0xFFFF - image_.addressOffset;
+    const std::uint64_t limit = std::min<std::uint64_t>({std::uint64_t{dataLast}, cursor + MaxSector - 1, pageLastIndex});
+    std::uint64_t end = cursor;
+    while (end < limit && image_.hasData(end + 1))
+        ++end;
+    image_.cursorStart = static_cast<std::uint32_t>(cursor);
+    image_.cursorEnd = static_cast<std::uint32_t>(end);
+    JOX_LOG(LogLevel::Trace, "WRITE: " << cursor << "-" << end);
+    if (!writeSector(device))
+        throw std::runtime_error("Can't write sector");
+    std::uint64_t next = end + 1;
+    while (next <= dataLast && !image_.hasData(next))
+        ++next;
+    return next;
+}
+
+void DFUProxyWriter::reportProgress(std::uint64_t done, std::uint64_t total, std::uint64_t& lastPercent)
+{
+    const std::uint64_t percent = total == 0 ? 100 : done * 100 / total;
+    if (percent == lastPercent)
+        return;
+    lastPercent = percent;
+    detail::withMonitor([&](IProgressMonitor& m) { m.setPartialValue(static_cast<int>(percent)); });
+    JOX_LOG(LogLevel::Info, "DFU write progress: " << percent << "% (" << done << "/" << total << " bytes)");
 }
 
 } // namespace JOX

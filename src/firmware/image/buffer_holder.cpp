@@ -1,4 +1,4 @@
-#include <firmware/buffer_holder.h>
+#include "image/buffer_holder_p.h"
 
 #include "log_p.h"
 

@@ -1,4 +1,4 @@
-#include <firmware/dfu_buffer.h>
+#include "image/dfu_buffer_p.h"
 
 namespace JOX {
 

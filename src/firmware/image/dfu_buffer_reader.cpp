@@ -1,7 +1,7 @@
-#include <firmware/buffer_holder.h>
-#include <firmware/dfu_buffer_reader.h>
-#include <firmware/dfu_buffer_writer.h>
-#include <firmware/dfu_validation_history.h>
+#include "image/buffer_holder_p.h"
+#include "image/dfu_buffer_reader_p.h"
+#include "image/dfu_buffer_writer_p.h"
+#include "image/dfu_validation_history_p.h"
 
 #include "log_p.h"
 #include "zeroed_block_p.h"
@@ -168,6 +168,117 @@ bool DFUBufferReader::writeHexRecords(bool keepBlankPages) const
     return true;
 }
 
+namespace {
+
+/// The tally of one validation pass.
+struct CompareTally {
+    std::uint64_t wrong = 0;
+    std::uint64_t blankErrors = 0;
+    std::uint64_t sanityCount = 0;
+    int pageDumps = 0;
+    /// A byte read wrong with the same value in an earlier pass.
+    bool repeated = false;
+    /// The wrong bytes of this pass differ from the earlier passes'.
+    bool conditional = false;
+};
+
+/// A cell the image leaves empty must read back erased.
+void checkBlankCell(std::uint64_t index, std::uint8_t got, CompareTally& tally)
+{
+    if (got == 0xFF)
+        return;
+    if (tally.wrong == 0) {
+        ++tally.sanityCount;
+        if (tally.sanityCount < 100)
+            JOX_LOG(LogLevel::Error, "Sanity check - WRONG VALUE - REGION is not 0xFF: " << index);
+        else if (tally.sanityCount == 100)
+            JOX_LOG(LogLevel::Error, "WRONG PROGRAM REGION last log entry - other logs are disabled "
+                                     "because of perfornmance reasons...");
+    }
+    ++tally.blankErrors;
+}
+
+/// Judges a wrong byte against the earlier passes' reports.
+void judgeAgainstHistory(const DFUValidationHistory& history, std::uint32_t index, std::uint8_t got,
+                         CompareTally& tally)
+{
+    const std::uint32_t iteration = history.currentIteration();
+    if (iteration == 0)
+        return;
+    bool matched = false;
+    for (std::uint32_t k = 0; k < iteration; ++k) {
+        if (history.reportedBefore(k, index, got)) {
+            JOX_LOG(LogLevel::Error, "Previous iteration of VALIDATION reported at least 1 same byte. We "
+                                     "can consider that FLASH program is corrupted.");
+            matched = true;
+            tally.repeated = true;
+            tally.conditional = false;
+        }
+    }
+    if (!matched) {
+        JOX_LOG(LogLevel::Info, "There are not matching iterations in this and previous validation buffers "
+                                "- this validation is considered to be succesful - Conditionally.");
+        tally.conditional = true;
+    }
+}
+
+/// The verdict of a pass: 0 valid, -1 valid on conditions, -2 invalid on
+/// conditions, else −(failures + 2).
+int compareVerdict(const CompareTally& tally)
+{
+    if (tally.wrong + tally.blankErrors > 0)
+        JOX_LOG(detail::LogLevelDump, tally.wrong << " INVALID, " << tally.blankErrors << " WRONG SECTORS.\n");
+    else
+        JOX_LOG(detail::LogLevelDump, "Success\n");
+
+    if (tally.wrong > 0 && tally.repeated) {
+        JOX_LOG(LogLevel::Error, "VALIDATION failed based on conditional data (at least 2 iterations reported a "
+                                 "problem with a particular byte)");
+        return -2;
+    }
+    if (tally.blankErrors > 0) {
+        // Bytes outside the image that are not erased mean the unit does not
+        // hold what was meant: never accepted, not even conditionally.
+        JOX_LOG(LogLevel::Error, "VALIDATION failed: " << tally.blankErrors << " bytes outside the image are not 0xFF.");
+        const std::uint64_t failures = std::min<std::uint64_t>(tally.wrong + tally.blankErrors, INT_MAX - 2);
+        return -static_cast<int>(failures + 2);
+    }
+    if (tally.wrong > 0 && tally.conditional) {
+        JOX_LOG(LogLevel::Info, "Conditional validation accepted.");
+        return -1;
+    }
+    if (tally.wrong > 0) {
+        const std::uint64_t failures = std::min<std::uint64_t>(tally.wrong, INT_MAX - 2);
+        return -static_cast<int>(failures + 2);
+    }
+    return 0;
+}
+
+} // namespace
+
+void DFUBufferReader::logWrongByte(std::uint64_t index, std::uint16_t cell, std::uint64_t rangeSize,
+                                   std::uint64_t pageSize, int& pageDumps) const
+{
+    const std::uint8_t* stored = bytes_->block.data();
+    const std::uint8_t got = static_cast<std::uint8_t>(~stored[index]);
+    const std::uint64_t page = pageSize > 0 ? index / pageSize : 0;
+    JOX_LOG(LogLevel::Error, "VALIDATION ERROR: BYTE: " << index << " / Page: " << page << " / FULL SIZE: " << rangeSize);
+    JOX_LOG(LogLevel::Error, "TO WRITE: " << cell << " vs  RECEIVED:" << static_cast<int>(got));
+    if (pageDumps >= 5)
+        return;
+    const std::uint64_t pageStart = page * pageSize;
+    const std::uint64_t pageEnd = std::min<std::uint64_t>(pageStart + pageSize, size_);
+    std::string dump;
+    dump.reserve(static_cast<std::size_t>(2 * (pageEnd - pageStart)));
+    char hex[3];
+    for (std::uint64_t p = pageStart; p < pageEnd; ++p) {
+        std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(static_cast<std::uint8_t>(~stored[p])));
+        dump += hex;
+    }
+    JOX_LOG(LogLevel::Error, "PAGE: " << dump);
+    ++pageDumps;
+}
+
 int DFUBufferReader::compare(const DFUBufferWriter& written, DFUValidationHistory& history) const
 {
     JOX_LOG(LogLevel::Trace, "JOX::DFUBufferReader::compare");
@@ -181,106 +292,29 @@ int DFUBufferReader::compare(const DFUBufferWriter& written, DFUValidationHistor
         return CompareSizeMismatch;
     }
 
-    const std::uint64_t pageSize = written.pageSize();
     const std::uint8_t* stored = bytes_->block.data();
-    std::uint64_t wrong = 0;
-    std::uint64_t blankErrors = 0;
-    std::uint64_t sanityCount = 0;
-    int pageDumps = 0;
-    bool repeated = false;
-    bool conditional = false;
-    const std::uint32_t iteration = history.currentIteration();
-
+    CompareTally tally;
     for (std::uint64_t i = first; i <= last; ++i) {
         const std::uint16_t cell = written.cell(i);
         const std::uint8_t got = static_cast<std::uint8_t>(~stored[i]);
         if (cell > 0xFF) {
-            if (got != 0xFF) {
-                if (wrong == 0) {
-                    ++sanityCount;
-                    if (sanityCount < 100)
-                        JOX_LOG(LogLevel::Error, "Sanity check - WRONG VALUE - REGION is not 0xFF: " << i);
-                    else if (sanityCount == 100)
-                        JOX_LOG(LogLevel::Error, "WRONG PROGRAM REGION last log entry - other logs are disabled "
-                                                 "because of perfornmance reasons...");
-                }
-                ++blankErrors;
-            }
+            checkBlankCell(i, got, tally);
             continue;
         }
         if (got == cell)
             continue;
-
         const auto index = static_cast<std::uint32_t>(i);
-        if (iteration > 0) {
-            bool matched = false;
-            for (std::uint32_t k = 0; k < iteration; ++k) {
-                if (history.reportedBefore(k, index, got)) {
-                    JOX_LOG(LogLevel::Error, "Previous iteration of VALIDATION reported at least 1 same byte. We "
-                                             "can consider that FLASH program is corrupted.");
-                    matched = true;
-                    repeated = true;
-                    conditional = false;
-                }
-            }
-            if (!matched) {
-                JOX_LOG(LogLevel::Info, "There are not matching iterations in this and previous validation buffers "
-                                        "- this validation is considered to be succesful - Conditionally.");
-                conditional = true;
-            }
-        }
+        judgeAgainstHistory(history, index, got, tally);
         history.report(index, got);
-        const std::uint64_t page = pageSize > 0 ? i / pageSize : 0;
-        JOX_LOG(LogLevel::Error, "VALIDATION ERROR: BYTE: " << i << " / Page: " << page
-                                                            << " / FULL SIZE: " << (std::uint64_t{last} - first + 1));
-        JOX_LOG(LogLevel::Error, "TO WRITE: " << cell << " vs  RECEIVED:" << static_cast<int>(got));
-        if (pageDumps < 5) {
-            const std::uint64_t pageStart = page * pageSize;
-            const std::uint64_t pageEnd = std::min<std::uint64_t>(pageStart + pageSize, size_);
-            std::string dump;
-            dump.reserve(static_cast<std::size_t>(2 * (pageEnd - pageStart)));
-            char hex[3];
-            for (std::uint64_t p = pageStart; p < pageEnd; ++p) {
-                std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(static_cast<std::uint8_t>(~stored[p])));
-                dump += hex;
-            }
-            JOX_LOG(LogLevel::Error, "PAGE: " << dump);
-            ++pageDumps;
-        }
-        ++wrong;
-        if (repeated) {
+        logWrongByte(i, cell, std::uint64_t{last} - first + 1, written.pageSize(), tally.pageDumps);
+        ++tally.wrong;
+        if (tally.repeated) {
             JOX_LOG(LogLevel::Error, "CONDITIONAL VALIDATION FAILED - at least 1 BYTE was read twice with wrong value!");
             break;
         }
     }
     history.nextIteration();
-
-    if (wrong + blankErrors > 0)
-        JOX_LOG(detail::LogLevelDump, wrong << " INVALID, " << blankErrors << " WRONG SECTORS.\n");
-    else
-        JOX_LOG(detail::LogLevelDump, "Success\n");
-
-    if (wrong > 0 && repeated) {
-        JOX_LOG(LogLevel::Error, "VALIDATION failed based on conditional data (at least 2 iterations reported a "
-                                 "problem with a particular byte)");
-        return -2;
-    }
-    if (blankErrors > 0) {
-        // Bytes outside the image that are not erased mean the unit does not
-        // hold what was meant: never accepted, not even conditionally.
-        JOX_LOG(LogLevel::Error, "VALIDATION failed: " << blankErrors << " bytes outside the image are not 0xFF.");
-        const std::uint64_t failures = std::min<std::uint64_t>(wrong + blankErrors, INT_MAX - 2);
-        return -static_cast<int>(failures + 2);
-    }
-    if (wrong > 0 && conditional) {
-        JOX_LOG(LogLevel::Info, "Conditional validation accepted.");
-        return -1;
-    }
-    if (wrong > 0) {
-        const std::uint64_t failures = std::min<std::uint64_t>(wrong, INT_MAX - 2);
-        return -static_cast<int>(failures + 2);
-    }
-    return 0;
+    return compareVerdict(tally);
 }
 
 } // namespace JOX

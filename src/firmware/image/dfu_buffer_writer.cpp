@@ -1,4 +1,4 @@
-#include <firmware/dfu_buffer_writer.h>
+#include "image/dfu_buffer_writer_p.h"
 
 #include "hex_digits_p.h"
 #include "log_p.h"
@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,9 @@ struct DFUBufferWriter::Cells {
 namespace {
 
 constexpr std::uint32_t bit31 = 0x80000000u;
+
+bool parseRecord(std::string_view text, std::size_t& position, DFUHexRecord& record, unsigned& sum);
+bool checkRecordWithSum(const DFUHexRecord& record, unsigned sum);
 
 void reportLoadFailure(const std::string& failure, bool reportProgress)
 {
@@ -81,7 +86,9 @@ public:
             return false;
         }
         ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-        buffer_.resize(BufferSize);
+        // Not zero-filled: read() fills what is used, and a small file then
+        // touches one page of it.
+        buffer_ = std::make_unique_for_overwrite<char[]>(BufferSize);
         return true;
     }
 
@@ -94,13 +101,13 @@ public:
     /// False when reading fails or the file grew past `MaxFileSize`.
     bool next(std::string_view& piece, bool& last)
     {
-        std::memmove(buffer_.data(), buffer_.data() + handedOut_, filled_ - handedOut_);
+        std::memmove(buffer_.get(), buffer_.get() + handedOut_, filled_ - handedOut_);
         filled_ -= handedOut_;
         handedOut_ = 0;
         std::size_t searched = 0;
         for (;;) {
-            if (!ended_ && filled_ < buffer_.size()) {
-                const ssize_t n = ::read(fd_, buffer_.data() + filled_, buffer_.size() - filled_);
+            if (!ended_ && filled_ < BufferSize) {
+                const ssize_t n = ::read(fd_, buffer_.get() + filled_, BufferSize - filled_);
                 if (n < 0) {
                     if (errno == EINTR)
                         continue;
@@ -116,18 +123,18 @@ public:
                 handedOut_ = filled_;
                 break;
             }
-            const void* found = ::memrchr(buffer_.data() + searched, '\n', filled_ - searched);
+            const void* found = ::memrchr(buffer_.get() + searched, '\n', filled_ - searched);
             if (found != nullptr) {
-                handedOut_ = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data()) + 1;
+                handedOut_ = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get()) + 1;
                 break;
             }
             searched = filled_;
-            if (filled_ == buffer_.size()) {
+            if (filled_ == BufferSize) {
                 handedOut_ = filled_;
                 break;
             }
         }
-        piece = std::string_view(buffer_.data(), handedOut_);
+        piece = std::string_view(buffer_.get(), handedOut_);
         last = ended_;
         return true;
     }
@@ -144,7 +151,7 @@ public:
 private:
     int fd_ = -1;
     struct stat opened_ {};
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
     std::size_t filled_ = 0;
     std::size_t handedOut_ = 0;
     std::uint64_t total_ = 0;
@@ -170,11 +177,12 @@ public:
     {
         std::size_t position = 0;
         while (!over() && (last || position < piece.size())) {
-            if (!DFUBufferWriter::readRecord(piece, position, record_)) {
+            unsigned sum = 0;
+            if (!parseRecord(piece, position, record_, sum)) {
                 fail("Error reading line " + std::to_string(line_));
                 break;
             }
-            if (!DFUBufferWriter::checkRecord(record_)) {
+            if (!checkRecordWithSum(record_, sum)) {
                 fail("LINE ERROR:  " + std::to_string(line_));
                 break;
             }
@@ -192,6 +200,9 @@ public:
         if (failure_.empty())
             failure_ = std::move(failure);
     }
+
+    /// Why the load failed; empty while it has not.
+    const std::string& failure() const { return failure_; }
 
     /// The line being read (1-based).
     std::uint32_t line() const { return line_; }
@@ -216,7 +227,7 @@ public:
 private:
     void progress(std::uint64_t position)
     {
-        if (inputSize_ == 0)
+        if (inputSize_ == 0 || position < nextDotAt_)
             return;
         // A file that grew while it was read must not print more than ten.
         const std::uint64_t target = std::min<std::uint64_t>(position * 10 / inputSize_, 10);
@@ -226,6 +237,8 @@ private:
                 detail::withMonitor([](IProgressMonitor& monitor) { monitor.print("."); });
             JOX_LOG(LogLevel::Info, ".");
         }
+        // The first position that prints the next dot: (dots + 1) tenths.
+        nextDotAt_ = dots_ >= 10 ? UINT64_MAX : ((dots_ + 1) * inputSize_ + 9) / 10;
     }
 
     void apply()
@@ -256,6 +269,10 @@ private:
     void storeData()
     {
         std::uint32_t address = loadOffset_ + record_.address;
+        // The whole record at once; a record that does not fit is stored
+        // byte by byte, so that every refused byte is logged.
+        if (image_.putBytes(record_.data.data(), record_.length, baseAddress_, address))
+            return;
         bool refused = false;
         for (unsigned i = 0; i < record_.length; ++i, ++address) {
             if (!image_.putByte(record_.data[i], baseAddress_, address)) {
@@ -283,6 +300,7 @@ private:
     const std::uint64_t inputSize_;
     DFUHexRecord record_;
     std::uint64_t dots_ = 0;
+    std::uint64_t nextDotAt_ = 0;
     std::uint32_t loadOffset_ = 0;
     std::uint32_t line_ = 1;
     bool ended_ = false;
@@ -347,6 +365,28 @@ bool DFUBufferWriter::findDataRange(std::uint32_t& first, std::uint32_t& last) c
     return true;
 }
 
+bool DFUBufferWriter::putBytes(const std::uint8_t* bytes, std::size_t count, std::uint32_t baseAddress,
+                               std::uint32_t address)
+{
+    address &= ~bit31;
+    baseAddress &= ~bit31;
+    if (count == 0)
+        return true;
+    const std::uint64_t last = std::uint64_t{address} + count - 1;
+    if (size_ == 0 || address < baseAddress || last > bit31 - 1 || last > std::uint64_t{baseAddress} + size_ - 1)
+        return false;
+    const std::uint32_t first = address - baseAddress;
+    std::uint16_t* cells = cells_->block.data() + first;
+    for (std::size_t i = 0; i < count; ++i)
+        cells[i] = static_cast<std::uint16_t>(~std::uint16_t{bytes[i]});
+    const auto lastIndex = static_cast<std::uint32_t>(first + count - 1);
+    cells_->written(first);
+    cells_->written(lastIndex);
+    dataFirst = std::min(dataFirst, first);
+    dataLast = std::max(dataLast, lastIndex);
+    return true;
+}
+
 bool DFUBufferWriter::putByte(std::uint8_t value, std::uint32_t baseAddress, std::uint32_t address)
 {
     address &= ~bit31;
@@ -365,32 +405,42 @@ bool DFUBufferWriter::putByte(std::uint8_t value, std::uint32_t baseAddress, std
     return true;
 }
 
-bool DFUBufferWriter::readRecord(std::string_view text, std::size_t& position, DFUHexRecord& record)
+namespace {
+
+/// Reads one record (see `readRecord`) and adds up its bytes for the
+/// checksum test on the way, so that the loader reads each byte once.
+bool parseRecord(std::string_view text, std::size_t& position, DFUHexRecord& record, unsigned& sum)
 {
     std::size_t pos = position;
     const std::size_t size = text.size();
     if (pos >= size || size - pos < 9 || text[pos] != ':')
         return false;
     const char* p = text.data() + pos + 1;
-    std::uint8_t addressHigh = 0;
-    std::uint8_t addressLow = 0;
-    if (!detail::decodeHexByte(p, record.length) || !detail::decodeHexByte(p + 2, addressHigh) ||
-        !detail::decodeHexByte(p + 4, addressLow) || !detail::decodeHexByte(p + 6, record.type))
+    const int length = detail::hexPair(p);
+    const int addressHigh = detail::hexPair(p + 2);
+    const int addressLow = detail::hexPair(p + 4);
+    const int type = detail::hexPair(p + 6);
+    if ((length | addressHigh | addressLow | type) < 0)
         return false;
-    record.address = static_cast<std::uint16_t>((addressHigh << 8) | addressLow);
     pos += 9;
 
-    const std::size_t fieldChars = 2 * std::size_t{record.length} + 2;
+    const std::size_t fieldChars = 2 * static_cast<std::size_t>(length) + 2;
     if (size - pos < fieldChars)
         return false;
     p = text.data() + pos;
-    for (unsigned i = 0; i < record.length; ++i, p += 2) {
-        if (!detail::decodeHexByte(p, record.data[i]))
-            return false;
+    // One test for the whole record: -1 (a non-digit) sets the sign bit.
+    int invalid = 0;
+    unsigned total = static_cast<unsigned>(length + addressHigh + addressLow + type);
+    for (int i = 0; i < length; ++i, p += 2) {
+        const int value = detail::hexPair(p);
+        invalid |= value;
+        total += static_cast<unsigned>(value);
+        record.data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value);
     }
-    std::uint8_t checksum = 0;
-    if (!detail::decodeHexByte(p, checksum))
+    const int checksum = detail::hexPair(p);
+    if ((invalid | checksum) < 0)
         return false;
+    total += static_cast<unsigned>(checksum);
     pos += fieldChars;
 
     char end = pos < size ? text[pos++] : '\0';
@@ -400,16 +450,18 @@ bool DFUBufferWriter::readRecord(std::string_view text, std::size_t& position, D
         JOX_LOG(LogLevel::Error, "FILE isn't correctly ended.");
         return false;
     }
-    record.checksum = checksum;
+    record.length = static_cast<std::uint8_t>(length);
+    record.type = static_cast<std::uint8_t>(type);
+    record.address = static_cast<std::uint16_t>((addressHigh << 8) | addressLow);
+    record.checksum = static_cast<std::uint8_t>(checksum);
     position = pos;
+    sum = total;
     return true;
 }
 
-bool DFUBufferWriter::checkRecord(const DFUHexRecord& record)
+/// Checks a record whose byte sum is `sum` (see `checkRecord`).
+bool checkRecordWithSum(const DFUHexRecord& record, unsigned sum)
 {
-    unsigned sum = record.length + record.type + (record.address >> 8) + (record.address & 0xFF) + record.checksum;
-    for (unsigned i = 0; i < record.length; ++i)
-        sum += record.data[i];
     if ((sum & 0xFF) != 0) {
         JOX_LOG(LogLevel::Error, "Checksum check FAILED!");
         return false;
@@ -444,6 +496,23 @@ bool DFUBufferWriter::checkRecord(const DFUHexRecord& record)
     }
 }
 
+} // namespace
+
+bool DFUBufferWriter::readRecord(std::string_view text, std::size_t& position, DFUHexRecord& record)
+{
+    unsigned sum = 0;
+    return parseRecord(text, position, record, sum);
+}
+
+
+bool DFUBufferWriter::checkRecord(const DFUHexRecord& record)
+{
+    unsigned sum = record.length + record.type + (record.address >> 8) + (record.address & 0xFF) + record.checksum;
+    for (unsigned i = 0; i < record.length; ++i)
+        sum += record.data[i];
+    return checkRecordWithSum(record, sum);
+}
+
 bool DFUBufferWriter::loadHexFile(const std::string& path, std::uint32_t baseAddress, bool reportProgress)
 {
     std::string failure;
@@ -454,6 +523,7 @@ bool DFUBufferWriter::loadHexFile(const std::string& path, std::uint32_t baseAdd
     HexFileReader file;
     if (!failure.empty() || !file.open(path, failure)) {
         reportLoadFailure(failure, reportProgress);
+        loadFailure_ = failure;
         return false;
     }
     HexLoad load(*this, baseAddress, reportProgress, file.size());
@@ -470,18 +540,23 @@ bool DFUBufferWriter::loadHexFile(const std::string& path, std::uint32_t baseAdd
     }
     if (!file.unchanged())
         load.fail("FILE CHANGED WHILE READING: " + path);
-    return load.finish();
+    const bool loaded = load.finish();
+    loadFailure_ = load.failure();
+    return loaded;
 }
 
 bool DFUBufferWriter::loadHexText(std::string_view text, std::uint32_t baseAddress, bool reportProgress)
 {
     if (size_ == 0) {
         reportLoadFailure("WRONG SIZE!", reportProgress);
+        loadFailure_ = "WRONG SIZE!";
         return false;
     }
     HexLoad load(*this, baseAddress, reportProgress, text.size());
     load.feed(text, 0, true);
-    return load.finish();
+    const bool loaded = load.finish();
+    loadFailure_ = load.failure();
+    return loaded;
 }
 
 } // namespace JOX

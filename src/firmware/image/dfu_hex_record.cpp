@@ -1,4 +1,4 @@
-#include <firmware/dfu_hex_record.h>
+#include "image/dfu_hex_record_p.h"
 
 #include "log_p.h"
 

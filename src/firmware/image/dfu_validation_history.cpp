@@ -1,4 +1,4 @@
-#include <firmware/dfu_validation_history.h>
+#include "image/dfu_validation_history_p.h"
 
 #include "log_p.h"
 

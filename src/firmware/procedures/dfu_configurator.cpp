@@ -1,14 +1,15 @@
-#include <firmware/dfu_buffer_writer.h>
+#include "image/dfu_buffer_writer_p.h"
 #include <firmware/dfu_configurator.h>
 #include <firmware/dfu_operation.h>
-#include <firmware/idfu_connection_manager.h>
-#include <firmware/idfu_control_transfer.h>
-#include <firmware/idfu_element.h>
-#include <firmware/idfu_sender.h>
+#include "transport/idfu_connection_manager_p.h"
+#include "transport/idfu_control_transfer_p.h"
+#include "transport/idfu_element_p.h"
+#include "transport/idfu_sender_p.h"
 
 #include "log_p.h"
 #include "transport/tunnel_frames_p.h"
 
+#include <core/file/file_helpers.h>
 #include <core/jox_config_manager.h>
 #include <unit/default_send_msg.h>
 #include <unit/message_type.h>
@@ -88,6 +89,38 @@ bool DFUConfigurator::getMemoryMap(std::uint32_t mcuType, DFUOperation& out)
     }
 }
 
+bool DFUConfigurator::checkFirmwareFile(std::uint32_t mcuType, const std::string& path, std::string& failure)
+{
+    DFUOperation map;
+    if (!getMemoryMap(mcuType, map)) {
+        failure = "No memory map for MCU type " + std::to_string(mcuType) + ".";
+        return false;
+    }
+    const std::string name = "The firmware file " + fileNameOf(path);
+    DFUBufferWriter image;
+    if (!image.init(map.flashLast + 1, map.flashPageSize)) {
+        failure = name + " cannot be checked: no memory for its image.";
+        return false;
+    }
+    if (!image.loadHexFile(path, map.addressOffset, false)) {
+        failure = name + " cannot be used: " + image.loadFailure();
+        return false;
+    }
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    if (!image.findDataRange(first, last)) {
+        failure = name + " holds no data.";
+        return false;
+    }
+    // The writer refuses such data only after the erase: the unit would be
+    // left without its application.
+    if (first < map.programFirst || last > map.programLast) {
+        failure = name + " reaches outside the application region of the unit's MCU.";
+        return false;
+    }
+    return true;
+}
+
 void DFUConfigurator::prepareFlashBuffer(std::uint32_t mcuType, const std::string& firmwarePath)
 {
     flashBuffer_.reset();
@@ -163,6 +196,10 @@ bool DFUConfigurator::sendUpgradeStart()
         if (!reply) {
             JOX_LOG(LogLevel::Error, "NO REPLY RECEIVED for SW UPGRADE Start (attempt " << attempt << "/"
                                                                                         << upgradeStartAttempts << ")");
+            if (device_.sender->unitGone()) {
+                JOX_LOG(LogLevel::Error, "Unit " << device_.elementId << " is gone: SW UPGRADE Start not sent again.");
+                return false;
+            }
             continue;
         }
         JOX_LOG(LogLevel::Info, "Reply msg received with status: " << (*reply ? 1 : 0));

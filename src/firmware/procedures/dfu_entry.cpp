@@ -1,12 +1,12 @@
-#include <firmware/dfu_buffer_reader.h>
-#include <firmware/dfu_buffer_writer.h>
+#include "image/dfu_buffer_reader_p.h"
+#include "image/dfu_buffer_writer_p.h"
 #include <dfu_protocol/dfu_crc32.h>
 #include <firmware/dfu_entry.h>
 #include <firmware/dfu_operation.h>
-#include <firmware/dfu_proxy_reader.h>
-#include <firmware/dfu_proxy_writer.h>
-#include <firmware/dfu_validation_history.h>
-#include <firmware/idfu_sender.h>
+#include "flip/dfu_proxy_reader_p.h"
+#include "flip/dfu_proxy_writer_p.h"
+#include "image/dfu_validation_history_p.h"
+#include "transport/idfu_sender_p.h"
 
 #include <core/jox_config_manager.h>
 

@@ -1,5 +1,5 @@
 #include <firmware/progress_monitor_publication.h>
-#include <firmware/progress_monitor_slot.h>
+#include "progress/progress_monitor_slot_p.h"
 
 #include <atomic>
 

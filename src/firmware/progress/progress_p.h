@@ -3,7 +3,7 @@
 // call looks the slot up afresh and does nothing while it is empty.
 
 #include <firmware/iprogress_monitor.h>
-#include <firmware/progress_monitor_slot.h>
+#include "progress/progress_monitor_slot_p.h"
 
 #include <utility>
 

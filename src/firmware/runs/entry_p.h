@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the firmware manager entry's sources.
 
-#include <firmware/upgrade_result_registry.h>
+#include "runs/upgrade_result_registry_p.h"
 
 #include <cstdint>
 

@@ -1,10 +1,11 @@
-#include <firmware/dfu_agent.h>
+#include "agents/dfu_agent_p.h"
 #include <firmware/jox_sw_manager_entry.h>
-#include <firmware/jox_upgrade_marker.h>
-#include <firmware/progress_monitor_slot.h>
-#include <firmware/sw_agent.h>
-#include <firmware/upgrade_result_registry.h>
-#include <firmware/upgraded_ids.h>
+#include "runs/jox_upgrade_marker_p.h"
+#include "progress/progress_monitor_slot_p.h"
+#include "agents/sw_agent_p.h"
+#include "runs/upgrade_result_registry_p.h"
+#include "runs/upgrade_run_book_p.h"
+#include "runs/upgraded_ids_p.h"
 
 #include "log_p.h"
 #include "progress/monitor_log_p.h"
@@ -17,6 +18,8 @@
 #include <runtime/iconnection_manager_ext.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 namespace JOX {
 
@@ -25,6 +28,20 @@ namespace {
 using detail::monitorLog;
 
 constexpr std::uint32_t anyUnit = 65530;
+
+/// The DFU agent's upgrade of every unit of a type in its bootloader.
+DFUAgent::BootloaderUpgrade bootloaderUpgradeOf(std::uint16_t vendorId, std::uint16_t hwType, std::uint16_t hwVersion,
+                                                const std::string& firmwarePath, bool forced)
+{
+    DFUAgent::BootloaderUpgrade request;
+    request.vendorId = vendorId;
+    request.hwType = hwType;
+    request.hwVersion = hwVersion;
+    request.productNames = bootloaderProductNames(hwType);
+    request.firmwarePath = firmwarePath;
+    request.forced = forced;
+    return request;
+}
 
 } // namespace
 
@@ -56,7 +73,7 @@ std::vector<std::string> bootloaderProductNames(std::uint16_t hwType)
 JOXSWManagerEntry::JOXSWManagerEntry(IProgressMonitor* monitor, IConnectionManagerExt* connectionManager,
                                      UpgradeTimings timings, std::unique_ptr<IUsbBootloaderFinder> usb)
     : publication_(monitor), timings_(std::move(timings)),
-      dfuAgent_(std::make_unique<DFUAgent>(std::move(usb), timings_)), connectionManager_(connectionManager)
+      dfuAgent_(std::make_unique<DFUAgent>(processUpgradeBook(), std::move(usb), timings_)), connectionManager_(connectionManager)
 {
     dfuAgent_->usb().initialize();
     try {
@@ -207,7 +224,14 @@ bool JOXSWManagerEntry::upgradeUnit(std::uint16_t vendorId, std::uint32_t elemen
             // Written earlier in this operation: its booking tells how.
             return registry.isSuccessful(elementId);
         }
-        switch (SWAgent::startUpgrade(connectionManager_, elementId, forced, timings_)) {
+        // Before the unit leaves its application: a file that cannot be
+        // written must not strand it in its bootloader.
+        if (std::string unusable; !DFUAgent::checkFirmwareFile(vendorId, hwType, firmwarePath, unusable)) {
+            monitorLog(unusable + " Unit " + std::to_string(elementId) + " was left as it is.");
+            registry.addResult(elementId, false, unusable);
+            return false;
+        }
+        switch (SWAgent::startUpgrade(processUpgradeBook(), connectionManager_, elementId, forced, timings_)) {
         case SWAgent::Start::UpToDate:
             return true;
         case SWAgent::Start::VersionUnsupported:
@@ -219,8 +243,12 @@ bool JOXSWManagerEntry::upgradeUnit(std::uint16_t vendorId, std::uint32_t elemen
             break;
         }
         std::vector<std::uint32_t> written;
-        bool upgraded = dfuAgent_->upgrade(vendorId, connectionManager_, bootloaderProductNames(hwType), firmwarePath,
-                                           hwType, hwVersion, &written, forced, true, true, elementId);
+        DFUAgent::BootloaderUpgrade request = bootloaderUpgradeOf(vendorId, hwType, hwVersion, firmwarePath, forced);
+        request.upgradedIds = &written;
+        request.singleUnitExpected = true;
+        request.waitForUnit = true;
+        request.requestedId = elementId;
+        bool upgraded = dfuAgent_->upgrade(connectionManager_, request);
         if (upgraded && !conditionalPath.empty())
             upgraded = upgradeWrittenUnit(vendorId, elementId, conditionalPath);
         return upgraded;
@@ -232,86 +260,123 @@ bool JOXSWManagerEntry::upgradeUnit(std::uint16_t vendorId, std::uint32_t elemen
     return result;
 }
 
-bool JOXSWManagerEntry::upgradeHardwareType(std::uint16_t vendorId, std::uint16_t hwType, std::uint16_t hwVersion,
-                                            const std::string& firmwarePath, const std::string& conditionalPath,
-                                            bool forced, const std::vector<std::uint32_t>& idFilter)
+bool JOXSWManagerEntry::upgradeBootloaderUnits(const HardwareTypeUpgrade& type, std::vector<std::uint32_t>& written,
+                                               bool& bootloaderUnits)
 {
     UpgradeResultRegistry& registry = UpgradeResultRegistry::getInstance();
+    monitorLog("");
+    monitorLog("Searching for elements IN BOOT state for type: " + std::to_string(type.hwType) + " (" +
+               JOXConfigManager::getUnitDescription(type.vendorId, type.hwType) + ").");
+    const std::uint64_t beforeBootloaderPass = registry.lastBooking();
     bool result = true;
+    DFUAgent::BootloaderUpgrade request =
+        bootloaderUpgradeOf(type.vendorId, type.hwType, type.hwVersion, type.firmwarePath, type.forced);
+    request.upgradedIds = &written;
+    if (!dfuAgent_->upgrade(connectionManager_, request)) {
+        result = false;
+        if (!detail::failureBookedAfter(beforeBootloaderPass))
+            unbookedFailure_ = true;
+    }
+    bootloaderUnits = !registry.bookedAfter(beforeBootloaderPass).empty();
+    if (!bootloaderUnits)
+        monitorLog("There are no elements in bootloader state for upgrade.");
+    return result;
+}
+
+bool JOXSWManagerEntry::upgradeListedUnit(const HardwareTypeUpgrade& type, const ConnectionEntry& unit,
+                                          const VersionInfo& fileVersion)
+{
+    UpgradeResultRegistry& registry = UpgradeResultRegistry::getInstance();
+    const std::uint32_t id = unit.getElementId();
     try {
-        const std::string description = JOXConfigManager::getUnitDescription(vendorId, hwType);
-        const std::string typeText = std::to_string(hwType);
-        VersionInfo fileVersion;
-        if (!JOXConfigManager::parseFirmwareFileName(fileNameOf(firmwarePath), fileVersion))
-            fileVersion = VersionInfo{};
-        monitorLog("");
-        monitorLog("Searching for elements IN BOOT state for type: " + typeText + " (" + description + ").");
-
-        const std::uint64_t beforeBootloaderPass = registry.lastBooking();
-        std::vector<std::uint32_t> written;
-        if (!dfuAgent_->upgrade(vendorId, connectionManager_, bootloaderProductNames(hwType), firmwarePath, hwType,
-                                hwVersion, &written, forced, false, false, anyUnit)) {
-            result = false;
-            if (!detail::failureBookedAfter(beforeBootloaderPass))
-                unbookedFailure_ = true;
+        if (isAlreadyUpgraded(id)) {
+            // Written (or refused for good) earlier in this operation: its
+            // booking stands.
+            JOX_LOG(LogLevel::Info, "Ignoring element " << id << ". already upgraded.");
+            return registry.isSuccessful(id);
         }
-        const bool bootloaderUnits = !registry.bookedAfter(beforeBootloaderPass).empty();
+        if (!type.forced && unit.getVersion().matchesWithWildcards(fileVersion)) {
+            monitorLog("Available FIRMWARE version is already installed. Use \"Forced\" flag to overwrite.");
+            registry.addResult(id, true, "Firmware up to date");
+            return true;
+        }
+        return upgradeUnit(type.vendorId, id, type.hwType, type.hwVersion, type.firmwarePath, type.conditionalPath,
+                           type.forced);
+    } catch (const std::exception& e) {
+        monitorLog(e.what());
+        registry.addResult(id, false, e.what());
+        return false;
+    }
+}
+
+bool JOXSWManagerEntry::upgradeRunningUnits(const HardwareTypeUpgrade& type, const VersionInfo& fileVersion,
+                                            bool bootloaderUnits)
+{
+    const std::string typeText = std::to_string(type.hwType);
+    monitorLog("");
+    JOX_LOG(LogLevel::Info, "CHECKING ELEMENTS WITH JOX interface active.");
+    std::shared_ptr<ConnectionEntry[]> units;
+    std::uint16_t count = 0;
+    if (connectionManager_ != nullptr)
+        connectionManager_->getConnectedUnits(units, type.vendorId, type.hwType, type.hwVersion, count);
+    if (count == 0 || !units) {
+        monitorLog("There are no elements of type " + typeText +
+                   " connected with Active JOX Protocol. This HW upgrade will terminate.");
         if (!bootloaderUnits)
-            monitorLog("There are no elements in bootloader state for upgrade.");
+            monitorLog("Please plug-in all devices and run this installer again...");
+        return true;
+    }
+    monitorLog("JOXSWManager: Found " + std::to_string(count) + " element(s) total of type " + typeText + " (" +
+               JOXConfigManager::getUnitDescription(type.vendorId, type.hwType) + "). Connected through Vexo.");
+    std::map<std::uint32_t, std::size_t> listed;
+    for (std::uint16_t i = 0; i < count; ++i)
+        ++listed[units[i].getElementId()];
+    bool result = true;
+    std::set<std::uint32_t> refused;
+    for (std::uint16_t i = 0; i < count; ++i) {
+        const std::uint32_t id = units[i].getElementId();
+        if (!type.idFilter.empty() && std::find(type.idFilter.begin(), type.idFilter.end(), id) == type.idFilter.end())
+            continue;
+        if (listed[id] > 1) {
+            // Requests to the ID would reach either unit: neither is written.
+            if (refused.insert(id).second)
+                refuseSharedId(id, listed[id]);
+            result = false;
+            continue;
+        }
+        if (!upgradeListedUnit(type, units[i], fileVersion))
+            result = false;
+    }
+    return result;
+}
 
-        if (!conditionalPath.empty())
+void JOXSWManagerEntry::refuseSharedId(std::uint32_t elementId, std::size_t units)
+{
+    const std::string reason = "ID " + std::to_string(elementId) + " is shared by " + std::to_string(units) +
+                               " units: none of them was upgraded. Give each unit its own ID first.";
+    monitorLog("Element " + std::to_string(elementId) + " upgrade - Not performed. " + reason);
+    UpgradeResultRegistry::getInstance().addResult(elementId, false, reason);
+}
+
+bool JOXSWManagerEntry::upgradeHardwareType(const HardwareTypeUpgrade& type)
+{
+    try {
+        VersionInfo fileVersion;
+        if (!JOXConfigManager::parseFirmwareFileName(fileNameOf(type.firmwarePath), fileVersion))
+            fileVersion = VersionInfo{};
+        std::vector<std::uint32_t> written;
+        bool bootloaderUnits = false;
+        bool result = upgradeBootloaderUnits(type, written, bootloaderUnits);
+        if (!type.conditionalPath.empty())
             for (const std::uint32_t id : written)
-                if (!upgradeWrittenUnit(vendorId, id, conditionalPath))
+                if (!upgradeWrittenUnit(type.vendorId, id, type.conditionalPath))
                     result = false;
-
-        monitorLog("");
-        JOX_LOG(LogLevel::Info, "CHECKING ELEMENTS WITH JOX interface active.");
-        std::shared_ptr<ConnectionEntry[]> units;
-        std::uint16_t count = 0;
-        if (connectionManager_ != nullptr)
-            connectionManager_->getConnectedUnits(units, vendorId, hwType, hwVersion, count);
-        if (count == 0 || !units) {
-            monitorLog("There are no elements of type " + typeText +
-                       " connected with Active JOX Protocol. This HW upgrade will terminate.");
-            if (!bootloaderUnits)
-                monitorLog("Please plug-in all devices and run this installer again...");
-            return result;
-        }
-        monitorLog("JOXSWManager: Found " + std::to_string(count) + " element(s) total of type " + typeText + " (" +
-                   description + "). Connected through Vexo.");
-        for (std::uint16_t i = 0; i < count; ++i) {
-            const ConnectionEntry& unit = units[i];
-            const std::uint32_t id = unit.getElementId();
-            try {
-                if (!idFilter.empty() && std::find(idFilter.begin(), idFilter.end(), id) == idFilter.end())
-                    continue;
-                if (isAlreadyUpgraded(id)) {
-                    // Written (or refused for good) earlier in this
-                    // operation: its booking stands.
-                    JOX_LOG(LogLevel::Info, "Ignoring element " << id << ". already upgraded.");
-                    if (!registry.isSuccessful(id))
-                        result = false;
-                    continue;
-                }
-                if (!forced && unit.getVersion().matchesWithWildcards(fileVersion)) {
-                    monitorLog("Available FIRMWARE version is already installed. Use \"Forced\" flag to overwrite.");
-                    registry.addResult(id, true, "Firmware up to date");
-                    continue;
-                }
-                if (!upgradeUnit(vendorId, id, hwType, hwVersion, firmwarePath, conditionalPath, forced))
-                    result = false;
-            } catch (const std::exception& e) {
-                monitorLog(e.what());
-                registry.addResult(id, false, e.what());
-                result = false;
-            }
-        }
+        return upgradeRunningUnits(type, fileVersion, bootloaderUnits) && result;
     } catch (const std::exception& e) {
         monitorLog(e.what());
         unbookedFailure_ = true;
         return false;
     }
-    return result;
 }
 
 } // namespace JOX

@@ -1,12 +1,9 @@
-#include <firmware/jox_upgrade_marker.h>
+#include "runs/jox_upgrade_marker_p.h"
 
 #include "log_p.h"
 
 #include <core/file/file_helpers.h>
-#include <core/file/path_manager.h>
-
-#include <filesystem>
-#include <fstream>
+#include <core/file/upgrade_marker.h>
 
 namespace JOX {
 
@@ -14,16 +11,23 @@ JOXUpgradeMarker::JOXUpgradeMarker()
 {
     JOX_TRACE_SCOPE("JOX::JOXUpgradeMarker::JOXUpgradeMarker", LogLevel::Info);
     try {
-        path_ = PathManager::getInstance()->getPath(relativePath);
+        path_ = upgradeMarkerPath();
         if (path_.empty()) {
             JOX_LOG(LogLevel::Warning, "For some reason tmp path can't be retrieved.");
             return;
         }
         if (fileExists(path_)) {
-            JOX_LOG(LogLevel::Warning, "Warning - Upgrade mark already exist!");
-            return;
+            if (!upgradeMarkerHeld(path_)) {
+                JOX_LOG(LogLevel::Info, "Removed the upgrade mark of a program that has ended.");
+            } else {
+                JOX_LOG(LogLevel::Warning, "Warning - Upgrade mark already exist!");
+                if (upgradeMarkerHeldByAnotherProgram(path_))
+                    return;
+            }
         }
-        createMarkerFile(path_);
+        // Without the tmp folder the upgrade runs without a marker.
+        if (!writeUpgradeMarker(path_))
+            JOX_LOG(LogLevel::Warning, "The upgrade marker " << path_ << " could not be written");
     } catch (const std::exception& e) {
         JOX_LOG(LogLevel::Error, "Exception: " << e.what());
     }
@@ -35,30 +39,14 @@ JOXUpgradeMarker::~JOXUpgradeMarker()
     try {
         if (path_.empty())
             return;
-        if (fileExists(path_)) {
-            if (!removeFile(path_))
-                JOX_LOG(LogLevel::Error, "The upgrade marker " << path_ << " could not be removed");
-        }
-        else
+        if (!fileExists(path_))
             JOX_LOG(LogLevel::Warning, "Path is set up: " << path_ << ", but file doesn't exist!");
+        else if (upgradeMarkerHeldByAnotherProgram(path_))
+            JOX_LOG(LogLevel::Warning, "The upgrade marker " << path_ << " belongs to another running program: kept");
+        else if (!removeFile(path_))
+            JOX_LOG(LogLevel::Error, "The upgrade marker " << path_ << " could not be removed");
     } catch (const std::exception& e) {
         JOX_LOG(LogLevel::Error, "Exception " << e.what());
-    }
-}
-
-bool JOXUpgradeMarker::createMarkerFile(std::string path)
-{
-    try {
-        std::error_code error;
-        const auto status = std::filesystem::status(path, error);
-        if (!error && std::filesystem::exists(status))
-            return false;
-        std::ofstream file(path, std::ios::out | std::ios::trunc);
-        const bool good = file.good();
-        file.close();
-        return good;
-    } catch (...) {
-        return false;
     }
 }
 

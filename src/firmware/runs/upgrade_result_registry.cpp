@@ -1,4 +1,4 @@
-#include <firmware/upgrade_result_registry.h>
+#include "runs/upgrade_result_registry_p.h"
 
 namespace JOX {
 
@@ -22,6 +22,12 @@ void UpgradeResultRegistry::removeResult(std::uint32_t elementId)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     results_.erase(elementId);
+}
+
+void UpgradeResultRegistry::clear()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    results_.clear();
 }
 
 bool UpgradeResultRegistry::isSuccessful(std::uint32_t elementId) const

@@ -1,4 +1,4 @@
-#include <firmware/upgraded_ids.h>
+#include "runs/upgraded_ids_p.h"
 
 #include <algorithm>
 #include <mutex>

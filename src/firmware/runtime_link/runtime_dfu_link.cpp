@@ -1,6 +1,6 @@
-#include <firmware/runtime_dfu_connection_manager.h>
-#include <firmware/runtime_dfu_element.h>
-#include <firmware/runtime_dfu_sender.h>
+#include "runtime_link/runtime_dfu_connection_manager_p.h"
+#include "runtime_link/runtime_dfu_element_p.h"
+#include "runtime_link/runtime_dfu_sender_p.h"
 
 #include <runtime/iconnection_manager.h>
 #include <runtime/iunit_element.h>
@@ -30,6 +30,11 @@ void RuntimeDFUSender::startApplication(std::uint32_t elementId)
 {
     if (proxy_)
         proxy_->startApplication(elementId);
+}
+
+bool RuntimeDFUSender::unitGone() const
+{
+    return proxy_ && !proxy_->isValid();
 }
 
 RuntimeDFUElement::RuntimeDFUElement(std::shared_ptr<IUnitElement> element) : element_(std::move(element)) {}

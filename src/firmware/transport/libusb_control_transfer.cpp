@@ -1,4 +1,4 @@
-#include <firmware/libusb_control_transfer.h>
+#include "transport/libusb_control_transfer_p.h"
 
 #include <libusb.h>
 

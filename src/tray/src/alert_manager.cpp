@@ -29,7 +29,7 @@ void AlertManager::checkUpgradeMarker()
             JOX_LOG(LogLevel::Warning, "For some reason tmp path can't be retrieved.");
             return;
         }
-        if (fileExists(path)) {
+        if (upgradeMarkerHeld(path)) {
             upgradeOngoing_ = true;
             return;
         }

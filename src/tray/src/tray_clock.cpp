@@ -25,15 +25,9 @@ ITrayClock& systemTrayClock()
     return clock;
 }
 
-std::string upgradeMarkerPath()
-{
-    return PathManager::getInstance()->getPath("tmp/VexoUpgradeOngoing");
-}
-
 bool upgradeMarkerExists()
 {
-    const std::string path = upgradeMarkerPath();
-    return !path.empty() && fileExists(path);
+    return upgradeMarkerHeld(upgradeMarkerPath());
 }
 
 } // namespace JOX

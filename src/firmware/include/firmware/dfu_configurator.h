@@ -45,6 +45,14 @@ public:
     /// false, leaving it zeroed, for any other type.
     [[nodiscard]] static bool getMemoryMap(std::uint32_t mcuType, DFUOperation& out);
 
+    /// Loads a firmware file as the program step of `mcuType` would and
+    /// checks it, sending nothing: every record well formed with its checksum,
+    /// an end record, and data only inside the MCU's application region.
+    /// False with `failure` naming the fault (also for an MCU type without a
+    /// memory map). Blocks while the file is read; logs as a load does.
+    [[nodiscard]] static bool checkFirmwareFile(std::uint32_t mcuType, const std::string& path,
+                                                std::string& failure);
+
     /// Drops the pre-loaded image; for MCU type 3 with a path, loads the
     /// firmware file into a new one (none when the load fails).
     void prepareFlashBuffer(std::uint32_t mcuType, const std::string& firmwarePath);

@@ -13,6 +13,7 @@ namespace JOX {
 
 class ConnectionEntry;
 class DFUAgent;
+struct VersionInfo;
 class IConnectionManagerExt;
 class IProgressMonitor;
 class IUsbBootloaderFinder;
@@ -87,10 +88,37 @@ private:
     /// The unit's description through its proxy; empty, reported as "No
     /// element connected", when the unit is not connected.
     std::shared_ptr<ConnectionEntry> connectedUnit(std::uint32_t elementId);
+    /// The upgrade of the units of one hardware type.
+    struct HardwareTypeUpgrade {
+        std::uint16_t vendorId = 0;
+        std::uint16_t hwType = 0;
+        std::uint16_t hwVersion = 0xFFFF;
+        std::string firmwarePath;
+        std::string conditionalPath;
+        bool forced = false;
+        /// Only these running units (all when empty).
+        std::vector<std::uint32_t> idFilter;
+    };
+
     bool upgradeAll(bool forced);
-    bool upgradeHardwareType(std::uint16_t vendorId, std::uint16_t hwType, std::uint16_t hwVersion,
-                             const std::string& firmwarePath, const std::string& conditionalPath, bool forced,
-                             const std::vector<std::uint32_t>& idFilter);
+    /// One pass over the supported hardware types; false when one failed.
+    bool upgradeSupportedTypes(bool forced, const std::vector<std::uint32_t>& idFilter);
+    /// Waits until the units written in this operation run again.
+    void waitForWrittenUnits();
+    /// The units still incompatible after pass `pass`: the next pass's
+    /// filter, or (after the last pass) failures. False when there is none.
+    bool takeIncompatibleUnits(int pass, std::uint64_t operationStart, std::vector<std::uint32_t>& filter);
+    bool upgradeHardwareType(const HardwareTypeUpgrade& type);
+    /// The type's units in their bootloader; `written` gets the units
+    /// written, `bootloaderUnits` whether any unit was booked.
+    bool upgradeBootloaderUnits(const HardwareTypeUpgrade& type, std::vector<std::uint32_t>& written,
+                                bool& bootloaderUnits);
+    /// The type's running units that the pool lists.
+    bool upgradeRunningUnits(const HardwareTypeUpgrade& type, const VersionInfo& fileVersion, bool bootloaderUnits);
+    bool upgradeListedUnit(const HardwareTypeUpgrade& type, const ConnectionEntry& unit,
+                           const VersionInfo& fileVersion);
+    /// Books an ID that several units share as not upgraded.
+    static void refuseSharedId(std::uint32_t elementId, std::size_t units);
     bool upgradeUnit(std::uint16_t vendorId, std::uint32_t elementId, std::uint16_t hwType, std::uint16_t hwVersion,
                      const std::string& firmwarePath, const std::string& conditionalPath, bool forced);
     bool upgradeConditional(std::uint16_t vendorId, std::uint32_t elementId, const std::string& path,

@@ -100,4 +100,11 @@ private:
     std::string error_;
 };
 
+/// The calling process's id.
+pid_t currentProcessId();
+
+/// Whether a process with this id exists now (also one owned by another
+/// user). False for ids below 1. A zombie still counts until it is reaped.
+bool processRunning(pid_t pid);
+
 } // namespace vexo::os

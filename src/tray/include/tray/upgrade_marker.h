@@ -1,14 +1,12 @@
 #pragma once
 
-#include <string>
+#include <core/file/upgrade_marker.h>
 
 namespace JOX {
 
-/// "tmp/VexoUpgradeOngoing" below the data folder: VexoManager holds it while
-/// a firmware upgrade runs; only its existence counts. Empty when the data
-/// folder cannot be named.
-std::string upgradeMarkerPath();
-/// True while the marker exists.
+/// True while VexoManager runs a firmware upgrade: the marker
+/// ("tmp/VexoUpgradeOngoing", `upgradeMarkerPath()`) exists and the program
+/// it names still runs. A marker left by a program that ended is removed.
 bool upgradeMarkerExists();
 
 } // namespace JOX

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <firmware/idfu_sender.h>
+#include "transport/idfu_sender_p.h"
 
 #include <memory>
 
@@ -19,6 +19,8 @@ public:
     [[nodiscard]] bool send(IMessage& message) override;
     [[nodiscard]] std::optional<bool> sendAndWait(IMessage& message, std::uint32_t timeoutMs) override;
     void startApplication(std::uint32_t elementId) override;
+    /// The proxy reports its unit no longer connected.
+    bool unitGone() const override;
 
     const std::shared_ptr<IUnitProxy>& proxy() const { return proxy_; }
 

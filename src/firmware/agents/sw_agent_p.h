@@ -8,6 +8,7 @@
 namespace JOX {
 
 class IConnectionManager;
+class IUpgradeBook;
 class IUnitProxy;
 
 /// The network agent: prepares a unit that runs its firmware for an upgrade.
@@ -51,15 +52,16 @@ public:
     static std::shared_ptr<IUnitProxy> connect(IConnectionManager* manager, std::uint32_t elementId,
                                                const UpgradeTimings& timings = {});
 
-    /// Decides and, when due, asks the unit to enter its upgrade interface.
-    /// Throws std::runtime_error when the unit cannot be reached or has no
-    /// description.
-    static Start startUpgrade(IConnectionManager* manager, std::uint32_t elementId, bool forced,
+    /// Decides and, when due, asks the unit to enter its upgrade interface;
+    /// a unit up to date, without element or with an unsupported version is
+    /// booked in `book`. Throws std::runtime_error when the unit cannot be
+    /// reached or has no description.
+    static Start startUpgrade(IUpgradeBook& book, IConnectionManager* manager, std::uint32_t elementId, bool forced,
                               const UpgradeTimings& timings = {});
 
     /// `startUpgrade` as a yes/no: true when the bootloader stage should look
     /// for the unit (InBootloader, Started, RefusedUnclear).
-    static bool upgrade(IConnectionManager* manager, std::uint32_t elementId, bool forced,
+    static bool upgrade(IUpgradeBook& book, IConnectionManager* manager, std::uint32_t elementId, bool forced,
                         const UpgradeTimings& timings = {});
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <firmware/dfu_proxy.h>
+#include "flip/dfu_proxy_p.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +47,14 @@ public:
     static void writeMsgEnd(std::uint8_t* buffer, std::size_t position);
 
 private:
+    /// Writes [dataFirst, dataLast] sector by sector; false (logged) when a
+    /// page select or a sector failed.
+    bool writeSectors(DFUDevice* device, std::uint32_t dataFirst, std::uint32_t dataLast);
+    /// Writes the sector that starts at `cursor` in 64 KiB page `page`;
+    /// the next cell with data after it. Throws when the write failed.
+    std::uint64_t writeSectorAt(DFUDevice* device, std::uint64_t cursor, std::uint32_t dataLast, std::uint32_t page);
+    static void reportProgress(std::uint64_t done, std::uint64_t total, std::uint64_t& lastPercent);
+
     DFUBufferWriter& image_;
 };
 

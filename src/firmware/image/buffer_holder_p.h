@@ -1,7 +1,7 @@
 #pragma once
 
 #include <core/singleton_jox.h>
-#include <firmware/dfu_hex_record.h>
+#include "image/dfu_hex_record_p.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -26,6 +26,11 @@ public:
 
     /// Asks the unit to start its application (also known as restart).
     virtual void startApplication(std::uint32_t elementId) = 0;
+
+    /// True once the connection manager no longer lists the unit: a request
+    /// that got no answer is then not tried again. A sender that cannot tell
+    /// answers false.
+    virtual bool unitGone() const { return false; }
 };
 
 } // namespace JOX

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <firmware/dfu_buffer.h>
+#include "image/dfu_buffer_p.h"
 
 #include <climits>
 #include <cstddef>
@@ -61,6 +61,9 @@ public:
     [[nodiscard]] int compare(const DFUBufferWriter& written, DFUValidationHistory& history) const;
 
 private:
+    /// Logs a byte read wrong, with a dump of its page for the first five.
+    void logWrongByte(std::uint64_t index, std::uint16_t cell, std::uint64_t rangeSize, std::uint64_t pageSize,
+                      int& pageDumps) const;
     struct Bytes;
     std::unique_ptr<Bytes> bytes_;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <firmware/dfu_buffer.h>
-#include <firmware/dfu_hex_record.h>
+#include "image/dfu_buffer_p.h"
+#include "image/dfu_hex_record_p.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -53,10 +53,21 @@ public:
     /// The same as `loadHexFile` for Intel HEX text held in memory.
     [[nodiscard]] bool loadHexText(std::string_view text, std::uint32_t baseAddress, bool reportProgress);
 
+    /// Why the last load failed (the text logged after "Exception: "); empty
+    /// after a load that succeeded.
+    const std::string& loadFailure() const { return loadFailure_; }
+
     /// Stores one byte at a device address (bit 31 of both arguments is
     /// ignored) and widens [dataFirst, dataLast]. False with ERROR
     /// "Address ERROR!" when the address lies outside the image.
     [[nodiscard]] bool putByte(std::uint8_t value, std::uint32_t baseAddress, std::uint32_t address);
+
+    /// Stores `count` bytes at consecutive device addresses from `address`
+    /// (bit 31 of both addresses ignored), as `putByte` would one by one,
+    /// when all of them lie inside the image; else stores nothing and logs
+    /// nothing, and answers false.
+    [[nodiscard]] bool putBytes(const std::uint8_t* bytes, std::size_t count, std::uint32_t baseAddress,
+                                std::uint32_t address);
 
     /// Reads the record that starts at `position` of `text` and moves
     /// `position` past its line end. False on any syntax error (logging only
@@ -80,6 +91,7 @@ public:
 private:
     struct Cells;
     std::unique_ptr<Cells> cells_;
+    std::string loadFailure_;
 };
 
 } // namespace JOX

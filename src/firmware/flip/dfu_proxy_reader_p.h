@@ -1,6 +1,6 @@
 #pragma once
 
-#include <firmware/dfu_proxy.h>
+#include "flip/dfu_proxy_p.h"
 
 #include <cstdint>
 

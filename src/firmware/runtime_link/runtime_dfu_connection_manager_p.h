@@ -1,6 +1,6 @@
 #pragma once
 
-#include <firmware/idfu_connection_manager.h>
+#include "transport/idfu_connection_manager_p.h"
 
 namespace JOX {
 

@@ -24,6 +24,8 @@ public:
     void addResult(std::uint32_t elementId, bool success, std::string reason);
     /// Removes the unit's entry, if any.
     void removeResult(std::uint32_t elementId);
+    /// Removes every entry (the booking numbers run on).
+    void clear();
     /// True when the unit has an entry and it is a success.
     bool isSuccessful(std::uint32_t elementId) const;
     /// One line per entry in ascending element ID: "Element: " ID

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <firmware/idfu_control_transfer.h>
+#include "transport/idfu_control_transfer_p.h"
 
 struct libusb_device_handle;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <firmware/idfu_element.h>
+#include "transport/idfu_element_p.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <firmware/dfu_tunnel_reply.h>
+#include "transport/dfu_tunnel_reply_p.h"
 
 #include <cstdint>
 #include <memory>
