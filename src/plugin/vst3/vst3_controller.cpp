@@ -23,6 +23,7 @@
 #include <vst3/imessage.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -180,6 +181,7 @@ void VST3ControllerCon::registerParameters(IParamContainer& container, IParamCon
             auto* list = new Steinberg::Vst::StringListParameter(title.c_str(), entry.id, nullptr, plan.flags);
             for (const auto& name : d.getValueNames())
                 list->appendString(toUtf16(name, 255).c_str());
+            list->getInfo().defaultNormalizedValue = plan.defaultNormalized;
             list->setNormalized(plan.initialNormalized);
             parameter = list;
         } else {
@@ -325,8 +327,14 @@ tresult PLUGIN_API VST3ControllerCon::setState(IBStream* state)
         HostStateStream stream(*state);
         loaded = presetManager_.loadState(container, &stream);
     }
+    if (!loaded) {
+        // A refused chunk changed nothing: host, editor, processor and unit
+        // keep what they have.
+        restoringState_.store(false);
+        return kResultFalse;
+    }
     hostSetParamNormalized(StartUpOngoing, 1.0);
-    if (!areAllChannelsModified() && loaded) {
+    if (!areAllChannelsModified()) {
         JOX_LOG(LogLevel::Info, "Mark PLUGIN as modified.");
         markAllChannelsModified();
     }
@@ -340,8 +348,7 @@ tresult PLUGIN_API VST3ControllerCon::setState(IBStream* state)
     restoringState_.store(false);
     if (getComponentHandler() != nullptr)
         restartComponent(Steinberg::Vst::kParamValuesChanged);
-    // A chunk that did not load is reported; the steps above still ran.
-    return loaded ? kResultOk : kResultFalse;
+    return kResultOk;
 }
 
 double VST3ControllerCon::getParamNormalized(std::uint32_t tag)
@@ -350,9 +357,25 @@ double VST3ControllerCon::getParamNormalized(std::uint32_t tag)
     return container != nullptr ? container->getParameterValue(tag) : 0.0;
 }
 
+bool VST3ControllerCon::isKnownParameter(ParamID id)
+{
+    ParameterTraits traits;
+    const IParamContainer* container = getParamContainer();
+    return (container != nullptr && container->getParameterTraits(id, traits)) ||
+           parameters.getParameter(id) != nullptr;
+}
+
 tresult VST3ControllerCon::hostSetParamNormalized(ParamID id, ParamValue value)
 {
     JOX_TRACE_SCOPE("JOX::Vst::VST3ControllerCon::setParamNormalized", LogLevel::Trace);
+    // A host value is taken only as a normalized value of a parameter the
+    // core has: no number is refused rather than stored, and a value past
+    // either end is that end.
+    if (!std::isfinite(value) || !isKnownParameter(id)) {
+        JOX_LOG(LogLevel::Warning, "Host value refused for parameter " << id << ": " << value);
+        return kResultFalse;
+    }
+    value = std::clamp(value, 0.0, 1.0);
     return setParamNormalizedEntry(id, value, true, true, false) ? kResultOk : kResultFalse;
 }
 

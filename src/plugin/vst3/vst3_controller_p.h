@@ -56,8 +56,9 @@ public:
     Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override;
     // IEditController
     Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
-    /// Answers kResultFalse when the chunk did not load; every restore step
-    /// runs either way.
+    /// Answers kResultFalse when the chunk did not load; nothing else happens
+    /// then (a refused chunk changes nothing). Otherwise the values reach
+    /// host, editor, processor and unit, and the host gets a restart.
     Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
     /// The core container's value (also the core's own entry).
@@ -92,7 +93,11 @@ protected:
     virtual Steinberg::IPlugView* makeEditorView() { return nullptr; }
 
 private:
+    /// Refuses (kResultFalse) a value that is no finite number and an id
+    /// that neither the core's container nor a host parameter has; other
+    /// values are clamped into 0..1.
     Steinberg::tresult hostSetParamNormalized(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
+    bool isKnownParameter(Steinberg::Vst::ParamID id);
     Steinberg::tresult hostBeginEdit(Steinberg::Vst::ParamID id) override;
     Steinberg::tresult hostEndEdit(Steinberg::Vst::ParamID id) override;
     void registerParameters(IParamContainer& container, IParamContainer* constants);
