@@ -5,6 +5,8 @@
 
 #include <plugin_presets/memory_preset_manager.h>
 
+#include <test_support/allocation_counter.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -159,6 +161,36 @@ TEST(ChunkRefusal, ACutInsideABlockHeaderIsRefusedAndDoesNotGrowTheNextChunk)
     auto target = productContainer(4, 4);
     MemoryPresetManager memory;
     EXPECT_TRUE(memory.loadFrom(target.get(), std::span(chunk.data(), headers[1])));
+}
+
+// Loading the same chunk again, as a host does on every project open and
+// undo step, takes its room once.
+TEST(ChunkLoad, WarmedLoadAllocatesNothing)
+{
+    auto source = productContainer(16, 8);
+    makeBusy(*source, 0.2);
+    // Texts a string holds without the heap: longer ones are handed to the
+    // container as new strings.
+    for (std::uint8_t b = 0; b < 8; ++b)
+        for (std::uint8_t c = 0; c < 3; ++c)
+            source->setPresetInfo(b, c, "Preset", "Mixing");
+    for (std::uint32_t k = 0; k < 16; ++k)
+        source->setChannelName(k, "Channel " + std::to_string(k));
+    const auto chunk = saved(*source);
+    auto target = productContainer(16, 8);
+    MemoryPresetManager manager;
+    ASSERT_TRUE(manager.loadFrom(target.get(), chunk));
+    const auto first = saved(*target);
+    bool loaded = false;
+    EXPECT_EQ(allocationsDuring([&] { loaded = manager.loadFrom(target.get(), chunk); }), 0u);
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(saved(*target), first) << "the same chunk gives the same state";
+
+    StreamPresetManager stream(chunk);
+    ASSERT_TRUE(stream.load(target.get()));
+    stream.rewind();
+    EXPECT_EQ(allocationsDuring([&] { loaded = stream.load(target.get()); }), 0u) << "through a stream";
+    EXPECT_TRUE(loaded);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <test_support/log_capture.h>
 #include <test_support_vst3/host_objects.h>
+#include <test_support_vst3/plug_frame.h>
 
 #include <timer/jox_timer.h>
 #include <timer/manual_timer_backend.h>
@@ -20,6 +21,7 @@
 #include <limits>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -38,13 +40,14 @@ constexpr int StereoSingle = 2;
 /// test build before the controller is made; `make` makes another one.
 struct ControllerUnderTest {
     explicit ControllerUnderTest(int type = StereoSingle, const std::function<void()>& adjustBeans = {},
-                                 const std::function<TestController*(int)>& make = {})
+                                 const std::function<TestController*(int)>& make = {},
+                                 Linux::IRunLoop* runLoop = nullptr)
     {
         vexo::test::registerControllerBeans();
         if (adjustBeans)
             adjustBeans();
         controller = make ? make(type) : new TestController(type);
-        host = new TestHostApplication();
+        host = new TestHostApplication(runLoop);
         handler = new RecordingComponentHandler();
         peer = new RecordingPoint();
         initialized = controller->initialize(static_cast<IHostApplication*>(host));
@@ -484,6 +487,46 @@ TEST(VST3Controller, ValuesFromTheCoreReachHostParametersAndTheProcessor)
     // The host parameter object itself (the kit's own answer, not the
     // container's) holds the value.
     EXPECT_DOUBLE_EQ(c.controller->EditController::getParamNormalized(vexo::test::Gain), 0.25);
+}
+
+// The host's run loop ------------------------------------------------------------
+
+TEST(VST3Controller, TheRunLoopOfTheHostContextCarriesTheUpdaterAndEveryHostCall)
+{
+    auto loop = IPtr<vexo::test::vst3::TestPlugFrame>::adopt(new vexo::test::vst3::TestPlugFrame);
+    {
+        ControllerUnderTest c(StereoSingle, {}, {}, loop.get());
+        ASSERT_EQ(c.initialized, kResultOk);
+        ASSERT_GE(loop->timerCount(), 1u) << "the core's updater runs on the host's loop from the start";
+        // Work queued from another thread (as the unit link and the
+        // processor's messages do) waits for the host's loop.
+        c.handler->clear();
+        std::thread([&] {
+            c.controller->pushUpdate(JOX::ControllerUpdate(JOX::EDIT_DEFAULT, vexo::test::Gain, 1.0));
+            c.controller->pushUpdate(JOX::ControllerUpdate(JOX::EDIT_DEFAULT, vexo::test::Gain, 0.0));
+        }).join();
+        EXPECT_TRUE(c.handler->calls().empty()) << "the host's loop has not ticked yet";
+        EXPECT_GE(loop->fireTimers(), 1);
+        const auto calls = c.handler->calls();
+        ASSERT_FALSE(calls.empty());
+        for (const auto& call : calls)
+            EXPECT_EQ(call.thread, std::this_thread::get_id()) << "call kind " << call.kind;
+        EXPECT_EQ(calls.front().kind, HandlerCall::BeginEdit);
+        EXPECT_EQ(calls.back().kind, HandlerCall::EndEdit);
+    }
+    EXPECT_EQ(loop->timerCount(), 0u) << "terminate hands the timers back";
+}
+
+TEST(VST3Controller, WithoutARunLoopTheTimersStayOnTheirThreadAndTheLogSaysSoOnce)
+{
+    vexo::test::LogCapture log;
+    {
+        ControllerUnderTest first;
+        ControllerUnderTest second;
+        ASSERT_EQ(first.initialized, kResultOk);
+        ASSERT_EQ(second.initialized, kResultOk);
+    }
+    EXPECT_LE(vexo::test::LogCapture::count(log.defaultLines(), "The host offers no run loop"), 1u);
 }
 
 TEST(VST3Controller, MessagesFromTheProcessor)

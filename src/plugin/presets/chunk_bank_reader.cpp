@@ -89,7 +89,7 @@ bool ChunkReader::readConfigBanks()
         container_.setParameterValue(id, container_.getParameterValue(id));
     readEndMark(Tag::EntryEnd);
     if (currentBank < bankCount)
-        (void)container_.selectConfigBank(static_cast<std::uint8_t>(currentBank));
+        container_.switchConfigBank(static_cast<std::uint8_t>(currentBank));
     return true;
 }
 
@@ -105,23 +105,32 @@ const ChunkReader::BankTarget& ChunkReader::workOutBankTarget(BankTarget& target
         target.mapper = d->getParamMapper() != nullptr;
         target.raw = d->isRawValue();
         target.traits = parameterTraits(*d);
+        target.low = std::min(target.traits.min, target.traits.max);
+        target.high = std::max(target.traits.min, target.traits.max);
+        target.span = target.traits.max - target.traits.min;
     }
     return target;
 }
 
 void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
 {
-    const std::vector<ValueEntry>& values = scratch_.values;
-    if (values.empty())
+    if (scratch_.values.empty())
         return;
+    if (scratch_.defaultTargets.size() < scratch_.defaults.size())
+        scratch_.defaultTargets.resize(scratch_.defaults.size());
+    if (scratch_.valueTargets.size() < scratch_.values.size())
+        scratch_.valueTargets.resize(scratch_.values.size());
+    applyTemplateDefaults(bank, configuration);
+    if (scratch_.index.anyTriggersMapper())
+        driveEntryMappers();
+    applyEntryValues(bank, configuration);
+}
+
+void ChunkReader::applyTemplateDefaults(std::uint8_t bank, std::uint8_t configuration)
+{
+    const std::vector<ValueEntry>& values = scratch_.values;
     const std::vector<ValueEntry>& defaults = scratch_.defaults;
-    auto& driven = scratch_.driven;
-    if (scratch_.defaultTargets.size() < defaults.size())
-        scratch_.defaultTargets.resize(defaults.size());
-    if (scratch_.valueTargets.size() < values.size())
-        scratch_.valueTargets.resize(values.size());
     BankTarget* const defaultTargets = scratch_.defaultTargets.data();
-    BankTarget* const valueTargets = scratch_.valueTargets.data();
     const std::uint32_t load = scratch_.load;
     // Both tables are in id order: the template's values that the entry
     // lacks are found by walking them side by side.
@@ -143,7 +152,7 @@ void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
         if (target.triggers) {
             flushStores();
             if (container_.updateMapperFromParam(id, normalized, true))
-                driven.push_back(id);
+                scratch_.driven.push_back(id);
         }
         if (traceBankValues_) {
             flushStores();
@@ -152,12 +161,25 @@ void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
         }
     }
     flushStores();
-    for (std::size_t i = 0; scratch_.index.anyTriggersMapper() && i < values.size(); ++i) {
+}
+
+void ChunkReader::driveEntryMappers()
+{
+    const std::vector<ValueEntry>& values = scratch_.values;
+    BankTarget* const valueTargets = scratch_.valueTargets.data();
+    for (std::size_t i = 0; i < values.size(); ++i) {
         const auto [id, value] = values[i];
-        if (bankTarget(valueTargets[i], id, load).triggers && std::isfinite(value) &&
+        if (bankTarget(valueTargets[i], id, scratch_.load).triggers && std::isfinite(value) &&
             container_.updateMapperFromParam(id, value, false))
-            driven.push_back(id);
+            scratch_.driven.push_back(id);
     }
+}
+
+void ChunkReader::applyEntryValues(std::uint8_t bank, std::uint8_t configuration)
+{
+    const std::vector<ValueEntry>& values = scratch_.values;
+    BankTarget* const valueTargets = scratch_.valueTargets.data();
+    const std::uint32_t load = scratch_.load;
     // Written straight into the pending run, which is handed over before
     // each line logged.
     PendingStores& pending = scratch_.pending;
@@ -165,6 +187,13 @@ void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
     std::uint32_t* ids = pending.idSlots();
     double* converted = pending.valueSlots();
     std::size_t count = 0;
+    const auto handOver = [&] {
+        pending.commit(count);
+        flushStores();
+        ids = pending.idSlots();
+        converted = pending.valueSlots();
+        count = 0;
+    };
     for (std::size_t i = 0; i < values.size(); ++i) {
         const auto [id, value] = values[i];
         const BankTarget& target = bankTarget(valueTargets[i], id, load);
@@ -172,24 +201,16 @@ void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
             continue;
         const double normalized = convertBankValue(target, value);
         if (std::isnan(normalized)) {
-            pending.commit(count);
-            flushStores();
+            handOver();
             JOX_LOG(LogLevel::Warning, "(Config bank) Value of parameter " << id << " is not a number, ignored.");
-            ids = pending.idSlots();
-            converted = pending.valueSlots();
-            count = 0;
             continue;
         }
         ids[count] = id;
         converted[count++] = normalized;
         if (traceBankValues_) {
-            pending.commit(count);
-            flushStores();
+            handOver();
             JOX_LOG(LogLevel::Trace, "(Config bank) Setting saved Param: " << id << ", value: " << value
                                                                            << ", Normalized: " << normalized);
-            ids = pending.idSlots();
-            converted = pending.valueSlots();
-            count = 0;
         }
     }
     pending.commit(count);

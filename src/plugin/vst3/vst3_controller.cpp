@@ -1,6 +1,7 @@
 #include "vst3_controller_p.h"
 
 #include "attribute_reader_p.h"
+#include "run_loop_timer_backend_p.h"
 #include "vst3_param_p.h"
 
 #include <plugin_vst3/host_param_plan.h>
@@ -17,12 +18,15 @@
 #include <plugin_model/app_context.h>
 #include <plugin_model/default_parameter_config.h>
 #include <plugin_model/iparam_container.h>
+#include <timer/jox_timer.h>
 
 #include <vst3/ibstream.h>
 #include <vst3/icomponent_handler.h>
 #include <vst3/imessage.h>
+#include <vst3/irun_loop.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -86,13 +90,46 @@ VST3ControllerCon::VST3ControllerCon(int pluginType)
 {
 }
 
-VST3ControllerCon::~VST3ControllerCon() = default;
+VST3ControllerCon::~VST3ControllerCon()
+{
+    dropHostRunLoop();
+}
+
+void VST3ControllerCon::takeHostRunLoop(FUnknown* context)
+{
+    Linux::IRunLoop* loop = nullptr;
+    if (context != nullptr &&
+        context->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)) == kResultOk && loop != nullptr) {
+        runLoopTimers_ = std::make_unique<RunLoopTimerBackend>(*loop);
+        loop->release(); // the backend keeps its own reference
+        JOXTimer::installMessageLoopBackend(*runLoopTimers_);
+        JOX_LOG(LogLevel::Info, "The host's run loop carries the plug-in's timers.");
+        return;
+    }
+    // Without it the core's updater ticks on the timer service's thread and
+    // reaches the host from there until an editor brings the frame's loop.
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+        JOX_LOG(LogLevel::Warning, "The host offers no run loop with its context: the plug-in's timers tick on "
+                                   "their own thread while no editor is open.");
+}
+
+void VST3ControllerCon::dropHostRunLoop()
+{
+    if (!runLoopTimers_)
+        return;
+    JOXTimer::uninstallMessageLoopBackend(*runLoopTimers_);
+    runLoopTimers_.reset();
+}
 
 tresult PLUGIN_API VST3ControllerCon::initialize(FUnknown* context)
 {
     JOX_TRACE_SCOPE("JOX::Vst::VST3ControllerCon::initialize", LogLevel::Info);
     if (EditController::initialize(context) != kResultOk)
         return kResultFalse;
+    // Before the core starts its updater, so that it ticks on the host's UI
+    // thread from the first tick.
+    takeHostRunLoop(context);
     // Once the core is up, parameter changes go on to the unit whatever the
     // later steps do; a core that failed keeps its unit link closed.
     bool coreUp = false;
@@ -211,6 +248,7 @@ tresult PLUGIN_API VST3ControllerCon::terminate()
 {
     JOX_TRACE_SCOPE("JOX::Vst::VST3ControllerCon::terminate", LogLevel::Info);
     terminatePlugin();
+    dropHostRunLoop();
     // The base's own termination is not run: the host context stays, so a
     // second initialize on this object is refused; the handlers are released
     // with the object.

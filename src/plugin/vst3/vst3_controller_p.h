@@ -10,8 +10,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace JOX::Vst {
+
+class RunLoopTimerBackend;
 
 /// The kit's edit controller with its three entries whose names the
 /// controller core uses with other results (`setParamNormalized`,
@@ -48,8 +51,12 @@ public:
     ~VST3ControllerCon() override;
 
     // IPluginBase
-    /// Brings up the core, then the host parameters. Once the core is up the
-    /// core's unit link is marked ready, also when a later step fails.
+    /// Takes the run loop the host offers with `context` (Linux hosts do) as
+    /// the timer service's backend, so that the core's updater and every
+    /// host call it makes run on the host's UI thread; without one they run
+    /// on the service's own thread (logged once per process). Then brings up
+    /// the core, then the host parameters. Once the core is up the core's
+    /// unit link is marked ready, also when a later step fails.
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
     Steinberg::tresult PLUGIN_API terminate() override;
     // IConnectionPoint
@@ -101,12 +108,16 @@ private:
     Steinberg::tresult hostBeginEdit(Steinberg::Vst::ParamID id) override;
     Steinberg::tresult hostEndEdit(Steinberg::Vst::ParamID id) override;
     void registerParameters(IParamContainer& container, IParamContainer* constants);
+    void takeHostRunLoop(Steinberg::FUnknown* context);
+    /// Hands the running timers back to the previous backend.
+    void dropHostRunLoop();
     void sendParamMessage(std::uint32_t tag, double value);
     void sendIdMessage(const char* identifier, std::uint32_t id);
 
     const int pluginType_;
     VST3PresetManager presetManager_;
     std::atomic<bool> restoringState_{false};
+    std::unique_ptr<RunLoopTimerBackend> runLoopTimers_;
 };
 
 } // namespace JOX::Vst
