@@ -177,40 +177,40 @@ void ChunkReader::driveEntryMappers()
 
 void ChunkReader::applyEntryValues(std::uint8_t bank, std::uint8_t configuration)
 {
-    const std::vector<ValueEntry>& values = scratch_.values;
+    const ValueEntry* const entries = scratch_.values.data();
+    const std::size_t size = scratch_.values.size();
     BankTarget* const valueTargets = scratch_.valueTargets.data();
     const std::uint32_t load = scratch_.load;
     // Written straight into the pending run, which is handed over before
-    // each line logged.
+    // each line logged. Pointers and count stay in locals: the loop runs
+    // over every value of the entry.
     PendingStores& pending = scratch_.pending;
-    pending.open(bank, configuration, values.size());
+    pending.open(bank, configuration, size);
     std::uint32_t* ids = pending.idSlots();
     double* converted = pending.valueSlots();
     std::size_t count = 0;
-    const auto handOver = [&] {
-        pending.commit(count);
-        flushStores();
-        ids = pending.idSlots();
-        converted = pending.valueSlots();
-        count = 0;
-    };
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const auto [id, value] = values[i];
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto [id, value] = entries[i];
         const BankTarget& target = bankTarget(valueTargets[i], id, load);
         if (target.description == nullptr)
             continue;
         const double normalized = convertBankValue(target, value);
-        if (std::isnan(normalized)) {
-            handOver();
-            JOX_LOG(LogLevel::Warning, "(Config bank) Value of parameter " << id << " is not a number, ignored.");
-            continue;
+        const bool noNumber = std::isnan(normalized);
+        if (!noNumber) {
+            ids[count] = id;
+            converted[count++] = normalized;
         }
-        ids[count] = id;
-        converted[count++] = normalized;
-        if (traceBankValues_) {
-            handOver();
-            JOX_LOG(LogLevel::Trace, "(Config bank) Setting saved Param: " << id << ", value: " << value
-                                                                           << ", Normalized: " << normalized);
+        if (noNumber || traceBankValues_) {
+            pending.commit(count);
+            flushStores();
+            if (noNumber)
+                JOX_LOG(LogLevel::Warning, "(Config bank) Value of parameter " << id << " is not a number, ignored.");
+            else
+                JOX_LOG(LogLevel::Trace, "(Config bank) Setting saved Param: " << id << ", value: " << value
+                                                                               << ", Normalized: " << normalized);
+            ids = pending.idSlots();
+            converted = pending.valueSlots();
+            count = 0;
         }
     }
     pending.commit(count);
