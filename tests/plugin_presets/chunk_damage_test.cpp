@@ -40,17 +40,16 @@ TEST(ChunkDamage, GoldenOffsetsMatchTheChunk)
     EXPECT_EQ(goldenChunkV6().size(), ChunkEnd);
 }
 
-// A cut inside the main section or inside a block body is damage; a cut in
-// a header or between blocks ends the walk as the end of a chunk does.
+// A cut inside the main section, inside a block header or inside a block
+// body is damage; a cut between blocks ends the walk as the end of a chunk
+// does.
 bool cutLoads(std::size_t cut)
 {
     if (cut < MainEnd)
         return false;
-    for (const auto& [header, body] : {std::pair{Block1, 80}, {Block2, 26}, {Block3, 30}, {Block4, 204}}) {
-        const std::size_t bodyStart = header + 36;
-        if (cut >= bodyStart && cut < bodyStart + static_cast<std::size_t>(body))
+    for (const auto& [header, body] : {std::pair{Block1, 80}, {Block2, 26}, {Block3, 30}, {Block4, 204}})
+        if (cut > header && cut < header + 36 + static_cast<std::size_t>(body))
             return false;
-    }
     return true;
 }
 
@@ -70,16 +69,19 @@ TEST(ChunkDamage, EveryCutGivesItsDefinedResult)
     }
 }
 
-TEST(ChunkDamage, ACutChunkKeepsWhatWasReadBeforeTheCut)
+TEST(ChunkDamage, ACutChunkChangesNothingThatWasReadBeforeTheCut)
 {
     const auto golden = goldenChunkV6();
     Load load;
+    load.container->setBankValue(0, 0, 0, 0.125);
+    load.container->setCurrentPresetInfo(0, "Old", "Kept");
     ASSERT_FALSE(load.fromMemory(std::span(golden.data(), Block2 + 40)));
-    EXPECT_DOUBLE_EQ(load.container->getBankValue(0, 0, 0), 0.5);
+    EXPECT_DOUBLE_EQ(load.container->getBankValue(0, 0, 0), 0.125) << "the main section is not applied";
     std::string name;
     std::string category;
     load.container->getCurrentPresetInfo(0, name, category);
-    EXPECT_EQ(name, "N");
+    EXPECT_EQ(name, "Old") << "nor block 1 before the cut";
+    EXPECT_EQ(category, "Kept");
     EXPECT_EQ(load.container->getChannelName(0), "") << "no default names after a failure";
 }
 
@@ -285,17 +287,17 @@ TEST(ChunkDamage, ADamagedValueTableStopsAtItsFirstFailedRead)
     StreamPresetManager manager(chunk);
     EXPECT_FALSE(manager.load(load.container.get()));
     EXPECT_EQ(manager.failedReads, 1u);
-    EXPECT_DOUBLE_EQ(load.container->getBankValue(0, 0, 0), 0.5) << "entries before the damage stay applied";
+    EXPECT_DOUBLE_EQ(load.container->getBankValue(0, 0, 0), 0.0) << "entries before the damage are not applied";
 }
 
-TEST(ChunkDamage, WrongDefaultBankIdKeepsEarlierBlocksAndSkipsTheAnnouncement)
+TEST(ChunkDamage, WrongDefaultBankIdChangesNothingAndSkipsTheAnnouncement)
 {
     auto chunk = goldenChunkV6();
     putU32(chunk, Body4 + 12, 0);
     Load load;
     ASSERT_FALSE(load.fromMemory(chunk));
-    EXPECT_DOUBLE_EQ(load.container->getBankValue(0, 0, 0), 0.5);
-    EXPECT_EQ(load.container->getChannelName(0), "A");
+    EXPECT_DOUBLE_EQ(load.container->getBankValue(0, 0, 0), 0.0);
+    EXPECT_EQ(load.container->getChannelName(0), "");
     EXPECT_TRUE(load.listener->texts.empty());
 }
 

@@ -150,6 +150,8 @@ public:
     bool load(JOX::IParamContainer* container) { return loadPreset(container); }
     /// Bytes taken so far.
     std::size_t position() const { return position_; }
+    /// Hands the bytes out again from the start.
+    void rewind() { position_ = 0; }
 
     std::size_t largestRequest = 0;
     std::size_t failedReads = 0;

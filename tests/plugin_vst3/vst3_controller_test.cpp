@@ -6,7 +6,10 @@
 
 #include <test_support/log_capture.h>
 #include <test_support_vst3/host_objects.h>
+#include <test_support_vst3/plug_frame.h>
 
+#include <timer/jox_timer.h>
+#include <timer/manual_timer_backend.h>
 #include <vst3/kit/host_message.h>
 #include <vst3/kit/memory_stream.h>
 #include <vst3/kit/string_convert.h>
@@ -15,7 +18,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
+#include <random>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -34,13 +40,14 @@ constexpr int StereoSingle = 2;
 /// test build before the controller is made; `make` makes another one.
 struct ControllerUnderTest {
     explicit ControllerUnderTest(int type = StereoSingle, const std::function<void()>& adjustBeans = {},
-                                 const std::function<TestController*(int)>& make = {})
+                                 const std::function<TestController*(int)>& make = {},
+                                 Linux::IRunLoop* runLoop = nullptr)
     {
         vexo::test::registerControllerBeans();
         if (adjustBeans)
             adjustBeans();
         controller = make ? make(type) : new TestController(type);
-        host = new TestHostApplication();
+        host = new TestHostApplication(runLoop);
         handler = new RecordingComponentHandler();
         peer = new RecordingPoint();
         initialized = controller->initialize(static_cast<IHostApplication*>(host));
@@ -107,7 +114,7 @@ TEST(VST3Controller, RegistersTheHostParameters)
     const auto mode = infoOf(*c.controller, vexo::test::Mode);
     EXPECT_EQ(mode.flags, ParameterInfo::kCanAutomate | ParameterInfo::kIsList);
     EXPECT_EQ(mode.stepCount, 2);
-    EXPECT_DOUBLE_EQ(mode.defaultNormalizedValue, 0.0);
+    EXPECT_DOUBLE_EQ(mode.defaultNormalizedValue, 1.0) << "its own default entry, 2 of 0..2";
     const auto bypass = infoOf(*c.controller, vexo::test::Bypass);
     EXPECT_EQ(bypass.flags, 65537);
     EXPECT_EQ(c.controller->getKnobMode(), kLinearMode);
@@ -117,6 +124,39 @@ TEST(VST3Controller, RegistersTheHostParameters)
     EXPECT_EQ(StringConvert::convert(std::u16string_view(text)), "20000") << "the log mapper's own text";
     ASSERT_EQ(static_cast<IEditController*>(c.controller)->getParamStringByValue(vexo::test::Bypass, 1.0, text), kResultOk);
     EXPECT_EQ(StringConvert::convert(std::u16string_view(text)), "On");
+}
+
+struct HostValueCase {
+    const char* name;
+    ParamID id;
+    double value;
+    tresult answer;
+    double stored; // getParamNormalized afterwards
+};
+
+TEST(VST3Controller, HostValuesAreClampedAndNoNumbersOrUnknownIdsRefused)
+{
+    constexpr ParamID Unknown = 777;
+    const double inf = std::numeric_limits<double>::infinity();
+    const HostValueCase cases[] = {
+        {"InRange", vexo::test::Gain, 0.25, kResultOk, 0.25},
+        {"AboveOne", vexo::test::Gain, 2.0, kResultOk, 1.0},
+        {"BelowZero", vexo::test::Gain, -1.0, kResultOk, 0.0},
+        {"Huge", vexo::test::Gain, 1e300, kResultOk, 1.0},
+        {"NaN", vexo::test::Gain, std::numeric_limits<double>::quiet_NaN(), kResultFalse, 0.5},
+        {"PlusInfinity", vexo::test::Gain, inf, kResultFalse, 0.5},
+        {"MinusInfinity", vexo::test::Gain, -inf, kResultFalse, 0.5},
+        {"UnknownId", Unknown, 0.75, kResultFalse, 0.0},
+    };
+    ControllerUnderTest c;
+    ASSERT_EQ(c.initialized, kResultOk);
+    auto* edit = static_cast<IEditController*>(c.controller);
+    for (const auto& k : cases) {
+        ASSERT_EQ(edit->setParamNormalized(vexo::test::Gain, 0.5), kResultOk) << k.name;
+        EXPECT_EQ(edit->setParamNormalized(k.id, k.value), k.answer) << k.name;
+        EXPECT_DOUBLE_EQ(edit->getParamNormalized(k.id), k.stored) << k.name;
+        EXPECT_DOUBLE_EQ(c.container().getParameterValue(k.id), k.stored) << k.name;
+    }
 }
 
 TEST(VST3Controller, SecondInitializeIsRefusedAndRegistersNothingTwice)
@@ -272,19 +312,73 @@ TEST(VST3Controller, StateRoundTripsWithTheStartUpFlagAroundTheRestore)
     restore->release();
 }
 
-TEST(VST3Controller, ChunkThatDoesNotLoadAnswersFalseAfterEveryStep)
+std::vector<std::uint8_t> stateBytes(IEditController& controller)
 {
+    auto* stream = new MemoryStream();
+    EXPECT_EQ(controller.getState(stream), kResultOk);
+    std::vector<std::uint8_t> bytes(stream->getData(), stream->getData() + stream->getSize());
+    stream->release();
+    return bytes;
+}
+
+/// Ticks of the shared timer only when the test fires them: nothing the
+/// controller queued runs in between.
+struct ManualTicks {
+    ManualTicks() { previous = JOX::JOXTimer::replaceMessageLoopBackend(&backend); }
+    ~ManualTicks() { JOX::JOXTimer::replaceMessageLoopBackend(previous); }
+    JOX::ManualTimerBackend backend;
+    JOX::ITimerBackend* previous = nullptr;
+};
+
+TEST(VST3Controller, ARefusedChunkChangesNothingAndTellsNoOne)
+{
+    ManualTicks ticks;
     ControllerUnderTest c;
     ASSERT_EQ(c.initialized, kResultOk);
+    c.container().setParameterValue(vexo::test::Gain, 0.75);
+    const auto real = stateBytes(*c.controller);
+    c.container().setParameterValue(vexo::test::Gain, 0.25);
+    const auto before = stateBytes(*c.controller);
+
+    std::mt19937 random(1218);
+    int refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        // A real chunk with a cut or a random tail after some point.
+        const std::size_t at = std::uniform_int_distribution<std::size_t>(0, real.size() - 1)(random);
+        std::vector<std::uint8_t> damaged(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(at));
+        if (round % 2 == 1)
+            for (int n = 0; n < 24; ++n)
+                damaged.push_back(static_cast<std::uint8_t>(random()));
+        c.handler->clear();
+        c.peer->clear();
+        c.controller->calls.clear();
+        auto* stream = new MemoryStream(damaged.data(), static_cast<TSize>(damaged.size()));
+        const tresult answer = c.controller->setState(stream);
+        stream->release();
+        if (answer == kResultOk) {
+            // A shorter chunk that loads: back to the state under test.
+            auto* back = new MemoryStream(before.data(), static_cast<TSize>(before.size()));
+            ASSERT_EQ(c.controller->setState(back), kResultOk);
+            back->release();
+            continue;
+        }
+        ++refused;
+        EXPECT_EQ(answer, kResultFalse);
+        EXPECT_TRUE(c.handler->calls().empty()) << "no restart or edit reaches the host, round " << round;
+        EXPECT_TRUE(c.peer->ids().empty()) << "nothing reaches the processor or the unit, round " << round;
+        EXPECT_TRUE(c.controller->calls.empty()) << "the editor is not refreshed, round " << round;
+        EXPECT_FALSE(c.controller->isRestoringState());
+        EXPECT_DOUBLE_EQ(c.container().getParameterValue(116), 0.0);
+        EXPECT_DOUBLE_EQ(c.controller->getParamNormalized(vexo::test::Gain), 0.25);
+        ASSERT_EQ(stateBytes(*c.controller), before) << "round " << round;
+    }
+    EXPECT_GT(refused, 50);
+
     const std::uint8_t garbage[] = {0xFF, 0x00, 0x12};
     auto* stream = new MemoryStream(garbage, sizeof garbage);
     c.handler->clear();
     EXPECT_EQ(c.controller->setState(stream), kResultFalse);
-    EXPECT_DOUBLE_EQ(c.container().getParameterValue(116), 0.0);
-    EXPECT_FALSE(c.controller->isRestoringState());
-    EXPECT_NE(std::find(c.controller->calls.begin(), c.controller->calls.end(), "guiInit"), c.controller->calls.end());
-    ASSERT_FALSE(c.handler->calls().empty());
-    EXPECT_EQ(c.handler->calls().back().kind, HandlerCall::Restart);
+    EXPECT_TRUE(c.handler->calls().empty());
     stream->release();
 }
 
@@ -393,6 +487,46 @@ TEST(VST3Controller, ValuesFromTheCoreReachHostParametersAndTheProcessor)
     // The host parameter object itself (the kit's own answer, not the
     // container's) holds the value.
     EXPECT_DOUBLE_EQ(c.controller->EditController::getParamNormalized(vexo::test::Gain), 0.25);
+}
+
+// The host's run loop ------------------------------------------------------------
+
+TEST(VST3Controller, TheRunLoopOfTheHostContextCarriesTheUpdaterAndEveryHostCall)
+{
+    auto loop = IPtr<vexo::test::vst3::TestPlugFrame>::adopt(new vexo::test::vst3::TestPlugFrame);
+    {
+        ControllerUnderTest c(StereoSingle, {}, {}, loop.get());
+        ASSERT_EQ(c.initialized, kResultOk);
+        ASSERT_GE(loop->timerCount(), 1u) << "the core's updater runs on the host's loop from the start";
+        // Work queued from another thread (as the unit link and the
+        // processor's messages do) waits for the host's loop.
+        c.handler->clear();
+        std::thread([&] {
+            c.controller->pushUpdate(JOX::ControllerUpdate(JOX::EDIT_DEFAULT, vexo::test::Gain, 1.0));
+            c.controller->pushUpdate(JOX::ControllerUpdate(JOX::EDIT_DEFAULT, vexo::test::Gain, 0.0));
+        }).join();
+        EXPECT_TRUE(c.handler->calls().empty()) << "the host's loop has not ticked yet";
+        EXPECT_GE(loop->fireTimers(), 1);
+        const auto calls = c.handler->calls();
+        ASSERT_FALSE(calls.empty());
+        for (const auto& call : calls)
+            EXPECT_EQ(call.thread, std::this_thread::get_id()) << "call kind " << call.kind;
+        EXPECT_EQ(calls.front().kind, HandlerCall::BeginEdit);
+        EXPECT_EQ(calls.back().kind, HandlerCall::EndEdit);
+    }
+    EXPECT_EQ(loop->timerCount(), 0u) << "terminate hands the timers back";
+}
+
+TEST(VST3Controller, WithoutARunLoopTheTimersStayOnTheirThreadAndTheLogSaysSoOnce)
+{
+    vexo::test::LogCapture log;
+    {
+        ControllerUnderTest first;
+        ControllerUnderTest second;
+        ASSERT_EQ(first.initialized, kResultOk);
+        ASSERT_EQ(second.initialized, kResultOk);
+    }
+    EXPECT_LE(vexo::test::LogCapture::count(log.defaultLines(), "The host offers no run loop"), 1u);
 }
 
 TEST(VST3Controller, MessagesFromTheProcessor)

@@ -12,6 +12,9 @@
 #include <test_support/temp_data_folder.h>
 
 #include <vst2/aeffect.h>
+#include <vst2/kit/chunk.h>
+#include <plugin_model/param_container.h>
+#include <plugin_presets/memory_preset_manager.h>
 
 #include <vst3/icomponent.h>
 #include <vst3/iedit_controller.h>
@@ -23,6 +26,7 @@
 #include <filesystem>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -246,6 +250,67 @@ TEST_F(Lifetime, Vst2AndVst3UsersInOneProcess)
     EXPECT_EQ(crestor::endCount(), ends + 1) << "ended under an entered VST3 module";
     module.reset();
     EXPECT_EQ(crestor::endCount(), ends + 2);
+}
+
+/// The chunk the instance answers now.
+std::vector<std::uint8_t> chunkOf(vst2::AEffect* effect)
+{
+    void* data = nullptr;
+    const intptr_t size = effect->dispatcher(effect, vst2::effGetChunk, 0, 0, &data, 0.f);
+    if (size <= 0 || data == nullptr)
+        return {};
+    return {static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size};
+}
+
+void setChunk(vst2::AEffect* effect, std::vector<std::uint8_t> chunk)
+{
+    (void)effect->dispatcher(effect, vst2::effSetChunk, 0, static_cast<intptr_t>(chunk.size()), chunk.data(), 0.f);
+}
+
+TEST_F(Lifetime, RandomTailsOfARealVst2ChunkThatAreRefusedChangeNothing)
+{
+    vst2::AEffect* effect = open();
+    ASSERT_NE(effect, nullptr);
+    ASSERT_GT(effect->numParams, 2);
+    effect->setParameter(effect, 1, 0.75f);
+    effect->setParameter(effect, 2, 0.25f);
+    const auto real = chunkOf(effect); // hands the host's values over first
+    const auto layout = vst2::parseChunk(real);
+    ASSERT_TRUE(layout);
+    const std::vector<std::uint8_t> component(layout->componentState.begin(), layout->componentState.end());
+    const std::vector<std::uint8_t> controller(layout->controllerState.begin(), layout->controllerState.end());
+    ASSERT_GT(controller.size(), 100u);
+    effect->setParameter(effect, 1, 0.125f);
+    effect->setParameter(effect, 2, 0.5f);
+    const auto before = chunkOf(effect);
+    ASSERT_NE(before, real);
+
+    std::mt19937 random(20261218);
+    int refused = 0;
+    for (int round = 0; round < 120; ++round) {
+        // The controller's half cut at some point, with or without a random
+        // tail, in a chunk whose sizes are right.
+        const std::size_t at = std::uniform_int_distribution<std::size_t>(0, controller.size() - 1)(random);
+        std::vector<std::uint8_t> half(controller.begin(), controller.begin() + static_cast<std::ptrdiff_t>(at));
+        if (round % 2 == 1)
+            for (int n = 0; n < 24; ++n)
+                half.push_back(static_cast<std::uint8_t>(random()));
+        std::vector<std::uint8_t> damaged(vst2::kChunkHeaderSize + component.size() + half.size());
+        vst2::buildChunk(component, half, damaged.data());
+        // Whether a state chunk loads follows from its bytes alone.
+        JOX::ParamContainer probe(1);
+        JOX::MemoryPresetManager reader;
+        const bool loads = reader.loadFrom(&probe, half);
+        setChunk(effect, damaged);
+        if (loads) {
+            setChunk(effect, before);
+            continue;
+        }
+        ++refused;
+        ASSERT_EQ(chunkOf(effect), before) << "round " << round << ", cut at " << at;
+    }
+    EXPECT_GT(refused, 30);
+    close(effect);
 }
 
 TEST_F(Lifetime, ADamagedVst2ChunkChangesNothingAndTheProductLogSaysWhy)

@@ -240,9 +240,20 @@ bool Vst2Wrapper::init(IPluginFactory* factory, const TUID componentClassId, int
     factory->addRef();
     d.host = host;
     d.hostObject = new WrapperHost(*this, &effect_, host);
+    if (!createHalves(componentClassId))
+        return false;
+    connectHalves();
+    takeParameters();
+    takeBusesAndClassInfo(componentClassId);
+    fillEffect(uniqueId);
+    return true;
+}
 
+bool Vst2Wrapper::createHalves(const TUID componentClassId)
+{
+    Impl& d = *impl_;
     void* obj = nullptr;
-    if (factory->createInstance(componentClassId, IComponent::iid, &obj) != kResultOk || obj == nullptr)
+    if (d.factory->createInstance(componentClassId, IComponent::iid, &obj) != kResultOk || obj == nullptr)
         return false;
     d.component = static_cast<IComponent*>(obj);
     if (d.component->initialize(static_cast<IHostApplication*>(d.hostObject)) != kResultOk)
@@ -256,36 +267,47 @@ bool Vst2Wrapper::init(IPluginFactory* factory, const TUID componentClassId, int
     TUID controllerCid;
     obj = nullptr;
     if (d.component->getControllerClassId(controllerCid) == kResultOk &&
-        factory->createInstance(controllerCid, IEditController::iid, &obj) == kResultOk && obj != nullptr) {
+        d.factory->createInstance(controllerCid, IEditController::iid, &obj) == kResultOk && obj != nullptr) {
         d.controller = static_cast<IEditController*>(obj);
         d.separateController = true;
         if (d.controller->initialize(static_cast<IHostApplication*>(d.hostObject)) != kResultOk)
             return false;
         d.controllerInitialized = true;
-    } else if (d.component->queryInterface(IEditController::iid, &obj) == kResultOk) {
+        return true;
+    }
+    if (d.component->queryInterface(IEditController::iid, &obj) == kResultOk) {
         d.controller = static_cast<IEditController*>(obj);
-    } else {
-        return false;
+        return true;
     }
-    d.controller->setComponentHandler(d.hostObject);
-    if (d.separateController) {
-        obj = nullptr;
-        if (d.component->queryInterface(IConnectionPoint::iid, &obj) == kResultOk)
-            d.componentPoint = static_cast<IConnectionPoint*>(obj);
-        obj = nullptr;
-        if (d.controller->queryInterface(IConnectionPoint::iid, &obj) == kResultOk)
-            d.controllerPoint = static_cast<IConnectionPoint*>(obj);
-        if (d.componentPoint != nullptr && d.controllerPoint != nullptr) {
-            d.componentPoint->connect(d.controllerPoint);
-            d.controllerPoint->connect(d.componentPoint);
-        }
-        auto state = IPtr<MemoryStream>::adopt(new MemoryStream);
-        if (d.component->getState(state.get()) == kResultOk) {
-            state->seek(0, IBStream::kIBSeekSet);
-            d.controller->setComponentState(state.get());
-        }
-    }
+    return false;
+}
 
+void Vst2Wrapper::connectHalves()
+{
+    Impl& d = *impl_;
+    d.controller->setComponentHandler(d.hostObject);
+    if (!d.separateController)
+        return;
+    void* obj = nullptr;
+    if (d.component->queryInterface(IConnectionPoint::iid, &obj) == kResultOk)
+        d.componentPoint = static_cast<IConnectionPoint*>(obj);
+    obj = nullptr;
+    if (d.controller->queryInterface(IConnectionPoint::iid, &obj) == kResultOk)
+        d.controllerPoint = static_cast<IConnectionPoint*>(obj);
+    if (d.componentPoint != nullptr && d.controllerPoint != nullptr) {
+        d.componentPoint->connect(d.controllerPoint);
+        d.controllerPoint->connect(d.componentPoint);
+    }
+    auto state = IPtr<MemoryStream>::adopt(new MemoryStream);
+    if (d.component->getState(state.get()) == kResultOk) {
+        state->seek(0, IBStream::kIBSeekSet);
+        d.controller->setComponentState(state.get());
+    }
+}
+
+void Vst2Wrapper::takeParameters()
+{
+    Impl& d = *impl_;
     const int32 count = std::max<int32>(0, d.controller->getParameterCount());
     d.pending = std::make_unique<Impl::Pending[]>(static_cast<std::size_t>(count));
     d.toController = std::make_unique<std::atomic<uint64_t>[]>(static_cast<std::size_t>(count));
@@ -297,7 +319,11 @@ bool Vst2Wrapper::init(IPluginFactory* factory, const TUID componentClassId, int
         if ((info.flags & ParameterInfo::kIsBypass) != 0 && d.bypassIndex < 0)
             d.bypassIndex = i;
     }
+}
 
+void Vst2Wrapper::takeBusesAndClassInfo(const TUID componentClassId)
+{
+    Impl& d = *impl_;
     SpeakerArrangement arr = 0;
     if (d.processor->getBusArrangement(kInput, 0, arr) == kResultTrue)
         d.inputChannels = SpeakerArr::getChannelCount(arr);
@@ -305,22 +331,27 @@ bool Vst2Wrapper::init(IPluginFactory* factory, const TUID componentClassId, int
         d.outputChannels = SpeakerArr::getChannelCount(arr);
 
     PFactoryInfo factoryInfo{};
-    if (factory->getFactoryInfo(&factoryInfo) == kResultOk)
+    if (d.factory->getFactoryInfo(&factoryInfo) == kResultOk)
         d.vendor.assign(factoryInfo.vendor, strnlen(factoryInfo.vendor, sizeof(factoryInfo.vendor)));
-    if (auto factory2 = IPtr<IPluginFactory2>::query(factory)) {
-        for (int32 i = 0; i < factory2->countClasses(); ++i) {
-            PClassInfo2 info{};
-            if (factory2->getClassInfo2(i, &info) != kResultOk || !iidEqual(info.cid, componentClassId))
-                continue;
-            d.name.assign(info.name, strnlen(info.name, sizeof(info.name)));
-            const std::string sub(info.subCategories, strnlen(info.subCategories, sizeof(info.subCategories)));
-            d.instrument = sub.find("Instrument") != std::string::npos;
-            int parts[3] = {0, 0, 0};
-            std::sscanf(info.version, "%d.%d.%d", &parts[0], &parts[1], &parts[2]);
-            d.vendorVersion = (parts[0] << 16) | ((parts[1] & 0xFF) << 8) | (parts[2] & 0xFF);
-        }
+    auto factory2 = IPtr<IPluginFactory2>::query(d.factory);
+    if (!factory2)
+        return;
+    for (int32 i = 0; i < factory2->countClasses(); ++i) {
+        PClassInfo2 info{};
+        if (factory2->getClassInfo2(i, &info) != kResultOk || !iidEqual(info.cid, componentClassId))
+            continue;
+        d.name.assign(info.name, strnlen(info.name, sizeof(info.name)));
+        const std::string sub(info.subCategories, strnlen(info.subCategories, sizeof(info.subCategories)));
+        d.instrument = sub.find("Instrument") != std::string::npos;
+        int parts[3] = {0, 0, 0};
+        std::sscanf(info.version, "%d.%d.%d", &parts[0], &parts[1], &parts[2]);
+        d.vendorVersion = (parts[0] << 16) | ((parts[1] & 0xFF) << 8) | (parts[2] & 0xFF);
     }
+}
 
+void Vst2Wrapper::fillEffect(int32_t uniqueId)
+{
+    Impl& d = *impl_;
     effect_.magic = kEffectMagic;
     effect_.dispatcher = &Vst2Wrapper::dispatchEntry;
     effect_.process = &Vst2Wrapper::processEntry;
@@ -329,7 +360,7 @@ bool Vst2Wrapper::init(IPluginFactory* factory, const TUID componentClassId, int
     effect_.setParameter = &Vst2Wrapper::setParameterEntry;
     effect_.getParameter = &Vst2Wrapper::getParameterEntry;
     effect_.numPrograms = 1;
-    effect_.numParams = count;
+    effect_.numParams = static_cast<int32_t>(d.ids.size());
     effect_.numInputs = d.inputChannels;
     effect_.numOutputs = d.outputChannels;
     effect_.flags = effFlagsCanReplacing | effFlagsProgramChunks | (d.instrument ? effFlagsIsSynth : 0);
@@ -342,7 +373,6 @@ bool Vst2Wrapper::init(IPluginFactory* factory, const TUID componentClassId, int
     effect_.object = this;
     effect_.uniqueID = uniqueId;
     effect_.version = static_cast<int32_t>(d.vendorVersion);
-    return true;
 }
 
 Vst2Wrapper::~Vst2Wrapper()
@@ -583,126 +613,161 @@ intptr_t Vst2Wrapper::getChunk(void** data)
     return static_cast<intptr_t>(d.chunk.size());
 }
 
-intptr_t Vst2Wrapper::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
-{
-    Impl& d = *impl_;
-    const bool validIndex = index >= 0 && static_cast<std::size_t>(index) < d.ids.size();
-    switch (opcode) {
-    case effOpen:
-        return 0;
-    case effGetProgram:
-        return 0;
-    case effGetProgramName:
-    case effGetProgramNameIndexed:
-        if (opcode == effGetProgramNameIndexed && index != 0)
+/// One dispatcher call as the host made it.
+struct Vst2Wrapper::Call {
+    int32_t opcode;
+    int32_t index;
+    intptr_t value;
+    void* ptr;
+    float opt;
+};
+
+/// The dispatcher's opcodes: one handler each, found through `table`.
+struct Vst2Wrapper::Opcodes {
+    using Handler = intptr_t (*)(Vst2Wrapper&, const Call&);
+
+    static bool validIndex(const Vst2Wrapper& w, int32_t index)
+    {
+        return index >= 0 && static_cast<std::size_t>(index) < w.impl_->ids.size();
+    }
+    static ParamID idAt(const Vst2Wrapper& w, int32_t index) { return w.impl_->ids[static_cast<std::size_t>(index)]; }
+
+    static intptr_t none(Vst2Wrapper&, const Call&) { return 0; }
+    static intptr_t programName(Vst2Wrapper&, const Call& c)
+    {
+        if (c.opcode == effGetProgramNameIndexed && c.index != 0)
             return 0;
-        copyOut("Default", ptr, kVstMaxProgNameLen);
-        return 1;
-    case effGetParamLabel:
-    case effGetParamName:
-    case effGetParamDisplay: {
-        if (!validIndex || ptr == nullptr)
-            return 0;
-        const ParamID id = d.ids[static_cast<std::size_t>(index)];
-        if (opcode == effGetParamDisplay) {
-            handControllerChanges();
-            String128 text{};
-            d.controller->getParamStringByValue(id, d.controller->getParamNormalized(id), text);
-            copyOut(utf8(text, 128), ptr, kVstMaxParamStrLen);
-            return 1;
-        }
-        ParameterInfo info{};
-        d.controller->getParameterInfo(index, info);
-        copyOut(utf8(opcode == effGetParamName ? info.title : info.units, 128), ptr, kVstMaxParamStrLen);
+        copyOut("Default", c.ptr, kVstMaxProgNameLen);
         return 1;
     }
-    case effSetSampleRate:
-        d.sampleRate = opt > 0 ? opt : d.sampleRate;
+    static intptr_t paramDisplay(Vst2Wrapper& w, const Call& c)
+    {
+        if (!validIndex(w, c.index) || c.ptr == nullptr)
+            return 0;
+        w.handControllerChanges();
+        IEditController* controller = w.impl_->controller;
+        const ParamID id = idAt(w, c.index);
+        String128 text{};
+        controller->getParamStringByValue(id, controller->getParamNormalized(id), text);
+        copyOut(utf8(text, 128), c.ptr, kVstMaxParamStrLen);
+        return 1;
+    }
+    /// effGetParamName and effGetParamLabel: the title or the units.
+    static intptr_t paramInfoText(Vst2Wrapper& w, const Call& c)
+    {
+        if (!validIndex(w, c.index) || c.ptr == nullptr)
+            return 0;
+        ParameterInfo info{};
+        w.impl_->controller->getParameterInfo(c.index, info);
+        copyOut(utf8(c.opcode == effGetParamName ? info.title : info.units, 128), c.ptr, kVstMaxParamStrLen);
+        return 1;
+    }
+    static intptr_t sampleRate(Vst2Wrapper& w, const Call& c)
+    {
+        w.impl_->sampleRate = c.opt > 0 ? c.opt : w.impl_->sampleRate;
         return 0;
-    case effSetBlockSize:
-        d.blockSize = value > 0 && value <= std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(value)
-                                                                                 : d.blockSize;
+    }
+    static intptr_t blockSize(Vst2Wrapper& w, const Call& c)
+    {
+        Impl& d = *w.impl_;
+        d.blockSize = c.value > 0 && c.value <= std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(c.value)
+                                                                                    : d.blockSize;
         return 0;
-    case effMainsChanged:
-        setActive(value != 0);
+    }
+    static intptr_t mainsChanged(Vst2Wrapper& w, const Call& c)
+    {
+        w.setActive(c.value != 0);
         return 0;
-    case effEditGetRect: {
+    }
+    static intptr_t editorRect(Vst2Wrapper& w, const Call& c)
+    {
         // Hosts ask for the size before they open the editor: the view is
         // made here then, and attached by effEditOpen.
-        if (ptr == nullptr || !makeView())
+        Impl& d = *w.impl_;
+        if (c.ptr == nullptr || !w.makeView())
             return 0;
         ViewRect size{};
         d.view->getSize(&size);
         d.rect = {static_cast<int16_t>(size.top), static_cast<int16_t>(size.left), static_cast<int16_t>(size.bottom),
                   static_cast<int16_t>(size.right)};
-        *static_cast<ERect**>(ptr) = &d.rect;
+        *static_cast<ERect**>(c.ptr) = &d.rect;
         return 1;
     }
-    case effEditOpen:
-        if (d.viewAttached || ptr == nullptr || !makeView())
+    static intptr_t editorOpen(Vst2Wrapper& w, const Call& c)
+    {
+        Impl& d = *w.impl_;
+        if (d.viewAttached || c.ptr == nullptr || !w.makeView())
             return 0;
-        handControllerChanges(); // the editor opens with the host's values
-        if (d.view->attached(ptr, kPlatformTypeX11EmbedWindowID) != kResultOk) {
-            dropView();
+        w.handControllerChanges(); // the editor opens with the host's values
+        if (d.view->attached(c.ptr, kPlatformTypeX11EmbedWindowID) != kResultOk) {
+            w.dropView();
             return 0;
         }
         d.viewAttached = true;
         return 1;
-    case effEditClose:
-        if (d.view == nullptr)
+    }
+    static intptr_t editorClose(Vst2Wrapper& w, const Call&)
+    {
+        if (w.impl_->view == nullptr)
             return 0;
-        dropView();
+        w.dropView();
         return 1;
-    case effGetChunk:
-        return getChunk(static_cast<void**>(ptr));
-    case effSetChunk:
-        return setChunk(ptr, value, index != 0);
-    case effEditIdle:
-    case effIdle:
-        handControllerChanges();
+    }
+    static intptr_t getChunk(Vst2Wrapper& w, const Call& c) { return w.getChunk(static_cast<void**>(c.ptr)); }
+    static intptr_t setChunk(Vst2Wrapper& w, const Call& c) { return w.setChunk(c.ptr, c.value, c.index != 0); }
+    static intptr_t idle(Vst2Wrapper& w, const Call&)
+    {
+        w.handControllerChanges();
         return 0;
-    case effCanBeAutomated: {
-        if (!validIndex)
+    }
+    static intptr_t canBeAutomated(Vst2Wrapper& w, const Call& c)
+    {
+        if (!validIndex(w, c.index))
             return 0;
         ParameterInfo info{};
-        d.controller->getParameterInfo(index, info);
+        w.impl_->controller->getParameterInfo(c.index, info);
         return (info.flags & ParameterInfo::kCanAutomate) != 0 ? 1 : 0;
     }
-    case effString2Parameter: {
-        if (!validIndex || ptr == nullptr)
+    static intptr_t stringToParameter(Vst2Wrapper& w, const Call& c)
+    {
+        if (!validIndex(w, c.index) || c.ptr == nullptr)
             return 0;
-        std::u16string text = StringConvert::convert(std::string_view(static_cast<const char*>(ptr)));
+        std::u16string text = StringConvert::convert(std::string_view(static_cast<const char*>(c.ptr)));
         ParamValue normalized = 0;
-        if (d.controller->getParamValueByString(d.ids[static_cast<std::size_t>(index)], text.data(), normalized) !=
-            kResultTrue)
+        if (w.impl_->controller->getParamValueByString(idAt(w, c.index), text.data(), normalized) != kResultTrue)
             return 0;
-        setParameter(index, static_cast<float>(normalized));
+        w.setParameter(c.index, static_cast<float>(normalized));
         return 1;
     }
-    case effGetPlugCategory:
-        return d.instrument ? kPlugCategSynth : kPlugCategEffect;
-    case effSetBypass:
-        if (d.bypassIndex < 0)
+    static intptr_t category(Vst2Wrapper& w, const Call&)
+    {
+        return w.impl_->instrument ? kPlugCategSynth : kPlugCategEffect;
+    }
+    static intptr_t bypass(Vst2Wrapper& w, const Call& c)
+    {
+        if (w.impl_->bypassIndex < 0)
             return 0;
-        setParameter(d.bypassIndex, value != 0 ? 1.f : 0.f);
+        w.setParameter(w.impl_->bypassIndex, c.value != 0 ? 1.f : 0.f);
         return 1;
-    case effGetEffectName:
-        copyOut(d.name, ptr, kVstMaxEffectNameLen);
+    }
+    static intptr_t effectName(Vst2Wrapper& w, const Call& c)
+    {
+        copyOut(w.impl_->name, c.ptr, c.opcode == effGetEffectName ? kVstMaxEffectNameLen : kVstMaxProductStrLen);
         return 1;
-    case effGetProductString:
-        copyOut(d.name, ptr, kVstMaxProductStrLen);
+    }
+    static intptr_t vendorName(Vst2Wrapper& w, const Call& c)
+    {
+        copyOut(w.impl_->vendor, c.ptr, kVstMaxVendorStrLen);
         return 1;
-    case effGetVendorString:
-        copyOut(d.vendor, ptr, kVstMaxVendorStrLen);
-        return 1;
-    case effGetVendorVersion:
-        return d.vendorVersion;
-    case effCanDo: {
-        if (ptr == nullptr)
+    }
+    static intptr_t vendorVersion(Vst2Wrapper& w, const Call&) { return w.impl_->vendorVersion; }
+    static intptr_t canDo(Vst2Wrapper& w, const Call& c)
+    {
+        if (c.ptr == nullptr)
             return 0;
-        const std::string what(static_cast<const char*>(ptr));
+        const std::string what(static_cast<const char*>(c.ptr));
         if (what == "bypass")
-            return d.bypassIndex >= 0 ? 1 : -1;
+            return w.impl_->bypassIndex >= 0 ? 1 : -1;
         if (what == "plugAsChannelInsert" || what == "plugAsSend")
             return 1;
         if (what == "receiveVstEvents" || what == "receiveVstMidiEvent" || what == "sendVstEvents" ||
@@ -710,21 +775,70 @@ intptr_t Vst2Wrapper::dispatch(int32_t opcode, int32_t index, intptr_t value, vo
             return -1;
         return 0;
     }
-    case effGetTailSize:
-        return static_cast<intptr_t>(d.processor->getTailSamples());
-    case effGetVstVersion:
-        return kVstVersion;
-    case effStartProcess:
-        d.processor->setProcessing(1);
-        return 0;
-    case effStopProcess:
-        d.processor->setProcessing(0);
-        return 0;
-    case effSetProcessPrecision:
-        return value == kVstProcessPrecision32 ? 1 : 0;
-    default:
+    static intptr_t tailSize(Vst2Wrapper& w, const Call&)
+    {
+        return static_cast<intptr_t>(w.impl_->processor->getTailSamples());
+    }
+    static intptr_t vstVersion(Vst2Wrapper&, const Call&) { return kVstVersion; }
+    static intptr_t startProcess(Vst2Wrapper& w, const Call&)
+    {
+        w.impl_->processor->setProcessing(1);
         return 0;
     }
+    static intptr_t stopProcess(Vst2Wrapper& w, const Call&)
+    {
+        w.impl_->processor->setProcessing(0);
+        return 0;
+    }
+    static intptr_t processPrecision(Vst2Wrapper&, const Call& c) { return c.value == kVstProcessPrecision32 ? 1 : 0; }
+
+    /// The handler of `opcode`; null for one the wrapper does not serve.
+    static Handler find(int32_t opcode)
+    {
+        static constexpr std::pair<int32_t, Handler> table[] = {
+            {effOpen, none},
+            {effGetProgram, none},
+            {effGetProgramName, programName},
+            {effGetProgramNameIndexed, programName},
+            {effGetParamLabel, paramInfoText},
+            {effGetParamName, paramInfoText},
+            {effGetParamDisplay, paramDisplay},
+            {effSetSampleRate, sampleRate},
+            {effSetBlockSize, blockSize},
+            {effMainsChanged, mainsChanged},
+            {effEditGetRect, editorRect},
+            {effEditOpen, editorOpen},
+            {effEditClose, editorClose},
+            {effGetChunk, getChunk},
+            {effSetChunk, setChunk},
+            {effEditIdle, idle},
+            {effIdle, idle},
+            {effCanBeAutomated, canBeAutomated},
+            {effString2Parameter, stringToParameter},
+            {effGetPlugCategory, category},
+            {effSetBypass, bypass},
+            {effGetEffectName, effectName},
+            {effGetProductString, effectName},
+            {effGetVendorString, vendorName},
+            {effGetVendorVersion, vendorVersion},
+            {effCanDo, canDo},
+            {effGetTailSize, tailSize},
+            {effGetVstVersion, vstVersion},
+            {effStartProcess, startProcess},
+            {effStopProcess, stopProcess},
+            {effSetProcessPrecision, processPrecision},
+        };
+        for (const auto& [code, handler] : table)
+            if (code == opcode)
+                return handler;
+        return nullptr;
+    }
+};
+
+intptr_t Vst2Wrapper::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+{
+    const Opcodes::Handler handler = Opcodes::find(opcode);
+    return handler != nullptr ? handler(*this, Call{opcode, index, value, ptr, opt}) : 0;
 }
 
 } // namespace vst2

@@ -3,10 +3,7 @@
 #include <frame_view/ijox_event_loop.h>
 #include <timer/jox_timer.h>
 
-#include <algorithm>
 #include <memory>
-#include <mutex>
-#include <vector>
 
 namespace JOX {
 
@@ -27,31 +24,14 @@ void EventLoopTimerBackend::killTimer(std::uintptr_t id)
     loop_.stopTimer(id);
 }
 
-namespace {
-std::mutex installsLock;
-std::vector<ITimerBackend*>& installs()
-{
-    static auto* list = new std::vector<ITimerBackend*>;
-    return *list;
-}
-} // namespace
-
 void EventLoopTimerBackend::install(ITimerBackend& backend)
 {
-    std::lock_guard<std::mutex> guard(installsLock);
-    installs().push_back(&backend);
-    JOXTimer::replaceMessageLoopBackend(&backend);
+    JOXTimer::installMessageLoopBackend(backend);
 }
 
 void EventLoopTimerBackend::uninstall(ITimerBackend& backend)
 {
-    std::lock_guard<std::mutex> guard(installsLock);
-    auto& list = installs();
-    const auto it = std::find(list.rbegin(), list.rend(), &backend);
-    if (it == list.rend())
-        return;
-    list.erase(std::next(it).base());
-    JOXTimer::replaceMessageLoopBackend(list.empty() ? nullptr : list.back());
+    JOXTimer::uninstallMessageLoopBackend(backend);
 }
 
 } // namespace JOX

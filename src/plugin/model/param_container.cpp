@@ -4,6 +4,7 @@
 
 #include <core/logger/log.h>
 #include <core/logger/scope_logger.h>
+#include <core/logger/scope_trace.h>
 #include <plugin_model/icontainer_listener.h>
 #include <plugin_model/iparam_mapper.h>
 #include <plugin_model/param_conversions.h>
@@ -646,7 +647,7 @@ void ParamContainer::setContainerListener(std::shared_ptr<IContainerListener> li
 
 void ParamContainer::containerLoaded(std::string text)
 {
-    ScopeLogger scope(__FILE__, __LINE__, "JOX::ParamContainer::containerLoaded", LogLevel::Info);
+    ScopeTrace scope(__FILE__, __LINE__, "JOX::ParamContainer::containerLoaded", LogLevel::Info);
     std::shared_ptr<IContainerListener> listener;
     {
         Lock lock(mutex_);

@@ -3,6 +3,7 @@
 
 #include <core/logger/log.h>
 #include <core/logger/scope_logger.h>
+#include <core/logger/scope_trace.h>
 #include <plugin_model/param_conversions.h>
 
 #include <cmath>
@@ -65,8 +66,17 @@ void ParamContainer::setConfigCountSetting(std::uint32_t count)
 
 std::vector<std::uint32_t> ParamContainer::setConfiguration(const ConfigurationSwitch& change)
 {
-    ScopeLogger scope(__FILE__, __LINE__, "JOX::ParamContainer::setConfiguration", LogLevel::Info);
+    std::vector<std::uint32_t> changed;
+    setConfiguration(change, &changed);
+    return changed;
+}
+
+void ParamContainer::setConfiguration(const ConfigurationSwitch& change, std::vector<std::uint32_t>* changed)
+{
+    ScopeTrace scope(__FILE__, __LINE__, "JOX::ParamContainer::setConfiguration", LogLevel::Info);
     Lock lock(mutex_);
+    if (changed != nullptr)
+        changed->clear();
     const bool forced = change.forced;
     const std::uint8_t configuration = change.configuration > 2 ? std::uint8_t{2} : change.configuration;
     const std::uint8_t bank =
@@ -76,13 +86,13 @@ std::vector<std::uint32_t> ParamContainer::setConfiguration(const ConfigurationS
                                                                 << " Forced: " << (forced ? 1 : 0));
     if (!forced && values_.bankConfig(bank) == configuration && bank == values_.currentBank()) {
         JOX_LOG(LogLevel::Debug, "Preset didnt' change, ignoring. ");
-        return {};
+        return;
     }
-    const std::vector<std::uint32_t> ids = getParameterIds();
-    std::vector<std::uint32_t> changed;
-    changed.reserve(ids.size());
+    getParameterIds(switchIds_);
+    if (changed != nullptr)
+        changed->reserve(switchIds_.size());
     const std::uint8_t currentConfiguration = values_.currentConfig();
-    for (const std::uint32_t id : ids) {
+    for (const std::uint32_t id : switchIds_) {
         const DefaultParameterConfig& d = *find(id); // every listed id is registered
         if (d.isGlobal()) {
             if (!isExtendedParameter(id))
@@ -102,15 +112,15 @@ std::vector<std::uint32_t> ParamContainer::setConfiguration(const ConfigurationS
             continue;
         }
         // The lock is held: the values are read without taking it per id.
-        if (forced ||
-            differ(valueOf(bank, configuration, id), valueOf(values_.currentBank(), currentConfiguration, id)))
-            changed.push_back(id);
+        if (changed != nullptr &&
+            (forced ||
+             differ(valueOf(bank, configuration, id), valueOf(values_.currentBank(), currentConfiguration, id))))
+            changed->push_back(id);
     }
     values_.setCurrentBank(bank);
     values_.setBankConfig(bank, configuration);
     (void)setPlainValue(ParamIds::Config, values_.currentConfig());
     (void)setPlainValue(ParamIds::ConfigBank, values_.currentBank());
-    return changed;
 }
 
 std::vector<std::uint32_t> ParamContainer::selectConfiguration(std::uint8_t configuration, bool forced)
@@ -119,6 +129,15 @@ std::vector<std::uint32_t> ParamContainer::selectConfiguration(std::uint8_t conf
     return setConfiguration({.bank = static_cast<std::uint8_t>(values_.currentBank()),
                              .configuration = configuration,
                              .forced = forced});
+}
+
+void ParamContainer::switchConfiguration(std::uint8_t configuration, bool forced)
+{
+    Lock lock(mutex_);
+    setConfiguration({.bank = static_cast<std::uint8_t>(values_.currentBank()),
+                      .configuration = configuration,
+                      .forced = forced},
+                     nullptr);
 }
 
 std::vector<std::uint32_t> ParamContainer::selectConfigBank(std::uint8_t bank)
@@ -130,6 +149,15 @@ std::vector<std::uint32_t> ParamContainer::selectConfigBank(std::uint8_t bank)
     auto changed = setConfiguration({.bank = bank, .configuration = values_.bankConfig(bank), .bankChange = true});
     changed.insert(changed.begin(), ParamIds::Config);
     return changed;
+}
+
+void ParamContainer::switchConfigBank(std::uint8_t bank)
+{
+    Lock lock(mutex_);
+    if (bank >= values_.bankCount() || bank == values_.currentBank())
+        return;
+    (void)setPlainValue(ParamIds::ConfigBank, bank);
+    setConfiguration({.bank = bank, .configuration = values_.bankConfig(bank), .bankChange = true}, nullptr);
 }
 
 std::vector<std::uint32_t> ParamContainer::copyConfiguration(const IParamContainer* source,

@@ -154,23 +154,12 @@ ConfigParamContainer::ConfigParamContainer(ConnectionParamOptions options, std::
 
 ConfigParamContainer::~ConfigParamContainer() = default;
 
-void ConfigParamContainer::registerConfigurationParameters(std::map<int, GuiLayoutDefaults> layouts,
-                                                           std::int32_t pluginType)
+namespace {
+
+/// The rows of the configuration and config bank selection, the command
+/// triggers and the menu.
+void appendConfigurationRows(std::uint32_t banks, std::vector<DefaultParameterConfig>& rows)
 {
-    Switches switches;
-    const GuiLayoutDefaults standard = layouts[StandardLayout];
-    const GuiLayoutDefaults classic = layouts[ClassicLayout];
-    setGuiDefaults({standard.width, standard.height, standard.widthMono, standard.heightMono, classic.width,
-                    classic.height, classic.widthMono, classic.heightMono, standard.scale, switches.drawPlot,
-                    switches.drawPlotMono, switches.drawEqPlot, switches.uiMode});
-    readGuiPreferences(pluginType, layouts, switches);
-    const GuiLayoutDefaults& l0 = layouts[StandardLayout];
-    const GuiLayoutDefaults& l1 = layouts[ClassicLayout];
-
-    const std::uint32_t banks = getBankCount();
-    std::vector<DefaultParameterConfig> rows;
-    rows.reserve(29);
-
     DefaultParameterConfig bank = numberParameter({.id = ParamIds::ConfigBank, .name = "Config Bank", .units = "Id",
         .max = banks - 1.0, .remoteMax = banks - 1.0, .persistent = true, .automatable = true, .kind = 1});
     std::list<std::string> bankNames;
@@ -205,6 +194,14 @@ void ConfigParamContainer::registerConfigurationParameters(std::map<int, GuiLayo
         .remoteMax = 26});
     menu.setIgnoreOnPresetChange(true);
     rows.push_back(std::move(menu));
+}
+
+/// The rows of the editor layout: window sizes of both layouts, scale,
+/// plot switches, UI mode and plug-in type.
+void appendLayoutRows(const GuiLayoutDefaults& l0, const GuiLayoutDefaults& l1,
+                      const ConfigParamContainer::Switches& switches, std::int32_t pluginType,
+                      std::vector<DefaultParameterConfig>& rows)
+{
     rows.push_back(numberParameter({.id = ParamIds::GuiX, .name = "GUI-X", .units = "px", .max = 40000,
         .defaultValue = l0.width, .remoteMax = 100, .remoteDefault = 1, .remoteStep = 1, .persistent = true}));
     rows.push_back(numberParameter({.id = ParamIds::GuiY, .name = "GUI-Y", .units = "px", .max = 40000,
@@ -242,6 +239,25 @@ void ConfigParamContainer::registerConfigurationParameters(std::map<int, GuiLayo
     rows.push_back(numberParameter({.id = ParamIds::GuiYMonoClassic, .name = "GUI-YClassic Mono", .units = "px",
         .max = 40000, .defaultValue = l1.heightMono, .remoteMax = 40000, .remoteDefault = 1, .remoteStep = 1,
         .persistent = true}));
+}
+
+} // namespace
+
+void ConfigParamContainer::registerConfigurationParameters(std::map<int, GuiLayoutDefaults> layouts,
+                                                           std::int32_t pluginType)
+{
+    Switches switches;
+    const GuiLayoutDefaults standard = layouts[StandardLayout];
+    const GuiLayoutDefaults classic = layouts[ClassicLayout];
+    setGuiDefaults({standard.width, standard.height, standard.widthMono, standard.heightMono, classic.width,
+                    classic.height, classic.widthMono, classic.heightMono, standard.scale, switches.drawPlot,
+                    switches.drawPlotMono, switches.drawEqPlot, switches.uiMode});
+    readGuiPreferences(pluginType, layouts, switches);
+
+    std::vector<DefaultParameterConfig> rows;
+    rows.reserve(29);
+    appendConfigurationRows(getBankCount(), rows);
+    appendLayoutRows(layouts[StandardLayout], layouts[ClassicLayout], switches, pluginType, rows);
     for (auto& row : rows) {
         row.setGlobal(true);
         const auto id = static_cast<std::uint32_t>(row.getId());

@@ -205,14 +205,13 @@ bool ParamLinkerEmbWrapper::linkChange(const ParamChangeRequest& request, GroupL
     auto& e = *engine_;
     const std::uint32_t id = request.id;
     const double value = request.value;
-    const bool force = request.force;
     const std::uint32_t channel = container.getChannel(id);
     std::uint8_t local = 0;
     splitId(id, local);
     handledBySelection = false;
 
     std::uint32_t kind = 0;
-    if (selectionApplies(channel, force) && selected_[channel] && getLinkKind_ && getLinkKind_(local, kind)) {
+    if (selectionApplies(channel, request.force) && selected_[channel] && getLinkKind_ && getLinkKind_(local, kind)) {
         const auto editing = std::count(e.channelFree.begin(), e.channelFree.end(), std::uint8_t{0});
         if (editing <= 1) {
             handledBySelection = true;
@@ -230,98 +229,124 @@ bool ParamLinkerEmbWrapper::linkChange(const ParamChangeRequest& request, GroupL
             applyUnitValue(id, value, container);
         return false;
     }
-    const double remoteMin = traits.remoteMin;
-    const double remoteMax = traits.remoteMax;
-    const std::uint16_t v = toUnit(value, remoteMin, remoteMax);
-    JOX_LOG(LogLevel::Trace, "LINKER - " << " param_id: " << id << ", value_in: " << value << ", remote: " << v
+    const LinkStep step{.request = request,
+                        .channel = channel,
+                        .local = local,
+                        .unit = toUnit(value, traits.remoteMin, traits.remoteMax),
+                        .remoteMin = traits.remoteMin,
+                        .remoteMax = traits.remoteMax};
+    JOX_LOG(LogLevel::Trace, "LINKER - " << " param_id: " << id << ", value_in: " << value << ", remote: " << step.unit
                                          << ", channel: " << channel);
 
-    bool result = false;
     bool linkChanged = false;
-    detail::TargetSet linked;
-    auto& targets = linked.targets;
-    const std::size_t& count = linked.count;
-    if (detail::applyParam(e, local, channel, v, linkChanged) &&
-        detail::collectTargets(e, local, channel, groups, linked)) {
-        for (std::size_t i = 0; i < count; ++i)
-            targets[i].value =
-                toUnit(container.getParameterValue(container.channelBaseId(targets[i].channel) + local), remoteMin,
-                       remoteMax);
-        const std::uint16_t rmin = boundToU16(remoteMin);
-        const std::uint16_t rmax = boundToU16(remoteMax);
-        if (count == 0) {
-            // The hidden odd channel of a stereo pair: the caller applies the
-            // edit alone rather than dropping it.
-            result = false;
-        } else if (linked.groupUsed && e.computeLinkedValues) {
-            result = e.computeLinkedValues({.local = local,
-                                            .targets = targets.data(),
-                                            .count = static_cast<std::uint8_t>(count),
-                                            .value = v,
-                                            .mode = linked.mode,
-                                            .remoteMin = rmin,
-                                            .remoteMax = rmax,
-                                            .group = true});
-        } else if (count == 4) {
-            result = resolveQuad(local, targets.data(), v, rmin, rmax);
-        } else if (e.computeLinkedValues) {
-            result = e.computeLinkedValues({.local = local,
-                                            .targets = targets.data(),
-                                            .count = 2,
-                                            .value = v,
-                                            .mode = linked.mode,
-                                            .remoteMin = rmin,
-                                            .remoteMax = rmax});
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t targetId = container.channelBaseId(targets[i].channel) + local;
-            changes.set(targetId, targets[i].value == v ? value : fromUnit(targets[i].value, remoteMin, remoteMax));
-        }
-    }
-
+    bool result = linkTargets(step, groups, container, changes, linkChanged);
     if (linkChanged) {
-        if (local == e.groupParam) {
-            const int gi = e.groupIndexOf(e.group[channel]);
-            for (std::uint32_t i = 0; i < e.channelCount; ++i) {
-                if (i == channel || e.group[i] == 0 || e.groupIndexOf(e.group[i]) != gi)
-                    continue;
-                e.group[i] = e.group[channel];
-                changes.set(container.channelBaseId(i) + local, value);
-            }
-            if (!changes.empty()) {
-                changes.set(id, value);
-                result = true;
-            }
-        } else if (local == e.linkModeParam && e.mappedLinkMode(v) == detail::StereoMode) {
-            if (selected_[channel] != selected_[channel + 1]) {
-                selected_[channel] = false;
-                selected_[channel + 1] = false;
-                if (onChannelUnlinked) {
-                    onChannelUnlinked(channel);
-                    onChannelUnlinked(channel + 1);
-                }
-            }
-            notifySelection(notifyManager);
-            for (const std::uint32_t otherId : container.getChannelParameterIds(channel)) {
-                std::uint8_t otherLocal = 0;
-                splitId(otherId, otherLocal);
-                ParameterTraits other;
-                if (!container.getParameterTraits(otherId, other) || other.local || otherLocal == linkModeParam_ ||
-                    otherLocal == quadParam_)
-                    continue;
-                // Only what lands in `changes` counts: the pair as a whole
-                // decides the result below.
-                bool ignored = false;
-                (void)linkChange({.id = otherId, .value = container.getParameterValue(otherId), .force = force},
-                                 GroupLinks::Skip, container, changes, notifyManager, ignored);
-            }
-            if (!changes.empty())
-                result = true;
-            changes.set(id, value);
-        }
+        if (local == e.groupParam)
+            result = linkGroupChange(step, container, changes) || result;
+        else if (local == e.linkModeParam && e.mappedLinkMode(step.unit) == detail::StereoMode)
+            result = linkStereoPairing(step, container, changes, notifyManager) || result;
     } else if (e.channelCount > 2) {
         recountSelection();
     }
+    return result;
+}
+
+bool ParamLinkerEmbWrapper::linkTargets(const LinkStep& step, GroupLinks groups, const IParamContainer& container,
+                                        detail::ChangeSink& changes, bool& linkChanged)
+{
+    auto& e = *engine_;
+    const std::uint8_t local = step.local;
+    const std::uint16_t v = step.unit;
+    detail::TargetSet linked;
+    auto& targets = linked.targets;
+    const std::size_t& count = linked.count;
+    if (!detail::applyParam(e, local, step.channel, v, linkChanged) ||
+        !detail::collectTargets(e, local, step.channel, groups, linked))
+        return false;
+    for (std::size_t i = 0; i < count; ++i)
+        targets[i].value = toUnit(container.getParameterValue(container.channelBaseId(targets[i].channel) + local),
+                                  step.remoteMin, step.remoteMax);
+    const std::uint16_t rmin = boundToU16(step.remoteMin);
+    const std::uint16_t rmax = boundToU16(step.remoteMax);
+    bool result = false;
+    if (count == 0) {
+        // The hidden odd channel of a stereo pair: the caller applies the
+        // edit alone rather than dropping it.
+        result = false;
+    } else if (linked.groupUsed && e.computeLinkedValues) {
+        result = e.computeLinkedValues({.local = local,
+                                        .targets = targets.data(),
+                                        .count = static_cast<std::uint8_t>(count),
+                                        .value = v,
+                                        .mode = linked.mode,
+                                        .remoteMin = rmin,
+                                        .remoteMax = rmax,
+                                        .group = true});
+    } else if (count == 4) {
+        result = resolveQuad(local, targets.data(), v, rmin, rmax);
+    } else if (e.computeLinkedValues) {
+        result = e.computeLinkedValues({.local = local,
+                                        .targets = targets.data(),
+                                        .count = 2,
+                                        .value = v,
+                                        .mode = linked.mode,
+                                        .remoteMin = rmin,
+                                        .remoteMax = rmax});
+    }
+    const double value = step.request.value;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t targetId = container.channelBaseId(targets[i].channel) + local;
+        changes.set(targetId, targets[i].value == v ? value : fromUnit(targets[i].value, step.remoteMin, step.remoteMax));
+    }
+    return result;
+}
+
+bool ParamLinkerEmbWrapper::linkGroupChange(const LinkStep& step, const IParamContainer& container,
+                                            detail::ChangeSink& changes)
+{
+    auto& e = *engine_;
+    const std::uint32_t channel = step.channel;
+    const int gi = e.groupIndexOf(e.group[channel]);
+    for (std::uint32_t i = 0; i < e.channelCount; ++i) {
+        if (i == channel || e.group[i] == 0 || e.groupIndexOf(e.group[i]) != gi)
+            continue;
+        e.group[i] = e.group[channel];
+        changes.set(container.channelBaseId(i) + step.local, step.request.value);
+    }
+    if (changes.empty())
+        return false;
+    changes.set(step.request.id, step.request.value);
+    return true;
+}
+
+bool ParamLinkerEmbWrapper::linkStereoPairing(const LinkStep& step, const IParamContainer& container,
+                                              detail::ChangeSink& changes, INotifyManager* notifyManager)
+{
+    const std::uint32_t channel = step.channel;
+    if (selected_[channel] != selected_[channel + 1]) {
+        selected_[channel] = false;
+        selected_[channel + 1] = false;
+        if (onChannelUnlinked) {
+            onChannelUnlinked(channel);
+            onChannelUnlinked(channel + 1);
+        }
+    }
+    notifySelection(notifyManager);
+    for (const std::uint32_t otherId : container.getChannelParameterIds(channel)) {
+        std::uint8_t otherLocal = 0;
+        splitId(otherId, otherLocal);
+        ParameterTraits other;
+        if (!container.getParameterTraits(otherId, other) || other.local || otherLocal == linkModeParam_ ||
+            otherLocal == quadParam_)
+            continue;
+        // Only what lands in `changes` counts: the pair as a whole decides
+        // the result below.
+        bool ignored = false;
+        (void)linkChange({.id = otherId, .value = container.getParameterValue(otherId), .force = step.request.force},
+                         GroupLinks::Skip, container, changes, notifyManager, ignored);
+    }
+    const bool result = !changes.empty();
+    changes.set(step.request.id, step.request.value);
     return result;
 }
 

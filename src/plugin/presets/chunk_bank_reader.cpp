@@ -89,7 +89,7 @@ bool ChunkReader::readConfigBanks()
         container_.setParameterValue(id, container_.getParameterValue(id));
     readEndMark(Tag::EntryEnd);
     if (currentBank < bankCount)
-        (void)container_.selectConfigBank(static_cast<std::uint8_t>(currentBank));
+        container_.switchConfigBank(static_cast<std::uint8_t>(currentBank));
     return true;
 }
 
@@ -105,23 +105,32 @@ const ChunkReader::BankTarget& ChunkReader::workOutBankTarget(BankTarget& target
         target.mapper = d->getParamMapper() != nullptr;
         target.raw = d->isRawValue();
         target.traits = parameterTraits(*d);
+        target.low = std::min(target.traits.min, target.traits.max);
+        target.high = std::max(target.traits.min, target.traits.max);
+        target.span = target.traits.max - target.traits.min;
     }
     return target;
 }
 
 void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
 {
-    const std::vector<ValueEntry>& values = scratch_.values;
-    if (values.empty())
+    if (scratch_.values.empty())
         return;
+    if (scratch_.defaultTargets.size() < scratch_.defaults.size())
+        scratch_.defaultTargets.resize(scratch_.defaults.size());
+    if (scratch_.valueTargets.size() < scratch_.values.size())
+        scratch_.valueTargets.resize(scratch_.values.size());
+    applyTemplateDefaults(bank, configuration);
+    if (scratch_.index.anyTriggersMapper())
+        driveEntryMappers();
+    applyEntryValues(bank, configuration);
+}
+
+void ChunkReader::applyTemplateDefaults(std::uint8_t bank, std::uint8_t configuration)
+{
+    const std::vector<ValueEntry>& values = scratch_.values;
     const std::vector<ValueEntry>& defaults = scratch_.defaults;
-    auto& driven = scratch_.driven;
-    if (scratch_.defaultTargets.size() < defaults.size())
-        scratch_.defaultTargets.resize(defaults.size());
-    if (scratch_.valueTargets.size() < values.size())
-        scratch_.valueTargets.resize(values.size());
     BankTarget* const defaultTargets = scratch_.defaultTargets.data();
-    BankTarget* const valueTargets = scratch_.valueTargets.data();
     const std::uint32_t load = scratch_.load;
     // Both tables are in id order: the template's values that the entry
     // lacks are found by walking them side by side.
@@ -143,7 +152,7 @@ void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
         if (target.triggers) {
             flushStores();
             if (container_.updateMapperFromParam(id, normalized, true))
-                driven.push_back(id);
+                scratch_.driven.push_back(id);
         }
         if (traceBankValues_) {
             flushStores();
@@ -152,41 +161,53 @@ void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
         }
     }
     flushStores();
-    for (std::size_t i = 0; scratch_.index.anyTriggersMapper() && i < values.size(); ++i) {
+}
+
+void ChunkReader::driveEntryMappers()
+{
+    const std::vector<ValueEntry>& values = scratch_.values;
+    BankTarget* const valueTargets = scratch_.valueTargets.data();
+    for (std::size_t i = 0; i < values.size(); ++i) {
         const auto [id, value] = values[i];
-        if (bankTarget(valueTargets[i], id, load).triggers && std::isfinite(value) &&
+        if (bankTarget(valueTargets[i], id, scratch_.load).triggers && std::isfinite(value) &&
             container_.updateMapperFromParam(id, value, false))
-            driven.push_back(id);
+            scratch_.driven.push_back(id);
     }
+}
+
+void ChunkReader::applyEntryValues(std::uint8_t bank, std::uint8_t configuration)
+{
+    const ValueEntry* const entries = scratch_.values.data();
+    const std::size_t size = scratch_.values.size();
+    BankTarget* const valueTargets = scratch_.valueTargets.data();
+    const std::uint32_t load = scratch_.load;
     // Written straight into the pending run, which is handed over before
-    // each line logged.
+    // each line logged. Pointers and count stay in locals: the loop runs
+    // over every value of the entry.
     PendingStores& pending = scratch_.pending;
-    pending.open(bank, configuration, values.size());
+    pending.open(bank, configuration, size);
     std::uint32_t* ids = pending.idSlots();
     double* converted = pending.valueSlots();
     std::size_t count = 0;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const auto [id, value] = values[i];
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto [id, value] = entries[i];
         const BankTarget& target = bankTarget(valueTargets[i], id, load);
         if (target.description == nullptr)
             continue;
         const double normalized = convertBankValue(target, value);
-        if (std::isnan(normalized)) {
-            pending.commit(count);
-            flushStores();
-            JOX_LOG(LogLevel::Warning, "(Config bank) Value of parameter " << id << " is not a number, ignored.");
-            ids = pending.idSlots();
-            converted = pending.valueSlots();
-            count = 0;
-            continue;
+        const bool noNumber = std::isnan(normalized);
+        if (!noNumber) {
+            ids[count] = id;
+            converted[count++] = normalized;
         }
-        ids[count] = id;
-        converted[count++] = normalized;
-        if (traceBankValues_) {
+        if (noNumber || traceBankValues_) {
             pending.commit(count);
             flushStores();
-            JOX_LOG(LogLevel::Trace, "(Config bank) Setting saved Param: " << id << ", value: " << value
-                                                                           << ", Normalized: " << normalized);
+            if (noNumber)
+                JOX_LOG(LogLevel::Warning, "(Config bank) Value of parameter " << id << " is not a number, ignored.");
+            else
+                JOX_LOG(LogLevel::Trace, "(Config bank) Setting saved Param: " << id << ", value: " << value
+                                                                               << ", Normalized: " << normalized);
             ids = pending.idSlots();
             converted = pending.valueSlots();
             count = 0;

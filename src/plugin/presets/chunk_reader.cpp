@@ -69,11 +69,11 @@ void ChunkReader::readTaggedString(std::string& text, std::uint32_t expectedTag)
         throw ChunkError("Size mismatch!");
     if (length == 0)
         return;
-    std::string bytes(length, '\0');
-    if (!input_.read(reinterpret_cast<std::uint8_t*>(bytes.data()), length))
+    // Straight into the caller's text, whose room is used again.
+    text.resize(length);
+    if (!input_.read(reinterpret_cast<std::uint8_t*>(text.data()), length))
         throw ChunkError("Can't read string!");
-    bytes.resize(std::strlen(bytes.c_str()));
-    text = std::move(bytes);
+    text.resize(std::strlen(text.c_str()));
 }
 
 void ChunkReader::readEndMark(std::uint32_t tag)
@@ -220,6 +220,18 @@ void ChunkReader::setDefaultChannelNames()
 
 ChunkReader::MainSection ChunkReader::readMainSection()
 {
+    std::uint32_t parameters = 0;
+    const MainSection header = readMainHeader(parameters);
+    if (header != MainSection::Read)
+        return header;
+    if (!readMainTables(parameters))
+        return MainSection::Damaged;
+    finishMainSection();
+    return MainSection::Read;
+}
+
+ChunkReader::MainSection ChunkReader::readMainHeader(std::uint32_t& parameters)
+{
     std::uint32_t version = 0;
     if (!input_.readU32(version)) {
         JOX_LOG(LogLevel::Error, "Reading active config failed!");
@@ -232,7 +244,6 @@ ChunkReader::MainSection ChunkReader::readMainSection()
     }
     std::uint32_t active = 0;
     std::uint32_t configurations = 0;
-    std::uint32_t parameters = 0;
     if (!input_.readU32(active) || !input_.readU32(configurations) || !input_.readU32(parameters)) {
         JOX_LOG(LogLevel::Error, "Reading active config failed!");
         return MainSection::Damaged;
@@ -262,12 +273,16 @@ ChunkReader::MainSection ChunkReader::readMainSection()
     chunkConfigCount_ = configurations;
     usedConfigCount_ = std::min(configurations, containerConfigurations);
     activeConfig_ = active;
-    const std::uint32_t usedParameters = std::min(parameters, containerParameters);
+    usedParameters_ = std::min(parameters, containerParameters);
+    return MainSection::Read;
+}
 
+bool ChunkReader::readMainTables(std::uint32_t parameters)
+{
     secondChannelEntries_ = 0;
-    if (scratch_.mainTargets.size() < usedParameters)
-        scratch_.mainTargets.resize(usedParameters);
-    for (std::uint32_t c = 0; c < configurations; ++c) {
+    if (scratch_.mainTargets.size() < usedParameters_)
+        scratch_.mainTargets.resize(usedParameters_);
+    for (std::uint32_t c = 0; c < chunkConfigCount_; ++c) {
         flushStores();
         const auto configuration = static_cast<std::uint8_t>(c);
         if (c < usedConfigCount_)
@@ -286,9 +301,9 @@ ChunkReader::MainSection ChunkReader::readMainSection()
                 flushStores();
                 JOX_LOG(LogLevel::Error, "Reading preset values failed at configuration " << c << ", entry " << i
                                                                                           << "!");
-                return MainSection::Damaged;
+                return false;
             }
-            if (c >= usedConfigCount_ || i >= usedParameters)
+            if (c >= usedConfigCount_ || i >= usedParameters_)
                 continue;
             // The common entry, as `applyMainEntry` takes it, without a call.
             const MainTarget& target = mainTarget(i, id);
@@ -302,7 +317,11 @@ ChunkReader::MainSection ChunkReader::readMainSection()
         }
     }
     flushStores();
+    return true;
+}
 
+void ChunkReader::finishMainSection()
+{
     if (container_.getChannelCount() == 2) {
         const std::size_t configured = container_.getChannelParameterIds(1).size();
         if (secondChannelEntries_ != configured)
@@ -314,8 +333,7 @@ ChunkReader::MainSection ChunkReader::readMainSection()
                 (void)container_.copyChannels(static_cast<std::uint8_t>(c), 0, 1, false);
         }
     }
-    (void)container_.selectConfiguration(static_cast<std::uint8_t>(std::min<std::uint32_t>(active, 2)), true);
-    return MainSection::Read;
+    container_.switchConfiguration(static_cast<std::uint8_t>(std::min<std::uint32_t>(activeConfig_, 2)), true);
 }
 
 const ChunkReader::MainTarget& ChunkReader::workOutMainTarget(std::size_t position, std::uint32_t id)

@@ -194,6 +194,11 @@ public:
         bool mapper = false;
         bool raw = false;
         ParameterTraits traits;
+        /// The range's bounds in order, and max - min: the linear
+        /// conversion's numbers.
+        double low = 0;
+        double high = 0;
+        double span = 0;
     };
 
     /// What a reader keeps between loads, so that its tables keep their
@@ -278,6 +283,14 @@ private:
     void flushStores();
 
     MainSection readMainSection();
+    /// Version, active configuration and the counts; `parameters` is the
+    /// chunk's parameter count.
+    MainSection readMainHeader(std::uint32_t& parameters);
+    /// The value tables of every configuration; false at damage.
+    bool readMainTables(std::uint32_t parameters);
+    /// The second channel's copy when the chunk had none, then the active
+    /// configuration.
+    void finishMainSection();
     void applyMainEntry(std::uint32_t configuration, std::size_t position, std::uint32_t id, double value);
     bool walkBlocks();
     bool readBlockHeader(std::uint32_t& id);
@@ -295,19 +308,30 @@ private:
         constexpr double NoNumber = std::numeric_limits<double>::quiet_NaN();
         if (!std::isfinite(value))
             return NoNumber;
-        // Without a mapper the description's conversion is the linear one,
-        // done here from its numbers taken once.
         double normalized = value;
-        if (!(version6Chunk_ && target.raw))
-            normalized = useMapperConversion_ && target.mapper
-                             ? plainToNormalized(*target.description, value, true)
-                             : plainToNormalized(target.traits.min, target.traits.max, target.traits.precision,
-                                                 clampToRange(value, target.traits.min, target.traits.max));
-        if (!std::isfinite(normalized))
-            return NoNumber;
-        return std::clamp(normalized, 0.0, 1.0);
+        if (!(version6Chunk_ && target.raw)) {
+            if (useMapperConversion_ && target.mapper) {
+                normalized = plainToNormalized(*target.description, value, true);
+                if (!std::isfinite(normalized))
+                    return NoNumber;
+            } else {
+                // The description's linear conversion (clamped into the
+                // range, scaled, clamped into 0..1) from its numbers taken
+                // once, without a branch on the value: minimum and maximum
+                // of finite numbers give what the comparisons give.
+                const double plain = std::min(std::max(value, target.low), target.high);
+                normalized = target.span == 0.0 ? 0.0 : (plain - target.traits.min) / target.span;
+            }
+        }
+        return std::min(std::max(normalized, 0.0), 1.0);
     }
+    /// Applies one entry of block 4 (`scratch_.values`) over the template
+    /// (`scratch_.defaults`): the template's values the entry lacks, the
+    /// mappers its values drive, then its values.
     void applyBankEntry(std::uint8_t bank, std::uint8_t configuration);
+    void applyTemplateDefaults(std::uint8_t bank, std::uint8_t configuration);
+    void driveEntryMappers();
+    void applyEntryValues(std::uint8_t bank, std::uint8_t configuration);
     bool loadConfigBankRecall();
     void setDefaultChannelNames();
 
@@ -319,6 +343,7 @@ private:
     std::uint32_t chunkConfigCount_ = 0;
     std::uint32_t usedConfigCount_ = 0;
     std::uint32_t activeConfig_ = 0;
+    std::uint32_t usedParameters_ = 0;
     std::uint32_t secondChannelEntries_ = 0;
     bool useMapperConversion_ = false;
     bool version6Chunk_ = false;

@@ -4,9 +4,7 @@
 // traces cost nothing while their level is off.
 
 #include <core/logger/logger_jox.h>
-#include <core/logger/scope_logger.h>
-
-#include <optional>
+#include <core/logger/scope_trace.h>
 
 namespace JOX::detail {
 
@@ -17,17 +15,6 @@ inline bool logEnabled(int level)
     return logger != nullptr && logger->isEnabled(level);
 }
 
-/// A scope logger made only when its level is on as the scope starts.
-class ScopeTrace {
-public:
-    ScopeTrace(const char* file, int line, const char* text, int level)
-    {
-        if (logEnabled(level))
-            scope_.emplace(file, line, text, level);
-    }
-
-private:
-    std::optional<ScopeLogger> scope_;
-};
+using JOX::ScopeTrace;
 
 } // namespace JOX::detail

@@ -11,6 +11,8 @@
 #include <plugin_model/param_converter.h>
 
 #include <algorithm>
+#include <cmath>
+#include <span>
 
 namespace JOX::detail {
 
@@ -68,6 +70,7 @@ void ChunkWriter::gatherParameters(IParamContainer& container)
         p.mapper = d->getParamMapper() != nullptr;
         p.sameScale = p.traits.min == p.traits.remoteMin && p.traits.max == p.traits.remoteMax &&
                       p.traits.precision <= 0;
+        p.wholeOnSameScale = p.sameScale && !p.raw && !p.mapper;
         // Without a mapper the default's unit value depends on nothing that a
         // save changes.
         if (!p.mapper)
@@ -80,6 +83,76 @@ void ChunkWriter::gatherParameters(IParamContainer& container)
     gathered_ = revision;
 }
 
+ChunkWriter::Stored ChunkWriter::storedValue(const BankedParameter& p, double value)
+{
+    if (p.raw)
+        return {value, true};
+    if (!p.mapper) {
+        // What the description's conversions give without a mapper, from
+        // its numbers taken once. On the same scale both take the same sum
+        // and round it half away from zero: the plain value gives the
+        // unit's. Computed whole and combined without a branch, as whether a
+        // value differs from its default follows no pattern.
+        const ParameterTraits& t = p.traits;
+        const double plain = normalizedToPlain(t.min, t.max, t.precision, value);
+        const std::uint16_t unit = p.sameScale ? detail::low16(detail::truncToInt32(plain))
+                                               : normalizedToRemote(value, t.remoteMin, t.remoteMax);
+        return {plain, static_cast<bool>((plain != p.defaultPlain) & (unit != p.defaultUnit))};
+    }
+    const DefaultParameterConfig& d = *p.description;
+    const double plain = normalizedToPlain(d, value, UseMapper, false);
+    return {plain, !(plain == p.defaultPlain ||
+                     unitValueOf(d, value) == unitValueOf(d, plainToNormalized(d, p.defaultPlain, UseMapper)))};
+}
+
+namespace {
+
+/// `roundToDecimals(x, 0)` for |x| below 2^52, where truncation toward zero
+/// of the sum is what floor and ceil of it give; a zero keeps its sign. Free
+/// of branches, unlike the general rounding.
+inline double roundWholeHalfAway(double x)
+{
+    const double whole = static_cast<double>(static_cast<std::int64_t>(x + std::copysign(0.5, x)));
+    return x == 0.0 ? x : whole;
+}
+
+constexpr double ExactWholeLimit = 4503599627370496.0; // 2^52
+
+} // namespace
+
+/// `storedValue` of a parameter with `wholeOnSameScale`: the common kind,
+/// converted inline.
+inline ChunkWriter::Stored ChunkWriter::storedWholeValue(const BankedParameter& p, double value)
+{
+    const ParameterTraits& t = p.traits;
+    const double x = t.min + (t.max - t.min) * value;
+    if (!(std::fabs(x) < ExactWholeLimit)) // NaN too
+        return storedValue(p, value);
+    const double plain = roundWholeHalfAway(x);
+    const std::uint16_t unit = detail::low16(detail::truncToInt32(plain));
+    return {plain, static_cast<bool>((plain != p.defaultPlain) & (unit != p.defaultUnit))};
+}
+
+template <bool Keep>
+std::size_t ChunkWriter::collectTable(std::span<const double> values, std::size_t kept)
+{
+    // Every entry is written at the next free place and counted only when it
+    // differs: room for all of them was made before.
+    std::uint32_t* const ids = tableIds_.data();
+    double* const stored = tableValues_.data();
+    const BankedParameter* const banked = banked_.data();
+    for (std::size_t k = 0; k < banked_.size(); ++k) {
+        const BankedParameter& p = banked[k];
+        const Stored s = p.wholeOnSameScale ? storedWholeValue(p, values[k]) : storedValue(p, values[k]);
+        if constexpr (Keep) {
+            ids[kept] = p.id;
+            stored[kept] = s.value;
+        }
+        kept += s.differs ? 1 : 0;
+    }
+    return kept;
+}
+
 void ChunkWriter::collectBankData(IParamContainer& container, bool keep)
 {
     bankCount_ = container.getBankCount();
@@ -88,8 +161,6 @@ void ChunkWriter::collectBankData(IParamContainer& container, bool keep)
     driven_.clear();
     values_.resize(std::max(banked_.size(), ids_.size()));
     const std::span<double> values(values_.data(), banked_.size());
-    // Room for every value of every table, written through plain pointers:
-    // the loop below runs over every banked value of every bank.
     if (keep) {
         const std::size_t most = std::size_t{bankCount_} * configCount_ * banked_.size();
         if (tableIds_.size() < most) {
@@ -97,8 +168,6 @@ void ChunkWriter::collectBankData(IParamContainer& container, bool keep)
             tableValues_.resize(most);
         }
     }
-    std::uint32_t* const keptIds = tableIds_.data();
-    double* const keptValues = tableValues_.data();
     std::size_t kept = 0;
     for (std::uint32_t b = 0; b < bankCount_; ++b) {
         const auto bank = static_cast<std::uint8_t>(b);
@@ -108,38 +177,7 @@ void ChunkWriter::collectBankData(IParamContainer& container, bool keep)
             for (const std::size_t k : triggering_)
                 if (container.updateMapperFromParam(banked_[k].id, values[k], UseMapper))
                     driven_.push_back(banked_[k].id);
-            for (std::size_t k = 0; k < banked_.size(); ++k) {
-                const BankedParameter& p = banked_[k];
-                const double value = values[k];
-                double stored = value;
-                if (p.raw) {
-                    // kept as it is
-                } else if (!p.mapper) {
-                    // What the description's conversions give without a
-                    // mapper, from its numbers taken once.
-                    const ParameterTraits& t = p.traits;
-                    stored = normalizedToPlain(t.min, t.max, t.precision, value);
-                    if (stored == p.defaultPlain)
-                        continue;
-                    // On the same scale both take the same sum and round it
-                    // half away from zero: the plain value gives the unit's.
-                    const std::uint16_t unit = p.sameScale ? detail::low16(detail::truncToInt32(stored))
-                                                           : normalizedToRemote(value, t.remoteMin, t.remoteMax);
-                    if (unit == p.defaultUnit)
-                        continue;
-                } else {
-                    const DefaultParameterConfig& d = *p.description;
-                    stored = normalizedToPlain(d, value, UseMapper, false);
-                    if (stored == p.defaultPlain ||
-                        unitValueOf(d, value) == unitValueOf(d, plainToNormalized(d, p.defaultPlain, UseMapper)))
-                        continue;
-                }
-                if (keep) {
-                    keptIds[kept] = p.id;
-                    keptValues[kept] = stored;
-                }
-                ++kept;
-            }
+            kept = keep ? collectTable<true>(values, kept) : collectTable<false>(values, kept);
             tableEnds_.push_back(kept);
         }
     }

@@ -5,6 +5,7 @@
 #include "parameter_index_p.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ private:
         /// Plain and unit range are the same and plain values are whole:
         /// the unit value is the plain value's low 16 bits.
         bool sameScale = false;
+        /// Neither raw nor mapped, on the same scale: whole plain values.
+        bool wholeOnSameScale = false;
     };
 
     /// Takes the container's descriptions, its banked parameters and the
@@ -56,6 +59,19 @@ private:
     /// are stored normalized), kept as tables when `keep` is set and counted
     /// otherwise; drives and restores the mappers.
     void collectBankData(IParamContainer& container, bool keep);
+    /// A bank value as block 4 stores it, and whether it differs from its
+    /// default (only those are written).
+    struct Stored {
+        double value = 0;
+        bool differs = false;
+    };
+    static Stored storedValue(const BankedParameter& p, double value);
+    static Stored storedWholeValue(const BankedParameter& p, double value);
+    /// The table of one bank and configuration from its banked values
+    /// (ordered as `banked_`), kept after the `kept` entries so far (only
+    /// counted without `Keep`); answers the new count.
+    template <bool Keep>
+    std::size_t collectTable(std::span<const double> values, std::size_t kept);
     bool hasBankData() const { return bankCount_ != 0 && configCount_ != 0; }
     std::uint64_t bankPresetNamesSize(const IParamContainer& container, std::uint32_t bank);
     std::uint64_t channelDescriptionSize(const IParamContainer& container);

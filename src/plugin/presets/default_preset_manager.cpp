@@ -1,6 +1,7 @@
 #include <plugin_presets/default_preset_manager.h>
 
 #include "chunk_reader_p.h"
+#include "chunk_scan_p.h"
 #include "chunk_trace_p.h"
 #include "chunk_writer_p.h"
 
@@ -18,6 +19,8 @@ struct ChunkScratch {
     ChunkWriter writer;
     ChunkBuffer buffer;
     ChunkReader::Scratch reader;
+    /// The bytes of a chunk from a transport that hands them out once.
+    std::vector<std::uint8_t> copy;
 };
 
 } // namespace detail
@@ -63,7 +66,19 @@ bool DefaultPresetManager::loadPreset(IParamContainer* container)
         return false;
     ChunkSourceAccess source(*this);
     const auto unread = source.unread();
-    detail::ChunkInput input = unread ? detail::ChunkInput(source, *unread) : detail::ChunkInput(source);
+    // First the whole chunk is walked: a chunk that is refused changes
+    // nothing. A transport without the bytes in memory is copied on the way.
+    std::vector<std::uint8_t>* copy = unread ? nullptr : &scratch_->copy;
+    detail::ChunkInput scanInput = unread ? detail::ChunkInput(source, *unread) : detail::ChunkInput(source);
+    detail::ChunkScan scan(scanInput, copy);
+    if (scan.run() == detail::ChunkScan::Verdict::Damaged) {
+        if (unread)
+            source.skip(scanInput.consumed());
+        JOX_LOG(LogLevel::Error, "The plug-in state was refused and nothing changed: " << scan.reason() << ".");
+        return false;
+    }
+    const std::span<const std::uint8_t> bytes = unread ? *unread : std::span<const std::uint8_t>(*copy);
+    detail::ChunkInput input(source, bytes);
     detail::ChunkReader reader(input, *container, scratch_->reader);
     detail::ChunkReader::Outcome outcome;
     {
@@ -76,6 +91,8 @@ bool DefaultPresetManager::loadPreset(IParamContainer* container)
     case detail::ChunkReader::Outcome::NoPreset:
         return true;
     case detail::ChunkReader::Outcome::Failed:
+        // The walk and the reader disagree: a fault of ours, not the chunk's.
+        JOX_LOG(LogLevel::Error, "The plug-in state failed after its walk had accepted it!");
         return false;
     case detail::ChunkReader::Outcome::Loaded:
         break;

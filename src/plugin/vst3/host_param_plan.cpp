@@ -71,8 +71,10 @@ HostParamPlan planHostParameter(const DefaultParameterConfig& d, std::uint32_t i
         plan.kind = HostParamKind::List;
         plan.flags |= HostParamFlags::IsList;
         plan.stepCount = entries == 0 ? 0 : static_cast<std::int32_t>(entries - 1);
-        plan.defaultNormalized = 0.0;
+        // A host's "reset to default" must give the entry the parameter
+        // starts with (an on/off switch that is on by default stays on).
         plan.initialNormalized = listStart(d, entries);
+        plan.defaultNormalized = plan.initialNormalized;
         return plan;
     }
     plan.kind = d.hasParamMapper() ? HostParamKind::MappedRange : HostParamKind::Range;

@@ -1,6 +1,7 @@
 #include "vst3_controller_p.h"
 
 #include "attribute_reader_p.h"
+#include "run_loop_timer_backend_p.h"
 #include "vst3_param_p.h"
 
 #include <plugin_vst3/host_param_plan.h>
@@ -17,12 +18,16 @@
 #include <plugin_model/app_context.h>
 #include <plugin_model/default_parameter_config.h>
 #include <plugin_model/iparam_container.h>
+#include <timer/jox_timer.h>
 
 #include <vst3/ibstream.h>
 #include <vst3/icomponent_handler.h>
 #include <vst3/imessage.h>
+#include <vst3/irun_loop.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -85,13 +90,46 @@ VST3ControllerCon::VST3ControllerCon(int pluginType)
 {
 }
 
-VST3ControllerCon::~VST3ControllerCon() = default;
+VST3ControllerCon::~VST3ControllerCon()
+{
+    dropHostRunLoop();
+}
+
+void VST3ControllerCon::takeHostRunLoop(FUnknown* context)
+{
+    Linux::IRunLoop* loop = nullptr;
+    if (context != nullptr &&
+        context->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)) == kResultOk && loop != nullptr) {
+        runLoopTimers_ = std::make_unique<RunLoopTimerBackend>(*loop);
+        loop->release(); // the backend keeps its own reference
+        JOXTimer::installMessageLoopBackend(*runLoopTimers_);
+        JOX_LOG(LogLevel::Info, "The host's run loop carries the plug-in's timers.");
+        return;
+    }
+    // Without it the core's updater ticks on the timer service's thread and
+    // reaches the host from there until an editor brings the frame's loop.
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+        JOX_LOG(LogLevel::Warning, "The host offers no run loop with its context: the plug-in's timers tick on "
+                                   "their own thread while no editor is open.");
+}
+
+void VST3ControllerCon::dropHostRunLoop()
+{
+    if (!runLoopTimers_)
+        return;
+    JOXTimer::uninstallMessageLoopBackend(*runLoopTimers_);
+    runLoopTimers_.reset();
+}
 
 tresult PLUGIN_API VST3ControllerCon::initialize(FUnknown* context)
 {
     JOX_TRACE_SCOPE("JOX::Vst::VST3ControllerCon::initialize", LogLevel::Info);
     if (EditController::initialize(context) != kResultOk)
         return kResultFalse;
+    // Before the core starts its updater, so that it ticks on the host's UI
+    // thread from the first tick.
+    takeHostRunLoop(context);
     // Once the core is up, parameter changes go on to the unit whatever the
     // later steps do; a core that failed keeps its unit link closed.
     bool coreUp = false;
@@ -180,6 +218,7 @@ void VST3ControllerCon::registerParameters(IParamContainer& container, IParamCon
             auto* list = new Steinberg::Vst::StringListParameter(title.c_str(), entry.id, nullptr, plan.flags);
             for (const auto& name : d.getValueNames())
                 list->appendString(toUtf16(name, 255).c_str());
+            list->getInfo().defaultNormalizedValue = plan.defaultNormalized;
             list->setNormalized(plan.initialNormalized);
             parameter = list;
         } else {
@@ -209,6 +248,7 @@ tresult PLUGIN_API VST3ControllerCon::terminate()
 {
     JOX_TRACE_SCOPE("JOX::Vst::VST3ControllerCon::terminate", LogLevel::Info);
     terminatePlugin();
+    dropHostRunLoop();
     // The base's own termination is not run: the host context stays, so a
     // second initialize on this object is refused; the handlers are released
     // with the object.
@@ -325,8 +365,14 @@ tresult PLUGIN_API VST3ControllerCon::setState(IBStream* state)
         HostStateStream stream(*state);
         loaded = presetManager_.loadState(container, &stream);
     }
+    if (!loaded) {
+        // A refused chunk changed nothing: host, editor, processor and unit
+        // keep what they have.
+        restoringState_.store(false);
+        return kResultFalse;
+    }
     hostSetParamNormalized(StartUpOngoing, 1.0);
-    if (!areAllChannelsModified() && loaded) {
+    if (!areAllChannelsModified()) {
         JOX_LOG(LogLevel::Info, "Mark PLUGIN as modified.");
         markAllChannelsModified();
     }
@@ -340,8 +386,7 @@ tresult PLUGIN_API VST3ControllerCon::setState(IBStream* state)
     restoringState_.store(false);
     if (getComponentHandler() != nullptr)
         restartComponent(Steinberg::Vst::kParamValuesChanged);
-    // A chunk that did not load is reported; the steps above still ran.
-    return loaded ? kResultOk : kResultFalse;
+    return kResultOk;
 }
 
 double VST3ControllerCon::getParamNormalized(std::uint32_t tag)
@@ -350,9 +395,25 @@ double VST3ControllerCon::getParamNormalized(std::uint32_t tag)
     return container != nullptr ? container->getParameterValue(tag) : 0.0;
 }
 
+bool VST3ControllerCon::isKnownParameter(ParamID id)
+{
+    ParameterTraits traits;
+    const IParamContainer* container = getParamContainer();
+    return (container != nullptr && container->getParameterTraits(id, traits)) ||
+           parameters.getParameter(id) != nullptr;
+}
+
 tresult VST3ControllerCon::hostSetParamNormalized(ParamID id, ParamValue value)
 {
     JOX_TRACE_SCOPE("JOX::Vst::VST3ControllerCon::setParamNormalized", LogLevel::Trace);
+    // A host value is taken only as a normalized value of a parameter the
+    // core has: no number is refused rather than stored, and a value past
+    // either end is that end.
+    if (!std::isfinite(value) || !isKnownParameter(id)) {
+        JOX_LOG(LogLevel::Warning, "Host value refused for parameter " << id << ": " << value);
+        return kResultFalse;
+    }
+    value = std::clamp(value, 0.0, 1.0);
     return setParamNormalizedEntry(id, value, true, true, false) ? kResultOk : kResultFalse;
 }
 

@@ -10,8 +10,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace JOX::Vst {
+
+class RunLoopTimerBackend;
 
 /// The kit's edit controller with its three entries whose names the
 /// controller core uses with other results (`setParamNormalized`,
@@ -48,16 +51,21 @@ public:
     ~VST3ControllerCon() override;
 
     // IPluginBase
-    /// Brings up the core, then the host parameters. Once the core is up the
-    /// core's unit link is marked ready, also when a later step fails.
+    /// Takes the run loop the host offers with `context` (Linux hosts do) as
+    /// the timer service's backend, so that the core's updater and every
+    /// host call it makes run on the host's UI thread; without one they run
+    /// on the service's own thread (logged once per process). Then brings up
+    /// the core, then the host parameters. Once the core is up the core's
+    /// unit link is marked ready, also when a later step fails.
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
     Steinberg::tresult PLUGIN_API terminate() override;
     // IConnectionPoint
     Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override;
     // IEditController
     Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
-    /// Answers kResultFalse when the chunk did not load; every restore step
-    /// runs either way.
+    /// Answers kResultFalse when the chunk did not load; nothing else happens
+    /// then (a refused chunk changes nothing). Otherwise the values reach
+    /// host, editor, processor and unit, and the host gets a restart.
     Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
     /// The core container's value (also the core's own entry).
@@ -92,16 +100,24 @@ protected:
     virtual Steinberg::IPlugView* makeEditorView() { return nullptr; }
 
 private:
+    /// Refuses (kResultFalse) a value that is no finite number and an id
+    /// that neither the core's container nor a host parameter has; other
+    /// values are clamped into 0..1.
     Steinberg::tresult hostSetParamNormalized(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
+    bool isKnownParameter(Steinberg::Vst::ParamID id);
     Steinberg::tresult hostBeginEdit(Steinberg::Vst::ParamID id) override;
     Steinberg::tresult hostEndEdit(Steinberg::Vst::ParamID id) override;
     void registerParameters(IParamContainer& container, IParamContainer* constants);
+    void takeHostRunLoop(Steinberg::FUnknown* context);
+    /// Hands the running timers back to the previous backend.
+    void dropHostRunLoop();
     void sendParamMessage(std::uint32_t tag, double value);
     void sendIdMessage(const char* identifier, std::uint32_t id);
 
     const int pluginType_;
     VST3PresetManager presetManager_;
     std::atomic<bool> restoringState_{false};
+    std::unique_ptr<RunLoopTimerBackend> runLoopTimers_;
 };
 
 } // namespace JOX::Vst

@@ -1,6 +1,8 @@
 #include <timer/jox_timer.h>
 #include <timer/thread_timer_backend.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -255,6 +257,37 @@ bool JOXTimer::setMessageLoopBackend(ITimerBackend* backend)
 ITimerBackend* JOXTimer::replaceMessageLoopBackend(ITimerBackend* backend)
 {
     return TimerRegistry::get().replace(backend);
+}
+
+namespace {
+
+std::mutex installsLock;
+/// Message-loop backends installed with `installMessageLoopBackend`, oldest
+/// first; never destroyed, as installs may end during process exit.
+std::vector<ITimerBackend*>& installs()
+{
+    static auto* list = new std::vector<ITimerBackend*>;
+    return *list;
+}
+
+} // namespace
+
+void JOXTimer::installMessageLoopBackend(ITimerBackend& backend)
+{
+    std::lock_guard<std::mutex> guard(installsLock);
+    installs().push_back(&backend);
+    replaceMessageLoopBackend(&backend);
+}
+
+void JOXTimer::uninstallMessageLoopBackend(ITimerBackend& backend)
+{
+    std::lock_guard<std::mutex> guard(installsLock);
+    auto& list = installs();
+    const auto it = std::find(list.rbegin(), list.rend(), &backend);
+    if (it == list.rend())
+        return;
+    list.erase(std::next(it).base());
+    replaceMessageLoopBackend(list.empty() ? nullptr : list.back());
 }
 
 bool JOXTimer::setPostingBackend(ITimerBackend* backend)

@@ -7,12 +7,29 @@ namespace vexo::test::vst3 {
 
 // --- TestHostApplication -------------------------------------------------------
 
+TestHostApplication::TestHostApplication(Linux::IRunLoop* runLoop) : runLoop_(runLoop)
+{
+    if (runLoop_ != nullptr)
+        runLoop_->addRef();
+}
+
+TestHostApplication::~TestHostApplication()
+{
+    if (runLoop_ != nullptr)
+        runLoop_->release();
+}
+
 tresult PLUGIN_API TestHostApplication::queryInterface(const TUID iid, void** obj)
 {
     if (obj == nullptr)
         return kInvalidArgument;
     if (queryAs<Vst::IHostApplication>(this, iid, obj))
         return kResultOk;
+    if (runLoop_ != nullptr && iidEqual(iid, Linux::IRunLoop::iid)) {
+        runLoop_->addRef();
+        *obj = runLoop_;
+        return kResultOk;
+    }
     return FObject::queryInterface(iid, obj);
 }
 

@@ -7,14 +7,15 @@
 
 namespace vexo::test::vst3 {
 
-void HostedPluginTest::open(const std::string& bundle, std::optional<std::vector<int8>> classId)
+void HostedPluginTest::open(const std::string& bundle, std::optional<std::vector<int8>> classId,
+                            Linux::IRunLoop* runLoop)
 {
     module = std::make_unique<Vst3Module>(bundle);
     ASSERT_TRUE(module->loaded()) << module->error();
     if (!classId)
         classId = module->classIdOf(Steinberg::Vst::kVstAudioEffectClass);
     ASSERT_TRUE(classId) << "no audio processor class in " << bundle;
-    instance = std::make_unique<PluginInstance>(*module, *classId);
+    instance = std::make_unique<PluginInstance>(*module, *classId, runLoop);
     ASSERT_TRUE(instance->ready()) << instance->error();
 }
 

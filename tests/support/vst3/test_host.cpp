@@ -128,8 +128,8 @@ void AudioThread::loop()
 
 // --- PluginInstance --------------------------------------------------------------------
 
-PluginInstance::PluginInstance(Vst3Module& module, const std::vector<int8>& classId)
-    : host_(new TestHostApplication), handler_(new RecordingComponentHandler)
+PluginInstance::PluginInstance(Vst3Module& module, const std::vector<int8>& classId, Linux::IRunLoop* runLoop)
+    : host_(new TestHostApplication(runLoop)), handler_(new RecordingComponentHandler)
 {
     IPluginFactory* factory = module.factory();
     if (factory == nullptr || classId.size() != 16) {

@@ -76,6 +76,16 @@ public:
     /// installed (nullptr: the built-in one). For a host whose event loop
     /// becomes known after the plug-in's timers started.
     static ITimerBackend* replaceMessageLoopBackend(ITimerBackend* backend);
+    /// Makes `backend` (not owned; it must stay alive until uninstalled) the
+    /// message-loop backend while timers run, as `replaceMessageLoopBackend`
+    /// does. Installs nest: several plug-in instances and their editors of
+    /// one process each install the host loop they were given, and the
+    /// latest install still in place is the one in use. Any thread.
+    static void installMessageLoopBackend(ITimerBackend& backend);
+    /// Ends an install of `backend`: the latest other install (or the
+    /// built-in thread backend) takes over the running timers. Harmless when
+    /// not installed.
+    static void uninstallMessageLoopBackend(ITimerBackend& backend);
     /// Installs the backend of the posting path (tests); same rule.
     static bool setPostingBackend(ITimerBackend* backend);
     /// Installs the poster of the posting path (nullptr: none).

@@ -85,6 +85,8 @@ private:
     friend class WrapperHost;
 
     struct Impl;
+    struct Call;
+    struct Opcodes;
 
     static intptr_t dispatchEntry(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                                   float opt);
@@ -95,6 +97,18 @@ private:
     intptr_t dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
     bool init(Steinberg::IPluginFactory* factory, const Steinberg::TUID componentClassId, int32_t uniqueId,
               HostCallback host);
+    // The steps of `init`, in order.
+    /// Component, processor and controller, initialized; false when one is
+    /// missing or refuses.
+    bool createHalves(const Steinberg::TUID componentClassId);
+    /// The handler, the connection of separate halves and the component's
+    /// state for the controller.
+    void connectHalves();
+    /// The controller's parameters, their queues and the bypass.
+    void takeParameters();
+    /// Channel counts, vendor, name, kind and version.
+    void takeBusesAndClassInfo(const Steinberg::TUID componentClassId);
+    void fillEffect(int32_t uniqueId);
     void process(float** inputs, float** outputs, int32_t frames);
     /// Any thread: queues the value for both halves.
     void setParameter(int32_t index, float value);

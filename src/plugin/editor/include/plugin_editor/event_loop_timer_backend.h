@@ -18,8 +18,9 @@ public:
     void killTimer(std::uintptr_t id) override;
 
     /// Makes `backend` the message-loop backend of the timer service, moving
-    /// the running timers onto it. Installs nest: the latest one still
-    /// installed is the one in use. UI thread.
+    /// the running timers onto it. Installs nest with every other install of
+    /// the service (`JOXTimer::installMessageLoopBackend`): the latest one
+    /// still installed is the one in use. UI thread.
     static void install(ITimerBackend& backend);
     /// Ends an install: the latest other install (or the built-in thread
     /// backend) takes over the running timers. Harmless when not installed.

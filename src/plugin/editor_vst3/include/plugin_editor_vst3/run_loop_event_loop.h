@@ -7,7 +7,8 @@
 
 namespace Steinberg::Linux {
 class IRunLoop;
-}
+class FunctionHandler;
+} // namespace Steinberg::Linux
 
 namespace JOX {
 
@@ -31,10 +32,9 @@ public:
     std::size_t timerCount() const { return timers_.size(); }
 
 private:
-    class Handler;
     Steinberg::Linux::IRunLoop* runLoop_;
-    std::map<int, Handler*> watches_;
-    std::map<std::uintptr_t, Handler*> timers_;
+    std::map<int, Steinberg::Linux::FunctionHandler*> watches_;
+    std::map<std::uintptr_t, Steinberg::Linux::FunctionHandler*> timers_;
     std::uintptr_t nextTimer_ = 1;
 };
 

@@ -198,6 +198,15 @@ public:
     /// Makes a bank current with its own configuration; the list starts with
     /// 132. Empty and unchanged for the current bank or one out of range.
     virtual std::vector<std::uint32_t> selectConfigBank(std::uint8_t bank) = 0;
+    /// `selectConfiguration` without the list, for callers that do not need
+    /// it (a state load): allocation-free in the model's container once it
+    /// has switched.
+    virtual void switchConfiguration(std::uint8_t configuration, bool forced)
+    {
+        (void)selectConfiguration(configuration, forced);
+    }
+    /// `selectConfigBank` without the list, likewise.
+    virtual void switchConfigBank(std::uint8_t bank) { (void)selectConfigBank(bank); }
     /// Stores a bank's configuration (ignored for a bank out of range).
     virtual void setBankConfig(std::uint8_t bank, std::uint8_t configuration) = 0;
     virtual std::uint8_t getCurrentBank() const = 0;

@@ -151,6 +151,8 @@ public:
     // Configurations and banks
     std::vector<std::uint32_t> selectConfiguration(std::uint8_t configuration, bool forced) override;
     std::vector<std::uint32_t> selectConfigBank(std::uint8_t bank) override;
+    void switchConfiguration(std::uint8_t configuration, bool forced) override;
+    void switchConfigBank(std::uint8_t bank) override;
     void setBankConfig(std::uint8_t bank, std::uint8_t configuration) override;
     std::uint8_t getCurrentBank() const override;
     std::uint8_t getBankConfig(std::uint8_t bank) const override;
@@ -167,6 +169,10 @@ public:
     /// Moves the current bank and configuration (clamped); see
     /// `selectConfiguration` and `selectConfigBank`.
     std::vector<std::uint32_t> setConfiguration(const ConfigurationSwitch& change);
+    /// The same, listing the ids into `changed` (cleared first) when given;
+    /// allocates nothing once the container has switched and `changed` (if
+    /// any) has the room.
+    void setConfiguration(const ConfigurationSwitch& change, std::vector<std::uint32_t>* changed);
 
     // Channels, copies and comparison
     std::uint32_t channelBaseId(std::uint32_t channel) const override;
@@ -281,6 +287,8 @@ private:
 
     mutable std::recursive_mutex mutex_;
     ParameterRegistry registry_;
+    /// The ids a configuration switch walks (capacity kept; under the lock).
+    std::vector<std::uint32_t> switchIds_;
     ValueStore values_;
     ParamConfig history_;
     PresetNames presetNames_;

@@ -139,8 +139,29 @@ public:
     std::function<void(std::uint32_t)> onChannelUnlinked;
 
 private:
+    /// One change on its way through the links: the request with its channel,
+    /// local number and unit value in the parameter's remote range.
+    struct LinkStep {
+        const ParamChangeRequest& request;
+        std::uint32_t channel = 0;
+        std::uint8_t local = 0;
+        std::uint16_t unit = 0;
+        double remoteMin = 0;
+        double remoteMax = 0;
+    };
+
     bool linkChange(const ParamChangeRequest& request, GroupLinks groups, const IParamContainer& container,
                     detail::ChangeSink& changes, INotifyManager* notifyManager, bool& handledBySelection);
+    /// The linked channels' values of a change; `linkChanged` tells whether
+    /// the change altered the links themselves.
+    bool linkTargets(const LinkStep& step, GroupLinks groups, const IParamContainer& container,
+                     detail::ChangeSink& changes, bool& linkChanged);
+    /// A new group: every channel of the group takes it.
+    bool linkGroupChange(const LinkStep& step, const IParamContainer& container, detail::ChangeSink& changes);
+    /// A new stereo pair: the selection drops the pair and the pair's
+    /// parameters link again.
+    bool linkStereoPairing(const LinkStep& step, const IParamContainer& container, detail::ChangeSink& changes,
+                           INotifyManager* notifyManager);
     bool linkSelection(std::uint32_t id, double value, const IParamContainer& container, detail::ChangeSink& changes);
     bool linkUnitMode(std::uint32_t id, double value, const IParamContainer& container, detail::ChangeSink& changes);
     bool selectionApplies(std::uint32_t channel, bool force);

@@ -50,11 +50,15 @@ public:
 
     /// Restores the container. True also for a chunk of version 0 (it holds no
     /// preset; nothing but the bank recall exclusions is reset) and for a
-    /// chunk whose block walk ends at a header that cannot be read or fails
-    /// its guards (how the end of a chunk is found). False for a null
+    /// chunk whose block walk ends where no byte is left or at a header that
+    /// fails its guards (how the end of a chunk is found). False for a null
     /// container, a main section that is cut short or too large for the
-    /// chunk, and a block whose body is damaged; the default channel names
-    /// and the container's load notification are then skipped.
+    /// chunk, a chunk that ends inside a block header, and a block whose
+    /// body is damaged: the whole chunk is walked
+    /// before anything is applied, so a refused chunk leaves the container
+    /// exactly as it was and tells no listener. A transport without the
+    /// bytes in memory is read once into a copy the manager keeps (capacity
+    /// kept between loads).
     bool loadPreset(IParamContainer* container) override;
     /// Writes the chunk in one call of `writeBytes`; false when that fails.
     /// Drives and then restores the parameter mappers, as the bank values are

@@ -71,9 +71,8 @@ inline constexpr std::uint32_t SecondChannelFirstId = 2000;
 /// (max - min) when the step count is below 2, else (default - min) / step
 /// count, whether or not a mapper is set, clamped to 0..1, and 0 for an
 /// empty range. Lists:
-/// the host default is the first entry; the start value is the entry
-/// `default` of the description (clamped to the list) over entries - 1, 0
-/// for a single entry.
+/// the host default and the start value are both the entry `default` of the
+/// description (clamped to the list) over entries - 1, 0 for a single entry.
 HostParamPlan planHostParameter(const DefaultParameterConfig& description, bool validForHost);
 /// As above for the description registered under `id` (a later channel's
 /// copy carries its channel-1 description).

@@ -7,11 +7,13 @@
 #include <vst3/iconnection_point.h>
 #include <vst3/ihost_application.h>
 #include <vst3/iparameter_changes.h>
+#include <vst3/irun_loop.h>
 #include <vst3/kit/fobject.h>
 #include <vst3/kit/parameter_changes.h>
 
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vexo::test::vst3 {
@@ -19,9 +21,14 @@ namespace vexo::test::vst3 {
 using namespace Steinberg;
 
 /// The host context given to initialize: answers IHostApplication, creates
-/// messages and attribute lists.
+/// messages and attribute lists, and answers Linux::IRunLoop with the run
+/// loop it was given, as Linux hosts offer theirs.
 class TestHostApplication : public FObject, public Vst::IHostApplication {
 public:
+    /// Holds `runLoop` (one reference) when given.
+    explicit TestHostApplication(Linux::IRunLoop* runLoop = nullptr);
+    ~TestHostApplication() override;
+
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
     uint32 PLUGIN_API addRef() override { return FObject::addRef(); }
     uint32 PLUGIN_API release() override { return FObject::release(); }
@@ -29,6 +36,9 @@ public:
     /// "Vexo Test Host".
     tresult PLUGIN_API getName(Vst::String128 name) override;
     tresult PLUGIN_API createInstance(TUID cid, TUID iid, void** obj) override;
+
+private:
+    Linux::IRunLoop* runLoop_;
 };
 
 /// Stands between one half and the other, as hosts do: the half connects to
@@ -67,6 +77,7 @@ struct HandlerCall {
     Kind kind;
     Vst::ParamID id = 0;
     double value = 0; // performEdit's value; restart's flags; setDirty's state
+    std::thread::id thread = std::this_thread::get_id(); // the caller's
 };
 
 /// Records every call; answers kResultOk (or `answer()` when set).

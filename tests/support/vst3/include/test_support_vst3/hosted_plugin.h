@@ -23,7 +23,9 @@ protected:
     /// fatal failure when any step fails: callers that go on afterwards
     /// check HasFatalFailure() (or wrap the call in
     /// ASSERT_NO_FATAL_FAILURE).
-    void open(const std::string& bundle, std::optional<std::vector<int8>> classId = std::nullopt);
+    /// `runLoop` (when given) is offered with the host context.
+    void open(const std::string& bundle, std::optional<std::vector<int8>> classId = std::nullopt,
+              Linux::IRunLoop* runLoop = nullptr);
     /// Ends the instance, then unloads the bundle; the fixture's TearDown
     /// calls it too.
     void close();

@@ -108,7 +108,8 @@ public:
     /// initializes both with this host's context, sets the component
     /// handler, connects them and hands the component state to the
     /// controller. Check ready() and error().
-    PluginInstance(Vst3Module& module, const std::vector<int8>& classId);
+    /// `runLoop` (when given) is offered with the host context.
+    PluginInstance(Vst3Module& module, const std::vector<int8>& classId, Linux::IRunLoop* runLoop = nullptr);
     /// Stops processing, disconnects, terminates and releases both halves.
     ~PluginInstance();
     PluginInstance(const PluginInstance&) = delete;
