@@ -6,12 +6,20 @@
 # one, it runs on a private Xvfb display until its first timer tick shows the
 # connection type in its title; then a picture of the screen is written to
 # build/run/VexoManager.png and the program is closed (SIGTERM, SIGKILL after
-# a deadline).
+# a deadline). The last lines name the picture, the data folder, the log file
+# the run wrote and the boot log.
+# VEXO_RUN_PREBUILT=<folder> skips installing and building and runs the
+# programs of that folder; VEXO_RUN_OUT=<folder> takes the picture and the
+# program's output instead of build/run (the tests use both).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh" default VexoManager vexo_service_sim
-bin="$root/build/default/bin"
+if [[ -n "${VEXO_RUN_PREBUILT:-}" ]]; then
+  bin="$VEXO_RUN_PREBUILT"
+else
+  "$root/scripts/setup.sh"
+  "$root/scripts/build.sh" default VexoManager vexo_service_sim
+  bin="$root/build/default/bin"
+fi
 
 service_pid=""
 xvfb_pid=""
@@ -51,13 +59,14 @@ if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
 fi
 
 # No display: a private Xvfb, a picture of the first tick, then close.
-outdir="$root/build/run"
+outdir="${VEXO_RUN_OUT:-$root/build/run}"
 mkdir -p "$outdir"
 exec {displayfd}<> <(:)
 Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 display=""
-for _ in $(seq 1 100); do
+# Up to 30 s: a loaded machine starts Xvfb slowly.
+for _ in $(seq 1 300); do
   if read -r -t 0.1 -u "$displayfd" display && [[ -n "$display" ]]; then break; fi
   if ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
 done
@@ -70,7 +79,7 @@ export DISPLAY=":$display"
 "$bin/VexoManager" "$@" >"$outdir/VexoManager.out" 2>&1 &
 manager_pid=$!
 shown=""
-for _ in $(seq 1 300); do
+for _ in $(seq 1 600); do
   if xdotool search --name " - Connection Type: " >/dev/null 2>&1; then shown=1; break; fi
   if ! kill -0 "$manager_pid" 2>/dev/null; then break; fi
   sleep 0.1
@@ -94,7 +103,13 @@ wait "$manager_pid" 2>/dev/null || true
 manager_pid=""
 
 data=$(sed -n 's/^Data folder: *//p' "$outdir/VexoManager.out")
+# The log files are numbered; the one this run wrote is the newest.
+log=$(ls -t "${data}logs/" 2>/dev/null | grep -E '^jox_sa_[0-9]+\.log$' | head -n 1 || true)
 echo "Picture:     $outdir/VexoManager.png"
 echo "Data folder: $data"
-echo "Log:         ${data}logs/jox_sa_<N>.log"
+if [[ -n "$log" ]]; then
+  echo "Log:         ${data}logs/$log"
+else
+  echo "Log:         none written (see $outdir/VexoManager.out)"
+fi
 echo "Boot log:    ${data}logs/jox_sa_boot.log"

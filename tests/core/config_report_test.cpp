@@ -2,6 +2,7 @@
 // which file and what was wrong with it, once.
 #include <core/file/config_keys.h>
 #include <core/file/config_reader.h>
+#include <core/file/xml_limits.h>
 
 #include <test_support/log_capture.h>
 #include <test_support/temp_data_folder.h>
@@ -30,6 +31,15 @@ std::string nestedTooDeep()
     return text + "</jox-config>";
 }
 
+/// A well-formed file of `bytes` bytes whose level is 5 (padded with a
+/// comment).
+std::string wellFormedOfSize(std::size_t bytes)
+{
+    const std::string head = "<jox-config><logs><level>5</level></logs><!--";
+    const std::string tail = "--></jox-config>";
+    return head + std::string(bytes - head.size() - tail.size(), 'x') + tail;
+}
+
 class DamagedUserFile : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(DamagedUserFile, IsReportedOnceWithItsNameAndLeftAsItIs)
@@ -49,6 +59,11 @@ TEST_P(DamagedUserFile, IsReportedOnceWithItsNameAndLeftAsItIs)
     EXPECT_EQ(LogCapture::count(lines, path), 1u);
     EXPECT_EQ(LogCapture::count(lines, 1, c.what), 1u) << "an ERROR line says what was wrong";
     EXPECT_EQ(vexo::test::readTextFile(path), c.content);
+    // What the log says is what the program can show.
+    const std::string problem = config->fileProblem(JOX::ConfigSource::User);
+    EXPECT_NE(problem.find(path), std::string::npos) << problem;
+    EXPECT_NE(problem.find(c.what), std::string::npos) << problem;
+    EXPECT_EQ(config->fileProblem(JOX::ConfigSource::Main), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,7 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"WrongRoot", "<settings><logs><level>5</level></logs></settings>",
                                 "root element <settings>, not <jox-config>"},
                       FaultCase{"NoRootElement", "<?xml version=\"1.0\"?>\n<!-- nothing -->\n", "no root element"},
-                      FaultCase{"NestedTooDeep", nestedTooDeep(), "nested deeper than 256 levels"}),
+                      FaultCase{"NestedTooDeep", nestedTooDeep(), "nested deeper than 256 levels"},
+                      FaultCase{"WellFormedButLargerThan4MiB", wellFormedOfSize(JOX::xmlMaxFileBytes + 1),
+                                "larger than 4 MiB"},
+                      FaultCase{"GarbageLargerThan4MiB", std::string(JOX::xmlMaxFileBytes + 4096, '\x01'),
+                                "larger than 4 MiB"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Once the file is mended, a later fault is new and reported again.
@@ -74,6 +93,17 @@ TEST(ConfigReport, AMendedFileThatBreaksAgainIsReportedAgain)
         config->getValue(JOX::ConfigKeys::LogsLevel, true, JOX::ConfigSource::User);
     }
     EXPECT_EQ(LogCapture::count(log.defaultLines(), 1, path), 2u);
+}
+
+// The size limit holds the file's size, not its parse: a file of exactly
+// 4 MiB is read.
+TEST(ConfigReport, AFileOfExactlyTheLimitIsRead)
+{
+    vexo::test::writeDataFile("config/joxconfig_user.xml", wellFormedOfSize(JOX::xmlMaxFileBytes));
+    LogCapture log;
+    JOX::ConfigReader* config = JOX::ConfigReader::getInstance();
+    EXPECT_EQ(config->getInt(JOX::ConfigKeys::LogsLevel, true, JOX::ConfigSource::User), 5);
+    EXPECT_EQ(LogCapture::count(log.defaultLines(), 1, "larger than"), 0u);
 }
 
 } // namespace

@@ -3,14 +3,19 @@
 // failure, the host's title, log channel and theme, and SIGTERM as the
 // close box.
 #include "program_run.h"
+#include "../../src/manager/ui/src/native_window_p.h"
 
-#include <manager_ui/native_window.h>
 
 #include <test_support/temp_data_folder.h>
 #include <test_support_wx/wx_testing.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,6 +105,25 @@ TEST(ManagerProgram, StartsTheCoreServicesShowsTheConnectionAndClosesOnSigterm)
     EXPECT_EQ(std::count(both.begin(), both.end(), "[BOOT] wxApp::OnInit starting"), 2);
 }
 
+// A start-up that blocks (here: the user configuration is a pipe that no one
+// writes) still ends on SIGTERM, as the signal's own action would end it.
+TEST(ManagerProgram, SigtermEndsAStartUpThatHangs)
+{
+    vexo::test::TempFolder folder;
+    fs::create_directories(folder.path() + "config");
+    const std::string pipe = folder.path() + "config/joxconfig_user.xml";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ProgramRun run(ProgramRun::binary("VexoManager"), {}, environmentFor(folder), folder.path());
+    ASSERT_TRUE(run.started());
+    // The pipe opens for writing once the program opened it for reading:
+    // from then on its start-up waits for this end.
+    int writer = -1;
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return (writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; },
+                                      std::chrono::seconds(30)));
+    EXPECT_EQ(run.stop(std::chrono::seconds(20)), 128 + SIGTERM) << "killed only after the grace time";
+    ::close(writer);
+}
+
 TEST(ManagerProgram, CommandLineThatDoesNotParseShowsTheUsageAndEnds)
 {
     vexo::test::TempFolder folder;
@@ -142,6 +166,35 @@ TEST(HostProgram, HasItsTitleLogChannelAndDarkTheme)
     EXPECT_EQ(run.stop(), 0);
     EXPECT_TRUE(fs::exists(folder.path() + "logs/jox_vexohost_0.log"));
     EXPECT_FALSE(fs::exists(folder.path() + "logs/jox_sa_0.log"));
+}
+
+// The run command without a display: its own Xvfb, a picture, then the
+// paths of what the run wrote, the log file by its real name.
+TEST(RunCommand, NamesThePictureAndTheLogFileTheRunWrote)
+{
+    vexo::test::TempFolder folder;
+    fs::create_directories(folder.path() + "logs");
+    std::ofstream(folder.path() + "logs/jox_sa_7.log") << "an earlier run's log\n";
+    fs::last_write_time(folder.path() + "logs/jox_sa_7.log", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    auto environment = environmentFor(folder);
+    environment["DISPLAY"] = "";
+    environment["VEXO_RUN_PREBUILT"] = ProgramRun::binary("");
+    environment["VEXO_RUN_OUT"] = folder.path() + "run";
+    ProgramRun run("/bin/bash", {VEXO_RUN_SCRIPT}, environment, folder.path());
+    ASSERT_EQ(run.waitExit(std::chrono::seconds(120)), 0) << run.standardError() << run.standardOutput();
+    const std::string output = run.standardOutput();
+    EXPECT_NE(output.find("Picture:     " + folder.path() + "run/VexoManager.png\n"), std::string::npos) << output;
+    EXPECT_TRUE(fs::exists(folder.path() + "run/VexoManager.png"));
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(folder.path() + "logs")) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("jox_sa_") && name != "jox_sa_boot.log" && name != "jox_sa_7.log")
+            written.push_back(name);
+    }
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_NE(output.find("Log:         " + folder.path() + "logs/" + written[0] + "\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("<N>"), std::string::npos) << output;
 }
 
 } // namespace

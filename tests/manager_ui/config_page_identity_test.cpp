@@ -3,13 +3,13 @@
 // selected there; a taken ID is refused before anything is sent; a reverted
 // text disables APPLY and CANCEL.
 #include "config_page_fixture.h"
+#include "../../src/manager/ui/src/placeholders/pages_p.h"
 
 #include <manager_ui/controls/jox_custom_dropdown.h>
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/device_page/device_list_panel.h>
 #include <manager_ui/device_page/property_data.h>
 #include <manager_ui/device_page/property_data_main.h>
-#include <manager_ui/placeholders/pages.h>
 
 #include <core/jox_config_manager.h>
 

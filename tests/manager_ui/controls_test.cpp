@@ -1,13 +1,14 @@
 // The program's own controls: geometry, ellipsis and wrapping as tables
 // with an injected text measure, pixels drawn into a memory DC, and real
 // clicks through the X server (wxUIActionSimulator).
+#include "../../src/manager/ui/src/controls/text_fit_p.h"
+
 #include <manager_ui/controls/jox_custom_check_box.h>
 #include <manager_ui/controls/jox_custom_dropdown.h>
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/controls/jox_custom_scroll_bar.h>
 #include <manager_ui/controls/jox_toggle_switch.h>
 #include <manager_ui/controls/scroll_geometry.h>
-#include <manager_ui/controls/text_fit.h>
 #include <manager_ui/jox_colours.h>
 
 #include <test_support_wx/wx_testing.h>

@@ -2,15 +2,15 @@
 // logging dialog against the simulated supervisor, the software update
 // dialog against an HTTPS server, and the dialog helpers.
 #include "../manager_core/https_test_server.h"
+#include "../../src/manager/ui/src/dialog_helper_p.h"
+#include "../../src/manager/ui/src/sw_manager_entry_p.h"
 
 #include <manager_ui/controls/jox_custom_check_box.h>
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
-#include <manager_ui/dialog_helper.h>
 #include <manager_ui/event_ids.h>
 #include <manager_ui/jox_colours.h>
 #include <manager_ui/joxsa_sw_upgrade.h>
 #include <manager_ui/joxsa_upgrade.h>
-#include <manager_ui/sw_manager_entry.h>
 #include <manager_ui/vexo_logger_manager.h>
 
 #include <firmware/jox_sw_manager_entry.h>

@@ -2,8 +2,9 @@
 // A main frame built as the application builds it, on units simulated in
 // this process, with a fast timer and no network update check.
 
+#include "placeholder_calls.h"
+
 #include <manager_ui/joxsa.h>
-#include <manager_ui/placeholders/placeholder_journal.h>
 
 #include <runtime/runtime_options.h>
 
@@ -38,6 +39,8 @@ protected:
     /// What every frame of the test is built with (flavour, screen, timer
     /// and update options are the fixture's).
     JOX::FrameEnvironment environment_;
+    /// What the frame asked of the stand-ins of later pages.
+    PlaceholderCalls placeholders_;
 };
 
 } // namespace vexo::test

@@ -3,16 +3,16 @@
 // host program of the manager command.
 #include "frame_fixture.h"
 #include "program_run.h"
+#include "../../src/manager/ui/src/native_window_p.h"
+#include "../../src/manager/ui/src/placeholders/pages_p.h"
+#include "../../src/manager/ui/src/placeholders/tools_p.h"
 
 #include <manager_ui/device_page/device_list_panel.h>
 #include <manager_ui/device_page/joxsa_config_panel.h>
 #include <manager_ui/device_page/property_data.h>
 #include <manager_ui/event_ids.h>
 #include <manager_ui/joxsa_upgrade.h>
-#include <manager_ui/native_window.h>
-#include <manager_ui/placeholders/pages.h>
 #include <manager_ui/placeholders/slint_hosts.h>
-#include <manager_ui/placeholders/tools.h>
 #include <manager_ui/controls/jox_custom_dropdown.h>
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/joxsa_settings.h>
@@ -91,15 +91,15 @@ TEST_F(FrameTest, StartModesOpenTheirPageOrCommand)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Placeholders::clear();
+        placeholders_.clear();
         makeFrame(c.mode, 0, c.path);
         EXPECT_EQ(frame_->pageState(), c.pageState);
         if (*c.call != '\0') {
-            EXPECT_TRUE(Placeholders::called(c.call));
+            EXPECT_TRUE(placeholders_.called(c.call));
         }
         if (c.pageState == 4) {
             EXPECT_TRUE(frame_->manageContainer()->IsShown());
-            EXPECT_TRUE(Placeholders::called("SlintManageHost::attachSlint"));
+            EXPECT_TRUE(placeholders_.called("SlintManageHost::attachSlint"));
         }
         destroyFrame();
     }
@@ -130,13 +130,13 @@ TEST_F(FrameTest, InstallModeRunsSelectorConnectPageAndFirmwareDialogFromTheQueu
     std::vector<std::string> connectPage;
     // The install command is queued: the frame is built and shown first.
     wxTEST_DIALOG(makeFrame(StartMode::Install); EXPECT_EQ(frame_->pageState(), 0);
-                  EXPECT_FALSE(Placeholders::called("Dialog Plug-in selector"));
-                  vexo::test::pumpUntil([] { return Placeholders::called("Dialog Firmware"); },
+                  EXPECT_FALSE(placeholders_.called("Dialog Plug-in selector"));
+                  vexo::test::pumpUntil([this] { return placeholders_.called("Dialog Firmware"); },
                                         std::chrono::milliseconds(500)),
                   ExpectDialog<JOXSAPluginSelector>(wxID_OK),
                   ExpectDialog<SequenceDialog>(wxID_OK, [&](SequenceDialog* d) { connectPage = describe(d); }),
                   ExpectDialog<JOXSAUpgrade>(wxID_OK));
-    EXPECT_TRUE(Placeholders::called("JOXSAPluginSelector admin=0 install=1"));
+    EXPECT_TRUE(placeholders_.called("JOXSAPluginSelector admin=0 install=1"));
     // One icon page without an executor, QUIT hidden, the eight lines in order.
     const std::vector<std::string> expected = {
         "quit hidden", "pages 1", "\xee\xa8\xbb", "CONNECT YOUR HARDWARE",
@@ -177,7 +177,7 @@ TEST_F(FrameTest, PagesSwitchWithTheirCommands)
     EXPECT_TRUE(frame_->configPage()->adminOnlyElement()->IsShown());
     EXPECT_TRUE(frame_->configPage()->propertyData()->adminMode());
     EXPECT_EQ(frame_->settingsPage()->field(JOXSASettings::Field::StaticIp)->GetValue(), "10.1.2.3");
-    EXPECT_TRUE(Placeholders::called("DefaultSlintController::setProtocols 2"));
+    EXPECT_TRUE(placeholders_.called("DefaultSlintController::setProtocols 2"));
     EXPECT_EQ(frame_->controllerConfig()->saveCount, 1);
 
     // A unit-list selection that climbs to the frame reaches the
@@ -212,6 +212,38 @@ TEST_F(FrameTest, PagesSwitchWithTheirCommands)
     EXPECT_FALSE(frame_->configPage()->propertyData()->adminMode());
 }
 
+// The configuration and settings pages cost more to build than the rest of
+// the start: they are built when first shown, and the configuration page's
+// timer runs only while it is shown (a hidden page's ticks only wake the
+// idle loop).
+TEST_F(FrameTest, TheConfigurationAndSettingsPagesAreBuiltWhenFirstShown)
+{
+    makeFrame();
+    vexo::test::pumpFor(std::chrono::milliseconds(100));
+    ASSERT_NE(frame_->configPage(), nullptr);
+    EXPECT_EQ(frame_->configPage()->deviceList(), nullptr) << "built before it was shown";
+    EXPECT_FALSE(frame_->configPage()->pageTimerRunning());
+    ASSERT_NE(frame_->settingsPage(), nullptr);
+    EXPECT_EQ(frame_->settingsPage()->box(JOXSASettings::Box::Usb), nullptr) << "settings built before shown";
+
+    struct Step {
+        int id;
+        bool timerRuns;
+    };
+    for (const Step& s : {Step{Ids::ConfigPage, true}, Step{Ids::BackFromConfig, false}, Step{Ids::SettingsPage, false},
+                          Step{Ids::ConfigPage, true}, Step{Ids::ControllerPage, false}}) {
+        SCOPED_TRACE(s.id);
+        command(s.id);
+        ASSERT_NE(frame_->configPage()->deviceList(), nullptr);
+        EXPECT_EQ(frame_->configPage()->pageTimerRunning(), s.timerRuns);
+    }
+    ASSERT_NE(frame_->settingsPage()->box(JOXSASettings::Box::Usb), nullptr);
+    // Shown again, the page lists what changed while it was hidden.
+    command(Ids::ConfigPage);
+    EXPECT_TRUE(vexo::test::pumpUntil([&] { return frame_->configPage()->deviceList()->list()->rows().size() == 3; }))
+        << frame_->configPage()->deviceList()->list()->rows().size();
+}
+
 TEST_F(FrameTest, ManagerCommandWithoutSessionShowsTheWorkspaceSetup)
 {
     makeFrame();
@@ -229,7 +261,7 @@ TEST_F(FrameTest, BackFromAModifiedWorkspaceAsksFirstThenCloses)
     frame_->managerPage()->sessionModified = true;
     command(Ids::BackFromConfig, 0);
     EXPECT_EQ(frame_->pageState(), 4);
-    EXPECT_TRUE(Placeholders::called("DefaultSlintManage::showSaveConfirmation studio.joxp"));
+    EXPECT_TRUE(placeholders_.called("DefaultSlintManage::showSaveConfirmation studio.joxp"));
     EXPECT_TRUE(frame_->managerPage()->isSessionOpen());
     command(Ids::BackFromConfig, 1);
     EXPECT_EQ(frame_->pageState(), 0);
@@ -245,7 +277,7 @@ TEST_F(FrameTest, ClosingWithAModifiedWorkspaceIsVetoedWithTheSaveConfirmation)
     frame_->managerPage()->sessionModified = true;
     EXPECT_FALSE(frame_->Close(false));
     EXPECT_TRUE(frame_->managerPage()->pendingClose);
-    EXPECT_FALSE(Placeholders::called("JOXSAManager::saveWindowGeometry"));
+    EXPECT_FALSE(placeholders_.called("JOXSAManager::saveWindowGeometry"));
 }
 
 TEST_F(FrameTest, RecentSessionsNewestFirstAndMissingFilesLast)

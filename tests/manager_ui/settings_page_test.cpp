@@ -355,6 +355,53 @@ TEST_F(SettingsPageTest, LockedUntilARealClickThenBoxesAtOnceAndFieldsOnApply)
     }
 }
 
+// A user file that cannot be used takes no change: the page says so once,
+// naming the file, and then shows what is in use instead of what was asked.
+TEST_F(SettingsPageTest, ADamagedUserFileIsToldOnceAndThePageShowsWhatIsInUse)
+{
+    const std::string path = vexo::test::dataFolder() + "config/joxconfig_user.xml";
+    vexo::test::writeDataFile("config/joxconfig_user.xml", "not xml at all");
+    makeFrame(0, AdminLevel::Admin);
+    std::string told;
+    wxTEST_DIALOG(command(Ids::SettingsPage), ExpectDialog<wxMessageDialog>(wxID_OK, [&](wxMessageDialog* box) {
+                      told = box->GetCaption().utf8_string() + ": " + box->GetMessage().utf8_string();
+                  }));
+    EXPECT_EQ(told.rfind("CONFIGURATION DAMAGED: Settings cannot be stored", 0), 0u) << told;
+    EXPECT_NE(told.find(path), std::string::npos) << told;
+    EXPECT_NE(told.find("expected < at byte 0"), std::string::npos) << told;
+    EXPECT_TRUE(page()->toldUnstorable());
+
+    wxCommandEvent unlock(wxEVT_BUTTON, Ids::SettingsUnlock);
+    page()->unlockSettings(unlock);
+    // From here on any dialog fails the test: the user was told already.
+    for (Box b : {Box::Usb, Box::Midi, Box::FirmwareCheck}) {
+        SCOPED_TRACE(static_cast<int>(b));
+        const bool was = page()->box(b)->GetValue();
+        pressMouse(page()->box(b)->box());
+        EXPECT_EQ(page()->box(b)->GetValue(), was) << "a change that was not stored is shown as taken";
+    }
+    page()->dropdown(Choice::LoggingLevel)->pick(5);
+    EXPECT_EQ(page()->dropdown(Choice::LoggingLevel)->GetSelection(), 3);
+    type(Field::BlackList, "1,2,3");
+    pressButton(page()->applyButton());
+    EXPECT_EQ(shown(Field::BlackList), stored(ConfigKeys::CoreVexoBlackList));
+    EXPECT_FALSE(pending());
+    command(Ids::BackFromSettings);
+    command(Ids::SettingsPage);
+    EXPECT_EQ(vexo::test::readTextFile(path), "not xml at all");
+
+    // The log names the file once and blames no single key for it.
+    const auto lines = capture_.defaultLines();
+    EXPECT_EQ(vexo::test::LogCapture::count(lines, path), 1u) << [&] {
+        std::string all;
+        for (const std::string& line : lines)
+            if (line.find(path) != std::string::npos)
+                all += line + "\n";
+        return all;
+    }();
+    EXPECT_EQ(vexo::test::LogCapture::count(lines, "couldn't save"), 0u);
+}
+
 TEST_F(SettingsPageTest, AdminBoxMarksTheTitleInStepWithTheTimerAndTheMirrorRowIsForHiddenAdmin)
 {
     const std::uint16_t port = vexo::test::freeTcpPort();

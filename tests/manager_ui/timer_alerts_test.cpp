@@ -3,11 +3,11 @@
 // page, the admin marker, the alert summary, the new-version alert and its
 // ignore action.
 #include "frame_fixture.h"
+#include "../../src/manager/ui/src/placeholders/pages_p.h"
 
 #include <manager_ui/event_ids.h>
 #include <manager_ui/joxsa_settings.h>
 #include <manager_ui/joxsa_upgrade.h>
-#include <manager_ui/placeholders/pages.h>
 #include <manager_ui/placeholders/slint_hosts.h>
 
 #include <manager_core/ignored_versions.h>

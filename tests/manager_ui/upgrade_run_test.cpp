@@ -1,10 +1,11 @@
 // The firmware upgrade dialog running the firmware library's entry against a
 // unit simulated in this process: the unit comes back with the file's
 // version, and a unit that is not connected ends the run with its error.
+#include "../../src/manager/ui/src/sw_manager_entry_p.h"
+
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/event_ids.h>
 #include <manager_ui/joxsa_upgrade.h>
-#include <manager_ui/sw_manager_entry.h>
 
 #include <firmware/dfu_configurator.h>
 #include <firmware/dfu_operation.h>

@@ -62,7 +62,10 @@ TEST(GraphicsCheckLimits, LibrariesThatDoNotLoadOrLackTheEntryGiveThree)
     EXPECT_EQ(missing.exitCode, 3);
     EXPECT_EQ(missing.caption, "Lorvenix System Monitor - ERROR");
     EXPECT_EQ(missing.detail.rfind("dlopen: ", 0), 0u);
-    EXPECT_NE(missing.detail.find("libvxm_view.so"), std::string::npos) << "the last library tried is named";
+    EXPECT_NE(missing.detail.find(fixture("none", "libvxm_view.so")), std::string::npos)
+        << "the last library tried is named: " << missing.detail;
+    EXPECT_NE(missing.detail.find(fixture("none")), std::string::npos)
+        << "the first library tried is named: " << missing.detail;
     const auto noEntry = runGraphicsCheck({fixture("no_entry")});
     EXPECT_EQ(noEntry.exitCode, 3);
     EXPECT_EQ(noEntry.detail.rfind("dlsym: ", 0), 0u);

@@ -4,6 +4,7 @@
 #include <runtime/simulation_control.h>
 #include <runtime/vexo_context_ext.h>
 
+#include <core/file/parser_rapidxml.h>
 #include <core/logger/log.h>
 #include <os/module_path.h>
 
@@ -82,6 +83,9 @@ void VexoContext::adoptProcessObjects(LoggerJOX* logger, SimpleSeqGenerator* seq
         return;
     }
     ownLogger->forwardTo(logger);
+    // The caller's core reads the same configuration files and names their
+    // faults in the same log.
+    ParserRapidXML::setLogsProblems(false);
     ownSequence->drawFrom(sequence);
     adopted.store(true, std::memory_order_release);
 }

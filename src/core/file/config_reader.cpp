@@ -152,6 +152,13 @@ void ConfigReader::reportFileProblems()
         file.parser->parser().reportProblems();
 }
 
+std::string ConfigReader::fileProblem(int source) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = sources_.find(source);
+    return found == sources_.end() ? std::string() : found->second.parser->parser().problem();
+}
+
 std::string ConfigReader::getDefaultValue(const std::string& key)
 {
     for (const auto& info : ConfigKeys::allKeys())

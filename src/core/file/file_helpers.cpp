@@ -82,6 +82,38 @@ std::string getModuleFilePath()
     return vexo::os::modulePathOf(&coreModuleMarker);
 }
 
+bool readFileUpTo(const std::string& path, long long maxBytes, std::string& content, bool& tooLarge)
+{
+    tooLarge = false;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    struct stat status {};
+    if (::fstat(::fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > maxBytes) {
+        std::fclose(file);
+        tooLarge = true;
+        return false;
+    }
+    std::string data;
+    char chunk[65536];
+    std::size_t got = 0;
+    // Counted while reading, not taken from the file's size: a file that
+    // grows, or one without a size (a pipe), is bounded all the same.
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        if (static_cast<long long>(data.size() + got) > maxBytes) {
+            tooLarge = true;
+            break;
+        }
+        data.append(chunk, got);
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed || tooLarge)
+        return false;
+    content = std::move(data);
+    return true;
+}
+
 bool readFile(const std::string& path, std::string& content)
 {
     FILE* file = std::fopen(path.c_str(), "rb");

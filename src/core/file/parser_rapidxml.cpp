@@ -8,6 +8,7 @@
 
 #include <os/file_lock.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -18,6 +19,8 @@ namespace JOX {
 namespace {
 
 using Node = rapidxml::xml_node<>;
+
+std::atomic<bool> logsProblems{true};
 
 // How long a change waits for another program's change of the same file.
 // Changes hold the lock for one parse and one write of a small file.
@@ -234,9 +237,14 @@ void ParserRapidXML::noteProblem(std::string problem)
     reportProblems();
 }
 
+void ParserRapidXML::setLogsProblems(bool logs)
+{
+    logsProblems.store(logs, std::memory_order_relaxed);
+}
+
 void ParserRapidXML::reportProblems()
 {
-    if (problem_.empty() || problemLogged_)
+    if (problem_.empty() || problemLogged_ || !logsProblems.load(std::memory_order_relaxed))
         return;
     // Files are read before the program's log is open; such a report waits
     // for the next read or call.

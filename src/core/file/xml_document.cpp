@@ -224,9 +224,11 @@ bool XmlDocument::parse(const std::string& text, std::string& error)
 bool XmlDocument::parseFile(const std::string& path, std::string& error)
 {
     std::string text;
-    if (!readFile(path, text)) {
+    bool tooLarge = false;
+    if (!readFileUpTo(path, xmlMaxFileBytes, text, tooLarge)) {
         document.clear();
-        error = "cannot open file " + path;
+        error = tooLarge ? "larger than " + std::to_string(xmlMaxFileBytes / (1024 * 1024)) + " MiB"
+                         : "cannot open file " + path;
         return false;
     }
     return parse(text, error);

@@ -88,20 +88,30 @@ std::string besideProgram(const std::string& name)
     return std::filesystem::is_regular_file(candidate, error) ? candidate.string() : name;
 }
 
+/// The loader's message names the file it could not load; where it does not,
+/// the name goes in front.
+std::string namingLibrary(const std::string& error, const std::string& path)
+{
+    return error.find(path) != std::string::npos ? error : path + ": " + error;
+}
+
 } // namespace
 
 GraphicsCheckResult runGraphicsCheck(const std::vector<std::string>& libraries)
 {
     vexo::os::SharedLibrary library;
-    std::string loadError = "no library named";
+    // Every library tried is named: the first is the one expected, the last
+    // only the fallback, and either may be the one to repair.
+    std::string loadErrors;
     for (const std::string& name : libraries) {
-        library = vexo::os::SharedLibrary::open(besideProgram(name));
+        const std::string path = besideProgram(name);
+        library = vexo::os::SharedLibrary::open(path);
         if (library.loaded())
             break;
-        loadError = library.error();
+        loadErrors += (loadErrors.empty() ? "" : "; ") + namingLibrary(library.error(), path);
     }
     if (!library.loaded())
-        return librariesNotLoaded("dlopen: " + loadError);
+        return librariesNotLoaded("dlopen: " + (loadErrors.empty() ? std::string("no library named") : loadErrors));
     Entry* initialize = lookUp(library, "initializeSlint", initializeMangled);
     if (initialize == nullptr)
         return librariesNotLoaded("dlsym: " + library.error());

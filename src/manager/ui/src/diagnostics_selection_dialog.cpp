@@ -1,8 +1,9 @@
 #include <manager_ui/diagnostics_selection_dialog.h>
 
+#include "dialog_chrome_p.h"
+
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/controls/jox_toggle_switch.h>
-#include <manager_ui/dialog_chrome.h>
 #include <manager_ui/event_ids.h>
 #include <manager_ui/jox_colours.h>
 #include <manager_ui/jox_helper_fonts.h>

@@ -1,4 +1,4 @@
-#include <manager_ui/diagnostics_sequence.h>
+#include "diagnostics_sequence_p.h"
 
 #include <manager_ui/vexo_logger_manager.h>
 

@@ -1,7 +1,11 @@
 #include <manager_ui/joxsa.h>
 
+#include "diagnostics_sequence_p.h"
+#include "native_window_p.h"
+#include "placeholders/pages_p.h"
+#include "placeholders/tools_p.h"
+
 #include <manager_ui/diagnostics_selection_dialog.h>
-#include <manager_ui/diagnostics_sequence.h>
 #include <manager_ui/device_page/joxsa_config_panel.h>
 #include <manager_ui/device_page/property_data.h>
 #include <manager_ui/event_ids.h>
@@ -10,10 +14,7 @@
 #include <manager_ui/joxsa_settings.h>
 #include <manager_ui/joxsa_sw_upgrade.h>
 #include <manager_ui/joxsa_upgrade.h>
-#include <manager_ui/native_window.h>
-#include <manager_ui/placeholders/pages.h>
 #include <manager_ui/placeholders/slint_hosts.h>
-#include <manager_ui/placeholders/tools.h>
 #include <manager_ui/sequence_dialog.h>
 #include <manager_ui/support_package.h>
 
@@ -167,57 +168,104 @@ JOXSA::JOXSA(const wxString& title, int startMode, int adminLevel, const std::st
 
 void JOXSA::buildPages(const std::string& projectPath)
 {
-    const bool host = isHost();
-    auto container = [](wxWindow* parent) {
-        return new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
-    };
-    startPageContainer_ = container(this);
-    if (!host) {
-        configPage_ = new JOXSAConfigPanel(this, connectionManager_, adminMode_,
-                                           startMode_ != StartMode::FirmwareUpgrade && startMode_ != StartMode::Install,
-                                           hiddenAdmin_);
-        configPage_->Create();
-        configPage_->Hide();
-        configPage_->SetDoubleBuffered(true);
-        settingsPage_ = new JOXSASettings(connectionManager_, this, adminMode_, hiddenAdmin_, env_.settings);
-        settingsPage_->create();
-        settingsPage_->mirrorChanged = [this] { refreshShowMirror(); };
-        settingsPage_->Hide();
-        settingsPage_->SetDoubleBuffered(true);
-    }
+    startPageContainer_ = makeContainer(this);
+    if (!isHost())
+        buildConfigAndSettingsPages();
     managerPage_ = new JOXSAManager(connectionManager_, this);
     managerPage_->Create();
     managerPage_->Hide();
     timer_.Start(env_.timerMs, wxTIMER_CONTINUOUS);
+    buildManageContainer();
+    if (!isHost())
+        buildControllerPage();
+    buildStarterPage();
 
-    manageContainer_ = container(this);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    for (wxWindow* page : std::initializer_list<wxWindow*>{startPageContainer_, configPage_, settingsPage_, managerPage_,
+                                                            manageContainer_, controllerContainer_})
+        if (page != nullptr)
+            sizer->Add(page, 1, wxEXPAND);
+    SetSizer(sizer);
+
+    pageState_ = 0;
+    Centre(wxBOTH);
+    applyStartMode(projectPath);
+    SetBackgroundColour(JOXColours::background());
+    Layout();
+    Refresh();
+}
+
+wxPanel* JOXSA::makeContainer(wxWindow* parent)
+{
+    return new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+}
+
+void JOXSA::buildConfigAndSettingsPages()
+{
+    // Both pages are only empty panels until they are first shown: their
+    // children (the configuration page's model pictures, the fonts both
+    // probe) cost several times the rest of the start.
+    configPage_ = new JOXSAConfigPanel(this, connectionManager_, adminMode_,
+                                       startMode_ != StartMode::FirmwareUpgrade && startMode_ != StartMode::Install,
+                                       hiddenAdmin_);
+    configPage_->Hide();
+    configPage_->SetDoubleBuffered(true);
+    settingsPage_ = new JOXSASettings(connectionManager_, this, adminMode_, hiddenAdmin_, env_.settings);
+    settingsPage_->mirrorChanged = [this] { refreshShowMirror(); };
+    settingsPage_->Hide();
+    settingsPage_->SetDoubleBuffered(true);
+}
+
+void JOXSA::ensureConfigPageBuilt()
+{
+    if (configPage_ == nullptr || configPageBuilt_)
+        return;
+    configPageBuilt_ = true;
+    configPage_->Create();
+}
+
+void JOXSA::ensureSettingsPageBuilt()
+{
+    if (settingsPage_ == nullptr || settingsPageBuilt_)
+        return;
+    settingsPageBuilt_ = true;
+    settingsPage_->create();
+}
+
+void JOXSA::buildManageContainer()
+{
+    manageContainer_ = makeContainer(this);
     manageHost_ = new SlintManageHost(manageContainer_, wxID_ANY, wxDefaultPosition, wxDefaultSize);
     manageHost_->setFactory("createManageWindow");
     manageHost_->setManageApp(managerPage_);
-    pluginPanel_ = container(manageContainer_);
+    pluginPanel_ = makeContainer(manageContainer_);
     pluginPanel_->Hide();
     managerPage_->setHostWindows(pluginPanel_, manageHost_);
     auto* manageSizer = new wxBoxSizer(wxVERTICAL);
     manageSizer->Add(manageHost_, 1, wxEXPAND);
     manageContainer_->SetSizer(manageSizer);
     manageContainer_->Hide();
+}
 
-    if (!host) {
-        controllerConfig_ = std::make_unique<HUIConfigController>();
-        controllerConfig_->load();
-        controllerApp_ = std::make_unique<DefaultControllerApp>(this);
-        installControllerHooks();
-        controllerContainer_ = container(this);
-        controllerHost_ = new SlintControllerHost(controllerContainer_, wxID_ANY, wxDefaultPosition, wxDefaultSize);
-        controllerHost_->setFactory("createControllerWindow");
-        controllerHost_->setControllerApp(controllerApp_.get());
-        auto* controllerSizer = new wxBoxSizer(wxVERTICAL);
-        controllerSizer->Add(controllerHost_, 1, wxEXPAND);
-        controllerContainer_->SetSizer(controllerSizer);
-        controllerContainer_->Hide();
-        configPage_->setManageApp(managerPage_);
-    }
+void JOXSA::buildControllerPage()
+{
+    controllerConfig_ = std::make_unique<HUIConfigController>();
+    controllerConfig_->load();
+    controllerApp_ = std::make_unique<DefaultControllerApp>(this);
+    installControllerHooks();
+    controllerContainer_ = makeContainer(this);
+    controllerHost_ = new SlintControllerHost(controllerContainer_, wxID_ANY, wxDefaultPosition, wxDefaultSize);
+    controllerHost_->setFactory("createControllerWindow");
+    controllerHost_->setControllerApp(controllerApp_.get());
+    auto* controllerSizer = new wxBoxSizer(wxVERTICAL);
+    controllerSizer->Add(controllerHost_, 1, wxEXPAND);
+    controllerContainer_->SetSizer(controllerSizer);
+    controllerContainer_->Hide();
+    configPage_->setManageApp(managerPage_);
+}
 
+void JOXSA::buildStarterPage()
+{
     starterApp_ = std::make_unique<DefaultStarterApp>(
         this, std::map<std::string, int>{{"config", Ids::ConfigPage},
                                          {"upgrade", Ids::FirmwareUpgrade},
@@ -231,26 +279,20 @@ void JOXSA::buildPages(const std::string& projectPath)
     starterHost_->setStarterApp(starterApp_.get());
     starterHost_->setFactory("createStarterWindow");
     starterHost_->starter().setVersion("v" + VersionKeeper::getVersionText());
-    if (host) {
+    if (isHost()) {
         starterHost_->starter().setHostMode(true);
         refreshRecentSessions();
         starterHost_->starter().resetWorkspaceSetupDefaults();
         starterHost_->setActiveView("workspace-setup");
     }
     refreshShowMirror();
-
     auto* startSizer = new wxBoxSizer(wxHORIZONTAL);
     startSizer->Add(starterHost_, 1, wxEXPAND);
     startPageContainer_->SetSizer(startSizer);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    for (wxWindow* page : std::initializer_list<wxWindow*>{startPageContainer_, configPage_, settingsPage_, managerPage_,
-                                                            manageContainer_, controllerContainer_})
-        if (page != nullptr)
-            sizer->Add(page, 1, wxEXPAND);
-    SetSizer(sizer);
+}
 
-    pageState_ = 0;
-    Centre(wxBOTH);
+void JOXSA::applyStartMode(const std::string& projectPath)
+{
     if (startMode_ == StartMode::Mirror) {
         JOX_LOG(LogLevel::Info, "Command line arguments set JOXSA to start in mirror mode");
         savedFrameSize_ = GetSize();
@@ -263,16 +305,13 @@ void JOXSA::buildPages(const std::string& projectPath)
                startMode_ == StartMode::SoftwareUpgrade) {
     } else if (startMode_ == StartMode::OpenWorkspace) {
         startManageSession(projectPath);
-    } else if (startMode_ == StartMode::Install && !host) {
+    } else if (startMode_ == StartMode::Install && !isHost()) {
         wxCommandEvent install(wxEVT_BUTTON, Ids::Install);
         install.SetEventObject(this);
         wxPostEvent(GetEventHandler(), install);
     } else {
         JOX_LOG(LogLevel::Error, "APP not supported to be started.");
     }
-    SetBackgroundColour(JOXColours::background());
-    Layout();
-    Refresh();
 }
 
 JOXSA::~JOXSA()
@@ -468,92 +507,47 @@ void JOXSA::showPage(wxWindow* page, wxShowEffect effect)
         page->ShowWithEffect(effect, 150);
 }
 
+JOXSA::CommandHandler JOXSA::handlerFor(int id) const
+{
+    struct Route {
+        int id;
+        CommandHandler handler;
+    };
+    static constexpr Route routes[] = {
+        {Ids::ConfigPage, &JOXSA::commandConfigPage},
+        {Ids::FirmwareUpgrade, &JOXSA::commandFirmwareUpgrade},
+        {Ids::SettingsPage, &JOXSA::commandSettingsPage},
+        {Ids::Manager, &JOXSA::commandManager},
+        {Ids::ControllerPage, &JOXSA::commandControllerPage},
+        {Ids::PluginSelector, &JOXSA::commandPluginSelector},
+        {Ids::Support, &JOXSA::commandSupport},
+        {Ids::Install, &JOXSA::commandInstall},
+        {Ids::BackFromController, &JOXSA::commandBack},
+        {Ids::BackFromConfig, &JOXSA::commandBack},
+        {Ids::BackFromSettings, &JOXSA::commandBack},
+    };
+    // The host program has no configuration, settings or controller page:
+    // everything but the manager and the way back leads to its start page.
+    const bool hostCommand = id == Ids::Manager || id == Ids::BackFromConfig || id == Ids::BackFromSettings ||
+                             id == Ids::BackFromController;
+    if (isHost() && !hostCommand)
+        return &JOXSA::commandStartPage;
+    for (const Route& route : routes)
+        if (route.id == id)
+            return route.handler;
+    return &JOXSA::commandStartPage;
+}
+
 void JOXSA::onCommand(wxCommandEvent& event)
 {
-    const int id = event.GetId();
     for (wxWindow* page : std::initializer_list<wxWindow*>{configPage_, settingsPage_, managerPage_, controllerContainer_})
         if (page != nullptr)
             page->Hide();
     if (settingsPage_ != nullptr)
         adminMode_ = settingsPage_->adminMode();
-
-    const bool host = isHost();
-    const bool known = id == Ids::Manager || id == Ids::BackFromConfig || id == Ids::BackFromSettings ||
-                       id == Ids::BackFromController;
-    if (host && !known) {
-        pageState_ = 0;
-        showPage(startPageContainer_, wxSHOW_EFFECT_SLIDE_TO_RIGHT);
-    } else if (id == Ids::ConfigPage && configPage_ != nullptr) {
-        configPage_->adminMode = adminMode_;
-        if (configPage_->adminOnlyElement() != nullptr) {
-            configPage_->adminOnlyElement()->Show(adminMode_);
-            configPage_->Layout();
-        }
-        configPage_->propertyData()->setAdminMode(adminMode_);
-        configPage_->updateDeviceList(true);
-        Freeze();
-        configPage_->Show();
-        pageState_ = 1;
-        startPageContainer_->Hide();
-        Layout();
-        configPage_->propertyData()->updateLayout();
-        Thaw();
-        showPage(configPage_, wxSHOW_EFFECT_SLIDE_TO_LEFT);
-    } else if (id == Ids::FirmwareUpgrade) {
-        pageState_ = 3;
-        startPageContainer_->Show();
-        JOXSAUpgrade dialog(this, adminMode_, 0, wxDefaultSize);
-        dialog.SetDoubleBuffered(true);
-        dialog.prepareUpgradeAll(connectionManager_);
-        dialog.ShowModal();
-    } else if (id == Ids::SettingsPage && settingsPage_ != nullptr) {
-        pageState_ = 2;
-        startPageContainer_->Hide();
-        settingsPage_->loadValues(false);
-        showPage(settingsPage_, wxSHOW_EFFECT_SLIDE_TO_LEFT);
-    } else if (id == Ids::Manager) {
-        commandManager();
-        if (!(managerPage_ != nullptr && managerPage_->isSessionOpen()) &&
-            ConfigReader::getInstance()->getInt(ConfigKeys::CoreManageExternalWindow, true, ConfigSource::User) == 0)
-            return; // the start window switched views; the frame is not laid out again
-    } else if (id == Ids::ControllerPage) {
-        pageState_ = 5;
-        startPageContainer_->Hide();
-        if (controllerContainer_ != nullptr) {
-            controllerContainer_->SetSize(GetClientSize());
-            controllerContainer_->Layout();
-            controllerHost_->attachSlint();
-            controllerHost_->setMode(controllerConfig_->mode);
-            controllerHost_->setDawToggleKey(controllerConfig_->getDawToggleKeyText());
-            controllerHost_->setTrimToggleKey(controllerConfig_->getTrimToggleKeyText());
-            controllerHost_->setMappingEntries(controllerConfig_->getMappingEntries());
-            controllerHost_->setMidiPortsIn(controllerConfig_->getMidiInPorts());
-            controllerHost_->setMidiPortsOut(controllerConfig_->getMidiOutPorts());
-            controllerHost_->setProtocols(controllerConfig_->getProtocols());
-            showPage(controllerContainer_, wxSHOW_EFFECT_SLIDE_TO_LEFT);
-        }
-    } else if (id == Ids::PluginSelector) {
-        pageState_ = 6;
-        startPageContainer_->Show();
-        JOXSAPluginSelector selector(this, adminMode_, false);
-        selector.SetDoubleBuffered(true);
-        selector.ShowModal();
-    } else if (id == Ids::Support) {
-        commandSupport();
-    } else if (id == Ids::Install) {
-        commandInstall();
-        return; // a silent install closed the frame
-    } else if (id == Ids::BackFromController || id == Ids::BackFromConfig || id == Ids::BackFromSettings) {
-        if (id == Ids::BackFromController && controllerConfig_)
-            controllerConfig_->save();
-        const bool forced = id == Ids::BackFromConfig && event.GetInt() == 1;
-        commandBack(id, forced);
-    } else {
-        pageState_ = 0;
-        showPage(startPageContainer_, wxSHOW_EFFECT_SLIDE_TO_RIGHT);
-    }
-
-    if (configPage_ != nullptr) {
+    if ((this->*handlerFor(event.GetId()))(event) == Relayout::No)
+        return;
+    if (configPage_ != nullptr && configPageBuilt_) {
         configPage_->Layout();
         configPage_->Refresh(true);
     }
@@ -561,7 +555,111 @@ void JOXSA::onCommand(wxCommandEvent& event)
     Refresh();
 }
 
-void JOXSA::commandManager()
+JOXSA::Relayout JOXSA::commandStartPage(wxCommandEvent&)
+{
+    pageState_ = 0;
+    showPage(startPageContainer_, wxSHOW_EFFECT_SLIDE_TO_RIGHT);
+    return Relayout::Yes;
+}
+
+JOXSA::Relayout JOXSA::commandConfigPage(wxCommandEvent& event)
+{
+    if (configPage_ == nullptr)
+        return commandStartPage(event);
+    ensureConfigPageBuilt();
+    configPage_->adminMode = adminMode_;
+    if (configPage_->adminOnlyElement() != nullptr) {
+        configPage_->adminOnlyElement()->Show(adminMode_);
+        configPage_->Layout();
+    }
+    configPage_->propertyData()->setAdminMode(adminMode_);
+    configPage_->updateDeviceList(true);
+    Freeze();
+    configPage_->Show();
+    pageState_ = 1;
+    startPageContainer_->Hide();
+    Layout();
+    configPage_->propertyData()->updateLayout();
+    Thaw();
+    showPage(configPage_, wxSHOW_EFFECT_SLIDE_TO_LEFT);
+    return Relayout::Yes;
+}
+
+JOXSA::Relayout JOXSA::commandFirmwareUpgrade(wxCommandEvent&)
+{
+    pageState_ = 3;
+    startPageContainer_->Show();
+    JOXSAUpgrade dialog(this, adminMode_, 0, wxDefaultSize);
+    dialog.SetDoubleBuffered(true);
+    dialog.prepareUpgradeAll(connectionManager_);
+    dialog.ShowModal();
+    return Relayout::Yes;
+}
+
+JOXSA::Relayout JOXSA::commandSettingsPage(wxCommandEvent& event)
+{
+    if (settingsPage_ == nullptr)
+        return commandStartPage(event);
+    pageState_ = 2;
+    startPageContainer_->Hide();
+    ensureSettingsPageBuilt();
+    settingsPage_->loadValues(false);
+    showPage(settingsPage_, wxSHOW_EFFECT_SLIDE_TO_LEFT);
+    settingsPage_->warnIfSettingsCannotBeStored();
+    return Relayout::Yes;
+}
+
+JOXSA::Relayout JOXSA::commandManager(wxCommandEvent&)
+{
+    showManager();
+    // Inside the frame without a session, the start window only switched
+    // views; the frame is not laid out again.
+    const bool inFrameWithoutSession =
+        !(managerPage_ != nullptr && managerPage_->isSessionOpen()) &&
+        ConfigReader::getInstance()->getInt(ConfigKeys::CoreManageExternalWindow, true, ConfigSource::User) == 0;
+    return inFrameWithoutSession ? Relayout::No : Relayout::Yes;
+}
+
+JOXSA::Relayout JOXSA::commandControllerPage(wxCommandEvent&)
+{
+    pageState_ = 5;
+    startPageContainer_->Hide();
+    if (controllerContainer_ == nullptr)
+        return Relayout::Yes;
+    controllerContainer_->SetSize(GetClientSize());
+    controllerContainer_->Layout();
+    controllerHost_->attachSlint();
+    controllerHost_->setMode(controllerConfig_->mode);
+    controllerHost_->setDawToggleKey(controllerConfig_->getDawToggleKeyText());
+    controllerHost_->setTrimToggleKey(controllerConfig_->getTrimToggleKeyText());
+    controllerHost_->setMappingEntries(controllerConfig_->getMappingEntries());
+    controllerHost_->setMidiPortsIn(controllerConfig_->getMidiInPorts());
+    controllerHost_->setMidiPortsOut(controllerConfig_->getMidiOutPorts());
+    controllerHost_->setProtocols(controllerConfig_->getProtocols());
+    showPage(controllerContainer_, wxSHOW_EFFECT_SLIDE_TO_LEFT);
+    return Relayout::Yes;
+}
+
+JOXSA::Relayout JOXSA::commandPluginSelector(wxCommandEvent&)
+{
+    pageState_ = 6;
+    startPageContainer_->Show();
+    JOXSAPluginSelector selector(this, adminMode_, false);
+    selector.SetDoubleBuffered(true);
+    selector.ShowModal();
+    return Relayout::Yes;
+}
+
+JOXSA::Relayout JOXSA::commandBack(wxCommandEvent& event)
+{
+    const int id = event.GetId();
+    if (id == Ids::BackFromController && controllerConfig_)
+        controllerConfig_->save();
+    goBack(id == Ids::BackFromConfig && event.GetInt() == 1);
+    return Relayout::Yes;
+}
+
+void JOXSA::showManager()
 {
     if (ConfigReader::getInstance()->getInt(ConfigKeys::CoreManageExternalWindow, true, ConfigSource::User) != 0) {
         raiseOrStartHost();
@@ -621,7 +719,13 @@ void JOXSA::raiseOrStartHost()
     host.detach(); // the host lives on its own; it is reaped when it ends
 }
 
-void JOXSA::commandSupport()
+JOXSA::Relayout JOXSA::commandSupport(wxCommandEvent&)
+{
+    runSupport();
+    return Relayout::Yes;
+}
+
+void JOXSA::runSupport()
 {
     pageState_ = 7;
     auto* dialog = new DiagnosticsSelectionDialog(this);
@@ -645,7 +749,13 @@ void JOXSA::commandSupport()
         JOX_LOG(LogLevel::Warning, "showEMailSend Failed.");
 }
 
-void JOXSA::commandInstall()
+JOXSA::Relayout JOXSA::commandInstall(wxCommandEvent&)
+{
+    runInstall();
+    return Relayout::No; // a silent install closed the frame
+}
+
+void JOXSA::runInstall()
 {
     PluginManager* installer = PluginManager::getInstance();
     installer->removePluginsFolder();
@@ -681,7 +791,7 @@ void JOXSA::commandInstall()
     upgrade.ShowModal();
 }
 
-void JOXSA::commandBack(int id, bool forced)
+void JOXSA::goBack(bool forced)
 {
     if (pageState_ == 4 && managerPage_ != nullptr) {
         if (!forced && managerPage_->isSessionModified()) {
@@ -711,7 +821,6 @@ void JOXSA::commandBack(int id, bool forced)
             starterHost_->setActiveView("workspace-setup");
         }
     }
-    (void)id;
     pageState_ = 0;
     if (manageContainer_ != nullptr && manageContainer_->IsShown())
         manageContainer_->Hide();

@@ -1,10 +1,11 @@
 #include <manager_ui/joxsa_settings.h>
 
+#include "dialog_chrome_p.h"
+
 #include <manager_ui/controls/jox_custom_check_box.h>
 #include <manager_ui/controls/jox_custom_dropdown.h>
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/controls/jox_toggle_switch.h>
-#include <manager_ui/dialog_chrome.h>
 #include <manager_ui/event_ids.h>
 #include <manager_ui/jox_colours.h>
 #include <manager_ui/jox_helper_fonts.h>
@@ -16,6 +17,7 @@
 
 #include <core/file/config_keys.h>
 #include <core/file/config_reader.h>
+#include <core/file/file_helpers.h>
 #include <core/logger/log.h>
 
 #include <wx/msgdlg.h>
@@ -52,13 +54,15 @@ ConfigReader* config() { return ConfigReader::getInstance(); }
 
 bool readFlag(const char* key) { return config()->getInt(key, true, ConfigSource::User) != 0; }
 
-/// Writes one user setting; a write that fails is logged and answered with
-/// false (the page re-reads afterwards, so it then shows the stored value).
+/// Writes one user setting; a write that fails is answered with false (the
+/// page re-reads afterwards, so it then shows the stored value). A file that
+/// cannot be used was named in the log already; other failures are logged.
 bool store(const char* key, const std::string& value)
 {
     if (config()->setValue(key, value, ConfigSource::User))
         return true;
-    JOX_LOG(LogLevel::Error, "JOX::JOXSASettings: couldn't save " << key);
+    if (config()->fileProblem(ConfigSource::User).empty())
+        JOX_LOG(LogLevel::Error, "JOX::JOXSASettings: couldn't save " << key);
     return false;
 }
 
@@ -291,23 +295,58 @@ void JOXSASettings::create()
 
 wxSizer* JOXSASettings::buildContent()
 {
-    const wxColour orange = JOXColours::accentOrange();
-    const wxColour cyan = JOXColours::accentCyan();
     auto* content = new wxBoxSizer(wxVERTICAL);
+    content->Add(buildTitleRow(), 0, wxLEFT | wxTOP | wxBOTTOM, 24);
 
+    auto* columnOne = new wxBoxSizer(wxVERTICAL);
+    columnOne->Add(buildAdminCard(), 0, wxEXPAND);
+    columnOne->AddSpacer(16);
+    columnOne->Add(buildConnectivityCard(), 1, wxEXPAND);
+    auto* firstRow = new wxBoxSizer(wxHORIZONTAL);
+    firstRow->Add(columnOne, 1, wxEXPAND);
+    firstRow->AddSpacer(16);
+    firstRow->Add(buildPoliciesCard(), 1, wxEXPAND);
+    firstRow->AddSpacer(16);
+    firstRow->Add(buildNetworkCard(), 1, wxEXPAND);
+    content->Add(firstRow, 0, wxEXPAND | wxLEFT | wxRIGHT, 24);
+    content->AddSpacer(16);
+
+    auto* secondRow = new wxBoxSizer(wxHORIZONTAL);
+    // Hidden outside admin mode, the ID lists keep their place: the other
+    // two cards never move.
+    secondRow->Add(buildIdListsCard(), 1, wxEXPAND | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
+    secondRow->AddSpacer(16);
+    secondRow->Add(buildBanksCard(), 1, wxEXPAND);
+    secondRow->AddSpacer(16);
+    secondRow->Add(buildDiagnosticsCard(), 1, wxEXPAND);
+    content->Add(secondRow, 0, wxEXPAND | wxLEFT | wxRIGHT, 24);
+    content->AddSpacer(32);
+
+    policiesColumn_->Show(mirrorRow_, hiddenAdmin_);
+    policiesColumn_->Show(resizeRow_, adminMode_);
+    idListsCard_->Show(adminMode_);
+    loadValues(true);
+    enableControls(false);
+    return content;
+}
+
+wxSizer* JOXSASettings::buildTitleRow()
+{
     auto* titleRow = new wxBoxSizer(wxHORIZONTAL);
     auto* accent = new wxPanel(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(3, 32)), wxBORDER_NONE, "panel");
     accent->SetMinSize(FromDIP(wxSize(3, 32)));
-    accent->SetBackgroundColour(cyan);
+    accent->SetBackgroundColour(JOXColours::accentCyan());
     titleRow->Add(accent, 0, wxALIGN_CENTER_VERTICAL);
     titleRow->AddSpacer(12);
     titleRow->Add(makeText(this, "SETTINGS", JOXHelper::makeFont(22, headingFace(), 700), JOXColours::textPrimary()),
                   0, wxALIGN_CENTER_VERTICAL);
-    content->Add(titleRow, 0, wxLEFT | wxTOP | wxBOTTOM, 24);
+    return titleRow;
+}
 
+wxWindow* JOXSASettings::buildAdminCard()
+{
+    const wxColour cyan = JOXColours::accentCyan();
     wxBoxSizer* inner = nullptr;
-
-    // Admin card.
     JOXCardPanel* adminCard = makeCard(this, cyan, inner, false);
     auto* adminRow = new wxBoxSizer(wxHORIZONTAL);
     adminRow->Add(makeGlyph(adminCard, 0xEF3D, 16, cyan), 0, wxALIGN_CENTER_VERTICAL);
@@ -316,8 +355,13 @@ wxSizer* JOXSASettings::buildContent()
     adminBox_ = makeBox(adminCard);
     adminRow->Add(adminBox_, 0, wxALIGN_CENTER_VERTICAL);
     inner->Add(adminRow, 0, wxEXPAND);
+    return adminCard;
+}
 
-    // Connectivity card.
+wxWindow* JOXSASettings::buildConnectivityCard()
+{
+    const wxColour orange = JOXColours::accentOrange();
+    wxBoxSizer* inner = nullptr;
     JOXCardPanel* connectivityCard = makeCard(this, orange, inner, false);
     inner->Add(makeCardHeader(connectivityCard, "CONNECTIVITY", orange, 0xEB2F), 0, wxBOTTOM, 16);
     inner->Add(makeSubHeader(connectivityCard, "CONNECTION TYPE"), 0, wxBOTTOM, 8);
@@ -337,16 +381,15 @@ wxSizer* JOXSASettings::buildContent()
     protocols->Add(udpBox_);
     protocols->Add(midiBox_);
     inner->Add(protocols, 0);
+    return connectivityCard;
+}
 
-    auto* columnOne = new wxBoxSizer(wxVERTICAL);
-    columnOne->Add(adminCard, 0, wxEXPAND);
-    columnOne->AddSpacer(16);
-    columnOne->Add(connectivityCard, 1, wxEXPAND);
-
-    // System policies card.
+wxWindow* JOXSASettings::buildPoliciesCard()
+{
+    wxBoxSizer* inner = nullptr;
     JOXCardPanel* policiesCard = makeCard(this, wxNullColour, inner, true);
     policiesColumn_ = inner;
-    inner->Add(makeCardHeader(policiesCard, "SYSTEM POLICIES", cyan, 0xF2CD), 0, wxBOTTOM, 16);
+    inner->Add(makeCardHeader(policiesCard, "SYSTEM POLICIES", JOXColours::accentCyan(), 0xF2CD), 0, wxBOTTOM, 16);
     firmwareCheckBox_ = makeBox(policiesCard);
     inner->Add(makeRow(makeRowLabel(policiesCard, "Check firmware version problems"), firmwareCheckBox_), 0,
                wxEXPAND | wxBOTTOM, 12);
@@ -367,10 +410,14 @@ wxSizer* JOXSASettings::buildContent()
     inner->Add(makeSubHeader(policiesCard, "CHECK FOR SOFTWARE UPDATES"), 0, wxBOTTOM, 4);
     updateCheckChoice_ = makeDropdown(policiesCard, Ids::SettingsUpdateCheck, updateChecks);
     inner->Add(updateCheckChoice_, 0, wxEXPAND);
+    return policiesCard;
+}
 
-    // Network stack card.
+wxWindow* JOXSASettings::buildNetworkCard()
+{
+    wxBoxSizer* inner = nullptr;
     JOXCardPanel* networkCard = makeCard(this, wxNullColour, inner, true);
-    inner->Add(makeCardHeader(networkCard, "NETWORK STACK", cyan, 0xE328), 0, wxBOTTOM, 16);
+    inner->Add(makeCardHeader(networkCard, "NETWORK STACK", JOXColours::accentCyan(), 0xE328), 0, wxBOTTOM, 16);
     staticIpField_ = makeField(networkCard);
     portField_ = makeField(networkCard, digitsOnly());
     servicePortField_ = makeField(networkCard, digitsOnly());
@@ -383,18 +430,13 @@ wxSizer* JOXSASettings::buildContent()
         inner->Add(makeSubHeader(networkCard, caption), 0, wxBOTTOM, 4);
         inner->Add(field, 0, wxEXPAND | wxBOTTOM, 12);
     }
+    return networkCard;
+}
 
-    auto* firstRow = new wxBoxSizer(wxHORIZONTAL);
-    firstRow->Add(columnOne, 1, wxEXPAND);
-    firstRow->AddSpacer(16);
-    firstRow->Add(policiesCard, 1, wxEXPAND);
-    firstRow->AddSpacer(16);
-    firstRow->Add(networkCard, 1, wxEXPAND);
-    content->Add(firstRow, 0, wxEXPAND | wxLEFT | wxRIGHT, 24);
-    content->AddSpacer(16);
-
-    // ID lists card.
-    idListsCard_ = makeCard(this, orange, inner, true);
+wxWindow* JOXSASettings::buildIdListsCard()
+{
+    wxBoxSizer* inner = nullptr;
+    idListsCard_ = makeCard(this, JOXColours::accentOrange(), inner, true);
     whiteListLabel_ = makeSubHeader(idListsCard_, "VEXO ID WHITE LIST (COMMA SEPARATED)");
     whiteListField_ = makeField(idListsCard_, idListCharacters());
     blackListLabel_ = makeSubHeader(idListsCard_, "VEXO ID BLACK LIST (COMMA SEPARATED)");
@@ -403,45 +445,36 @@ wxSizer* JOXSASettings::buildContent()
     inner->Add(whiteListField_, 0, wxEXPAND | wxBOTTOM, 12);
     inner->Add(blackListLabel_, 0, wxBOTTOM, 4);
     inner->Add(blackListField_, 0, wxEXPAND);
+    return idListsCard_;
+}
 
-    // Config banks card.
+wxWindow* JOXSASettings::buildBanksCard()
+{
+    wxBoxSizer* inner = nullptr;
     JOXCardPanel* banksCard = makeCard(this, wxNullColour, inner, true);
     inner->Add(makeSubHeader(banksCard, "NUMBER OF CONFIG BANKS (MAX = 40)"), 0, wxBOTTOM, 8);
     configBanksField_ = makeField(banksCard, digitsOnly());
     configBanksField_->setTextFont(JOXHelper::makeFont(12, headingFace(), 700));
     auto* banksRow = new wxBoxSizer(wxHORIZONTAL);
     banksRow->Add(configBanksField_, 1, wxALIGN_CENTER_VERTICAL);
-    banksRow->Add(makeText(banksCard, "/ 40", JOXHelper::makeFont(11, headingFace(), 700), orange), 0,
-                  wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
+    banksRow->Add(makeText(banksCard, "/ 40", JOXHelper::makeFont(11, headingFace(), 700), JOXColours::accentOrange()),
+                  0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
     inner->Add(banksRow, 0, wxEXPAND);
+    return banksCard;
+}
 
-    // Diagnostics card.
+wxWindow* JOXSASettings::buildDiagnosticsCard()
+{
+    wxBoxSizer* inner = nullptr;
     JOXCardPanel* diagnosticsCard = makeCard(this, wxNullColour, inner, true);
-    inner->Add(makeCardHeader(diagnosticsCard, "DIAGNOSTICS", orange, 0xEA3E), 0, wxBOTTOM, 16);
+    inner->Add(makeCardHeader(diagnosticsCard, "DIAGNOSTICS", JOXColours::accentOrange(), 0xEA3E), 0, wxBOTTOM, 16);
     inner->Add(makeSubHeader(diagnosticsCard, "LOGGING LEVEL"), 0, wxBOTTOM, 4);
     loggingLevelChoice_ = makeDropdown(diagnosticsCard, Ids::SettingsLoggingLevel, loggingLevels);
     inner->Add(loggingLevelChoice_, 0, wxEXPAND | wxBOTTOM, 12);
     inner->Add(makeSubHeader(diagnosticsCard, "NETWORK DIAGNOSTICS LEVEL"), 0, wxBOTTOM, 4);
     diagnosticsLevelChoice_ = makeDropdown(diagnosticsCard, Ids::SettingsDiagnosticsLevel, diagnosticsLevels);
     inner->Add(diagnosticsLevelChoice_, 0, wxEXPAND);
-
-    auto* secondRow = new wxBoxSizer(wxHORIZONTAL);
-    // Hidden outside admin mode, the ID lists keep their place: the other
-    // two cards never move.
-    secondRow->Add(idListsCard_, 1, wxEXPAND | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
-    secondRow->AddSpacer(16);
-    secondRow->Add(banksCard, 1, wxEXPAND);
-    secondRow->AddSpacer(16);
-    secondRow->Add(diagnosticsCard, 1, wxEXPAND);
-    content->Add(secondRow, 0, wxEXPAND | wxLEFT | wxRIGHT, 24);
-    content->AddSpacer(32);
-
-    policiesColumn_->Show(mirrorRow_, hiddenAdmin_);
-    policiesColumn_->Show(resizeRow_, adminMode_);
-    idListsCard_->Show(adminMode_);
-    loadValues(true);
-    enableControls(false);
-    return content;
+    return diagnosticsCard;
 }
 
 wxWindow* JOXSASettings::buildExpertCard()
@@ -659,7 +692,7 @@ void JOXSASettings::applyChanges()
     for (const auto& [choice, shown, key] : choices)
         if (choice->GetSelection() != shown && choice->GetSelection() != wxNOT_FOUND)
             saved = store(key, std::to_string(choice->GetSelection())) && saved;
-    if (!saved)
+    if (!saved && !warnIfSettingsCannotBeStored())
         showMessage(this, "Some settings could not be saved. Please check that the configuration folder is writable.",
                     "ERROR", wxICON_ERROR);
     loadValues(false);
@@ -670,8 +703,8 @@ void JOXSASettings::onLogLevelChanged(wxCommandEvent&)
 {
     const int level = loggingLevelChoice_->GetSelection();
     JOX_LOG(LogLevel::Info, "Log level changed to " << level);
-    if (level != stored_.loggingLevel)
-        store(ConfigKeys::LogsLevel, std::to_string(level));
+    if (level != stored_.loggingLevel && !store(ConfigKeys::LogsLevel, std::to_string(level)))
+        warnIfSettingsCannotBeStored();
     loadValues(false);
 }
 
@@ -679,16 +712,16 @@ void JOXSASettings::onDiagnosticsLevelChanged(wxCommandEvent&)
 {
     const int level = diagnosticsLevelChoice_->GetSelection();
     JOX_LOG(LogLevel::Info, "Log level DIAGS changed to " << level);
-    if (level != stored_.diagnosticsLevel)
-        store(ConfigKeys::LogsDiagnostics, std::to_string(level));
+    if (level != stored_.diagnosticsLevel && !store(ConfigKeys::LogsDiagnostics, std::to_string(level)))
+        warnIfSettingsCannotBeStored();
     loadValues(false);
 }
 
 void JOXSASettings::onUpdateCheckChanged(wxCommandEvent&)
 {
     const int choice = updateCheckChoice_->GetSelection();
-    if (choice != stored_.updateCheck)
-        store(ConfigKeys::CoreNewVersionCheck, std::to_string(choice));
+    if (choice != stored_.updateCheck && !store(ConfigKeys::CoreNewVersionCheck, std::to_string(choice)))
+        warnIfSettingsCannotBeStored();
     loadValues(false);
 }
 
@@ -696,8 +729,29 @@ bool JOXSASettings::writeFlag(JOXCustomCheckBox* box, bool& stored, const char* 
 {
     if (box->GetValue() == stored)
         return false;
-    store(key, box->GetValue() ? "1" : "0");
+    if (!store(key, box->GetValue() ? "1" : "0"))
+        warnIfSettingsCannotBeStored();
     stored = readFlag(key);
+    box->SetValue(stored); // a change that was not stored is not shown as taken
+    return true;
+}
+
+bool JOXSASettings::warnIfSettingsCannotBeStored()
+{
+    // A missing file (no configuration folder) is not one the user can
+    // repair; only a file that is there and cannot be used is told.
+    const std::string problem = config()->fileProblem(ConfigSource::User);
+    if (problem.empty() || !fileExists(config()->getSourcePath(ConfigSource::User)))
+        return false;
+    if (!toldUnstorable_) {
+        toldUnstorable_ = true;
+        showMessage(this,
+                    wxString::FromUTF8("Settings cannot be stored: the user configuration file cannot be used.\n\n" +
+                                       problem +
+                                       "\n\nChanges made here are not kept until the file is repaired or removed; "
+                                       "the page shows the settings in use."),
+                    "CONFIGURATION DAMAGED", wxICON_WARNING);
+    }
     return true;
 }
 

@@ -1,10 +1,11 @@
 #include <manager_ui/joxsa_upgrade.h>
 
+#include "dialog_chrome_p.h"
+#include "sw_manager_entry_p.h"
+
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
-#include <manager_ui/dialog_chrome.h>
 #include <manager_ui/event_ids.h>
 #include <manager_ui/jox_colours.h>
-#include <manager_ui/sw_manager_entry.h>
 
 #include <manager_core/iteration_count.h>
 

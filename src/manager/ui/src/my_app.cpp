@@ -1,10 +1,12 @@
 #include <manager_ui/my_app.h>
 
+#include "placeholders/pages_p.h"
+#include "placeholders/tools_p.h"
+#include "slint_context_p.h"
+
 #include <manager_ui/device_page/joxsa_config_panel.h>
 #include <manager_ui/joxsa.h>
-#include <manager_ui/placeholders/pages.h>
-#include <manager_ui/placeholders/tools.h>
-#include <manager_ui/slint_context.h>
+#include <manager_ui/signal_close.h>
 
 #include <core/file/boot_log.h>
 
@@ -144,6 +146,14 @@ bool MyApp::OnInit()
         frame_->CallAfter([this] { frame_->runSoftwareUpgradeTool(); });
     }
     return true;
+}
+
+int MyApp::OnRun()
+{
+    setWindowLoopRunning(true);
+    const int code = wxApp::OnRun();
+    setWindowLoopRunning(false);
+    return code;
 }
 
 int MyApp::OnExit()

@@ -1,4 +1,4 @@
-#include <manager_ui/native_window.h>
+#include "native_window_p.h"
 
 #include <wx/window.h>
 

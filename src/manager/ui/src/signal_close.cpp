@@ -3,11 +3,25 @@
 #include <wx/app.h>
 #include <wx/window.h>
 
+#include <atomic>
 #include <csignal>
 #include <pthread.h>
 #include <thread>
 
 namespace JOX {
+
+namespace {
+
+// A close asked of a program whose loop is not running would wait for that
+// loop: a start-up that takes minutes would ignore the signal for minutes.
+std::atomic<bool> windowLoopRunning{false};
+
+} // namespace
+
+void setWindowLoopRunning(bool running)
+{
+    windowLoopRunning.store(running, std::memory_order_release);
+}
 
 void closeOnTerminationSignals()
 {
@@ -26,7 +40,7 @@ void closeOnTerminationSignals()
             if (sigwait(&signals, &received) != 0)
                 continue;
             wxAppConsole* app = wxAppConsole::GetInstance();
-            if (app == nullptr)
+            if (app == nullptr || !windowLoopRunning.load(std::memory_order_acquire))
                 std::_Exit(128 + received);
             app->CallAfter([] {
                 wxWindow* top = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;

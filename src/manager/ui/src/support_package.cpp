@@ -1,8 +1,9 @@
 #include <manager_ui/support_package.h>
 
+#include "dialog_chrome_p.h"
+#include "dialog_helper_p.h"
+
 #include <manager_ui/controls/jox_toggle_switch.h>
-#include <manager_ui/dialog_chrome.h>
-#include <manager_ui/dialog_helper.h>
 #include <manager_ui/jox_colours.h>
 #include <manager_ui/jox_helper_fonts.h>
 #include <manager_ui/sequence_dialog.h>

@@ -1,4 +1,4 @@
-#include <manager_ui/sw_manager_entry.h>
+#include "sw_manager_entry_p.h"
 
 #include <firmware/iprogress_monitor.h>
 #include <firmware/iusb_bootloader_finder.h>

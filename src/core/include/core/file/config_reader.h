@@ -48,6 +48,9 @@ public:
     /// kind of document, unreadable), once per start: the files are read
     /// before the log is open, so startCoreServices calls this once it is.
     void reportFileProblems();
+    /// What is wrong with a source's file as of its last read (the text the
+    /// log names it with); empty when it is sound or the source unknown.
+    std::string fileProblem(int source) const;
 
     /// The built-in default of a known key; the empty text otherwise.
     static std::string getDefaultValue(const std::string& key);

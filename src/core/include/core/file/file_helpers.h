@@ -34,6 +34,11 @@ __attribute__((visibility("hidden"))) std::string getModuleFilePath();
 
 /// Reads a whole file. False when it cannot be opened or read.
 [[nodiscard]] bool readFile(const std::string& path, std::string& content);
+/// Reads a whole file of at most `maxBytes`. False when it cannot be opened
+/// or read, and false with `tooLarge` set (and `content` untouched) when it
+/// holds more: a larger regular file is not read at all, and reading stops
+/// within one 64 KiB block past the limit where the size was not known.
+[[nodiscard]] bool readFileUpTo(const std::string& path, long long maxBytes, std::string& content, bool& tooLarge);
 
 /// Replaces `path` with `content` atomically: writes a temporary file in the
 /// same folder (".<name>.<process id>.XXXXXX"), flushes it, and renames it

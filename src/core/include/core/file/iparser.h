@@ -30,6 +30,9 @@ public:
     /// of document), once while it stays so; a fault found before the log
     /// was open is logged now.
     virtual void reportProblems() = 0;
+    /// What was wrong with the file at the last read (the logged text); empty
+    /// when it was sound.
+    virtual std::string problem() const = 0;
 };
 
 } // namespace JOX

@@ -46,8 +46,16 @@ public:
     [[nodiscard]] bool setValueIfMissing(const std::string& key, const std::string& value) override;
     [[nodiscard]] bool removeNode(const std::string& key) override;
     void reportProblems() override;
+    std::string problem() const override { return problem_; }
 
     const std::string& getFilePath() const { return filePath_; }
+
+    /// Whether this module's parsers log what is wrong with their files
+    /// (default: they do). A module whose log goes to a program's log (the
+    /// unit runtime's own copy of the core) turns it off: the program reads
+    /// the same configuration files and names each fault itself, so the log
+    /// names it once. The fault is still noted (`problem`). Any thread.
+    static void setLogsProblems(bool logs);
 
     static constexpr const char* rootName = "jox-config";
 

@@ -18,6 +18,13 @@ namespace JOX {
 /// limit's factor instead of by the square of its depth.
 inline constexpr int xmlMaxDepth = 256;
 
+/// The largest configuration file the readers accept (4 MiB); a larger file
+/// is refused like a damaged one, before it is read. Our configuration files
+/// hold a few kilobytes, and every read of a setting parses its file whole:
+/// a file of a hundred megabytes would keep a program from starting for
+/// minutes.
+inline constexpr long long xmlMaxFileBytes = 4LL * 1024 * 1024;
+
 /// How deep the elements of `text` nest as the core's XML reader reads them
 /// (text up to its first NUL; 0 when there is no element). Counting stops
 /// once it passes `stopAbove`, so a hostile document costs one pass at most.

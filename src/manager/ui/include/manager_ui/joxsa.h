@@ -93,8 +93,12 @@ public:
     bool updateCheckDone() const;
     IConnectionManagerExt* connectionManager() const { return connectionManager_; }
     wxPanel* startPageContainer() const { return startPageContainer_; }
+    /// The configuration and settings pages; their children exist only once
+    /// they were shown.
     JOXSAConfigPanel* configPage() const { return configPage_; }
+    bool configPageBuilt() const { return configPageBuilt_; }
     JOXSASettings* settingsPage() const { return settingsPage_; }
+    bool settingsPageBuilt() const { return settingsPageBuilt_; }
     JOXSAManager* managerPage() const { return managerPage_; }
     SlintStarterHost* starterHost() const { return starterHost_; }
     SlintManageHost* manageHost() const { return manageHost_; }
@@ -112,8 +116,30 @@ protected:
 
 private:
     struct UpdateState;
+    /// Whether a command leaves the frame to be laid out again.
+    enum class Relayout { No, Yes };
+    using CommandHandler = Relayout (JOXSA::*)(wxCommandEvent&);
 
     void buildPages(const std::string& projectPath);
+    static wxPanel* makeContainer(wxWindow* parent);
+    void buildConfigAndSettingsPages();
+    void ensureConfigPageBuilt();
+    void ensureSettingsPageBuilt();
+    void buildManageContainer();
+    void buildControllerPage();
+    void buildStarterPage();
+    void applyStartMode(const std::string& projectPath);
+    CommandHandler handlerFor(int id) const;
+    Relayout commandStartPage(wxCommandEvent& event);
+    Relayout commandConfigPage(wxCommandEvent& event);
+    Relayout commandFirmwareUpgrade(wxCommandEvent& event);
+    Relayout commandSettingsPage(wxCommandEvent& event);
+    Relayout commandManager(wxCommandEvent& event);
+    Relayout commandControllerPage(wxCommandEvent& event);
+    Relayout commandPluginSelector(wxCommandEvent& event);
+    Relayout commandSupport(wxCommandEvent& event);
+    Relayout commandInstall(wxCommandEvent& event);
+    Relayout commandBack(wxCommandEvent& event);
     void installStarterHooks();
     void installControllerHooks();
     void afterResize();
@@ -129,10 +155,10 @@ private:
     void onDhcpSwitchChanged(wxCommandEvent& event);
     void onCommunicationModeChanged(wxCommandEvent& event);
     void onDeviceSelected(wxCommandEvent& event);
-    void commandManager();
-    void commandBack(int id, bool forced);
-    void commandInstall();
-    void commandSupport();
+    void showManager();
+    void goBack(bool forced);
+    void runInstall();
+    void runSupport();
     void raiseOrStartHost();
     void processCommand(int id, int value = 0);
     void prepareToolRun(int pageState);
@@ -142,7 +168,9 @@ private:
     std::string baseTitle_;
     wxPanel* startPageContainer_ = nullptr;
     JOXSAConfigPanel* configPage_ = nullptr;
+    bool configPageBuilt_ = false;
     JOXSASettings* settingsPage_ = nullptr;
+    bool settingsPageBuilt_ = false;
     std::unique_ptr<HUIConfigController> controllerConfig_;
     JOXSAManager* managerPage_ = nullptr;
     SlintManageHost* manageHost_ = nullptr;

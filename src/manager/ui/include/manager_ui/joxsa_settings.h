@@ -62,10 +62,16 @@ public:
     /// and puts the " ADMIN MODE" marker into the title of the window that
     /// holds the page (before its first " -"), or takes it out.
     void switchAdminMode(bool on);
+    /// When the user configuration file cannot be used, says so on screen,
+    /// naming the file and what is wrong with it, the first time in the
+    /// page's life (showing the page, or a change that was not stored);
+    /// true when the file cannot be used.
+    bool warnIfSettingsCannotBeStored();
 
     bool adminMode() const { return adminMode_; }
     bool hiddenAdmin() const { return hiddenAdmin_; }
     bool unlocked() const { return unlocked_; }
+    bool toldUnstorable() const { return toldUnstorable_; }
 
     /// Called after the page wrote "core/MIRROR"; set by the owner.
     std::function<void()> mirrorChanged;
@@ -93,6 +99,14 @@ private:
     };
 
     wxSizer* buildContent();
+    wxSizer* buildTitleRow();
+    wxWindow* buildAdminCard();
+    wxWindow* buildConnectivityCard();
+    wxWindow* buildPoliciesCard();
+    wxWindow* buildNetworkCard();
+    wxWindow* buildIdListsCard();
+    wxWindow* buildBanksCard();
+    wxWindow* buildDiagnosticsCard();
     wxWindow* buildExpertCard();
     void onApply(wxCommandEvent& event);
     void onCancel(wxCommandEvent& event);
@@ -149,6 +163,7 @@ private:
     wxStaticText* expertMessage_ = nullptr;
     JOXCardPanel* expertCard_ = nullptr;
     bool unlocked_ = false;
+    bool toldUnstorable_ = false;
     bool adminMode_;
     bool hiddenAdmin_;
 

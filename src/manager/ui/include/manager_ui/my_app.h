@@ -23,6 +23,9 @@ public:
 
     bool OnInit() override;
     int OnExit() override;
+    /// Runs the window loop; termination signals close the frame only while
+    /// it runs.
+    int OnRun() override;
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
     int FilterEvent(wxEvent& event) override;

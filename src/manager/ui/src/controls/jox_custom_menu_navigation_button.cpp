@@ -1,5 +1,6 @@
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
-#include <manager_ui/controls/text_fit.h>
+
+#include "text_fit_p.h"
 
 #include <manager_ui/jox_helper_fonts.h>
 

@@ -1,4 +1,4 @@
-#include <manager_ui/controls/text_fit.h>
+#include "text_fit_p.h"
 
 #include <wx/arrstr.h>
 

@@ -2,9 +2,10 @@
 // report) and move, and the end of a session when the program quits.
 #include <manager_ui/device_page/joxsa_config_panel.h>
 
+#include "../dialog_helper_p.h"
+
 #include <manager_ui/device_page/device_list_panel.h>
 #include <manager_ui/device_page/property_data.h>
-#include <manager_ui/dialog_helper.h>
 
 #include <manager_core/vexo_helper.h>
 

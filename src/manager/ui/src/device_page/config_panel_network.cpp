@@ -3,12 +3,13 @@
 // bootloader, and a chassis' stereo-link and slot switches.
 #include <manager_ui/device_page/joxsa_config_panel.h>
 
+#include "../dialog_helper_p.h"
+
 #include <manager_ui/controls/jox_custom_check_box.h>
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/device_page/device_list_panel.h>
 #include <manager_ui/device_page/property_data.h>
 #include <manager_ui/device_page/reconnection_dialog.h>
-#include <manager_ui/dialog_helper.h>
 
 #include <manager_core/endpoint_list.h>
 #include <manager_core/manager_settings.h>

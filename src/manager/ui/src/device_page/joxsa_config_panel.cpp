@@ -1,12 +1,13 @@
 #include <manager_ui/device_page/joxsa_config_panel.h>
 
+#include "../dialog_chrome_p.h"
+
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/controls/jox_custom_scroll_bar.h>
 #include <manager_ui/device_page/device_list_panel.h>
 #include <manager_ui/device_page/jox_helper_drawing.h>
 #include <manager_ui/device_page/property_data.h>
 #include <manager_ui/device_page/property_data_main.h>
-#include <manager_ui/dialog_chrome.h>
 #include <manager_ui/jox_colours.h>
 #include <manager_ui/jox_helper_fonts.h>
 
@@ -94,6 +95,7 @@ JOXSAConfigPanel::JOXSAConfigPanel(wxWindow* parent, IConnectionManager* manager
     Bind(wxEVT_BUTTON, &JOXSAConfigPanel::onRebootButton, this, PropertyDataMain::RebootId);
     Bind(wxEVT_BUTTON, &JOXSAConfigPanel::onBootloaderButton, this, PropertyDataMain::BootloaderId);
     Bind(wxEVT_TIMER, &JOXSAConfigPanel::onTimer, this, TimerId);
+    Bind(wxEVT_SHOW, &JOXSAConfigPanel::onShow, this);
     Bind(wxEVT_CHECKBOX, &JOXSAConfigPanel::onStereoLinkBoxChanged, this, PropertyIds::StereoLinkBox);
     Bind(wxEVT_CHECKBOX, &JOXSAConfigPanel::onSlotBoxChanged, this, PropertyIds::SlotBox);
     Bind(CUSTOM_EVENT_CONFIG_UPDATE_SOFTWARE_STATE, &JOXSAConfigPanel::onSoftwareStateEvent, this);
@@ -273,6 +275,19 @@ void JOXSAConfigPanel::createContent()
     for (wxWindow* w : std::initializer_list<wxWindow*>{propertyData_, verticalScrollBar_, horizontalScrollBar_,
                                                         shadowPanel_})
         w->Hide();
+}
+
+void JOXSAConfigPanel::onShow(wxShowEvent& event)
+{
+    event.Skip();
+    // A hidden page's ticks would only wake the idle loop for every hidden
+    // window; what the page shows is read again when it is shown.
+    if (!pageTimer_)
+        return;
+    if (event.IsShown())
+        pageTimer_->Start(static_cast<int>(timings_.tick.count()), wxTIMER_CONTINUOUS);
+    else
+        pageTimer_->Stop();
 }
 
 void JOXSAConfigPanel::setTimings(const ConfigPageTimings& timings)

@@ -1,5 +1,9 @@
 #include <manager_ui/device_page/property_data.h>
 
+#include "../dialog_helper_p.h"
+#include "../placeholders/pages_p.h"
+#include "../placeholders/unit_editors_p.h"
+
 #include <manager_ui/controls/jox_custom_check_box.h>
 #include <manager_ui/controls/jox_custom_dropdown.h>
 #include <manager_ui/controls/jox_custom_scroll_bar.h>
@@ -7,11 +11,8 @@
 #include <manager_ui/device_page/property_data_main.h>
 #include <manager_ui/device_page/reconnection_dialog.h>
 #include <manager_ui/device_page/vexo_helper_dialogs.h>
-#include <manager_ui/dialog_helper.h>
 #include <manager_ui/jox_colours.h>
 #include <manager_ui/jox_helper_fonts.h>
-#include <manager_ui/placeholders/pages.h>
-#include <manager_ui/placeholders/unit_editors.h>
 
 #include <manager_core/unit_network_changes.h>
 #include <manager_core/vexo_helper.h>

@@ -1,8 +1,9 @@
 #include <manager_ui/device_page/reconnection_dialog.h>
 
+#include "../dialog_chrome_p.h"
+
 #include <manager_ui/controls/jox_custom_check_box.h>
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
-#include <manager_ui/dialog_chrome.h>
 #include <manager_ui/event_ids.h>
 #include <manager_ui/jox_colours.h>
 

@@ -1,7 +1,8 @@
 #include <manager_ui/device_page/vexo_helper_dialogs.h>
 
+#include "../dialog_helper_p.h"
+
 #include <manager_ui/device_page/reconnection_dialog.h>
-#include <manager_ui/dialog_helper.h>
 
 #include <manager_core/vexo_helper.h>
 

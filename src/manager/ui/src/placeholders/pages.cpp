@@ -1,5 +1,6 @@
-#include <manager_ui/placeholders/pages.h>
-#include <manager_ui/placeholders/placeholder_journal.h>
+#include "pages_p.h"
+
+#include "placeholder_journal_p.h"
 
 #include <manager_ui/event_ids.h>
 #include <manager_ui/jox_colours.h>

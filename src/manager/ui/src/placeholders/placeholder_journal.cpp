@@ -1,49 +1,51 @@
-#include <manager_ui/placeholders/placeholder_journal.h>
+#include "placeholder_journal_p.h"
 
 #include <mutex>
 
 namespace JOX::Placeholders {
 namespace {
 
-std::mutex& journalMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
+struct Slot {
+    std::mutex mutex;
+    Observer observer;
+    unsigned long id = 0; ///< of the observation that installed `observer`
+    unsigned long lastId = 0;
+};
 
-std::vector<std::string>& journal()
+Slot& slot()
 {
-    static std::vector<std::string> entries;
-    return entries;
+    static Slot s;
+    return s;
 }
 
 } // namespace
 
+Observation::Observation(Observer observer)
+{
+    Slot& s = slot();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    id_ = ++s.lastId;
+    s.id = id_;
+    s.observer = std::move(observer);
+}
+
+Observation::~Observation()
+{
+    Slot& s = slot();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.id == id_) {
+        s.observer = nullptr;
+        s.id = 0;
+    }
+}
+
 void record(const std::string& call)
 {
-    std::lock_guard<std::mutex> lock(journalMutex());
-    journal().push_back(call);
-}
-
-std::vector<std::string> calls()
-{
-    std::lock_guard<std::mutex> lock(journalMutex());
-    return journal();
-}
-
-bool called(const std::string& prefix)
-{
-    std::lock_guard<std::mutex> lock(journalMutex());
-    for (const std::string& c : journal())
-        if (c.rfind(prefix, 0) == 0)
-            return true;
-    return false;
-}
-
-void clear()
-{
-    std::lock_guard<std::mutex> lock(journalMutex());
-    journal().clear();
+    Slot& s = slot();
+    // Held while the observer runs: an observation that ends waits for it.
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.observer)
+        s.observer(call);
 }
 
 } // namespace JOX::Placeholders

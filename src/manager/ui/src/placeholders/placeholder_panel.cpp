@@ -1,5 +1,6 @@
-#include <manager_ui/placeholders/placeholder_panel.h>
-#include <manager_ui/placeholders/placeholder_journal.h>
+#include "placeholder_panel_p.h"
+
+#include "placeholder_journal_p.h"
 
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/jox_colours.h>

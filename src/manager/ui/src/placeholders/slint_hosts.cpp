@@ -1,4 +1,4 @@
-#include <manager_ui/placeholders/placeholder_journal.h>
+#include "placeholder_journal_p.h"
 #include <manager_ui/placeholders/slint_hosts.h>
 
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>

@@ -1,6 +1,7 @@
-#include <manager_ui/placeholders/placeholder_journal.h>
+#include "placeholder_journal_p.h"
+
+#include "tools_p.h"
 #include <manager_ui/placeholders/slint_hosts.h>
-#include <manager_ui/placeholders/tools.h>
 
 #include <manager_ui/jox_colours.h>
 

@@ -135,9 +135,12 @@ public:
     int workersStarted() const { return workersStarted_; }
     int mostWorkersAtOnce() const { return mostWorkersAtOnce_.load(); }
     int workersRunning() const { return liveWorkers_.load(); }
+    /// Whether the page timer runs (only while the page is shown).
+    bool pageTimerRunning() const { return pageTimer_ && pageTimer_->IsRunning(); }
 
 private:
     void onTimer(wxTimerEvent& event);
+    void onShow(wxShowEvent& event);
     void onCharHook(wxKeyEvent& event);
     void onDeviceSelected(wxCommandEvent& event);
     void onModelDefaultChanged(wxCommandEvent& event);

@@ -3,7 +3,7 @@
 // with its application part. They keep the state the frame
 // reads and record every call (see placeholder_journal.h).
 
-#include <manager_ui/placeholders/placeholder_panel.h>
+#include "placeholder_panel_p.h"
 
 #include <wx/event.h>
 
