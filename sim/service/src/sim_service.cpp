@@ -350,6 +350,20 @@ struct SimService::Impl {
                   encodeJournal(id, unit ? unit->journal() : std::vector<std::vector<std::uint8_t>>{}));
             return;
         }
+        case ServiceMessage::ScriptAnnounce: {
+            if (payload.size() < 8 || readU32At(payload, 4) > 0xFF)
+                return;
+            const std::uint32_t id = readU32At(payload, 0);
+            std::shared_ptr<SimUnitHost> h;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                h = host;
+            }
+            const std::vector<std::uint8_t> body(payload.begin() + 8, payload.end());
+            const bool ok = h && h->announce(id, static_cast<std::uint8_t>(readU32At(payload, 4)), body);
+            write(*client, ServiceMessage::AnnounceResult, words({id, ok ? 1u : 0u}));
+            return;
+        }
         case ServiceMessage::FaultRequest: {
             FaultRequest request;
             if (!decodeFaultRequest(payload, request))
