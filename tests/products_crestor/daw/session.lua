@@ -54,16 +54,9 @@ local function plugin_of_track()
   return p
 end
 
--- Parameter index by its name as the host shows it.
-local function index_of(p, label)
-  local pi = p:to_insert():plugin(0)
-  for i = 0, pi:parameter_count() - 1 do
-    if pi:parameter_label(i) == label then
-      return i
-    end
-  end
-  error("no parameter " .. label)
-end
+-- "Input HPF Freq": its id is its index in both hosts' lists (VST2 hosts
+-- show names cut to seven characters, so it is not found by name).
+local hpf = 3
 
 -- What the host's window does while it is shown: it reads the parameters
 -- back, which is when Ardour hands the values that went to the processor
@@ -73,10 +66,9 @@ local function refresh(p, index)
 end
 
 -- VST3 parameters are set in their plain units, VST2 ones in 0..1.
-local function set(p, label, plain, normalized)
+local function set(p, index, plain, normalized)
   local value = kind == "VST3" and plain or normalized
-  local index = index_of(p, label)
-  assert(ARDOUR.LuaAPI.set_processor_param(p, index, value), "set " .. label)
+  assert(ARDOUR.LuaAPI.set_processor_param(p, index, value), "set parameter " .. index)
   refresh(p, index)
 end
 
@@ -89,13 +81,6 @@ local function play_for(p, index, seconds)
     ARDOUR.LuaAPI.usleep(20000)
   end
   stop()
-end
-
-local function report_values(p)
-  local pi = p:to_insert():plugin(0)
-  for i = 0, pi:parameter_count() - 1 do
-    say("value", pi:parameter_label(i), tostring(ARDOUR.LuaAPI.get_processor_param(p, i, false)))
-  end
 end
 
 AudioEngine:set_backend("None (Dummy)", "", "")
@@ -122,7 +107,7 @@ if step == "play" then
   await("paired")
   -- Changes from the session, one at a time.
   for _, v in ipairs({ { 200, 1.0 }, { 11, 0.0 }, { 200, 1.0 }, { 11, 0.0 } }) do
-    set(p, "Input HPF Freq", v[1], v[2])
+    set(p, hpf, v[1], v[2])
     ARDOUR.LuaAPI.usleep(150000)
   end
   ready("set")
@@ -131,7 +116,7 @@ if step == "play" then
   stop()
   Session:request_locate(0, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
   ARDOUR.LuaAPI.usleep(200000)
-  local idx = index_of(p, "Input HPF Freq")
+  local idx = hpf
   local ctrl = p:to_automatable():automation_control(
     Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, idx), false)
   local al = ctrl:alist()
@@ -156,7 +141,7 @@ if step == "play" then
 elseif step == "reload" then
   ready("loaded")
   await("paired")
-  report_values(p)
+  say("hpf", tostring(refresh(p, hpf)))
   close_session()
   say("closed")
 elseif step == "remove" then
