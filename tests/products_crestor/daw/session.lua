@@ -2,7 +2,7 @@
 -- the daw test through its environment:
 --   DAW_DIR     folder of the session and of the hand-shake files
 --   DAW_KIND    "VST3" or "LXVST"
---   DAW_STEP    "create", "play", "reload" or "remove"
+--   DAW_STEP    "create", "play", "reload", "remove" or "measure"
 -- The test and the script take turns through files in DAW_DIR: the script
 -- writes "<name>.ready" and waits for "<name>.go" from the test.
 io.stdout:setvbuf("no")
@@ -144,6 +144,21 @@ elseif step == "reload" then
   say("hpf", tostring(refresh(p, hpf)))
   close_session()
   say("closed")
+elseif step == "measure" then
+  -- Changes one at a time, each logged with the monotonic time (in µs) at
+  -- which the session made it, for the benchmark to match with the unit.
+  ready("loaded")
+  await("paired")
+  for i = 1, tonumber(os.getenv("DAW_CHANGES") or "40") do
+    local top = i % 2 == 1
+    local t = ARDOUR.LuaAPI.monotonic_time()
+    set(p, hpf, top and 200 or 11, top and 1.0 or 0.0)
+    say("change", tostring(t), top and "41" or "0")
+    ARDOUR.LuaAPI.usleep(100000)
+  end
+  ready("measured")
+  await("measured")
+  close_session()
 elseif step == "remove" then
   ready("loaded")
   await("paired")
