@@ -1,6 +1,7 @@
 // One tick of the main frame's timer without the window: the connection
-// type and its title, the unit query and the alert summary, with 200 units
-// simulated in this process; and the scan of a large download page.
+// type and its title, the unit query and the alert summary, with 8, 200 and
+// 1,000 units simulated in this process; and the scan of a large download
+// page.
 #include <manager_core/unit_state_summary.h>
 #include <manager_core/update_page.h>
 
@@ -15,11 +16,16 @@
 
 namespace {
 
+/// The runtime with `count` units simulated in this process; the one of an
+/// earlier count is released first.
 JOX::IConnectionManager* startWithUnits(int count)
 {
     static JOX::IConnectionManager* manager = nullptr;
-    if (manager != nullptr)
+    static int running = 0;
+    if (manager != nullptr && running == count)
         return manager;
+    if (manager != nullptr)
+        manager->release();
     const std::string folder = std::filesystem::temp_directory_path() / "vexo-bench-manager";
     std::filesystem::create_directories(folder);
     ::setenv("VEXO_DATA_DIR", folder.c_str(), 0);
@@ -33,12 +39,14 @@ JOX::IConnectionManager* startWithUnits(int count)
     manager = JOX::VexoContext::getConnectionManager();
     if (!JOX::VexoContextExt::configure(options) || !manager->setup(0, 0, "sa", 0) || !manager->start())
         std::abort();
+    running = count;
     return manager;
 }
 
-void TimerTick200Units(benchmark::State& state)
+// Growth with the unit count: 8, 200 and 1,000 units.
+void TimerTick(benchmark::State& state)
 {
-    JOX::IConnectionManager* manager = startWithUnits(200);
+    JOX::IConnectionManager* manager = startWithUnits(static_cast<int>(state.range(0)));
     const std::string base = "Lorvenix Vexo System v19.0.5973";
     int last = 0;
     for (auto _ : state) {
@@ -55,7 +63,7 @@ void TimerTick200Units(benchmark::State& state)
     manager->getConnectedUnits(units, 1, 255, 0xFFFF, count);
     state.counters["units"] = count;
 }
-BENCHMARK(TimerTick200Units)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TimerTick)->ArgName("units")->Arg(8)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void ScanDownloadPage(benchmark::State& state)
 {

@@ -1,12 +1,17 @@
 // A parameter change through the runtime, the way a caller that looks the
 // unit's proxy up for each change makes it: proxy lookup, numbered change,
 // the unit's acknowledgement. Units simulated by the simulated service (a
-// process, over TCP on 127.0.0.1) or in this process, 8 or 200 of them.
-// Reports the median and the 99th percentile of the per-change latency
-// (p50_us, p99_us), and the same for the lookup alone.
+// process, over TCP on 127.0.0.1) or in this process, 8, 200 or 1,000 of
+// them. Reports the median and the 99th percentile of the per-change
+// latency (p50_us, p99_us), and the same for the lookup alone. Through the
+// service, each change alternates with a plain TCP round trip of the same
+// sizes to a peer thread that only echoes (raw_p50_us, raw_p99_us), and the
+// ratios of the medians and of the 99th percentiles to it (ratio_p50,
+// ratio_p99): the load of the machine weighs on both alike.
 #include <runtime/iconnection_manager.h>
 #include <runtime/vexo_context_ext.h>
 #include <sim_service/service_process.h>
+#include <sim_units/service_protocol.h>
 #include <unit/default_send_msg.h>
 #include <unit/param_change_msg.h>
 #include <unit/reply_messages.h>
@@ -23,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -105,15 +111,98 @@ private:
     bool ok_ = false;
 };
 
-void reportPercentiles(benchmark::State& state, std::vector<double>& micros)
+struct Percentiles {
+    double p50 = 0;
+    double p99 = 0;
+};
+
+Percentiles percentiles(std::vector<double>& micros)
+{
+    if (micros.empty())
+        return {};
+    std::sort(micros.begin(), micros.end());
+    auto at = [&](double q) { return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * micros.size()))]; };
+    return {at(0.50), at(0.99)};
+}
+
+void reportPercentiles(benchmark::State& state, std::vector<double>& micros, const std::string& prefix = "")
 {
     if (micros.empty())
         return;
-    std::sort(micros.begin(), micros.end());
-    auto at = [&](double q) { return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * micros.size()))]; };
-    state.counters["p50_us"] = at(0.50);
-    state.counters["p99_us"] = at(0.99);
+    const Percentiles p = percentiles(micros);
+    state.counters[prefix + "p50_us"] = p.p50;
+    state.counters[prefix + "p99_us"] = p.p99;
 }
+
+/// A TCP connection on 127.0.0.1 to a thread that reads `request` bytes and
+/// answers with `reply` bytes: the round trip that the change's two frames
+/// make at the least, without a runtime or a service.
+class EchoPeer {
+public:
+    EchoPeer(std::size_t request, std::size_t reply) : request_(request), reply_(reply)
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ok_ = listener >= 0 && ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+              ::listen(listener, 1) == 0 &&
+              ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+        client_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ok_ = ok_ && client_ >= 0 && ::connect(client_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        server_ = ok_ ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+        ok_ = ok_ && server_ >= 0;
+        if (listener >= 0)
+            ::close(listener);
+        const int one = 1;
+        for (const int fd : {client_, server_})
+            if (fd >= 0)
+                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (ok_)
+            echo_ = std::thread([this] { serve(); });
+    }
+    ~EchoPeer()
+    {
+        if (client_ >= 0)
+            ::shutdown(client_, SHUT_RDWR);
+        if (echo_.joinable())
+            echo_.join();
+        for (const int fd : {client_, server_})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    bool ok() const { return ok_; }
+
+    /// One round trip; false when the connection failed.
+    bool roundTrip()
+    {
+        std::vector<std::uint8_t> out(request_, 0x5A);
+        std::vector<std::uint8_t> in(reply_);
+        return sim::writeAll(client_, out) && sim::readExact(client_, in);
+    }
+
+private:
+    void serve()
+    {
+        std::vector<std::uint8_t> in(request_);
+        std::vector<std::uint8_t> out(reply_, 0xA5);
+        while (sim::readExact(server_, in) && sim::writeAll(server_, out)) {
+        }
+    }
+
+    std::size_t request_;
+    std::size_t reply_;
+    int client_ = -1;
+    int server_ = -1;
+    bool ok_ = false;
+    std::thread echo_;
+};
+
+// The acknowledgement: a generic reply (13 header bytes, 4 body bytes).
+constexpr std::size_t acknowledgementSize = 17;
+// What the service protocol adds to a unit frame: its header and the unit's ID.
+constexpr std::size_t serviceOverhead = sim::ServiceHeaderSize + 4;
 
 // The last unit of the list: a lookup that scans walks the whole list.
 constexpr std::uint32_t lastUnit(int units)
@@ -130,7 +219,19 @@ void BM_ParameterChange(benchmark::State& state)
         return;
     }
     const std::uint32_t id = lastUnit(units);
+    const bool service = state.range(1) != 0;
+    std::uint32_t changeSize = 0;
+    ParamChangeMsg(0xFFFC, id, 7, 0).serialize(changeSize);
+    std::unique_ptr<EchoPeer> raw;
+    if (service) {
+        raw = std::make_unique<EchoPeer>(serviceOverhead + changeSize, serviceOverhead + acknowledgementSize);
+        if (!raw->ok()) {
+            state.SkipWithError("no plain TCP connection on 127.0.0.1");
+            return;
+        }
+    }
     std::vector<double> micros;
+    std::vector<double> rawMicros;
     std::uint8_t value = 0;
     for (auto _ : state) {
         ParamChangeMsg change(0xFFFC, id, 7, value++);
@@ -138,6 +239,14 @@ void BM_ParameterChange(benchmark::State& state)
         auto bytes = change.serialize(size);
         bytes.get()[12] = static_cast<char>(value == 0 ? 1 : value); // numbered: the acknowledgement is awaited
         DefaultSendMsg numbered(bytes, static_cast<std::int32_t>(size));
+        if (raw) {
+            const auto rawStart = Clock::now();
+            if (!raw->roundTrip()) {
+                state.SkipWithError("the plain round trip failed");
+                break;
+            }
+            rawMicros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - rawStart).count());
+        }
         const auto start = Clock::now();
         std::shared_ptr<IUnitProxy> proxy;
         const bool found = connected.manager().getProxy(proxy, id);
@@ -150,14 +259,25 @@ void BM_ParameterChange(benchmark::State& state)
         state.SetIterationTime(elapsed.count());
         micros.push_back(elapsed.count() * 1e6);
     }
+    if (micros.empty() || (raw && rawMicros.empty()))
+        return;
+    const Percentiles change = percentiles(micros);
     reportPercentiles(state, micros);
+    if (!raw)
+        return;
+    const Percentiles plain = percentiles(rawMicros);
+    reportPercentiles(state, rawMicros, "raw_");
+    state.counters["ratio_p50"] = plain.p50 > 0 ? change.p50 / plain.p50 : 0;
+    state.counters["ratio_p99"] = plain.p99 > 0 ? change.p99 / plain.p99 : 0;
 }
 BENCHMARK(BM_ParameterChange)
     ->ArgNames({"units", "service"})
     ->Args({8, 1})
     ->Args({200, 1})
+    ->Args({1000, 1})
     ->Args({8, 0})
     ->Args({200, 0})
+    ->Args({1000, 0})
     ->Iterations(3000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
@@ -186,8 +306,10 @@ BENCHMARK(BM_ProxyLookup)
     ->ArgNames({"units", "service"})
     ->Args({8, 1})
     ->Args({200, 1})
+    ->Args({1000, 1})
     ->Args({8, 0})
     ->Args({200, 0})
+    ->Args({1000, 0})
     ->Iterations(20000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);

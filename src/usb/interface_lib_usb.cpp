@@ -104,47 +104,9 @@ bool InterfaceLibUSB::initialize(std::uint32_t vendorId, std::uint32_t productId
         return false;
     }
 
-    libusb_device_handle* handle = nullptr;
-    const int opened = libusb_open(device, &handle);
-    if (opened < 0) {
-        JOX_LOG(LogLevel::Warning, "Cannot open device, VID: " << vendorId_ << ", PID: " << productId_
-                                                                << " reason: " << usbErrorName(opened));
-        JOX_LOG_CHANNEL(Discovery, LogLevel::Warning,
-                        "Cannot open device, VID: " << vendorId_ << ", PID: " << productId_
-                                                    << " reason: " << usbErrorName(opened));
-        giveContextBack();
+    libusb_device_handle* handle = openMatching(device, productNames);
+    if (handle == nullptr || !claimInterface(handle))
         return false;
-    }
-    JOX_LOG_CHANNEL(Discovery, LogLevel::Warning, "Device Opened, VID: " << vendorId_ << " , PID: " << productId_);
-
-    if (!printDeviceInfo(device)) {
-        JOX_LOG_CHANNEL(Discovery, LogLevel::Error, "Error during information PRINT!");
-        libusb_close(handle);
-        giveContextBack();
-        return false;
-    }
-
-    if (!productNames.empty() && !matchProductName(productNames, device, handle)) {
-        JOX_LOG_CHANNEL(Discovery, LogLevel::Error,
-                        "Product name didn't match, connect scenario won't be performed.");
-        libusb_close(handle);
-        giveContextBack();
-        return false;
-    }
-
-    // Some units expose the wanted function one interface higher.
-    if (libusb_claim_interface(handle, interfaceNumber_) != 0) {
-        JOX_LOG_CHANNEL(Discovery, LogLevel::Error, "Cannot Claim Interface: " << interfaceNumber_);
-        JOX_LOG_CHANNEL(Discovery, LogLevel::Error, "Try to Claim next interface " << interfaceNumber_);
-        ++interfaceNumber_;
-        if (libusb_claim_interface(handle, interfaceNumber_) != 0) {
-            JOX_LOG_CHANNEL(Discovery, LogLevel::Error, "Cannot Claim Second Interface: " << interfaceNumber_);
-            libusb_close(handle);
-            giveContextBack();
-            interfaceNumber_ = interfaceNumber;
-            return false;
-        }
-    }
     JOX_LOG(LogLevel::Info, "Claimed Interface: " << interfaceNumber_);
     handle_ = handle;
 
@@ -167,6 +129,57 @@ bool InterfaceLibUSB::initialize(std::uint32_t vendorId, std::uint32_t productId
 
     std::this_thread::sleep_until(std::chrono::steady_clock::now() + SettleTime);
     return true;
+}
+
+libusb_device_handle* InterfaceLibUSB::openMatching(libusb_device* device,
+                                                   const std::vector<std::string>& productNames)
+{
+    libusb_device_handle* handle = nullptr;
+    const int opened = libusb_open(device, &handle);
+    if (opened < 0) {
+        JOX_LOG(LogLevel::Warning, "Cannot open device, VID: " << vendorId_ << ", PID: " << productId_
+                                                                << " reason: " << usbErrorName(opened));
+        JOX_LOG_CHANNEL(Discovery, LogLevel::Warning,
+                        "Cannot open device, VID: " << vendorId_ << ", PID: " << productId_
+                                                    << " reason: " << usbErrorName(opened));
+        giveContextBack();
+        return nullptr;
+    }
+    JOX_LOG_CHANNEL(Discovery, LogLevel::Warning, "Device Opened, VID: " << vendorId_ << " , PID: " << productId_);
+
+    if (!printDeviceInfo(device)) {
+        JOX_LOG_CHANNEL(Discovery, LogLevel::Error, "Error during information PRINT!");
+        libusb_close(handle);
+        giveContextBack();
+        return nullptr;
+    }
+
+    if (!productNames.empty() && !matchProductName(productNames, device, handle)) {
+        JOX_LOG_CHANNEL(Discovery, LogLevel::Error,
+                        "Product name didn't match, connect scenario won't be performed.");
+        libusb_close(handle);
+        giveContextBack();
+        return nullptr;
+    }
+    return handle;
+}
+
+bool InterfaceLibUSB::claimInterface(libusb_device_handle* handle)
+{
+    if (libusb_claim_interface(handle, interfaceNumber_) == 0)
+        return true;
+    // Some units expose the wanted function one interface higher.
+    const std::int32_t requested = interfaceNumber_;
+    JOX_LOG_CHANNEL(Discovery, LogLevel::Error, "Cannot Claim Interface: " << interfaceNumber_);
+    JOX_LOG_CHANNEL(Discovery, LogLevel::Error, "Try to Claim next interface " << interfaceNumber_);
+    ++interfaceNumber_;
+    if (libusb_claim_interface(handle, interfaceNumber_) == 0)
+        return true;
+    JOX_LOG_CHANNEL(Discovery, LogLevel::Error, "Cannot Claim Second Interface: " << interfaceNumber_);
+    libusb_close(handle);
+    giveContextBack();
+    interfaceNumber_ = requested;
+    return false;
 }
 
 bool InterfaceLibUSB::printDeviceInfo(libusb_device* device)

@@ -4,11 +4,14 @@
 //                                    file, i < COUNT; exits 1 when a write failed
 //   first-start FOLDER GO            loads the configuration as every program
 //                                    does at start-up (seeding the user file)
+//   save-forever PATH                saves 8 MiB to PATH again and again until
+//                                    it is ended
 //   start                            starts the core services as every program
 //                                    does (data folder from VEXO_DATA_DIR), then
 //                                    logs a few records
 #include <core/core_startup.h>
 #include <core/file/config_reader.h>
+#include <core/file/file_helpers.h>
 #include <core/file/path_manager.h>
 #include <core/logger/log.h>
 
@@ -49,6 +52,12 @@ int main(int argc, char** argv)
         waitForGo(argv[3]);
         JOX::ConfigReader reader(paths);
         return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "save-forever") == 0) {
+        // Saves until it is ended, as a writer that gets killed mid-save.
+        const std::string content(8u << 20, 'x');
+        for (;;)
+            (void)JOX::writeFileAtomically(argv[2], content);
     }
     if (argc == 2 && std::strcmp(argv[1], "start") == 0) {
         (void)JOX::startCoreServices("jox_sa");

@@ -1,7 +1,9 @@
 #include <core/file/file_helpers.h>
 
+#include <os/child_process.h>
 #include <os/shared_library.h>
 #include <test_support/temp_data_folder.h>
+#include <test_support/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +110,94 @@ TEST(AtomicWrite, FailureKeepsTheOldFile)
     EXPECT_FALSE(JOX::writeFileAtomically(folder.path() + "dir", "x"));
     EXPECT_TRUE(fs::is_directory(folder.path() + "dir"));
     EXPECT_EQ(vexo::test::readTextFile(path), "kept");
+}
+
+struct LeftoverCase {
+    const char* name;
+    const char* file;
+    bool old;
+    bool removed;
+};
+
+TEST(AtomicWrite, SavingSweepsTheFolderOfTemporariesThatKilledWritersLeft)
+{
+    vexo::test::TempFolder folder;
+    ASSERT_TRUE(JOX::writeFileAtomically(folder.path() + "hwconfig.xml", "<a/>"));
+    const std::string self = std::to_string(::getpid());
+    // 99999999 is above every process id the kernel hands out.
+    const LeftoverCase cases[] = {
+        {"WriterGoneAndOld", ".hwconfig.xml.99999999.Ab12Cd", true, true},
+        {"OtherFileOfTheFolder", ".joxsa_upgrade_paths.config.99999999.Zz09aa", true, true},
+        {"WriterGoneButRecent", ".hwconfig.xml.99999999.Qq11Rr", false, false},
+        {"WriterAliveAndOld", nullptr, true, false}, // named after this process below
+        {"OldStyleBesideItsTarget", ".hwconfig.xml.Xy12Zq", true, true},
+        {"OldStyleWithoutATarget", ".gone.xml.Xy12Zq", true, false},
+        {"HiddenFileOfTheUser", ".notes", true, false},
+        {"ShortSuffix", ".hwconfig.xml.99999999.abc", true, false},
+        {"SuffixNotFromTheSave", ".hwconfig.xml.99999999.ab-c_d", true, false},
+    };
+    const auto twoMinutesAgo = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+    auto fileOf = [&](const LeftoverCase& c) {
+        return std::string(c.file != nullptr ? c.file : ".hwconfig.xml." + self + ".Mm22Nn");
+    };
+    for (const LeftoverCase& c : cases) {
+        const std::string path = folder.path() + fileOf(c);
+        { std::ofstream(path) << "partial"; }
+        if (c.old)
+            fs::last_write_time(path, twoMinutesAgo);
+    }
+    fs::create_directory(folder.path() + ".dir.99999999.Ab12Cd");
+    fs::last_write_time(folder.path() + ".dir.99999999.Ab12Cd", twoMinutesAgo);
+
+    // Any save into the folder sweeps it, not only one of the same file.
+    ASSERT_TRUE(JOX::writeFileAtomically(folder.path() + "joxconfig_user.xml", "<b/>"));
+    for (const LeftoverCase& c : cases)
+        EXPECT_EQ(fs::exists(folder.path() + fileOf(c)), !c.removed) << c.name;
+    EXPECT_TRUE(fs::is_directory(folder.path() + ".dir.99999999.Ab12Cd")) << "only files are removed";
+    EXPECT_EQ(vexo::test::readTextFile(folder.path() + "hwconfig.xml"), "<a/>");
+    EXPECT_EQ(vexo::test::readTextFile(folder.path() + "joxconfig_user.xml"), "<b/>");
+}
+
+/// The temporary files of the process `pid` in `folder`.
+std::vector<fs::path> temporariesOf(const std::string& folder, pid_t pid)
+{
+    std::vector<fs::path> found;
+    const std::string prefix = ".hwconfig.xml." + std::to_string(pid) + ".";
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind(prefix, 0) == 0)
+            found.push_back(e.path());
+    return found;
+}
+
+TEST(AtomicWrite, AWriterKilledMidSaveLeavesATemporaryTheNextSaveRemoves)
+{
+    vexo::test::TempFolder folder;
+    const std::string path = folder.path() + "hwconfig.xml";
+    ASSERT_TRUE(JOX::writeFileAtomically(path, "<kept/>"));
+    // A writer that saves large contents without end, ended while a save is
+    // under way (a new save starts at once after each rename, so a few tries
+    // at most catch one).
+    std::vector<fs::path> leftovers;
+    for (int attempt = 0; attempt < 5 && leftovers.empty(); ++attempt) {
+        auto writer =
+            vexo::os::ChildProcess::spawn({.program = VEXO_CORE_TEST_CHILD, .arguments = {"save-forever", path}});
+        ASSERT_TRUE(writer.started());
+        const pid_t pid = writer.pid();
+        ASSERT_TRUE(vexo::test::waitUntil([&] { return !temporariesOf(folder.path(), pid).empty(); }));
+        ASSERT_TRUE(writer.terminate().has_value());
+        leftovers = temporariesOf(folder.path(), pid);
+    }
+    ASSERT_EQ(leftovers.size(), 1u) << "the killed save left its temporary file";
+
+    // Within the minute it stays; after it, with its writer gone, the next
+    // save of any file of the folder removes it.
+    ASSERT_TRUE(JOX::writeFileAtomically(folder.path() + "other.xml", "<o/>"));
+    EXPECT_TRUE(fs::exists(leftovers[0]));
+    fs::last_write_time(leftovers[0], fs::file_time_type::clock::now() - std::chrono::seconds(61));
+    ASSERT_TRUE(JOX::writeFileAtomically(folder.path() + "other.xml", "<o2/>"));
+    EXPECT_FALSE(fs::exists(leftovers[0]));
+    const std::string content = vexo::test::readTextFile(path);
+    EXPECT_TRUE(content == "<kept/>" || content.size() == (8u << 20)) << "the target is one whole save";
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <filesystem>
 
 namespace {
@@ -146,6 +148,45 @@ TEST(FirmwareFoldersFile, RememberStoreAndRestoreRoundTrip)
     std::filesystem::create_directories(blocked + "/file");
     EXPECT_FALSE(folders.store(blocked + "/file"));
     EXPECT_TRUE(log.has(1, "Can't store firmware folders!"));
+}
+
+TEST(FirmwareFoldersFile, TwoWritersAtOnceKeepEachOthersFolders)
+{
+    // Two pages (as in two programs) that read the file once and then
+    // remember folders of their own, storing after each.
+    const std::string path = vexo::test::dataFolder() + FirmwareFolders::relativePath;
+    constexpr int perWriter = 100;
+    auto writer = [&](std::uint16_t firstType, bool& allStored) {
+        FirmwareFolders folders;
+        (void)folders.restore(path);
+        allStored = true;
+        for (int i = 0; i < perWriter; ++i) {
+            const auto type = static_cast<std::uint16_t>(firstType + i);
+            allStored = folders.remember(type, "hex", "/fw/" + std::to_string(type) + "/a.hex") && allStored;
+            allStored = folders.store(path) && allStored;
+        }
+    };
+    bool firstStored = false;
+    bool secondStored = false;
+    std::thread first(writer, std::uint16_t{1}, std::ref(firstStored));
+    std::thread second(writer, std::uint16_t{1001}, std::ref(secondStored));
+    first.join();
+    second.join();
+    EXPECT_TRUE(firstStored);
+    EXPECT_TRUE(secondStored);
+
+    FirmwareFolders result;
+    ASSERT_TRUE(result.restore(path));
+    EXPECT_EQ(result.entries().size(), 2u * perWriter) << "no writer lost another's folders";
+    EXPECT_EQ(result.find(1, "hex"), "/fw/1/");
+    EXPECT_EQ(result.find(1100, "hex"), "/fw/1100/");
+
+    // A store also brings in what others wrote meanwhile.
+    FirmwareFolders late;
+    late.parse("");
+    ASSERT_TRUE(late.remember(5000, "mcs", "/late/x.mcs"));
+    ASSERT_TRUE(late.store(path));
+    EXPECT_EQ(late.entries().size(), 2u * perWriter + 1);
 }
 
 TEST(FirmwareFoldersFile, OversizedFileIsRefused)

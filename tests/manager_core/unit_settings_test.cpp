@@ -197,6 +197,56 @@ TEST_F(UnitSettingsTest, PortChangeRestartsOnlyTheUnitsThatNeedItAndNothingToDoI
     EXPECT_TRUE(waited.empty());
 }
 
+TEST_F(UnitSettingsTest, PortChangeThatFailsPartWayMovesTheMovedUnitsBackAndSaysWhereEachIs)
+{
+    // Units are handled in the runtime's order: 1000, 1001, then 2002 refuses.
+    std::vector<std::uint32_t> waited;
+    auto wait = [&](std::uint32_t id) {
+        waited.push_back(id);
+        EXPECT_TRUE(vexo::test::waitUntil([&] { return connected(id); }));
+    };
+    auto confirm = [] { return true; };
+    ASSERT_TRUE(SimulationControl::injectFault({2002, "refuse", 23, 0, 1}));
+    VexoHelper::PortChangeReport report;
+    EXPECT_FALSE(VexoHelper::changeCommunicationPortOfUnits(manager_, 50400, confirm, wait, &report));
+    EXPECT_EQ(report.refusedBy, 2002u);
+    EXPECT_EQ(waited, (std::vector<std::uint32_t>{1000, 1001, 1001, 1000})) << "moved, then moved back last first";
+    for (const std::uint32_t id : {1000u, 1001u, 2002u}) {
+        std::uint16_t port = 0;
+        ASSERT_TRUE(VexoHelper::readUdpPort(manager_, id, port)) << id;
+        EXPECT_EQ(port, 50000) << "unit " << id << " is on its old port again";
+    }
+    ASSERT_EQ(report.units.size(), 3u);
+    for (const auto& unit : report.units) {
+        EXPECT_EQ(unit.port, 50000) << unit.elementId;
+        EXPECT_TRUE(unit.portKnown) << unit.elementId;
+    }
+    EXPECT_TRUE(report.strandedIds.empty());
+    const std::string text = VexoHelper::describePortChange(report);
+    EXPECT_NE(text.find("Unit 2002 did not take port 50400."), std::string::npos) << text;
+    EXPECT_NE(text.find("Unit 1001: port 50000\n"), std::string::npos) << text;
+
+    // A unit that will not go back stays where it is, and the report says so.
+    // 1000 moves, 1001 moves, 2002 refuses; then 1000 refuses to go back.
+    waited.clear();
+    std::uint16_t port = 0;
+    ASSERT_TRUE(SimulationControl::injectFault({2002, "refuse", 23, 0, 1}));
+    auto waitThenBlock = [&](std::uint32_t id) {
+        wait(id);
+        if (id == 1001 && waited.size() == 2) {
+            EXPECT_TRUE(SimulationControl::injectFault({1000, "refuse", 23, 0, 1}));
+        }
+    };
+    EXPECT_FALSE(VexoHelper::changeCommunicationPortOfUnits(manager_, 50400, confirm, waitThenBlock, &report));
+    EXPECT_EQ(waited, (std::vector<std::uint32_t>{1000, 1001, 1001}));
+    ASSERT_TRUE(VexoHelper::readUdpPort(manager_, 1000, port));
+    EXPECT_EQ(port, 50400);
+    EXPECT_EQ(report.strandedIds, std::vector<std::uint32_t>{1000});
+    EXPECT_NE(VexoHelper::describePortChange(report).find("Unit 1000: port 50400\n"), std::string::npos);
+    ASSERT_TRUE(VexoHelper::readUdpPort(manager_, 1001, port));
+    EXPECT_EQ(port, 50000);
+}
+
 /// The properties panel as the network changes see it.
 class FakeHost : public INetworkChangeHost {
 public:
@@ -284,9 +334,10 @@ TEST_F(UnitSettingsTest, AddressAndMaskAreSentTogetherJudgedPerEntryAndReadBack)
     EXPECT_EQ(listener.updates, 0);
     EXPECT_EQ(host.editorsAsked, std::vector<std::uint32_t>{1001});
 
-    // Refused by the unit: loopback address and a mask with holes.
+    // Refused by the unit: loopback address and an empty mask (both pass the
+    // checks made before sending).
     f.ipText = "127.0.0.1";
-    f.maskText = "255.0.255.0";
+    f.maskText = "0.0.0.0";
     EXPECT_EQ(sendNetworkChanges(manager_, 1001, f, host, &listener), 1001u);
     EXPECT_EQ(host.marked, (std::vector<NetworkField>{NetworkField::Ip, NetworkField::Mask}));
     EXPECT_TRUE(f.unitFailed);
@@ -295,14 +346,17 @@ TEST_F(UnitSettingsTest, AddressAndMaskAreSentTogetherJudgedPerEntryAndReadBack)
     EXPECT_TRUE(log.has(1, "Can't change IP Address"));
     EXPECT_TRUE(log.has(1, "Can't change IP Mask"));
 
-    // Leading zeros: the unit takes the address, the read-back text differs.
+    // Leading zeros: the unit takes the address and reads it back without
+    // them; the same numbers are a success, and the unit's text is kept.
     host.marked.clear();
     f.ipText = "010.001.002.004";
     f.maskText = f.unitIpMaskText;
     sendNetworkChanges(manager_, 1001, f, host, &listener);
     EXPECT_EQ(read(1001, VexoHelper::ConfigExt::Ip, 4), (Bytes{10, 1, 2, 4}));
-    EXPECT_EQ(host.marked, std::vector<NetworkField>{NetworkField::Ip});
-    EXPECT_TRUE(log.has(1, "Getting config ext after SET shows wrong values for element: 1001"));
+    EXPECT_TRUE(host.marked.empty());
+    EXPECT_FALSE(f.unitFailed);
+    EXPECT_EQ(f.unitIpText, "10.1.2.4");
+    EXPECT_FALSE(log.has(1, "Getting config ext after SET shows wrong values for element: 1001"));
 
     // The unit does not answer: every changed field is marked, nothing restarts.
     host.marked.clear();
@@ -330,7 +384,7 @@ TEST_F(UnitSettingsTest, IdChangeNeedsAFreeIdAndAYesThenTheUnitComesBackUnderIt)
     EXPECT_EQ(host.marked, std::vector<NetworkField>{NetworkField::Id}) << "the refused change is judged too";
     EXPECT_FALSE(f.unitFailed) << "the unit was not asked";
 
-    for (const char* bad : {"", "0", "65530", "4294967296", "12a"}) {
+    for (const char* bad : {"", "0", "65530", "65531", "65535", "4294967295", "4294967296", "12a"}) {
         host.marked.clear();
         f.idText = bad;
         EXPECT_EQ(sendNetworkChanges(manager_, 1001, f, host, &listener), 1001u) << bad;
@@ -364,6 +418,102 @@ TEST_F(UnitSettingsTest, IdChangeNeedsAFreeIdAndAYesThenTheUnitComesBackUnderIt)
     host.editorsAsked.clear();
     EXPECT_EQ(sendNetworkChanges(manager_, 4242, f, host, &listener), 4242u);
     EXPECT_TRUE(host.editorsAsked.empty());
+}
+
+struct PageCheckCase {
+    const char* name;
+    const char* ip;
+    const char* mask;
+    const char* id;
+    std::vector<NetworkField> marked;
+};
+
+TEST_F(UnitSettingsTest, ValuesNoUnitCanTakeAreRefusedBeforeAnythingIsSent)
+{
+    const PageCheckCase cases[] = {
+        {"NoAddress", "0.0.0.0", nullptr, nullptr, {NetworkField::Ip}},
+        {"Broadcast", "255.255.255.255", nullptr, nullptr, {NetworkField::Ip}},
+        {"Malformed", "10.0.1", nullptr, nullptr, {NetworkField::Ip}},
+        {"MaskWithHoles", nullptr, "255.0.255.0", nullptr, {NetworkField::Mask}},
+        {"ReservedId", nullptr, nullptr, "65531", {NetworkField::Id}},
+        {"AllOnesId", nullptr, nullptr, "4294967295", {NetworkField::Id}},
+        // A good value beside a bad one is not sent either.
+        {"GoodAddressBadId", "10.7.7.7", nullptr, "65533", {NetworkField::Id}},
+        {"NewIdBadMask", nullptr, "255.255.0.255", "3004", {NetworkField::Mask}},
+        {"AllBad", "255.255.255.255", "0.255.255.255", "65534",
+         {NetworkField::Ip, NetworkField::Mask, NetworkField::Id}},
+    };
+    for (const PageCheckCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host(manager_);
+        CountingListener listener;
+        NetworkFields f = fieldsOf1001();
+        if (c.ip != nullptr)
+            f.ipText = c.ip;
+        if (c.mask != nullptr)
+            f.maskText = c.mask;
+        if (c.id != nullptr)
+            f.idText = c.id;
+        const std::size_t framesBefore = SimulationControl::receivedFrames(1001).size();
+        EXPECT_EQ(sendNetworkChanges(manager_, 1001, f, host, &listener), 1001u);
+        EXPECT_EQ(SimulationControl::receivedFrames(1001).size(), framesBefore) << "nothing is sent";
+        EXPECT_EQ(host.marked, c.marked);
+        EXPECT_TRUE(f.refusedOnPage);
+        EXPECT_FALSE(f.unitFailed) << "the unit was not asked";
+        EXPECT_TRUE(host.questions.empty()) << "no ID question for a set that cannot leave";
+        EXPECT_TRUE(host.editorsAsked.empty());
+        EXPECT_EQ(f.unitIpText, "192.168.1.11");
+        EXPECT_EQ(f.unitElementIdText, "1001");
+    }
+    EXPECT_EQ(read(1001, VexoHelper::ConfigExt::Ip, 4), (Bytes{192, 168, 1, 11}));
+    EXPECT_EQ(read(1001, VexoHelper::ConfigExt::IpMask, 4), (Bytes{255, 255, 255, 0}));
+    EXPECT_TRUE(connected(1001));
+}
+
+TEST_F(UnitSettingsTest, AnIdTheUnitTookBesideARefusedAddressIsFollowedThroughARestart)
+{
+    FakeHost host(manager_);
+    CountingListener listener;
+    NetworkFields f = fieldsOf1001();
+    f.ipText = "127.0.0.1"; // passes the page, refused by the unit
+    f.idText = "3005";
+    EXPECT_EQ(sendNetworkChanges(manager_, 1001, f, host, &listener), 3005u) << "the ID the unit now holds";
+    EXPECT_EQ(host.marked, std::vector<NetworkField>{NetworkField::Ip});
+    EXPECT_TRUE(f.unitFailed) << "the refused address is reported";
+    EXPECT_FALSE(f.refusedOnPage);
+    EXPECT_EQ(host.waitedFor, std::vector<std::uint32_t>{3005});
+    EXPECT_TRUE(connected(3005));
+    EXPECT_FALSE(connected(1001));
+    EXPECT_EQ(f.unitElementIdText, "3005");
+    EXPECT_EQ(f.unitIpText, "192.168.1.11");
+    EXPECT_EQ(read(3005, VexoHelper::ConfigExt::Ip, 4), (Bytes{192, 168, 1, 11}));
+    EXPECT_EQ(listener.updates, 1);
+}
+
+TEST(NetworkValueRules, AddressesMasksIdsAndComparison)
+{
+    using Quad = std::array<std::uint8_t, 4>;
+    EXPECT_TRUE(isUsableAddress(Quad{192, 168, 1, 79}));
+    EXPECT_TRUE(isUsableAddress(Quad{0, 0, 0, 1}));
+    EXPECT_FALSE(isUsableAddress(Quad{0, 0, 0, 0}));
+    EXPECT_FALSE(isUsableAddress(Quad{255, 255, 255, 255}));
+
+    for (const Quad& good : {Quad{255, 255, 255, 0}, Quad{255, 255, 255, 255}, Quad{255, 128, 0, 0}, Quad{0, 0, 0, 0},
+                             Quad{255, 255, 255, 252}})
+        EXPECT_TRUE(isContiguousMask(good)) << int{good[1]} << "." << int{good[3]};
+    for (const Quad& bad : {Quad{255, 0, 255, 0}, Quad{0, 255, 255, 255}, Quad{255, 255, 255, 253},
+                            Quad{255, 127, 0, 0}})
+        EXPECT_FALSE(isContiguousMask(bad)) << int{bad[0]} << "." << int{bad[1]} << "." << int{bad[3]};
+
+    for (const std::uint32_t id : {1u, 65529u, 65536u, 99999u, 4294967294u})
+        EXPECT_TRUE(isAssignableElementId(id)) << id;
+    for (const std::uint32_t id : {0u, 65530u, 65531u, 65533u, 65535u, 4294967295u})
+        EXPECT_FALSE(isAssignableElementId(id)) << id;
+
+    EXPECT_TRUE(sameAddress("192.168.001.079", "192.168.1.79"));
+    EXPECT_TRUE(sameAddress("10.0.0.1", "10.0.0.1"));
+    EXPECT_FALSE(sameAddress("10.0.0.1", "10.0.0.2"));
+    EXPECT_FALSE(sameAddress("10.0.0", "10.0.0"));
 }
 
 TEST_F(UnitSettingsTest, CommunicationModeAndDhcpStateAreSetOnTheirOwn)

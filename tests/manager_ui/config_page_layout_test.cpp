@@ -12,6 +12,7 @@
 #include <manager_ui/jox_colours.h>
 
 #include <runtime/iconnection_manager_ext.h>
+#include <runtime/simulation_control.h>
 
 namespace {
 
@@ -109,6 +110,29 @@ TEST_F(ConfigPageTest, PortChangeAsksRestartsTheUnitsThatNeedItAndNothingToDoIsS
                   MessageBox("Port change has to be mediated", wxID_YES));
     EXPECT_TRUE(result);
     EXPECT_EQ(framesOf(2002, 18).size(), restarts);
+}
+
+TEST_F(ConfigPageTest, PortChangeRefusedPartWayMovesTheMovedUnitsBackAndListsWhereEachIs)
+{
+    openPage("restart-delay-ms 300\n"
+             "unit id=1000 type=1 firmware=19.0.5973 status=1\n"
+             "unit id=2002 type=24 slot=252 firmware=19.0.5973 status=1\n",
+             2);
+    IConnectionManager* manager = frame_->connectionManager();
+    const ReconnectionTiming fast = vexo::test::fastTimings().reconnection;
+    const std::vector<std::uint8_t> port50000{0x50, 0xC3};
+    // The chassis takes the port first; the vtCrestor refuses it.
+    ASSERT_TRUE(SimulationControl::injectFault({2002, "refuse", 23, 0, 1}));
+    bool result = true;
+    wxTEST_DIALOG(result = VexoHelper::changeCommunicationPort(frame_, manager, 50200, 30, fast),
+                  MessageBox("Each device would have to be restarted.", wxID_YES), ReconnectionRun(),
+                  ReconnectionRun(),
+                  MessageBox("Unit 2002 did not take port 50200. The port change was undone where possible.\n"
+                             "Unit 1000: port 50000\nUnit 2002: port 50000\n"));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(unitValue(1000, 3, 2), port50000) << "moved back";
+    EXPECT_EQ(unitValue(2002, 3, 2), port50000);
+    EXPECT_EQ(framesOf(1000, 18).size(), 2u) << "restarted on the new port and again on the old one";
 }
 
 } // namespace

@@ -59,10 +59,11 @@ TEST_F(ConfigPageTest, AddressMaskAndDhcpOfAnIoModuleAcceptedAndRefused)
     EXPECT_NE(p->ipField()->fillColour(), red);
     EXPECT_FALSE(page()->applyButton()->IsEnabled());
 
-    // Refused by the unit (a loopback address, a mask with holes): the error
-    // box, the unit keeps its values and the fields show them again.
+    // Refused by the unit (a loopback address, an empty mask; neither is
+    // caught before sending): the error box, the unit keeps its values and
+    // the fields show them again.
     typeInto(p->ipField(), "127.0.0.1");
-    typeInto(p->ipMaskField(), "255.0.255.0");
+    typeInto(p->ipMaskField(), "0.0.0.0");
     wxTEST_DIALOG(click(page()->applyButton()); pumpFor(std::chrono::milliseconds(300)),
                   MessageBox("Something went wrong, if problem will occur again, please contact", wxID_OK,
                              [&] { return p->ipField()->fillColour() == red && p->ipMaskField()->fillColour() == red; }));
@@ -106,6 +107,90 @@ TEST_F(ConfigPageTest, AddressMaskAndDhcpOfAnIoModuleAcceptedAndRefused)
     EXPECT_EQ(endpoints(), "10.9.9.9");
     EXPECT_TRUE(p->ipField()->IsEnabled());
     EXPECT_TRUE(p->ipMaskField()->IsShown());
+}
+
+struct RefusedOnPage {
+    const char* name;
+    const char* ip;
+    const char* mask;
+    const char* id;
+    bool ipMarked;
+    bool maskMarked;
+    bool idMarked;
+};
+
+TEST_F(ConfigPageTest, ValuesNoUnitCanTakeAreMarkedAndNothingIsSent)
+{
+    openPage();
+    selectUnit(1001);
+    PropertyData* p = properties();
+    const RefusedOnPage cases[] = {
+        {"NoAddress", "0.0.0.0", nullptr, nullptr, true, false, false},
+        {"Broadcast", "255.255.255.255", nullptr, nullptr, true, false, false},
+        {"MaskWithHolesBesideAGoodAddress", "10.0.5.8", "255.0.255.0", nullptr, false, true, false},
+        {"ReservedIdBesideAGoodMask", nullptr, "255.255.0.0", "65531", false, false, true},
+    };
+    const std::size_t setsBefore = framesOf(1001, 23).size();
+    for (const RefusedOnPage& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::pair<const char*, JOXCustomTextCtrl*> typed[] = {
+            {c.ip, p->ipField()}, {c.mask, p->ipMaskField()}, {c.id, p->idField()}};
+        for (const auto& [text, field] : typed)
+            if (text != nullptr)
+                typeInto(field, text);
+        ASSERT_TRUE(page()->applyButton()->IsEnabled());
+        auto marks = [&] {
+            return (p->ipField()->fillColour() == red) == c.ipMarked &&
+                   (p->ipMaskField()->fillColour() == red) == c.maskMarked &&
+                   (p->idField()->fillColour() == red) == c.idMarked;
+        };
+        wxTEST_DIALOG(click(page()->applyButton()); pumpFor(std::chrono::milliseconds(300)),
+                      MessageBox("Nothing was sent.", wxID_OK, marks));
+        EXPECT_EQ(framesOf(1001, 23).size(), setsBefore) << "nothing reaches the unit";
+        EXPECT_TRUE(marks()) << "the marks stay until the text is corrected";
+        for (const auto& [text, field] : typed) {
+            if (text != nullptr) {
+                EXPECT_EQ(field->GetValue().utf8_string(), text) << "the typed text stays to be corrected";
+            }
+        }
+        click(page()->cancelButton());
+        ASSERT_TRUE(pumpUntil([&] { return p->ipField()->GetValue() == "192.168.1.11"; }));
+    }
+    EXPECT_EQ(unitValue(1001, 1, 4), (Bytes{192, 168, 1, 11}));
+    EXPECT_EQ(unitValue(1001, 8, 4), (Bytes{255, 255, 255, 0}));
+    EXPECT_TRUE(unitListed(1001));
+    EXPECT_TRUE(framesOf(1001, 18).empty()) << "no restart";
+
+    // Leading zeros are the same address: taken, read back, no error box.
+    typeInto(p->ipField(), "192.168.001.079");
+    click(page()->applyButton());
+    ASSERT_TRUE(pumpUntil([&] { return unitValue(1001, 1, 4) == Bytes{192, 168, 1, 79}; }));
+    ASSERT_TRUE(pumpUntil([&] { return p->ipField()->GetValue() == "192.168.1.79"; }))
+        << "the page shows the address as the unit holds it";
+    EXPECT_NE(p->ipField()->fillColour(), red);
+    EXPECT_FALSE(page()->applyButton()->IsEnabled());
+}
+
+TEST_F(ConfigPageTest, AnIdTakenBesideARefusedAddressIsFollowedAndShown)
+{
+    openPage();
+    selectUnit(2002);
+    PropertyData* p = properties();
+    ASSERT_TRUE(p->ipField()->IsShown());
+    typeInto(p->ipField(), "127.0.0.1"); // passes the page, refused by the unit
+    typeInto(p->idField(), "2005");
+    wxTEST_DIALOG(click(page()->applyButton());
+                  pumpUntil([&] { return list()->getSelectedElementId() == 2005; }, std::chrono::seconds(15)),
+                  MessageBox("updated with new ID: 2005.", wxID_YES), ReconnectionRun(),
+                  MessageBox("Something went wrong, if problem will occur again, please contact"));
+    EXPECT_TRUE(unitListed(2005)) << "restarted under the ID it took";
+    EXPECT_FALSE(unitListed(2002));
+    EXPECT_EQ(framesOf(2005, 18).size(), 1u);
+    ASSERT_TRUE(pumpUntil([&] { return p->idField()->GetValue() == "2005"; })) << "the page shows the truth";
+    EXPECT_EQ(status()->shownElementId(), 2005u);
+    EXPECT_NE(p->ipField()->GetValue(), "127.0.0.1");
+    EXPECT_EQ(unitValue(2005, 1, 4).size(), 4u);
+    EXPECT_NE(unitValue(2005, 1, 4), (Bytes{127, 0, 0, 1}));
 }
 
 TEST_F(ConfigPageTest, ChassisModeSwitchesAndBootloaderReachTheUnits)

@@ -3,6 +3,7 @@
 // areas), the warning tip over the firmware glyph, the row lookups; the
 // sliced bitmap drawing of owner-drawn buttons; the model pictures; and the
 // HTML unit list created by its class name.
+#include <manager_ui/controls/jox_custom_scroll_bar.h>
 #include <manager_ui/device_page/device_list_panel.h>
 #include <manager_ui/device_page/html_ne_list.h>
 #include <manager_ui/device_page/jox_helper_drawing.h>
@@ -13,11 +14,13 @@
 #include <test_support_wx/wx_testing.h>
 
 #include <core/jox_config_manager.h>
+#include <os/child_process.h>
 
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/graphics.h>
 #include <wx/sizer.h>
+#include <wx/uiaction.h>
 
 #include <cstdlib>
 #include <memory>
@@ -175,6 +178,38 @@ TEST_F(DeviceListTest, TipShowsOverTheFirmwareGlyphFadesAndComesBackOnAnotherRow
     // Off every glyph: it goes.
     panel_->updateTipAt(wxPoint(2, 2));
     EXPECT_FALSE(panel_->isTipShown());
+}
+
+TEST_F(DeviceListTest, MouseWheelOverTheListScrollsItsRowsAndItsBar)
+{
+    std::vector<DeviceListRow> rows;
+    for (std::uint32_t i = 0; i < 40; ++i)
+        rows.push_back({"TOLVI", 3000 + i, false, false, false, false, 0});
+    DeviceItemListBox* list = panel_->list();
+    list->setRows(rows);
+    ASSERT_TRUE(pumpUntil([&] { return list->GetVisibleRowsEnd() > 0; }));
+    ASSERT_LT(list->GetVisibleRowsEnd(), rows.size()) << "more rows than fit: the list can scroll";
+    ASSERT_EQ(list->GetVisibleRowsBegin(), 0u);
+
+    // Real wheel turns from the X server (buttons 5 down, 4 up) over the list.
+    const wxPoint centre = list->GetScreenRect().GetPosition() + list->GetSize() / 2;
+    wxUIActionSimulator().MouseMove(centre);
+    pumpFor(std::chrono::milliseconds(50));
+    auto wheel = [](const char* button) {
+        auto turn = vexo::os::ChildProcess::spawn({"xdotool", {"click", "--repeat", "2", button}, std::nullopt, true});
+        ASSERT_TRUE(turn.started());
+        ASSERT_TRUE(turn.wait());
+        EXPECT_TRUE(turn.exitStatus()->exitedWith(0));
+    };
+    wheel("5");
+    ASSERT_TRUE(pumpUntil([&] { return list->GetVisibleRowsBegin() >= 2; }))
+        << "first row shown: " << list->GetVisibleRowsBegin();
+    ASSERT_TRUE(pumpUntil([&] { return panel_->scrollBar()->thumbStart() > 0; })) << "the bar follows";
+    const std::size_t down = list->GetVisibleRowsBegin();
+
+    wheel("4");
+    ASSERT_TRUE(pumpUntil([&] { return list->GetVisibleRowsBegin() < down; }));
+    EXPECT_TRUE(pumpUntil([&] { return list->GetVisibleRowsBegin() == 0; })) << "two turns back up return";
 }
 
 TEST_F(DeviceListTest, LookupsByRowAndElementId)

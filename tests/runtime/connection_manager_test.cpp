@@ -205,6 +205,35 @@ TEST_P(ConnectionManagerTest, NumberedReplyReachesOnlyTheListenerOfItsSequence)
     unit->removeReplyListener(&other);
 }
 
+// A reply that its sender waits for may be handed over without the
+// runtime's thread, but never ahead of what the unit sent before it, and the
+// type listeners of its type still hear it there.
+TEST_P(ConnectionManagerTest, AwaitedReplyFollowsTheCallbacksOfEarlierFramesAndReachesTypeListeners)
+{
+    auto unit = proxy(1234);
+    CountingListener notices;
+    CountingListener answers;
+    ASSERT_TRUE(unit->addTypeListener(&notices, 1234, 29));
+    // The unit sends an unnumbered notice right before each answer.
+    SimulatedFault notice{1234, "notify", 48, 0, 2};
+    notice.cause = 29;
+    ASSERT_TRUE(SimulationControl::injectFault(notice));
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 2) {
+            ASSERT_TRUE(unit->addTypeListener(&answers, 1234, 49));
+        }
+        DefaultSendMsg query;
+        ASSERT_TRUE(query.buildRequest(1234, 0, 48, true));
+        const auto reply = std::dynamic_pointer_cast<HWConfigReply>(unit->sendAndWait(query, 20000));
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(notices.count(), round) << "the notice's callback ran before the answer came back";
+    }
+    EXPECT_TRUE(vexo::test::waitUntil([&] { return answers.count() == 1; }));
+    unit->removeReplyListener(&notices);
+    unit->removeReplyListener(&answers);
+}
+
 // The program numbers its requests with its own counter, the runtime its own
 // requests with another: the same number may be in use on both sides at once.
 // Each reply must reach only whoever sent its request. The program asks the

@@ -19,6 +19,10 @@ struct PeerCase {
     const char* name;
     FakeService::Behaviour behaviour;
     bool isService;
+    /// How long the runtime waits for the first unit list: short where the
+    /// peer never sends one (the wait is what is tested), generous where
+    /// the peer answers, so that a slow machine cannot turn it into silence.
+    std::uint32_t answerTimeoutMs;
 };
 
 class ServiceDetectionTest : public testing::TestWithParam<PeerCase> {
@@ -42,7 +46,7 @@ protected:
         RuntimeOptions options;
         options.mode = mode;
         options.scenarioText = "unit id=1000 type=1\n";
-        options.serviceAnswerTimeoutMs = 200;
+        options.serviceAnswerTimeoutMs = GetParam().answerTimeoutMs;
         options.connectTimeoutMs = 2000;
         EXPECT_TRUE(VexoContextExt::configure(options));
         return manager_->setup(0, 0, "sa", 0) && manager_->start();
@@ -82,11 +86,11 @@ TEST_P(ServiceDetectionTest, ServiceModeConnectsOnlyToAPeerThatAnswersAsTheServi
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, ServiceDetectionTest,
-                         testing::Values(PeerCase{"NeverAccepts", FakeService::Behaviour::NeverAccepts, false},
-                                         PeerCase{"Silent", FakeService::Behaviour::Silent, false},
-                                         PeerCase{"Garbage", FakeService::Behaviour::Garbage, false},
-                                         PeerCase{"BadUnitList", FakeService::Behaviour::BadUnitList, false},
-                                         PeerCase{"Service", FakeService::Behaviour::Service, true}),
+                         testing::Values(PeerCase{"NeverAccepts", FakeService::Behaviour::NeverAccepts, false, 200},
+                                         PeerCase{"Silent", FakeService::Behaviour::Silent, false, 200},
+                                         PeerCase{"Garbage", FakeService::Behaviour::Garbage, false, 30000},
+                                         PeerCase{"BadUnitList", FakeService::Behaviour::BadUnitList, false, 30000},
+                                         PeerCase{"Service", FakeService::Behaviour::Service, true, 30000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

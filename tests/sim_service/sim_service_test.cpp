@@ -10,6 +10,7 @@
 #include <core/file/file_helpers.h>
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <gtest/gtest.h>
@@ -199,13 +200,17 @@ TEST_F(SimServiceTest, SupervisorCommandsStopAndStartTheServiceWithAlarms)
             ASSERT_TRUE(supervisor.send(step.command));
         if (step.state == 0) {
             // The stopped service says so (no units), then drops its clients.
-            ASSERT_TRUE(client->expect(ServiceMessage::UnitList, payload));
-            ASSERT_TRUE(decodeUnitList(payload, units));
-            EXPECT_EQ(units.size(), 0u);
+            // A client that came while the service started may still get
+            // the list of that start first.
+            do {
+                ASSERT_TRUE(client->expect(ServiceMessage::UnitList, payload));
+                ASSERT_TRUE(decodeUnitList(payload, units));
+            } while (!units.empty());
             EXPECT_FALSE(client->expect(ServiceMessage::Heartbeat, payload)) << "the connection ends";
-            EXPECT_TRUE(vexo::test::waitUntil([&] { return unitsOfNewClient() < 0; }));
+            EXPECT_TRUE(vexo::test::waitUntil([&] { return unitsOfNewClient() < 0; }, std::chrono::seconds(60)));
         } else {
-            EXPECT_TRUE(vexo::test::waitUntil([&] { return unitsOfNewClient() == step.units; }));
+            EXPECT_TRUE(
+                vexo::test::waitUntil([&] { return unitsOfNewClient() == step.units; }, std::chrono::seconds(60)));
             client = std::make_unique<Peer>(port_);
             ASSERT_TRUE(client->expect(ServiceMessage::UnitList, payload));
         }
@@ -276,45 +281,60 @@ TEST_F(SimServiceTest, TerminateAsksClientsToQuitAndEndsTheProcess)
     Bytes payload;
     EXPECT_TRUE(supervisor.expect(ServiceMessage::Terminate, payload));
     // The process ends by itself.
-    for (int i = 0; i < 2000 && service_.running(); ++i)
-        ::usleep(5000);
-    EXPECT_FALSE(service_.running());
+    EXPECT_TRUE(vexo::test::waitUntil([&] { return !service_.running(); }, std::chrono::seconds(60)));
     EXPECT_FALSE(fileExists(InterProcessHelper::getSupervisorFilePath()));
 }
 
-/// Lowers this process's descriptor limit while it lives; a child started
-/// meanwhile inherits the lower limit.
-class LowDescriptorLimit {
-public:
-    explicit LowDescriptorLimit(rlim_t limit)
-    {
-        ok_ = ::getrlimit(RLIMIT_NOFILE, &saved_) == 0;
-        rlimit lower = saved_;
-        lower.rlim_cur = std::min<rlim_t>(limit, saved_.rlim_cur);
-        ok_ = ok_ && ::setrlimit(RLIMIT_NOFILE, &lower) == 0;
+/// Open descriptors of process `pid` numbered below `below`.
+int openDescriptorsBelow(pid_t pid, int below)
+{
+    int count = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.empty() && std::all_of(name.begin(), name.end(), ::isdigit) && std::stoi(name) < below)
+            ++count;
     }
-    ~LowDescriptorLimit()
-    {
-        if (ok_)
-            ::setrlimit(RLIMIT_NOFILE, &saved_);
-    }
-    bool ok() const { return ok_; }
+    return count;
+}
 
-private:
-    rlimit saved_{};
-    bool ok_ = false;
-};
+/// Lowers the descriptor limit of the running service `pid` so that it can
+/// open exactly `room` more descriptors than it holds now, however many it
+/// inherited or opened for itself (which differs between machines). The
+/// limit bounds descriptor numbers and a new descriptor takes the lowest
+/// free one, so the open ones below the limit count. Returns the limit set;
+/// 0 when it could not be set.
+rlim_t limitDescriptorRoom(pid_t pid, int room)
+{
+    int limit = room;
+    while (limit - openDescriptorsBelow(pid, limit) < room)
+        ++limit;
+    rlimit current{};
+    if (::prlimit(pid, RLIMIT_NOFILE, nullptr, &current) != 0)
+        return 0;
+    current.rlim_cur = std::min<rlim_t>(static_cast<rlim_t>(limit), current.rlim_max);
+    return ::prlimit(pid, RLIMIT_NOFILE, &current, nullptr) == 0 ? current.rlim_cur : 0;
+}
+
+/// Starts the service and leaves it room for `room` clients at once.
+rlim_t startWithClientRoom(ServiceProcess& service, std::uint16_t port, int room)
+{
+    // A first client that has been answered: the service has opened all it
+    // opens for itself. Its connection counts while it is counted.
+    Peer probe(port);
+    Bytes payload;
+    if (!probe.ok() || !probe.send(ServiceMessage::Heartbeat) || !probe.expect(ServiceMessage::Heartbeat, payload))
+        return 0;
+    return limitDescriptorRoom(service.pid(), room + 1);
+}
 
 TEST_F(SimServiceTest, ServesMoreClientsOneAfterAnotherThanItsDescriptorLimit)
 {
-    constexpr rlim_t limit = 48;
-    {
-        LowDescriptorLimit low(limit);
-        ASSERT_TRUE(low.ok());
-        start();
-    }
+    start();
+    const rlim_t limit = startWithClientRoom(service_, port_, 16);
+    ASSERT_GT(limit, 0u);
     for (int i = 0; i < 4 * static_cast<int>(limit); ++i) {
-        Peer client(port_, 5);
+        Peer client(port_, 20);
         ASSERT_TRUE(client.ok()) << "connection " << i;
         Bytes payload;
         ASSERT_TRUE(client.expect(ServiceMessage::UnitList, payload)) << "connection " << i << " was not served";
@@ -322,7 +342,7 @@ TEST_F(SimServiceTest, ServesMoreClientsOneAfterAnotherThanItsDescriptorLimit)
     // Clients that stay are served too, up to what the limit leaves.
     std::vector<std::unique_ptr<Peer>> open;
     for (int i = 0; i < 10; ++i) {
-        open.push_back(std::make_unique<Peer>(port_, 5));
+        open.push_back(std::make_unique<Peer>(port_, 20));
         Bytes payload;
         ASSERT_TRUE(open.back()->send(ServiceMessage::Heartbeat));
         ASSERT_TRUE(open.back()->expect(ServiceMessage::Heartbeat, payload)) << "client " << i;
@@ -333,26 +353,23 @@ TEST_F(SimServiceTest, ServesMoreClientsOneAfterAnotherThanItsDescriptorLimit)
 
 TEST_F(SimServiceTest, ClientsBeyondTheDescriptorLimitWaitUntilOthersLeave)
 {
-    constexpr rlim_t limit = 32;
-    {
-        LowDescriptorLimit low(limit);
-        ASSERT_TRUE(low.ok());
-        start();
-    }
-    // More clients at once than the service has descriptors: the last ones
-    // are accepted once the first ones leave.
+    constexpr int room = 16;
+    start();
+    ASSERT_GT(startWithClientRoom(service_, port_, room), 0u);
+    // More clients at once than the service has descriptors for: the last
+    // ones wait in the listen queue and are accepted once the first leave.
     std::vector<std::unique_ptr<Peer>> open;
-    for (rlim_t i = 0; i < limit + 8; ++i)
-        open.push_back(std::make_unique<Peer>(port_, 20));
+    for (int i = 0; i < room + 8; ++i)
+        open.push_back(std::make_unique<Peer>(port_, 30));
     Bytes payload;
     ASSERT_TRUE(open.front()->expect(ServiceMessage::UnitList, payload));
-    open.erase(open.begin(), open.begin() + 16);
+    open.erase(open.begin(), open.begin() + room);
     for (std::size_t i = 0; i < open.size(); ++i) {
         ASSERT_TRUE(open[i]->send(ServiceMessage::Heartbeat));
         ASSERT_TRUE(open[i]->expect(ServiceMessage::Heartbeat, payload)) << "client " << i;
     }
     open.clear();
-    Peer late(port_, 20);
+    Peer late(port_, 30);
     ASSERT_TRUE(late.send(ServiceMessage::Heartbeat));
     EXPECT_TRUE(late.expect(ServiceMessage::Heartbeat, payload));
     EXPECT_EQ(service_.stop(), 0);

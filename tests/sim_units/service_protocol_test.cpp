@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 
 using namespace JOX;
@@ -120,3 +125,118 @@ TEST(ServiceProtocolTest, FaultRequestNeedsItsExactSize)
 }
 
 } // namespace
+
+namespace {
+
+/// A connected pair of stream sockets; the reader reads from `in`.
+class StreamPair {
+public:
+    StreamPair()
+    {
+        int fds[2] = {-1, -1};
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0) {
+            in = fds[0];
+            out = fds[1];
+        }
+    }
+    ~StreamPair()
+    {
+        for (const int fd : {in, out})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    void closeWriter()
+    {
+        ::close(out);
+        out = -1;
+    }
+    int in = -1;
+    int out = -1;
+};
+
+std::vector<std::uint8_t> payloadOf(std::size_t size, std::uint8_t seed)
+{
+    std::vector<std::uint8_t> payload(size);
+    for (std::size_t i = 0; i < size; ++i)
+        payload[i] = static_cast<std::uint8_t>(seed + i * 7);
+    return payload;
+}
+
+} // namespace
+
+TEST(ServiceFrameReaderTest, FramesComeOutWholeHoweverTheBytesArrive)
+{
+    // Frames of several sizes (one larger than the reader's read size) written
+    // in one go, byte by byte and cut inside headers and payloads.
+    const std::vector<std::size_t> sizes{0, 4, 17, 70000, 5, MaxServicePayload};
+    std::vector<std::uint8_t> stream;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const auto frame = encodeServiceFrame(static_cast<std::uint32_t>(100 + i), payloadOf(sizes[i], std::uint8_t(i)));
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    struct Cut {
+        const char* name;
+        std::size_t piece;
+    };
+    for (const Cut& cut : {Cut{"all at once", stream.size()}, Cut{"byte by byte at first", 1}, Cut{"odd pieces", 4099}}) {
+        SCOPED_TRACE(cut.name);
+        StreamPair pair;
+        ASSERT_GE(pair.in, 0);
+        std::thread writer([&] {
+            // The first 64 bytes in the given pieces, the rest in large ones.
+            std::size_t done = 0;
+            while (done < stream.size()) {
+                const std::size_t piece = done < 64 ? cut.piece : 65536;
+                const std::size_t n = std::min(piece, stream.size() - done);
+                if (!writeAll(pair.out, std::span<const std::uint8_t>(stream).subspan(done, n)))
+                    break;
+                done += n;
+            }
+            pair.closeWriter();
+        });
+        ServiceFrameReader reader(pair.in);
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            ServiceHeader header;
+            std::vector<std::uint8_t> payload;
+            ASSERT_TRUE(reader.next(header, payload)) << "frame " << i;
+            EXPECT_EQ(header.type, 100 + i);
+            EXPECT_EQ(payload, payloadOf(sizes[i], std::uint8_t(i))) << "frame " << i;
+        }
+        ServiceHeader header;
+        std::vector<std::uint8_t> payload;
+        EXPECT_FALSE(reader.next(header, payload)) << "end of stream";
+        writer.join();
+    }
+}
+
+TEST(ServiceFrameReaderTest, RefusesWhatReadServiceFrameRefuses)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    auto header = [](std::uint32_t length) {
+        std::vector<std::uint8_t> out;
+        for (const std::uint32_t word : {1u, length, 7u, 0xFFFFFFFFu, 0xFFFFFFFFu})
+            appendU32(out, word);
+        return out;
+    };
+    auto cutPayload = header(8);
+    cutPayload.insert(cutPayload.end(), {1, 2, 3});
+    const Case cases[] = {
+        {"three payload bytes announced", header(3)},
+        {"more than the largest payload", header(MaxServicePayload + 1)},
+        {"stream ends inside the header", std::vector<std::uint8_t>(11, 1)},
+        {"stream ends inside the payload", cutPayload},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamPair pair;
+        ASSERT_TRUE(writeAll(pair.out, c.bytes));
+        pair.closeWriter();
+        ServiceFrameReader reader(pair.in);
+        ServiceHeader h;
+        std::vector<std::uint8_t> payload;
+        EXPECT_FALSE(reader.next(h, payload));
+    }
+}

@@ -21,7 +21,7 @@ public:
     ~DirectBackend() override { stop(); }
 
     int connectionType() const override { return ConnectionType::Direct; }
-    Units entries() override { return std::make_shared<const std::vector<ConnectionEntry>>(host_.entries()); }
+    Units entries() override { return host_.snapshot(); }
     bool hasUnit(std::uint32_t elementId) override { return host_.isPresent(elementId); }
     bool entry(std::uint32_t elementId, ConnectionEntry& entry) override
     {

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace JOX::detail {
 namespace {
@@ -93,6 +94,29 @@ bool answers(const IReplyMessage& reply, std::uint8_t requestType)
     }
 }
 
+/// Copies of `from`, each constructed as a copy in place: a list of a
+/// thousand units is handed out every second, and default entries assigned
+/// over cost twice.
+std::shared_ptr<ConnectionEntry[]> copiedEntries(const std::vector<const ConnectionEntry*>& from)
+{
+    const std::size_t count = from.size();
+    auto* storage = static_cast<ConnectionEntry*>(::operator new(sizeof(ConnectionEntry) * count));
+    std::size_t made = 0;
+    auto destroy = [](ConnectionEntry* entries, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            entries[i].~ConnectionEntry();
+        ::operator delete(entries);
+    };
+    try {
+        for (; made < count; ++made)
+            new (storage + made) ConnectionEntry(*from[made]);
+    } catch (...) {
+        destroy(storage, made);
+        throw;
+    }
+    return std::shared_ptr<ConnectionEntry[]>(storage, [destroy, count](ConnectionEntry* entries) { destroy(entries, count); });
+}
+
 std::shared_ptr<ConnectionEntry[]> toArray(const std::vector<ConnectionEntry>& list)
 {
     if (list.empty())
@@ -159,13 +183,17 @@ void Runtime::connectLocked()
     {
         std::lock_guard<std::mutex> queueLock(queueMutex_);
         dispatching_ = true;
+        delivering_ = false;
         ++generation_;
         queue_.clear();
     }
     const std::uint64_t generation = generation_;
     dispatcher_ = std::thread([this, generation] { dispatchLoop(generation); });
 
-    auto frames = [this](std::uint32_t id, std::vector<std::uint8_t> frame) { post({false, id, std::move(frame)}); };
+    auto frames = [this](std::uint32_t id, std::vector<std::uint8_t> frame) {
+        if (!handToWaiter(id, frame))
+            post({false, id, std::move(frame)});
+    };
     auto changes = [this] { post({true, 0, {}}); };
     const auto mode = options_.mode;
     if (mode == RuntimeOptions::Mode::Service || mode == RuntimeOptions::Mode::Auto) {
@@ -237,17 +265,15 @@ void Runtime::getConnectedUnits(std::shared_ptr<ConnectionEntry[]>& units, std::
         return;
     // The backend's list is shared, not copied: only the matches are.
     const auto all = backend->entries();
-    std::size_t matching = 0;
+    std::vector<const ConnectionEntry*> picked;
+    picked.reserve(all->size());
     for (const ConnectionEntry& e : *all)
-        if (matches(e, vendorId, hwType, hwVersion))
-            ++matching;
-    matching = std::min<std::size_t>(matching, 0xFFFF);
-    if (matching == 0)
+        if (picked.size() < 0xFFFF && matches(e, vendorId, hwType, hwVersion))
+            picked.push_back(&e);
+    if (picked.empty())
         return;
-    units = std::shared_ptr<ConnectionEntry[]>(new ConnectionEntry[matching]);
-    for (const ConnectionEntry& e : *all)
-        if (count < matching && matches(e, vendorId, hwType, hwVersion))
-            units[count++] = e;
+    units = copiedEntries(picked);
+    count = static_cast<std::uint16_t>(picked.size());
 }
 
 void Runtime::getIncompatibleUnits(std::shared_ptr<ConnectionEntry[]>& units, std::uint16_t& count,
@@ -384,15 +410,28 @@ std::shared_ptr<IReplyMessage> Runtime::waitClaimed(std::uint32_t elementId, std
         waiters_[token] = &waiter;
     }
     const bool sent = sendClaimed(elementId, frame, ownNumber, owner, token);
+    if (sent)
+        awaitBriefly(waiter);
     std::unique_lock<std::mutex> lock(registryMutex_);
     if (sent)
-        waiterWake_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return waiter.done; });
+        waiterWake_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return waiter.done.load(); });
     waiters_.erase(token);
     // A late reply to the runtime's own request is swallowed rather than
     // handed to a listener of the program that uses the same number by then.
     if (sent && !waiter.reply)
         endClaimLocked({elementId, frame[12]}, token, owner == ClaimOwner::OwnWaiter);
     return waiter.reply;
+}
+
+void Runtime::awaitBriefly(const Waiter& waiter)
+{
+    // A unit on this machine answers within a few tens of microseconds: a
+    // sender that stays awake that long (giving way to any thread that wants
+    // its processor) takes the reply without being put to sleep and woken.
+    constexpr auto spin = std::chrono::microseconds(150);
+    const auto end = std::chrono::steady_clock::now() + spin;
+    while (!waiter.done.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
 }
 
 bool Runtime::sendClaimed(std::uint32_t elementId, std::span<const std::uint8_t> frame, std::uint8_t* ownNumber,
@@ -484,7 +523,45 @@ void Runtime::endClaimLocked(const ClaimKey& key, std::uint64_t id, bool keepAsO
         claims_.erase(it);
 }
 
-bool Runtime::takeClaimLocked(std::uint32_t unit, const IReplyMessage& reply, Claim& taken)
+bool Runtime::handToWaiter(std::uint32_t elementId, const std::vector<std::uint8_t>& frame)
+{
+    // Only while the runtime's thread has nothing before this frame: a reply
+    // never overtakes a frame that came earlier on the same connection.
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        if (!dispatching_ || delivering_ || !queue_.empty())
+            return false;
+    }
+    if (frame.size() < MessageFrame::HeaderSize || frame[12] == 0 || isUnitLinkReport(frame))
+        return false;
+    std::shared_ptr<IReplyMessage> reply;
+    try {
+        reply = decodeReply(frame);
+    } catch (...) {
+        return false; // the runtime's thread reports it
+    }
+    if (!reply || reply->getSequence() == 0)
+        return false;
+    std::lock_guard<std::mutex> lock(registryMutex_);
+    const std::uint8_t type = reply->getType();
+    // A type listener hears every reply of its type: that is a callback,
+    // which only the runtime's thread makes.
+    for (const auto& [token, r] : registrations_)
+        if (!r.bySequence && r.key == type && (r.unit == noElementId || r.unit == elementId))
+            return false;
+    Claim claim;
+    if (!takeClaimLocked(elementId, *reply, claim, true))
+        return false;
+    const auto waiter = waiters_.find(claim.id);
+    if (waiter != waiters_.end() && !waiter->second->done) {
+        waiter->second->reply = std::move(reply);
+        waiter->second->done = true;
+        waiterWake_.notify_all();
+    }
+    return true;
+}
+
+bool Runtime::takeClaimLocked(std::uint32_t unit, const IReplyMessage& reply, Claim& taken, bool waitersOnly)
 {
     const auto it = claims_.find({unit, reply.getSequence()});
     if (it == claims_.end())
@@ -494,7 +571,9 @@ bool Runtime::takeClaimLocked(std::uint32_t unit, const IReplyMessage& reply, Cl
     std::erase_if(pending, [&](const Claim& c) { return c.expires <= now; });
     const auto found =
         std::find_if(pending.begin(), pending.end(), [&](const Claim& c) { return answers(reply, c.requestType); });
-    const bool match = found != pending.end();
+    const bool waiter = found != pending.end() &&
+                        (found->owner == ClaimOwner::CallerWaiter || found->owner == ClaimOwner::OwnWaiter);
+    const bool match = found != pending.end() && (waiter || !waitersOnly);
     if (match) {
         taken = *found;
         pending.erase(found);
@@ -612,6 +691,7 @@ void Runtime::dispatchLoop(std::uint64_t generation)
                 break;
             event = std::move(queue_.front());
             queue_.pop_front();
+            delivering_ = true;
         }
         try {
             if (event.unitsChanged)
@@ -623,6 +703,9 @@ void Runtime::dispatchLoop(std::uint64_t generation)
         } catch (...) {
             JOX_LOG(LogLevel::Error, "Unexpected exception!");
         }
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        if (generation == generation_)
+            delivering_ = false;
     }
     std::lock_guard<std::mutex> lock(registryMutex_);
     if (dispatchThreadId_ == std::this_thread::get_id())

@@ -5,6 +5,7 @@
 #include <runtime/iconnection_manager_ext.h>
 #include <runtime/runtime_options.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -78,7 +79,8 @@ private:
         std::uint8_t key = 0; ///< sequence or type
     };
     struct Waiter {
-        bool done = false;
+        /// Set under registryMutex_; read without it while the sender spins.
+        std::atomic<bool> done{false};
         std::shared_ptr<IReplyMessage> reply;
     };
     /// Who a numbered frame sent to a unit belongs to. The program and the
@@ -115,6 +117,8 @@ private:
     /// and written there first.
     bool sendClaimed(std::uint32_t elementId, std::span<const std::uint8_t> frame, std::uint8_t* ownNumber,
                      ClaimOwner owner, std::uint64_t claimId);
+    /// Waits a little for the reply without sleeping (see runtime.cpp).
+    static void awaitBriefly(const Waiter& waiter);
     std::shared_ptr<IReplyMessage> waitClaimed(std::uint32_t elementId, std::span<const std::uint8_t> frame,
                                                std::uint8_t* ownNumber, std::uint32_t timeoutMs);
     /// Under registryMutex_: a number for the runtime's own frame to `unit`.
@@ -122,7 +126,13 @@ private:
     /// Under registryMutex_.
     void addClaimLocked(std::uint32_t unit, std::uint8_t sequence, Claim claim);
     void endClaimLocked(const ClaimKey& key, std::uint64_t id, bool keepAsOwn);
-    bool takeClaimLocked(std::uint32_t unit, const IReplyMessage& reply, Claim& taken);
+    /// The oldest pending claim of the reply's number that it answers; with
+    /// `waitersOnly`, taken only when a waiting sender owns it.
+    bool takeClaimLocked(std::uint32_t unit, const IReplyMessage& reply, Claim& taken, bool waitersOnly = false);
+    /// On the backend's thread: hands a reply straight to the sender that
+    /// waits for it when no callback is due for it and nothing is queued
+    /// before it; false leaves the frame to the runtime's thread.
+    bool handToWaiter(std::uint32_t elementId, const std::vector<std::uint8_t>& frame);
     void sweepClaimsLocked();
 
     // Lifecycle (users, backend, thread) under lifeMutex_.
@@ -139,6 +149,8 @@ private:
     std::condition_variable queueWake_;
     std::deque<Event> queue_;
     bool dispatching_ = false;
+    /// The runtime's thread is handing out an event taken from the queue.
+    bool delivering_ = false;
     std::uint64_t generation_ = 0;
 
     // Listener registry; `current_` is the listener whose callback runs.

@@ -11,8 +11,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <sys/socket.h>
 #include <thread>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace JOX::detail {
@@ -97,8 +99,9 @@ class ServiceBackend final : public Backend {
 public:
     ServiceBackend(Greeting greeting, const ServiceSettings& settings, FrameSink frames, ChangeSink changes)
         : socket_(std::make_shared<Socket>(greeting.fd)), settings_(settings), frames_(std::move(frames)), changes_(std::move(changes)),
-          units_(std::make_shared<const std::vector<ConnectionEntry>>(std::move(greeting.units)))
+          units_(std::make_shared<const std::vector<ConnectionEntry>>())
     {
+        setUnitsLocked(std::move(greeting.units));
         receiver_ = std::thread([this] { run(); });
     }
     ~ServiceBackend() override { stop(); }
@@ -245,6 +248,9 @@ private:
 
     void run()
     {
+        // Bytes buffered belong to one connection: a new one starts afresh.
+        std::shared_ptr<Socket> readingFrom;
+        std::optional<ServiceFrameReader> reader;
         for (;;) {
             std::shared_ptr<Socket> socket;
             {
@@ -254,12 +260,18 @@ private:
                 socket = socket_;
             }
             if (!socket) {
+                readingFrom.reset();
+                reader.reset();
                 reconnect();
                 continue;
             }
+            if (socket != readingFrom) {
+                readingFrom = socket;
+                reader.emplace(socket->fd());
+            }
             ServiceHeader header;
             std::vector<std::uint8_t> payload;
-            if (!readServiceFrame(socket->fd(), header, payload)) {
+            if (!reader->next(header, payload)) {
                 lose(socket);
                 continue;
             }
@@ -278,7 +290,7 @@ private:
             }
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                units_ = std::make_shared<const std::vector<ConnectionEntry>>(std::move(units));
+                setUnitsLocked(std::move(units));
                 answers_[type] = std::move(payload);
             }
             wake_.notify_all();
@@ -305,12 +317,23 @@ private:
         }
     }
 
+    /// Under mutex_ (or before the receiving thread starts).
+    void setUnitsLocked(std::vector<ConnectionEntry> units)
+    {
+        std::unordered_map<std::uint32_t, std::size_t> index;
+        index.reserve(units.size());
+        // The first of units sharing an ID is the one found, as in a scan.
+        for (std::size_t i = 0; i < units.size(); ++i)
+            index.emplace(units[i].getElementId(), i);
+        units_ = std::make_shared<const std::vector<ConnectionEntry>>(std::move(units));
+        index_ = std::move(index);
+    }
+
     /// Under mutex_.
     const ConnectionEntry* find(std::uint32_t elementId) const
     {
-        const auto it = std::find_if(units_->begin(), units_->end(),
-                                     [&](const ConnectionEntry& e) { return e.getElementId() == elementId; });
-        return it == units_->end() ? nullptr : &*it;
+        const auto it = index_.find(elementId);
+        return it == index_.end() ? nullptr : &(*units_)[it->second];
     }
 
     void lose(const std::shared_ptr<Socket>& socket)
@@ -322,7 +345,7 @@ private:
                 socket->shutdown();
                 socket_.reset();
             }
-            units_ = std::make_shared<const std::vector<ConnectionEntry>>();
+            setUnitsLocked({});
         }
         JOX_LOG(LogLevel::Warning, "Runtime: connection to the local service lost.");
         changes_();
@@ -353,7 +376,7 @@ private:
                 return;
             }
             socket_ = std::make_shared<Socket>(greeting.fd);
-            units_ = std::make_shared<const std::vector<ConnectionEntry>>(std::move(greeting.units));
+            setUnitsLocked(std::move(greeting.units));
         }
         JOX_LOG(LogLevel::Info, "Runtime: connected to the local service again.");
         changes_();
@@ -369,6 +392,7 @@ private:
     FrameSink frames_;
     ChangeSink changes_;
     Units units_; ///< replaced as a whole when the service sends a new list
+    std::unordered_map<std::uint32_t, std::size_t> index_; ///< element ID to its place in units_
     std::map<std::uint32_t, std::vector<std::uint8_t>> answers_;
     bool stopping_ = false;
     std::thread receiver_;

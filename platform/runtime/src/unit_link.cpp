@@ -429,109 +429,182 @@ std::optional<UnitModeReport> decodeUnitModes(std::span<const std::uint8_t> body
     return modes;
 }
 
+namespace {
+
+/// A report from a unit as its handler sees it.
+struct Report {
+    std::uint32_t elementId = 0;
+    std::span<const std::uint8_t> body;
+};
+/// Hands a report to the unit's parameter listeners; true: taken (a report
+/// whose body does not decode is taken and dropped).
+using ReportHandler = bool (*)(const Report&);
+
+bool paramFromUnit(const Report& r)
+{
+    Reader in(r.body);
+    std::uint8_t address = 0, vid = 0;
+    std::uint16_t value = 0;
+    std::uint32_t kind = 0;
+    if (in.u8(address) && in.u16(value) && in.u8(vid) && in.u32(kind) && in.done())
+        Listeners::instance().forEach(r.elementId, [&](IParameterChangeListener& l) {
+            l.paramChangeFromUnit(address, value, vid, static_cast<std::int32_t>(kind));
+        });
+    return true;
+}
+
+bool paramListFromUnit(const Report& r)
+{
+    Reader in(r.body);
+    std::uint8_t vid = 0, count = 0;
+    std::uint32_t kind = 0;
+    if (!in.u8(vid) || !in.u32(kind) || !in.u8(count))
+        return true;
+    std::vector<UnitParamValue> values(count);
+    for (auto& v : values)
+        if (!in.u8(v.address) || !in.u16(v.value) || !in.u8(v.channel))
+            return true;
+    if (in.done())
+        Listeners::instance().forEach(r.elementId, [&](IParameterChangeListener& l) {
+            l.paramListFromUnit(values.data(), count, vid, static_cast<std::int32_t>(kind));
+        });
+    return true;
+}
+
+bool editEvent(const Report& r)
+{
+    Reader in(r.body);
+    std::uint8_t address = 0, vid = 0;
+    std::uint16_t event = 0;
+    if (in.u8(address) && in.u16(event) && in.u8(vid) && in.done())
+        Listeners::instance().forEach(r.elementId,
+                                      [&](IParameterChangeListener& l) { l.editEventFromUnit(address, event, vid); });
+    return true;
+}
+
+bool configSelect(const Report& r)
+{
+    Reader in(r.body);
+    std::uint8_t setup = 0;
+    if (in.u8(setup) && in.done())
+        Listeners::instance().forEach(r.elementId, [&](IParameterChangeListener& l) { l.configSelectFromUnit(setup); });
+    return true;
+}
+
+bool unitModeFromUnit(const Report& r)
+{
+    Reader in(r.body);
+    std::uint8_t mode = 0, unit = 0;
+    if (in.u8(mode) && in.u8(unit) && in.done())
+        Listeners::instance().forEach(r.elementId,
+                                      [&](IParameterChangeListener& l) { l.unitModeSetFromUnit(mode, unit); });
+    return true;
+}
+
+bool pairState(const Report& r)
+{
+    Reader in(r.body);
+    std::uint32_t client = 0;
+    std::uint8_t status = 0;
+    std::uint16_t cause = 0;
+    if (in.u32(client) && in.u8(status) && in.u16(cause) && in.done())
+        Listeners::instance().forEach(r.elementId,
+                                      [&](IParameterChangeListener& l) { l.pairStateUpdate(client, status, cause); });
+    return true;
+}
+
+bool copyChannels(const Report& r)
+{
+    Reader in(r.body);
+    std::uint8_t from = 0, to = 0;
+    if (in.u8(from) && in.u8(to) && in.done())
+        Listeners::instance().forEach(r.elementId,
+                                      [&](IParameterChangeListener& l) { l.copyChannelsFromUnit(from, to); });
+    return true;
+}
+
+bool unitState(const Report& r)
+{
+    std::uint8_t vid = 0;
+    auto state = decodeUnitState(r.body, vid);
+    if (state) {
+        auto shared = std::make_shared<const UnitStateReport>(std::move(*state));
+        Listeners::instance().forEach(r.elementId,
+                                      [&](IParameterChangeListener& l) { l.parametersStateFromUnit(shared, vid); });
+    }
+    return true;
+}
+
+bool primaryPairState(const Report& r)
+{
+    Reader in(r.body);
+    std::uint8_t count = 0, length = 0;
+    if (!in.u8(count))
+        return true;
+    std::map<std::uint8_t, std::uint8_t> states;
+    for (std::uint8_t i = 0; i < count; ++i) {
+        std::uint8_t vid = 0, flag = 0;
+        if (!in.u8(vid) || !in.u8(flag))
+            return true;
+        states[vid] = flag;
+    }
+    if (!in.u8(length))
+        return true;
+    const auto text = in.take(length);
+    if (text.size() != length || !in.done())
+        return true;
+    const std::string source(text.begin(), text.end());
+    Listeners::instance().forEach(r.elementId,
+                                  [&](IParameterChangeListener& l) { l.primaryPairStateFromUnit(states, source); });
+    return true;
+}
+
+struct ReportEntry {
+    std::uint8_t type;
+    ReportHandler handler;
+    /// A numbered frame of this type answers a caller's request (a unit
+    /// state asked for with `getUnitState`): the reply path takes it.
+    bool numberedIsReply = false;
+};
+constexpr ReportEntry reportHandlers[] = {
+    {ReplyType::ParamFromUnit, paramFromUnit},
+    {ReplyType::ParamListFromUnit, paramListFromUnit},
+    {ReplyType::EditEvent, editEvent},
+    {ReplyType::ConfigSelect, configSelect},
+    {ReplyType::UnitModeFromUnit, unitModeFromUnit},
+    {ReplyType::PairState, pairState},
+    {ReplyType::CopyChannels, copyChannels},
+    {ReplyType::UnitState, unitState, true},
+    {ReplyType::PrimaryPairState, primaryPairState},
+};
+
+/// The handler of a frame of `type` and `sequence`; nullptr when the unit
+/// link does not take it.
+ReportHandler reportHandler(std::uint8_t type, std::uint8_t sequence)
+{
+    for (const ReportEntry& entry : reportHandlers)
+        if (entry.type == type)
+            return entry.numberedIsReply && sequence != 0 ? nullptr : entry.handler;
+    return nullptr;
+}
+
+} // namespace
+
 bool deliverUnitLinkFrame(std::uint32_t elementId, std::span<const std::uint8_t> frame)
 {
     std::uint8_t type = 0, channel = 0, sequence = 0;
     std::span<const std::uint8_t> body;
     if (!splitFrame(frame, type, channel, sequence, body))
         return false;
-    Listeners& listeners = Listeners::instance();
-    Reader in(body);
-    switch (type) {
-    case ReplyType::ParamFromUnit: {
-        std::uint8_t address = 0, vid = 0;
-        std::uint16_t value = 0;
-        std::uint32_t kind = 0;
-        if (in.u8(address) && in.u16(value) && in.u8(vid) && in.u32(kind) && in.done())
-            listeners.forEach(elementId, [&](IParameterChangeListener& l) {
-                l.paramChangeFromUnit(address, value, vid, static_cast<std::int32_t>(kind));
-            });
-        return true;
-    }
-    case ReplyType::ParamListFromUnit: {
-        std::uint8_t vid = 0, count = 0;
-        std::uint32_t kind = 0;
-        if (!in.u8(vid) || !in.u32(kind) || !in.u8(count))
-            return true;
-        std::vector<UnitParamValue> values(count);
-        for (auto& v : values)
-            if (!in.u8(v.address) || !in.u16(v.value) || !in.u8(v.channel))
-                return true;
-        if (in.done())
-            listeners.forEach(elementId, [&](IParameterChangeListener& l) {
-                l.paramListFromUnit(values.data(), count, vid, static_cast<std::int32_t>(kind));
-            });
-        return true;
-    }
-    case ReplyType::EditEvent: {
-        std::uint8_t address = 0, vid = 0;
-        std::uint16_t event = 0;
-        if (in.u8(address) && in.u16(event) && in.u8(vid) && in.done())
-            listeners.forEach(elementId,
-                              [&](IParameterChangeListener& l) { l.editEventFromUnit(address, event, vid); });
-        return true;
-    }
-    case ReplyType::ConfigSelect: {
-        std::uint8_t setup = 0;
-        if (in.u8(setup) && in.done())
-            listeners.forEach(elementId, [&](IParameterChangeListener& l) { l.configSelectFromUnit(setup); });
-        return true;
-    }
-    case ReplyType::UnitModeFromUnit: {
-        std::uint8_t mode = 0, unit = 0;
-        if (in.u8(mode) && in.u8(unit) && in.done())
-            listeners.forEach(elementId, [&](IParameterChangeListener& l) { l.unitModeSetFromUnit(mode, unit); });
-        return true;
-    }
-    case ReplyType::PairState: {
-        std::uint32_t client = 0;
-        std::uint8_t status = 0;
-        std::uint16_t cause = 0;
-        if (in.u32(client) && in.u8(status) && in.u16(cause) && in.done())
-            listeners.forEach(elementId,
-                              [&](IParameterChangeListener& l) { l.pairStateUpdate(client, status, cause); });
-        return true;
-    }
-    case ReplyType::CopyChannels: {
-        std::uint8_t from = 0, to = 0;
-        if (in.u8(from) && in.u8(to) && in.done())
-            listeners.forEach(elementId, [&](IParameterChangeListener& l) { l.copyChannelsFromUnit(from, to); });
-        return true;
-    }
-    case ReplyType::UnitState: {
-        if (sequence != 0)
-            return false; // an answer to `getUnitState`: the waiting caller takes it
-        std::uint8_t vid = 0;
-        auto state = decodeUnitState(body, vid);
-        if (state) {
-            auto shared = std::make_shared<const UnitStateReport>(std::move(*state));
-            listeners.forEach(elementId, [&](IParameterChangeListener& l) { l.parametersStateFromUnit(shared, vid); });
-        }
-        return true;
-    }
-    case ReplyType::PrimaryPairState: {
-        std::uint8_t count = 0, length = 0;
-        if (!in.u8(count))
-            return true;
-        std::map<std::uint8_t, std::uint8_t> states;
-        for (std::uint8_t i = 0; i < count; ++i) {
-            std::uint8_t vid = 0, flag = 0;
-            if (!in.u8(vid) || !in.u8(flag))
-                return true;
-            states[vid] = flag;
-        }
-        if (!in.u8(length))
-            return true;
-        const auto text = in.take(length);
-        if (text.size() != length || !in.done())
-            return true;
-        const std::string source(text.begin(), text.end());
-        listeners.forEach(elementId, [&](IParameterChangeListener& l) { l.primaryPairStateFromUnit(states, source); });
-        return true;
-    }
-    default:
-        return false;
-    }
+    const ReportHandler handler = reportHandler(type, sequence);
+    return handler != nullptr && handler({elementId, body});
+}
+
+bool isUnitLinkReport(std::span<const std::uint8_t> frame)
+{
+    std::uint8_t type = 0, channel = 0, sequence = 0;
+    std::span<const std::uint8_t> body;
+    return splitFrame(frame, type, channel, sequence, body) && reportHandler(type, sequence) != nullptr;
 }
 
 // Unit proxy: the unit link ---------------------------------------------------

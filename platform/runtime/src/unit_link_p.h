@@ -32,6 +32,9 @@ void removeParameterListener(IParameterChangeListener* listener, std::uint32_t u
 /// Delivers a frame from a unit to the parameter listeners when it is one of
 /// the unit link's reports (then true). Runtime's thread.
 bool deliverUnitLinkFrame(std::uint32_t elementId, std::span<const std::uint8_t> frame);
+/// Whether `deliverUnitLinkFrame` would take the frame; decodes no body.
+/// Any thread.
+bool isUnitLinkReport(std::span<const std::uint8_t> frame);
 
 /// Decoders of unit-link payloads (the body after the header; a channel-
 /// wrapped frame's body after its two bytes). Empty when a length disagrees.

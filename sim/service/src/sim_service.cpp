@@ -254,143 +254,171 @@ struct SimService::Impl {
             dropServiceClients();
     }
 
-    void handle(const std::shared_ptr<Client>& client, std::uint32_t type, const std::vector<std::uint8_t>& payload)
+    using ClientPtr = std::shared_ptr<Client>;
+    using Payload = std::vector<std::uint8_t>;
+    /// One handler per message a client may send.
+    using Handler = void (Impl::*)(const ClientPtr& client, const Payload& payload);
+
+    void onStatus(const ClientPtr& client, const Payload&)
     {
-        switch (type) {
-        case ServiceMessage::Status: {
-            bool on = false;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                on = running;
-            }
-            const bool flag = on && incompatible();
-            write(*client, ServiceMessage::Status, {static_cast<std::uint8_t>(flag ? 1 : 0), 0, 0, 0});
-            return;
-        }
-        case ServiceMessage::ScriptAlarm: {
-            if (payload.size() != 8)
-                return;
-            const std::uint32_t key = readU32At(payload, 0);
-            const std::uint32_t state = readU32At(payload, 4);
-            if (key == ServiceAlarm::DuplicateIds) {
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    scriptedDuplicateIds = state;
-                }
-                broadcast(ServiceMessage::Alarm, words({key, duplicateIds() ? 1u : 0u}));
-            } else {
-                broadcast(ServiceMessage::Alarm, words({key, state}));
-            }
-            return;
-        }
-        case ServiceMessage::ScriptIncompatible: {
-            if (payload.size() != 4)
-                return;
+        bool on = false;
+        {
             std::lock_guard<std::mutex> lock(mutex);
-            scriptedIncompatible = readU32At(payload, 0);
+            on = running;
+        }
+        const bool flag = on && incompatible();
+        write(*client, ServiceMessage::Status, {static_cast<std::uint8_t>(flag ? 1 : 0), 0, 0, 0});
+    }
+
+    void onScriptAlarm(const ClientPtr&, const Payload& payload)
+    {
+        if (payload.size() != 8)
+            return;
+        const std::uint32_t key = readU32At(payload, 0);
+        const std::uint32_t state = readU32At(payload, 4);
+        if (key != ServiceAlarm::DuplicateIds) {
+            broadcast(ServiceMessage::Alarm, words({key, state}));
             return;
         }
-        case ServiceMessage::Heartbeat:
-            write(*client, ServiceMessage::Heartbeat);
-            return;
-        case ServiceMessage::StopService:
-        case ServiceMessage::Stop:
-            setRunning(false, false);
-            return;
-        case ServiceMessage::Start:
-            setRunning(true, false);
-            return;
-        case ServiceMessage::Restart:
-            setRunning(false, false);
-            setRunning(true, true);
-            return;
-        case ServiceMessage::Terminate: {
-            std::vector<std::shared_ptr<Client>> all;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                all.assign(clients.begin(), clients.end());
-            }
-            for (const auto& c : all)
-                if (c->alive && c->supervisor)
-                    write(*c, ServiceMessage::Terminate);
-            requestTerminate();
-            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            scriptedDuplicateIds = state;
         }
-        case ServiceMessage::UnitListRequest:
-            write(*client, ServiceMessage::UnitList, encodeUnitList(units()));
+        broadcast(ServiceMessage::Alarm, words({key, duplicateIds() ? 1u : 0u}));
+    }
+
+    void onScriptIncompatible(const ClientPtr&, const Payload& payload)
+    {
+        if (payload.size() != 4)
             return;
-        case ServiceMessage::FrameToUnit: {
-            if (payload.size() < 4 + 13)
+        std::lock_guard<std::mutex> lock(mutex);
+        scriptedIncompatible = readU32At(payload, 0);
+    }
+
+    void onHeartbeat(const ClientPtr& client, const Payload&) { write(*client, ServiceMessage::Heartbeat); }
+    void onStop(const ClientPtr&, const Payload&) { setRunning(false, false); }
+    void onStart(const ClientPtr&, const Payload&) { setRunning(true, false); }
+
+    void onRestart(const ClientPtr&, const Payload&)
+    {
+        setRunning(false, false);
+        setRunning(true, true);
+    }
+
+    void onTerminate(const ClientPtr&, const Payload&)
+    {
+        std::vector<ClientPtr> all;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            all.assign(clients.begin(), clients.end());
+        }
+        for (const auto& c : all)
+            if (c->alive && c->supervisor)
+                write(*c, ServiceMessage::Terminate);
+        requestTerminate();
+    }
+
+    void onUnitListRequest(const ClientPtr& client, const Payload&)
+    {
+        write(*client, ServiceMessage::UnitList, encodeUnitList(units()));
+    }
+
+    void onFrameToUnit(const ClientPtr& client, const Payload& payload)
+    {
+        if (payload.size() < 4 + 13)
+            return;
+        const std::uint32_t id = readU32At(payload, 0);
+        std::shared_ptr<SimUnitHost> h;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!running)
                 return;
-            const std::uint32_t id = readU32At(payload, 0);
-            std::shared_ptr<SimUnitHost> h;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (!running)
-                    return;
-                h = host;
-                if (payload[4 + 12] != 0)
-                    routes[{id, payload[4 + 12]}] = client;
-            }
-            if (h)
-                h->submit(id, std::span<const std::uint8_t>(payload).subspan(4));
-            return;
+            h = host;
+            if (payload[4 + 12] != 0)
+                routes[{id, payload[4 + 12]}] = client;
         }
-        case ServiceMessage::JournalRequest: {
-            if (payload.size() != 4)
-                return;
-            const std::uint32_t id = readU32At(payload, 0);
-            std::shared_ptr<SimUnitHost> h;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                h = host;
-            }
-            const auto unit = h ? h->unit(id) : nullptr;
-            write(*client, ServiceMessage::Journal,
-                  encodeJournal(id, unit ? unit->journal() : std::vector<std::vector<std::uint8_t>>{}));
+        if (h)
+            h->submit(id, std::span<const std::uint8_t>(payload).subspan(4));
+    }
+
+    std::shared_ptr<SimUnitHost> currentHost()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return host;
+    }
+
+    void onJournalRequest(const ClientPtr& client, const Payload& payload)
+    {
+        if (payload.size() != 4)
             return;
-        }
-        case ServiceMessage::ScriptAnnounce: {
-            if (payload.size() < 8 || readU32At(payload, 4) > 0xFF)
-                return;
-            const std::uint32_t id = readU32At(payload, 0);
-            std::shared_ptr<SimUnitHost> h;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                h = host;
-            }
-            const std::vector<std::uint8_t> body(payload.begin() + 8, payload.end());
-            const bool ok = h && h->announce(id, static_cast<std::uint8_t>(readU32At(payload, 4)), body);
-            write(*client, ServiceMessage::AnnounceResult, words({id, ok ? 1u : 0u}));
+        const std::uint32_t id = readU32At(payload, 0);
+        const auto h = currentHost();
+        const auto unit = h ? h->unit(id) : nullptr;
+        write(*client, ServiceMessage::Journal,
+              encodeJournal(id, unit ? unit->journal() : std::vector<std::vector<std::uint8_t>>{}));
+    }
+
+    /// A unit reports a change of its own, as when its panel is used.
+    void onScriptAnnounce(const ClientPtr& client, const Payload& payload)
+    {
+        if (payload.size() < 8 || readU32At(payload, 4) > 0xFF)
             return;
-        }
-        case ServiceMessage::FaultRequest: {
-            FaultRequest request;
-            if (!decodeFaultRequest(payload, request))
-                return;
-            std::shared_ptr<SimUnitHost> h;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                h = host;
-            }
-            const auto unit = h ? h->unit(request.elementId) : nullptr;
-            bool ok = false;
-            if (unit && request.kind == ClearFaultsCode) {
-                unit->clearFaults();
-                ok = true;
-            } else if (unit && request.kind <= static_cast<std::uint8_t>(SimFault::lastKind)) {
-                SimFault fault{static_cast<SimFault::Kind>(request.kind), request.messageType, request.delayMs,
-                               request.count};
-                fault.cause = request.cause;
-                unit->addFault(fault);
-                ok = true;
-            }
-            write(*client, ServiceMessage::FaultResult, words({request.elementId, ok ? 1u : 0u}));
+        const std::uint32_t id = readU32At(payload, 0);
+        const auto h = currentHost();
+        const std::vector<std::uint8_t> body(payload.begin() + 8, payload.end());
+        const bool ok = h && h->announce(id, static_cast<std::uint8_t>(readU32At(payload, 4)), body);
+        write(*client, ServiceMessage::AnnounceResult, words({id, ok ? 1u : 0u}));
+    }
+
+    void onFaultRequest(const ClientPtr& client, const Payload& payload)
+    {
+        FaultRequest request;
+        if (!decodeFaultRequest(payload, request))
             return;
+        const auto h = currentHost();
+        const auto unit = h ? h->unit(request.elementId) : nullptr;
+        bool ok = false;
+        if (unit && request.kind == ClearFaultsCode) {
+            unit->clearFaults();
+            ok = true;
+        } else if (unit && request.kind <= static_cast<std::uint8_t>(SimFault::lastKind)) {
+            SimFault fault{static_cast<SimFault::Kind>(request.kind), request.messageType, request.delayMs,
+                           request.count};
+            fault.cause = request.cause;
+            unit->addFault(fault);
+            ok = true;
         }
-        default:
-            return;
-        }
+        write(*client, ServiceMessage::FaultResult, words({request.elementId, ok ? 1u : 0u}));
+    }
+
+    /// Messages of other types are ignored.
+    static const std::map<std::uint32_t, Handler>& handlers()
+    {
+        static const std::map<std::uint32_t, Handler> table{
+            {ServiceMessage::Status, &Impl::onStatus},
+            {ServiceMessage::ScriptAlarm, &Impl::onScriptAlarm},
+            {ServiceMessage::ScriptIncompatible, &Impl::onScriptIncompatible},
+            {ServiceMessage::Heartbeat, &Impl::onHeartbeat},
+            {ServiceMessage::StopService, &Impl::onStop},
+            {ServiceMessage::Stop, &Impl::onStop},
+            {ServiceMessage::Start, &Impl::onStart},
+            {ServiceMessage::Restart, &Impl::onRestart},
+            {ServiceMessage::Terminate, &Impl::onTerminate},
+            {ServiceMessage::UnitListRequest, &Impl::onUnitListRequest},
+            {ServiceMessage::FrameToUnit, &Impl::onFrameToUnit},
+            {ServiceMessage::JournalRequest, &Impl::onJournalRequest},
+            {ServiceMessage::FaultRequest, &Impl::onFaultRequest},
+            {ServiceMessage::ScriptAnnounce, &Impl::onScriptAnnounce},
+        };
+        return table;
+    }
+
+    void handle(const ClientPtr& client, std::uint32_t type, const Payload& payload)
+    {
+        const auto& table = handlers();
+        const auto it = table.find(type);
+        if (it != table.end())
+            (this->*(it->second))(client, payload);
     }
 
     void serve(const std::shared_ptr<Client>& client)
@@ -401,7 +429,8 @@ struct SimService::Impl {
         }
         ServiceHeader header;
         std::vector<std::uint8_t> payload;
-        while (readServiceFrame(client->fd, header, payload))
+        ServiceFrameReader reader(client->fd);
+        while (reader.next(header, payload))
             handle(client, header.type, payload);
         {
             std::lock_guard<std::mutex> lock(client->writeMutex);

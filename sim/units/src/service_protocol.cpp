@@ -150,6 +150,50 @@ bool readServiceFrame(int fd, ServiceHeader& header, std::vector<std::uint8_t>& 
     return readExact(fd, payload);
 }
 
+bool ServiceFrameReader::next(ServiceHeader& header, std::vector<std::uint8_t>& payload)
+{
+    if (!fill(ServiceHeaderSize))
+        return false;
+    header = decodeServiceHeader(std::span<const std::uint8_t, ServiceHeaderSize>(buffer_.data() + start_,
+                                                                                   ServiceHeaderSize));
+    if (!isServicePayloadLength(header.length))
+        return false;
+    if (!fill(ServiceHeaderSize + header.length))
+        return false;
+    const auto* first = buffer_.data() + start_ + ServiceHeaderSize;
+    payload.assign(first, first + header.length);
+    start_ += ServiceHeaderSize + header.length;
+    return true;
+}
+
+bool ServiceFrameReader::fill(std::size_t wanted)
+{
+    // Small frames share one read; the buffer grows only for a frame larger
+    // than it, and never past one frame of the largest allowed payload.
+    constexpr std::size_t readSize = 64 * 1024;
+    while (end_ - start_ < wanted) {
+        if (start_ != 0 && start_ == end_)
+            start_ = end_ = 0;
+        const std::size_t room = std::max(readSize, wanted);
+        if (buffer_.size() - start_ < room) {
+            // Keep the unread bytes at the front before reading on.
+            std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(start_),
+                      buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+            end_ -= start_;
+            start_ = 0;
+            if (buffer_.size() < room)
+                buffer_.resize(room);
+        }
+        const ssize_t n = ::recv(fd_, buffer_.data() + end_, buffer_.size() - end_, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        end_ += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 namespace {
 
 FrameReadResult readExactUntil(int fd, std::span<std::uint8_t> bytes, std::chrono::steady_clock::time_point deadline)

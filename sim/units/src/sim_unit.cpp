@@ -117,6 +117,7 @@ ConnectionEntry SimUnit::entry() const
 std::uint32_t SimUnit::finishRestart()
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    touchLocked();
     const auto& stored = configExt_[ConfigExtIndex::ElementId];
     if (stored.size() >= 4) {
         const std::uint32_t id = stored[0] | (stored[1] << 8) | (stored[2] << 16) | (static_cast<std::uint32_t>(stored[3]) << 24);
@@ -243,6 +244,7 @@ bool SimUnit::adminAccess() const
 void SimUnit::setPaired(std::uint8_t vid, bool paired)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    touchLocked();
     paired_[vid] = paired;
 }
 
@@ -296,6 +298,7 @@ std::vector<std::uint8_t> SimUnit::genericReply(std::uint8_t sequence, std::uint
 SimResponse SimUnit::handleFrame(std::span<const std::uint8_t> bytes)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    touchLocked();
     if (journal_.size() >= journalLimit)
         journal_.pop_front();
     journal_.emplace_back(bytes.begin(), bytes.end());

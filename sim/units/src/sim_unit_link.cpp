@@ -325,6 +325,7 @@ void SimUnit::setUnitModes(std::uint8_t vid, std::vector<std::array<std::uint8_t
 std::vector<std::uint8_t> SimUnit::dropClient(std::uint8_t vid)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    touchLocked();
     const auto it = link_.primaryClients.find(pairKey(vid));
     if (it == link_.primaryClients.end())
         return {};

@@ -137,36 +137,31 @@ void EmulatedUsbDevice::Impl::clientVanished(UMockdevIoctlClient* client)
     }
 }
 
+bool EmulatedUsbDevice::Impl::admit(UMockdevIoctlClient* client, gulong request)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    pruneClosedClients();
+    stateOf(client); // a request may arrive before the connect signal
+    const bool reap = request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY;
+    // After a disconnect usbfs fails everything except reaping what is left.
+    if (!plugged && !reap) {
+        fail(client, ENODEV);
+        return false;
+    }
+    return true;
+}
+
 gboolean EmulatedUsbDevice::Impl::handleIoctl(UMockdevIoctlClient* client)
 {
     const gulong request = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
-
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        pruneClosedClients();
-        stateOf(client); // a request may arrive before the connect signal
-        const bool reap = request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY;
-        // After a disconnect usbfs fails everything except reaping what is left.
-        if (!plugged && !reap) {
-            fail(client, ENODEV);
-            return TRUE;
-        }
-    }
+    if (!admit(client, request))
+        return TRUE;
 
     switch (request) {
-    case USBDEVFS_GET_CAPABILITIES: {
-        auto caps = resolve(arg, 0, sizeof(std::uint32_t));
-        if (!caps) {
-            fail(client, EFAULT);
-            return TRUE;
-        }
-        const std::uint32_t value = USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM
-            | USBDEVFS_CAP_REAP_AFTER_DISCONNECT | USBDEVFS_CAP_ZERO_PACKET;
-        std::memcpy(caps->data, &value, sizeof value);
-        succeed(client);
+    case USBDEVFS_GET_CAPABILITIES:
+        answerCapabilities(client, arg);
         return TRUE;
-    }
     case USBDEVFS_SUBMITURB:
         submitUrb(client, arg);
         return TRUE;
@@ -178,37 +173,12 @@ gboolean EmulatedUsbDevice::Impl::handleIoctl(UMockdevIoctlClient* client)
         discardUrb(client, arg);
         return TRUE;
     case USBDEVFS_CLAIMINTERFACE:
-    case USBDEVFS_RELEASEINTERFACE: {
-        auto number = resolve(arg, 0, sizeof(unsigned));
-        if (!number) {
-            fail(client, EFAULT);
-            return TRUE;
-        }
-        unsigned value = 0;
-        std::memcpy(&value, number->data, sizeof value);
-        const int error = request == USBDEVFS_CLAIMINTERFACE ? claimInterface(client, value)
-                                                             : releaseInterface(client, value);
-        if (error != 0)
-            fail(client, error);
-        else
-            succeed(client);
+    case USBDEVFS_RELEASEINTERFACE:
+        claimOrRelease(client, request, arg);
         return TRUE;
-    }
-    case USBDEVFS_SETINTERFACE: {
-        auto setting = resolve(arg, 0, sizeof(usbdevfs_setinterface));
-        if (!setting) {
-            fail(client, EFAULT);
-            return TRUE;
-        }
-        usbdevfs_setinterface value{};
-        std::memcpy(&value, setting->data, sizeof value);
-        const int error = setAlternateSetting(client, value.interface, value.altsetting);
-        if (error != 0)
-            fail(client, error);
-        else
-            succeed(client);
+    case USBDEVFS_SETINTERFACE:
+        selectAlternateSetting(client, arg);
         return TRUE;
-    }
     case USBDEVFS_SETCONFIGURATION:
     case USBDEVFS_RESET:
     case USBDEVFS_CLEAR_HALT:
@@ -219,6 +189,52 @@ gboolean EmulatedUsbDevice::Impl::handleIoctl(UMockdevIoctlClient* client)
         fail(client, ENOTTY);
         return TRUE;
     }
+}
+
+void EmulatedUsbDevice::Impl::answerCapabilities(UMockdevIoctlClient* client, UMockdevIoctlData* arg)
+{
+    auto caps = resolve(arg, 0, sizeof(std::uint32_t));
+    if (!caps) {
+        fail(client, EFAULT);
+        return;
+    }
+    const std::uint32_t value = USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM
+        | USBDEVFS_CAP_REAP_AFTER_DISCONNECT | USBDEVFS_CAP_ZERO_PACKET;
+    std::memcpy(caps->data, &value, sizeof value);
+    succeed(client);
+}
+
+void EmulatedUsbDevice::Impl::claimOrRelease(UMockdevIoctlClient* client, gulong request, UMockdevIoctlData* arg)
+{
+    auto number = resolve(arg, 0, sizeof(unsigned));
+    if (!number) {
+        fail(client, EFAULT);
+        return;
+    }
+    unsigned value = 0;
+    std::memcpy(&value, number->data, sizeof value);
+    const int error = request == USBDEVFS_CLAIMINTERFACE ? claimInterface(client, value)
+                                                         : releaseInterface(client, value);
+    if (error != 0)
+        fail(client, error);
+    else
+        succeed(client);
+}
+
+void EmulatedUsbDevice::Impl::selectAlternateSetting(UMockdevIoctlClient* client, UMockdevIoctlData* arg)
+{
+    auto setting = resolve(arg, 0, sizeof(usbdevfs_setinterface));
+    if (!setting) {
+        fail(client, EFAULT);
+        return;
+    }
+    usbdevfs_setinterface value{};
+    std::memcpy(&value, setting->data, sizeof value);
+    const int error = setAlternateSetting(client, value.interface, value.altsetting);
+    if (error != 0)
+        fail(client, error);
+    else
+        succeed(client);
 }
 
 void EmulatedUsbDevice::Impl::submitUrb(UMockdevIoctlClient* client, UMockdevIoctlData* arg)

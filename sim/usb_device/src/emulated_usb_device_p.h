@@ -77,6 +77,12 @@ public:
     EmulatedUsbDevice::Activity activity;
 
 private:
+    /// Notes the client; false (the request failed with ENODEV) when the
+    /// device is gone and the request is not a reap.
+    bool admit(UMockdevIoctlClient* client, gulong request);
+    void answerCapabilities(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
+    void claimOrRelease(UMockdevIoctlClient* client, gulong request, UMockdevIoctlData* arg);
+    void selectAlternateSetting(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
     void submitUrb(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
     void reapUrb(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
     void discardUrb(UMockdevIoctlClient* client, UMockdevIoctlData* arg);

@@ -2,8 +2,13 @@
 
 #include <os/module_path.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <sstream>
@@ -95,14 +100,86 @@ bool readFile(const std::string& path, std::string& content)
     return true;
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// A temporary file of an atomic save: "." + target name + "." + writer's
+// process id + "." + six characters of mkstemp. Older saves left names
+// without the process id.
+constexpr std::size_t temporarySuffixLength = 6;
+constexpr auto staleTemporaryAge = std::chrono::minutes(1);
+// A folder with more entries is swept in part; the next save goes on.
+constexpr std::size_t sweepEntryLimit = 4096;
+
+bool allDigits(std::string_view text)
+{
+    return !text.empty() && text.size() <= 10 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool processGone(std::string_view pidText)
+{
+    const long pid = std::strtol(std::string(pidText).c_str(), nullptr, 10);
+    if (pid <= 0 || pid > 0x7FFFFFFF)
+        return true;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+/// True for a temporary file of a save whose writer can no longer finish
+/// it: one whose process is gone, or an old-style one whose target exists
+/// beside it (its writer is unknown, so its age alone decides).
+bool isOrphanedTemporary(const fs::path& folder, const std::string& name)
+{
+    if (name.size() < temporarySuffixLength + 3 || name[0] != '.')
+        return false;
+    const std::size_t suffixDot = name.size() - temporarySuffixLength - 1;
+    if (name[suffixDot] != '.' ||
+        !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(suffixDot) + 1, name.end(),
+                     [](unsigned char c) { return std::isalnum(c) != 0; }))
+        return false;
+    const std::string_view stem = std::string_view(name).substr(1, suffixDot - 1);
+    const std::size_t pidDot = stem.rfind('.');
+    if (pidDot != std::string_view::npos && pidDot > 0 && allDigits(stem.substr(pidDot + 1)))
+        return processGone(stem.substr(pidDot + 1));
+    std::error_code error;
+    return !stem.empty() && fs::is_regular_file(folder / std::string(stem), error);
+}
+
+/// Removes what killed writers left in `folder`: temporary files of saves
+/// older than a minute whose writer is gone. Failures are ignored (the
+/// next save tries again).
+void sweepStaleTemporaries(const fs::path& folder)
+{
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    if (error)
+        return;
+    const auto cutoff = fs::file_time_type::clock::now() - staleTemporaryAge;
+    std::size_t seen = 0;
+    for (const fs::directory_iterator end; it != end && seen < sweepEntryLimit; it.increment(error), ++seen) {
+        if (error)
+            return;
+        const fs::directory_entry& entry = *it;
+        std::error_code entryError;
+        if (!entry.is_regular_file(entryError) || entry.last_write_time(entryError) > cutoff || entryError)
+            continue;
+        if (isOrphanedTemporary(folder, entry.path().filename().string()))
+            fs::remove(entry.path(), entryError);
+    }
+}
+
+} // namespace
+
 bool writeFileAtomically(const std::string& path, std::string_view content)
 {
-    namespace fs = std::filesystem;
     const fs::path target(path);
     fs::path folder = target.parent_path();
     if (folder.empty())
         folder = ".";
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    sweepStaleTemporaries(folder);
+    std::string pattern =
+        (folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) + ".XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         return false;

@@ -86,6 +86,26 @@ ServiceHeader decodeServiceHeader(std::span<const std::uint8_t, ServiceHeaderSiz
 /// announcement of 1 to 3 bytes or above `MaxServicePayload`.
 [[nodiscard]] bool readServiceFrame(int fd, ServiceHeader& header, std::vector<std::uint8_t>& payload);
 
+/// Reads frames from one connection through a buffer: one `recv` brings in
+/// as many bytes as the socket holds, so a frame usually costs one call and
+/// several queued frames cost one between them. One reader per connection,
+/// used by one thread; its buffer holds at most one frame's worth.
+class ServiceFrameReader {
+public:
+    explicit ServiceFrameReader(int fd) : fd_(fd) {}
+    /// Blocks for the next frame; false as `readServiceFrame`.
+    [[nodiscard]] bool next(ServiceHeader& header, std::vector<std::uint8_t>& payload);
+
+private:
+    /// Reads once more into the buffer; false at end of stream or error.
+    bool fill(std::size_t wanted);
+
+    int fd_;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t start_ = 0; ///< first unread byte
+    std::size_t end_ = 0;   ///< one past the last byte read
+};
+
 /// How a bounded read of one frame ended.
 enum class FrameReadResult {
     Ok,

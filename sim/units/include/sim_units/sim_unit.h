@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <array>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -82,6 +83,12 @@ public:
 
     /// The unit's entry as the connection manager hands it out.
     ConnectionEntry entry() const;
+    /// Grows with every operation that may change `entry()`; read it before
+    /// `entry()` to know later whether a kept copy is still current. Lock-free.
+    std::uint64_t revision() const { return revision_.load(std::memory_order_acquire); }
+    /// Also counts every such change in `changes`, which units may share:
+    /// one look there tells whether any of them changed. Set before use.
+    void countChangesIn(std::shared_ptr<std::atomic<std::uint64_t>> changes) { changes_ = std::move(changes); }
     std::uint32_t elementId() const;
     const SimUnitDescription& description() const { return description_; }
 
@@ -157,8 +164,18 @@ private:
     /// The pair-end frame (header bytes 2, 8); false when `bytes` is none.
     bool takePairEndLocked(std::span<const std::uint8_t> bytes);
 
+    /// Under mutex_ before a change that may reach the entry.
+    void touchLocked()
+    {
+        revision_.fetch_add(1, std::memory_order_acq_rel);
+        if (changes_)
+            changes_->fetch_add(1, std::memory_order_acq_rel);
+    }
+
     SimUnitDescription description_;
     mutable std::mutex mutex_;
+    std::atomic<std::uint64_t> revision_{0};
+    std::shared_ptr<std::atomic<std::uint64_t>> changes_;
     std::vector<Channel> channels_;
     std::map<std::uint8_t, std::uint8_t> live_;
     std::map<std::uint8_t, std::vector<std::uint8_t>> configExt_;

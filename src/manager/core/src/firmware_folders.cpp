@@ -3,14 +3,19 @@
 #include <core/file/file_helpers.h>
 #include <core/jox_config_manager.h>
 #include <core/logger/log.h>
+#include <os/file_lock.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
 namespace JOX {
 namespace {
+
+// A change holds the lock for one read and one write of a small file.
+constexpr std::chrono::milliseconds lockTimeout{10000};
 
 /// The fields of one row, split at every separator.
 std::vector<std::string_view> fieldsOf(std::string_view line)
@@ -116,6 +121,7 @@ std::string FirmwareFolders::serialize() const
 bool FirmwareFolders::restore(const std::string& path)
 {
     folders_.clear();
+    changed_.clear();
     if (!fileExists(path)) {
         parse({});
         return true;
@@ -137,16 +143,31 @@ bool FirmwareFolders::restore(const std::string& path)
     return true;
 }
 
-bool FirmwareFolders::store(const std::string& path) const
+bool FirmwareFolders::store(const std::string& path)
 {
     const std::string folder = folderOf(path);
     std::error_code ignored; // a missing folder makes the write below fail
     if (!folder.empty())
         std::filesystem::create_directories(folder, ignored);
-    if (!writeFileAtomically(path, serialize())) {
+    // Other programs may have remembered folders since this one read the
+    // file: under the lock, read it again and lay this object's own changes
+    // over it, as every configuration file is changed.
+    const auto lock = vexo::os::FileLock::acquireWithin(vexo::os::lockPathBeside(path), lockTimeout);
+    if (!lock.held()) {
+        JOX_LOG(LogLevel::Error, "Can't store firmware folders! " << path << " stayed locked: " << lock.error());
+        return false;
+    }
+    FirmwareFolders current;
+    (void)current.restore(path); // an unusable file is replaced
+    for (const auto& [key, remembered] : changed_)
+        if (current.folders_.size() < maxEntries || current.folders_.count(key) != 0)
+            current.folders_[key] = remembered;
+    if (!writeFileAtomically(path, current.serialize())) {
         JOX_LOG(LogLevel::Error, "Can't store firmware folders!");
         return false;
     }
+    folders_ = std::move(current.folders_);
+    changed_.clear();
     return true;
 }
 
@@ -165,6 +186,7 @@ bool FirmwareFolders::remember(std::uint16_t hwType, const std::string& kind, co
     if (folders_.size() >= maxEntries && folders_.find(key) == folders_.end())
         return false;
     folders_[key] = folder;
+    changed_[key] = folder;
     return true;
 }
 

@@ -272,41 +272,165 @@ bool setUdpPort(IConnectionManager* manager, std::uint16_t port, std::uint32_t e
     return true;
 }
 
-bool changeCommunicationPortOfUnits(IConnectionManager* manager, std::uint16_t port,
-                                    const std::function<bool()>& confirm,
-                                    const std::function<void(std::uint32_t)>& waitForUnit)
+namespace {
+
+/// The networked units the runtime lists; false when it reports units
+/// without handing them over.
+bool networkedUnits(IConnectionManager& manager, std::vector<std::uint32_t>& ids)
 {
-    if (manager == nullptr)
-        return false;
     std::shared_ptr<ConnectionEntry[]> all;
     std::uint16_t count = 0;
-    manager->getConnectedUnits(all, 1, 255, 0xFFFF, count);
+    manager.getConnectedUnits(all, 1, 255, 0xFFFF, count);
     if (count != 0 && !all) {
         JOX_LOG(LogLevel::Error, "Some entries returned by connection manager are NULL");
         return false;
     }
-    std::vector<std::uint32_t> ids;
     for (std::uint16_t i = 0; i < count; ++i)
         if (isNetworkedUnit(all[i].getVendorId(), all[i].getHWType()))
             ids.push_back(all[i].getElementId());
+    return true;
+}
+
+/// The steps of one port change of all units, with what each unit holds.
+class PortMove {
+public:
+    PortMove(IConnectionManager& manager, const std::function<void(std::uint32_t)>& waitForUnit,
+             PortChangeReport& report)
+        : manager_(manager), waitForUnit_(waitForUnit), report_(report)
+    {
+    }
+
+    /// Moves one unit to `port`; false when it refused or did not answer.
+    bool move(std::uint32_t id, std::uint16_t port)
+    {
+        std::shared_ptr<IUnitProxy> proxy;
+        if (!manager_.getProxy(proxy, id) || !proxy)
+            return true;
+        std::uint16_t old = 0;
+        const bool known = readUdpPort(&manager_, id, old);
+        if (known && old == port) {
+            JOX_LOG(LogLevel::Info, "Port is the same");
+            note(id, port, true);
+            return true;
+        }
+        if (!setUdpPort(&manager_, port, id)) {
+            note(id, old, known);
+            return false;
+        }
+        restart(*proxy, id);
+        note(id, port, true);
+        moved_.push_back({id, old, known});
+        return true;
+    }
+
+    /// Gives the units moved so far their old ports back, last first.
+    void moveBack()
+    {
+        for (auto it = moved_.rbegin(); it != moved_.rend(); ++it) {
+            const auto [id, old, known] = *it;
+            std::shared_ptr<IUnitProxy> proxy;
+            if (known && manager_.getProxy(proxy, id) && proxy && setUdpPort(&manager_, old, id)) {
+                restart(*proxy, id);
+                note(id, old, true);
+            } else {
+                JOX_LOG(LogLevel::Error, "Unit " << id << " stays on the new port");
+                report_.strandedIds.push_back(id);
+            }
+        }
+        moved_.clear();
+    }
+
+    /// Records the ports of units the change never reached.
+    void noteUntouched(const std::vector<std::uint32_t>& ids)
+    {
+        for (const std::uint32_t id : ids) {
+            std::uint16_t port = 0;
+            const bool known = readUdpPort(&manager_, id, port);
+            note(id, port, known);
+        }
+    }
+
+private:
+    void restart(IUnitProxy& proxy, std::uint32_t id)
+    {
+        proxy.startApplication(id);
+        if (waitForUnit_)
+            waitForUnit_(id);
+    }
+
+    void note(std::uint32_t id, std::uint16_t port, bool known)
+    {
+        for (PortChangeReport::UnitPort& unit : report_.units)
+            if (unit.elementId == id) {
+                unit = {id, port, known};
+                return;
+            }
+        report_.units.push_back({id, port, known});
+    }
+
+    IConnectionManager& manager_;
+    const std::function<void(std::uint32_t)>& waitForUnit_;
+    PortChangeReport& report_;
+    struct Moved {
+        std::uint32_t id;
+        std::uint16_t oldPort;
+        bool oldKnown;
+    };
+    std::vector<Moved> moved_;
+};
+
+} // namespace
+
+bool readUdpPort(IConnectionManager* manager, std::uint32_t elementId, std::uint16_t& port)
+{
+    const auto executor = getExecutor(manager, elementId);
+    std::uint8_t bytes[2] = {};
+    if (!executor || !executor->getConfigExt(ConfigExt::UdpPort, bytes, 2))
+        return false;
+    port = static_cast<std::uint16_t>(littleEndian(bytes, 2));
+    return true;
+}
+
+bool changeCommunicationPortOfUnits(IConnectionManager* manager, std::uint16_t port,
+                                    const std::function<bool()>& confirm,
+                                    const std::function<void(std::uint32_t)>& waitForUnit, PortChangeReport* report)
+{
+    PortChangeReport ignored;
+    PortChangeReport& result = report != nullptr ? *report : ignored;
+    result = PortChangeReport{};
+    result.port = port;
+    std::vector<std::uint32_t> ids;
+    if (manager == nullptr || !networkedUnits(*manager, ids))
+        return false;
     if (ids.empty())
         return true;
     if (confirm && !confirm())
         return false;
-    for (const std::uint32_t id : ids) {
-        std::shared_ptr<IUnitProxy> proxy;
-        if (!manager->getProxy(proxy, id) || !proxy)
+    PortMove move(*manager, waitForUnit, result);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (move.move(ids[i], port))
             continue;
-        if (hasUdpPort(manager, port, id))
-            continue;
-        if (!setUdpPort(manager, port, id))
-            return false;
-        proxy->startApplication(id);
-        if (waitForUnit)
-            waitForUnit(id);
+        // Units on two ports cannot all be reached: the ones moved so far go
+        // back, and the report says where each unit is.
+        result.refusedBy = ids[i];
+        move.moveBack();
+        move.noteUntouched({ids.begin() + static_cast<std::ptrdiff_t>(i) + 1, ids.end()});
+        return false;
     }
     // Units that already used the port needed nothing: that is success too.
     return true;
+}
+
+std::string describePortChange(const PortChangeReport& report)
+{
+    std::string text;
+    if (report.refusedBy != 0)
+        text += "Unit " + std::to_string(report.refusedBy) + " did not take port " + std::to_string(report.port) +
+                ". The port change was undone where possible.\n";
+    for (const PortChangeReport::UnitPort& unit : report.units)
+        text += "Unit " + std::to_string(unit.elementId) + ": " +
+                (unit.portKnown ? "port " + std::to_string(unit.port) : std::string("port unknown")) + "\n";
+    return text;
 }
 
 bool applyConnectionSettings()

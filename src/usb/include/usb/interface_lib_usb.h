@@ -85,6 +85,14 @@ private:
                           libusb_device_handle* handle);
     void readProductName(libusb_device* device, libusb_device_handle* handle);
     void giveContextBack();
+    /// Opens `device` and checks it is one of `productNames` (any when
+    /// empty); nullptr when not, with the handle closed and the context
+    /// given back.
+    libusb_device_handle* openMatching(libusb_device* device, const std::vector<std::string>& productNames);
+    /// Claims interfaceNumber_, else the one after it (interfaceNumber_ then
+    /// names the claimed one); false when neither, with `handle` closed, the
+    /// context given back and interfaceNumber_ as it was.
+    bool claimInterface(libusb_device_handle* handle);
 
     std::uint32_t parameterA_ = 0;
     std::uint32_t parameterB_ = 0;

@@ -36,9 +36,12 @@ __attribute__((visibility("hidden"))) std::string getModuleFilePath();
 [[nodiscard]] bool readFile(const std::string& path, std::string& content);
 
 /// Replaces `path` with `content` atomically: writes a temporary file in the
-/// same folder, flushes it, and renames it over the target. On any failure the
-/// old file is left as it was and false is returned. Text is written as is
-/// (callers use LF line ends).
+/// same folder (".<name>.<process id>.XXXXXX"), flushes it, and renames it
+/// over the target. On any failure the old file is left as it was and false
+/// is returned. Text is written as is (callers use LF line ends).
+/// First removes from the folder the temporary files that killed writers
+/// left: those older than a minute whose process is gone (a name without a
+/// process id, from older saves, counts when its target exists beside it).
 [[nodiscard]] bool writeFileAtomically(const std::string& path, std::string_view content);
 
 /// The file-name part of a path: what follows the last '/' or '\'.

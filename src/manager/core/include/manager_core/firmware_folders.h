@@ -8,7 +8,8 @@
 // by "|,|": hardware type (decimal), that type's name (informative, ignored
 // on reading), kind, folder ('/' separators, ending in '/'). Fields after the
 // fourth belong to the folder (a folder name may hold the separator).
-// Written in key order, replaced atomically.
+// Written in key order, replaced atomically under the lock file beside it
+// (".lock" appended).
 
 #include <cstdint>
 #include <map>
@@ -47,9 +48,15 @@ public:
     /// it exists but cannot be read or is larger than `maxFileSize`; the map
     /// is emptied then.
     bool restore(const std::string& path);
-    /// Writes the map to `path`; false (with the ERROR "Can't store firmware
-    /// folders!") when it cannot be written. The map is kept either way.
-    [[nodiscard]] bool store(const std::string& path) const;
+    /// Writes the folders remembered since the last restore or store to
+    /// `path`, on top of what the file holds now: under an exclusive lock on
+    /// the lock file beside it (waiting at most 10 s), the file is read
+    /// again, these folders replace their keys, and the result is written
+    /// atomically and becomes the map. So programs remembering folders at
+    /// once never lose each other's. False (with the ERROR "Can't store
+    /// firmware folders!") when it cannot be locked or written; the map and
+    /// the changes are kept then.
+    [[nodiscard]] bool store(const std::string& path);
 
     /// The remembered folder; empty when none.
     std::string find(std::uint16_t hwType, const std::string& kind) const;
@@ -66,6 +73,8 @@ public:
 
 private:
     std::map<Key, std::string> folders_;
+    /// Remembered since the last restore or store.
+    std::map<Key, std::string> changed_;
 };
 
 /// Reads a decimal number the way the standard text-to-unsigned conversion

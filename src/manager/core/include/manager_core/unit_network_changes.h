@@ -34,6 +34,9 @@ struct NetworkFields {
     /// Set by `sendNetworkChanges` when the unit refused a change, did not
     /// answer, could not be reached or read back other values.
     bool unitFailed = false;
+    /// Set by `sendNetworkChanges` when a typed value failed the checks made
+    /// before sending (the failing fields are marked; nothing was sent).
+    bool refusedOnPage = false;
 };
 
 /// What the panel lends to `sendNetworkChanges`.
@@ -72,16 +75,29 @@ bool parseDottedQuad(const std::string& text, std::array<std::uint8_t, 4>& bytes
 /// truncated).
 bool parseElementId(const std::string& text, std::uint32_t& id);
 
-/// The panel's APPLY: sends the changed IP (block 1), mask (8) and ID (0) of
-/// the unit `elementId` in one set, after the checks and the ID question;
-/// judges the reply per entry, reads the address and mask back, and after a
-/// confirmed ID change offers to move the MIDI mappings, restarts the unit,
-/// waits for it under its new ID and tells `listener`. Refused or failed
-/// fields are marked. Then the factory-parameter editors send their
-/// changes. Returns the element ID to select afterwards (the new one after
-/// a completed ID change). Nothing is sent when the unit has no proxy, nor
-/// when every change was dropped (a taken or declined ID, a malformed
-/// address), which are then marked as refused.
+/// False for the addresses no unit can hold: 0.0.0.0 and 255.255.255.255.
+bool isUsableAddress(const std::array<std::uint8_t, 4>& bytes);
+/// True for a mask of ones from the top followed only by zeros.
+bool isContiguousMask(const std::array<std::uint8_t, 4>& bytes);
+/// False for the IDs the units reserve: 0, 65530 to 65535, 4294967295.
+bool isAssignableElementId(std::uint32_t id);
+/// True when both texts are dotted quads of the same four numbers
+/// ("192.168.001.079" and "192.168.1.79" are the same address).
+bool sameAddress(const std::string& a, const std::string& b);
+
+/// The panel's APPLY: first checks every changed value (an address that
+/// parses and is usable, a contiguous mask, an assignable ID); when one
+/// fails, the failing fields are marked, `refusedOnPage` is set and nothing
+/// is sent. A changed ID must be free and confirmed, else nothing is sent
+/// and the ID is marked. Then the changed IP (block 1), mask (8) and ID (0)
+/// go to the unit `elementId` in one set; the reply is judged per entry
+/// (refused fields marked, `unitFailed` set), the address and mask are read
+/// back and compared as numbers. When the unit took the new ID, whatever it
+/// did with the rest, it offers to move the MIDI mappings, restarts the
+/// unit, waits for it under its new ID and tells `listener`. Then the
+/// factory-parameter editors send their changes (not after a refusal on the
+/// page, nor to a unit that did not come back). Returns the element ID the
+/// unit holds afterwards. Nothing is sent when the unit has no proxy.
 std::uint32_t sendNetworkChanges(IConnectionManager* manager, std::uint32_t elementId, NetworkFields& fields,
                                  INetworkChangeHost& host, IUpdateListener* listener);
 

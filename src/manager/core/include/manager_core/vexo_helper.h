@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace JOX {
 
@@ -86,17 +87,44 @@ bool hasUdpPort(IConnectionManager* manager, std::uint16_t port, std::uint32_t e
 /// Writes the UDP port; true when the unit accepted it.
 bool setUdpPort(IConnectionManager* manager, std::uint16_t port, std::uint32_t elementId);
 
+/// Reads a unit's UDP port; false when it cannot be read.
+bool readUdpPort(IConnectionManager* manager, std::uint32_t elementId, std::uint16_t& port);
+
+/// What a port change of all units left behind: each networked unit with
+/// the port it holds as far as known.
+struct PortChangeReport {
+    struct UnitPort {
+        std::uint32_t elementId = 0;
+        std::uint16_t port = 0;
+        bool portKnown = false;
+    };
+    std::uint16_t port = 0;         ///< the port asked for
+    std::uint32_t refusedBy = 0;    ///< the unit that refused it; 0 when none did
+    std::vector<UnitPort> units;    ///< in the order they were handled
+    /// Units moved whose old port could not be read or that refused to go
+    /// back: they stay on the new port.
+    std::vector<std::uint32_t> strandedIds;
+};
+
 /// Moves every networked unit (`isNetworkedUnit`) to UDP `port`: without
 /// such units it is done at once;
 /// otherwise `confirm` is asked first (false: nothing changes, false).
 /// Units already on the port are left alone; each other one gets the port,
-/// is restarted and `waitForUnit` (its element ID) waits for it. False as
-/// soon as a unit refuses the port (units changed before keep it) or the
-/// runtime reports units without handing them over; true otherwise, also
-/// when no unit needed a change. Blocks in the callbacks.
+/// is restarted and `waitForUnit` (its element ID) waits for it. When a unit
+/// refuses the port (or does not answer), the units moved before it are
+/// given their old ports back (each restarted and waited for again, last
+/// first), so that the units do not end up split across two ports; false
+/// then. False too when the runtime reports units without handing them
+/// over; true otherwise, also when no unit needed a change. `report`, when
+/// given, tells which unit refused and where every unit is. Blocks in the
+/// callbacks.
 bool changeCommunicationPortOfUnits(IConnectionManager* manager, std::uint16_t port,
                                     const std::function<bool()>& confirm,
-                                    const std::function<void(std::uint32_t)>& waitForUnit);
+                                    const std::function<void(std::uint32_t)>& waitForUnit,
+                                    PortChangeReport* report = nullptr);
+/// The report as lines for the user: which unit refused, then one line per
+/// unit with its port.
+std::string describePortChange(const PortChangeReport& report);
 
 /// Re-applies the transport settings of the process's connection manager.
 bool applyConnectionSettings();

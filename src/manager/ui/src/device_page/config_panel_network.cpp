@@ -93,6 +93,14 @@ void JOXSAConfigPanel::ApplyConfigExt()
             JOX_LOG(LogLevel::Error, "Id not found!");
         } else {
             const std::uint32_t selectAs = propertyData_->sendConfigExt(connectionManager_, id, this, manageApp_);
+            if (propertyData_->lastApplyRefusedOnPage()) {
+                // Nothing was sent: the marked fields keep what was typed, to
+                // be corrected.
+                DialogHelper::showWarning("The marked values cannot be given to a unit (an address of 0.0.0.0 or "
+                                          "255.255.255.255, a mask with gaps, an ID the units reserve: 0 or 65530 "
+                                          "to 65535, 4294967295). Nothing was sent.");
+                return;
+            }
             // The fields show the unit's own values again below; the box says
             // why what was typed is gone.
             if (propertyData_->lastApplyFailed())

@@ -159,10 +159,7 @@ DeviceItemListBox::DeviceItemListBox(wxWindow* parent)
             panel->updateTip();
     });
     Bind(wxEVT_LEAVE_WINDOW, &DeviceItemListBox::onLeave, this);
-    Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
-        event.Skip();
-        queueTipUpdate();
-    });
+    Bind(wxEVT_MOUSEWHEEL, &DeviceItemListBox::onWheel, this);
     for (const auto& type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
                                    wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
                                    wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
@@ -170,6 +167,25 @@ DeviceItemListBox::DeviceItemListBox(wxWindow* parent)
             event.Skip();
             queueTipUpdate();
         });
+}
+
+void DeviceItemListBox::onWheel(wxMouseEvent& event)
+{
+    // The vertical bar is our own, so the toolkit has no scroll range of its
+    // own to move with the wheel: the rows are scrolled here. Partial turns
+    // (fine-grained wheels) add up to whole steps.
+    if (event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || event.GetWheelDelta() <= 0) {
+        event.Skip();
+        return;
+    }
+    wheelRotation_ += event.GetWheelRotation();
+    const int steps = wheelRotation_ / event.GetWheelDelta();
+    wheelRotation_ -= steps * event.GetWheelDelta();
+    if (steps != 0) {
+        const int linesPerStep = event.GetLinesPerAction() > 0 ? event.GetLinesPerAction() : 3;
+        ScrollRows(-steps * linesPerStep);
+    }
+    queueTipUpdate();
 }
 
 void DeviceItemListBox::queueTipUpdate()

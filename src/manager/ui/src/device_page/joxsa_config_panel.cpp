@@ -124,8 +124,28 @@ bool JOXSAConfigPanel::Create()
     pageTimer_->Start(static_cast<int>(timings_.tick.count()), wxTIMER_CONTINUOUS);
     SetBackgroundColour(JOXColours::background());
     auto* main = new wxBoxSizer(wxVERTICAL);
+    main->Add(createHeader(), 0, wxEXPAND);
+    wxPanel* bottom = createBottomBar();
+    createContent();
+    main->Add(contentSizer_, 1, wxEXPAND);
+    main->Add(bottom, 0, wxEXPAND);
+    SetSizer(main);
 
-    const wxString iconFace = JOXHelper::FACE_MATERIAL_SYMBOLS;
+    restoreFirmwareFolders();
+    created_ = true;
+    if (connectionManager_ != nullptr)
+        connectionManager_->addUpdateListener(this);
+    updateDeviceList(false);
+    if (GetParent() != nullptr)
+        CentreOnParent(wxBOTH);
+    Layout();
+    Refresh();
+    lastListCheck_ = std::chrono::steady_clock::now();
+    return true;
+}
+
+wxPanel* JOXSAConfigPanel::createHeader()
+{
     auto* header = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, "panel");
     header->SetBackgroundStyle(wxBG_STYLE_PAINT);
     header->SetMinSize(wxSize(-1, FromDIP(48)));
@@ -134,7 +154,8 @@ bool JOXSAConfigPanel::Create()
         fillHeaderSlice(header, header, dc);
     });
     auto* headerSizer = new wxBoxSizer(wxHORIZONTAL);
-    headerSizer->Add(headerText(header, wxString(wxUniChar(0xE8C1)), JOXHelper::makeFont(20, iconFace, 400),
+    headerSizer->Add(headerText(header, wxString(wxUniChar(0xE8C1)),
+                                JOXHelper::makeFont(20, JOXHelper::FACE_MATERIAL_SYMBOLS, 400),
                                 JOXColours::accentOrange()),
                      0, wxLEFT | wxRIGHT | wxALIGN_CENTER_VERTICAL, FromDIP(16));
     headerSizer->Add(headerText(header, "CONFIGURATION", JOXHelper::makeFont(14, headingFaceName(), 700),
@@ -143,7 +164,13 @@ bool JOXSAConfigPanel::Create()
     unitLabel_ = headerText(header, "", JOXHelper::makeFont(10, headingFaceName(), 400), JOXColours::accentOrange());
     headerSizer->Add(unitLabel_, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, FromDIP(12));
     headerSizer->AddStretchSpacer(1);
+    headerSizer->Add(createTabs(header), 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, FromDIP(16));
+    header->SetSizer(headerSizer);
+    return header;
+}
 
+wxPanel* JOXSAConfigPanel::createTabs(wxWindow* header)
+{
     tabPanel_ = new wxPanel(header, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE,
                             "panel");
     tabPanel_->SetBackgroundColour(tabBox);
@@ -181,10 +208,11 @@ bool JOXSAConfigPanel::Create()
     tabSizer->Add(advancedTabButton_, 0, wxRIGHT | wxTOP | wxBOTTOM | wxALIGN_CENTER_VERTICAL, FromDIP(2));
     tabPanel_->SetSizer(tabSizer);
     tabPanel_->Show(adminMode.load());
-    headerSizer->Add(tabPanel_, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, FromDIP(16));
-    header->SetSizer(headerSizer);
-    main->Add(header, 0, wxEXPAND);
+    return tabPanel_;
+}
 
+wxPanel* JOXSAConfigPanel::createBottomBar()
+{
     auto* bottom = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, "panel");
     bottom->SetBackgroundColour(JOXColours::outline());
     bottom->SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -197,7 +225,7 @@ bool JOXSAConfigPanel::Create()
         dc.DrawLine(0, 0, bottom->GetClientSize().x, 0);
     });
     auto* back = bottomButton(bottom, 6010, "BACK");
-    back->setIconGlyph(wxUniChar(0xE5C4), JOXHelper::makeFont(12, iconFace, 400));
+    back->setIconGlyph(wxUniChar(0xE5C4), JOXHelper::makeFont(12, JOXHelper::FACE_MATERIAL_SYMBOLS, 400));
     cancelButton_ = bottomButton(bottom, 6011, "CANCEL");
     applyButton_ = bottomButton(bottom, 6012, "APPLY");
     for (JOXCustomMenuNavigationButton* b : {cancelButton_, applyButton_}) {
@@ -210,7 +238,11 @@ bool JOXSAConfigPanel::Create()
     bottomSizer->Add(cancelButton_, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, FromDIP(12));
     bottomSizer->Add(applyButton_, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, FromDIP(16));
     bottom->SetSizer(bottomSizer);
+    return bottom;
+}
 
+void JOXSAConfigPanel::createContent()
+{
     contentSizer_ = new wxBoxSizer(wxHORIZONTAL);
     deviceList_ = new DeviceListPanel(this);
     deviceList_->setTipHideDelay(timings_.tipHide);
@@ -241,21 +273,6 @@ bool JOXSAConfigPanel::Create()
     for (wxWindow* w : std::initializer_list<wxWindow*>{propertyData_, verticalScrollBar_, horizontalScrollBar_,
                                                         shadowPanel_})
         w->Hide();
-    main->Add(contentSizer_, 1, wxEXPAND);
-    main->Add(bottom, 0, wxEXPAND);
-    SetSizer(main);
-
-    restoreFirmwareFolders();
-    created_ = true;
-    if (connectionManager_ != nullptr)
-        connectionManager_->addUpdateListener(this);
-    updateDeviceList(false);
-    if (GetParent() != nullptr)
-        CentreOnParent(wxBOTH);
-    Layout();
-    Refresh();
-    lastListCheck_ = std::chrono::steady_clock::now();
-    return true;
 }
 
 void JOXSAConfigPanel::setTimings(const ConfigPageTimings& timings)

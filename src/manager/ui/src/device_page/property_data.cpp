@@ -175,7 +175,30 @@ wxSizer* PropertyData::buildContent(IConnectionManager* manager)
     connectionManager_ = manager;
     statusPanel_ = new PropertyDataMain(this, wxID_ANY, adminMode_, hiddenAdminMode_);
     statusPanel_->Show();
+    createFieldPanels();
+    createFields();
+    createSwitchGrids();
 
+    rows_ = {{idLabel_, idField_, nullptr, false},         {dhcpLabel_, dhcpSwitch_, nullptr, false},
+             {ipLabel_, ipField_, nullptr, false},         {ipMaskLabel_, ipMaskField_, nullptr, false},
+             {macLabel_, macField_, nullptr, false},       {udpPortLabel_, udpPortField_, nullptr, false},
+             {modeLabel_, modeChoice_, nullptr, false},    {linksLabel_, nullptr, linksGrid_, true},
+             {slotsLabel_, nullptr, slotsGrid_, true}};
+    // Placeholder: the default-settings and LED/meter editors add their rows
+    // here once the unit configuration engine exists (the lists are empty).
+
+    createCard();
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(statusPanel_, 0, wxEXPAND);
+    top->Add(cardPanel_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(30));
+    pageBuilt_ = true;
+    hideUnitFields();
+    layoutDefaultPanel();
+    return top;
+}
+
+void PropertyData::createFieldPanels()
+{
     advancedPanel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxTAB_TRAVERSAL);
     advancedPanel_->SetBackgroundColour(JOXColours::panelBackground());
     advancedPanel_->SetForegroundColour(JOXColours::textPrimary());
@@ -187,7 +210,10 @@ wxSizer* PropertyData::buildContent(IConnectionManager* manager)
     });
     defaultPanel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxTAB_TRAVERSAL);
     defaultPanel_->SetBackgroundColour(JOXColours::panelBackground());
+}
 
+void PropertyData::createFields()
+{
     idLabel_ = makeLabel("ID");
     ipLabel_ = makeLabel("IP");
     ipMaskLabel_ = makeLabel("IP MASK");
@@ -213,35 +239,32 @@ wxSizer* PropertyData::buildContent(IConnectionManager* manager)
     const wxString modes[] = {"ON", "OFF", "TIME BASED", "AUTO"};
     modeChoice_ = new JOXCustomDropdown(defaultPanel_, PropertyIds::CommunicationMode, wxDefaultPosition,
                                         wxDefaultSize, 4, modes);
+}
 
+void PropertyData::createSwitchGrids()
+{
     linksGrid_ = new wxFlexGridSizer(1, 9, FromDIP(4), FromDIP(5));
     for (std::size_t i = 0; i < stereoLinkBoxes_.size(); ++i) {
-        auto* box = new JOXCustomCheckBox(defaultPanel_, PropertyIds::StereoLinkBox,
-                                          wxString::Format("S%zu-S%zu", i + 1, i + 2), wxDefaultPosition,
-                                          wxDefaultSize, wxBORDER_NONE);
-        box->SetClientObject(new SwitchIndex(static_cast<int>(i)));
-        box->SetForegroundColour(JOXColours::textSecondary());
-        stereoLinkBoxes_[i] = box;
-        linksGrid_->Add(box, 1, wxEXPAND);
+        stereoLinkBoxes_[i] = makeSwitchBox(PropertyIds::StereoLinkBox, wxString::Format("S%zu-S%zu", i + 1, i + 2), i);
+        linksGrid_->Add(stereoLinkBoxes_[i], 1, wxEXPAND);
     }
     slotsGrid_ = new wxFlexGridSizer(1, 8, FromDIP(4), FromDIP(5));
     for (std::size_t i = 0; i < slotBoxes_.size(); ++i) {
-        auto* box = new JOXCustomCheckBox(defaultPanel_, PropertyIds::SlotBox, wxString::Format("Slot %zu", i + 1),
-                                          wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
-        box->SetClientObject(new SwitchIndex(static_cast<int>(i)));
-        box->SetForegroundColour(JOXColours::textSecondary());
-        slotBoxes_[i] = box;
-        slotsGrid_->Add(box, 1, wxEXPAND);
+        slotBoxes_[i] = makeSwitchBox(PropertyIds::SlotBox, wxString::Format("Slot %zu", i + 1), i);
+        slotsGrid_->Add(slotBoxes_[i], 1, wxEXPAND);
     }
+}
 
-    rows_ = {{idLabel_, idField_, nullptr, false},         {dhcpLabel_, dhcpSwitch_, nullptr, false},
-             {ipLabel_, ipField_, nullptr, false},         {ipMaskLabel_, ipMaskField_, nullptr, false},
-             {macLabel_, macField_, nullptr, false},       {udpPortLabel_, udpPortField_, nullptr, false},
-             {modeLabel_, modeChoice_, nullptr, false},    {linksLabel_, nullptr, linksGrid_, true},
-             {slotsLabel_, nullptr, slotsGrid_, true}};
-    // Placeholder: the default-settings and LED/meter editors add their rows
-    // here once the unit configuration engine exists (the lists are empty).
+JOXCustomCheckBox* PropertyData::makeSwitchBox(int id, const wxString& label, std::size_t index)
+{
+    auto* box = new JOXCustomCheckBox(defaultPanel_, id, label, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
+    box->SetClientObject(new SwitchIndex(static_cast<int>(index)));
+    box->SetForegroundColour(JOXColours::textSecondary());
+    return box;
+}
 
+void PropertyData::createCard()
+{
     cardPanel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxTAB_TRAVERSAL);
     cardPanel_->SetBackgroundColour(JOXColours::background());
     cardPanel_->SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -268,14 +291,6 @@ wxSizer* PropertyData::buildContent(IConnectionManager* manager)
     cardSizer->Add(defaultPanel_, 0, wxEXPAND | wxALL, FromDIP(24));
     cardPanel_->SetSizer(cardSizer);
     advancedPanel_->Hide();
-
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(statusPanel_, 0, wxEXPAND);
-    top->Add(cardPanel_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(30));
-    pageBuilt_ = true;
-    hideUnitFields();
-    layoutDefaultPanel();
-    return top;
 }
 
 void PropertyData::setScrollBars(JOXCustomScrollBar* vertical, JOXCustomScrollBar* horizontal)
@@ -531,60 +546,11 @@ void PropertyData::Update(IConnectionManager* manager, std::uint32_t id)
         updateLayout();
         return;
     }
-    statusPanel_->updateUnit(entry);
-    const std::string uptime = VexoHelper::getUptime(manager, id);
-    if (!uptime.empty())
-        statusPanel_->setUptimeText(uptime);
-    std::uint32_t serviceId = 0;
-    VexoHelper::getServiceId(manager, id, serviceId);
-    statusPanel_->setServiceId(serviceId);
-
-    const std::uint16_t type = entry->getHWType();
-    if (VexoHelper::isNetworkedUnit(entry->getVendorId(), type)) {
-        JOX_LOG(LogLevel::Trace, "UNIT with ETH and optional LINK status.");
-        const bool chassis = type == 1;
-        ioVariant_ = type >= 21 && type <= 23;
-        const auto executor = VexoHelper::getExecutor(manager, entry->getElementId());
-        std::string ip, mac, port, dhcpIp, mask;
-        std::uint8_t dhcp = 255;
-        VexoHelper::getNetworkInfo(executor, ip, mac, port, dhcp, dhcpIp, &mask);
-        setReportedIpAddress(ip);
-        if (mask.empty())
-            mask = defaultMask;
-        std::string shown = ip;
-        showNetworkRows(dhcp != 255, chassis, chassis);
-        if (dhcp != 255) {
-            if (dhcp == 1)
-                shown = dhcpIp;
-            dhcpSwitch_->SetValue(dhcp);
-        }
-        if (dhcp == 1 && entry->getSlot() == 254) {
-            ipField_->editField()->SetValidator(wxDefaultValidator);
-            shown = UsbPlaceholder;
-        } else {
-            ipField_->editField()->SetValidator(makeIpValidator());
-        }
-        shownIpAddress_ = shown;
-        dhcpState_ = dhcp;
-        ipField_->ChangeValue(wxString::FromUTF8(shown));
-        shownIpMask_ = mask;
-        ipMaskField_->ChangeValue(wxString::FromUTF8(mask));
-        ipMaskField_->resetHighlightColour();
-        macField_->ChangeValue(wxString::FromUTF8(mac));
-        udpPortField_->ChangeValue(wxString::FromUTF8(port));
-        dhcpSwitch_->Refresh();
-        ipField_->Enable(dhcpSwitch_->GetValue() != 1);
-        dhcpSwitch_->Refresh();
-        updateIpMaskRow();
-        std::uint8_t mode = communicationMode_;
-        if (VexoHelper::getCommunicationMode(executor, mode))
-            communicationMode_ = mode;
-        modeChoice_->SetSelection(communicationMode_);
-        // The unit's switch states are not read: the runtime offers no read
-        // of its switch list, so the boxes keep what was last set here.
-    } else {
+    showUnitStatus(manager, id, entry);
+    if (VexoHelper::isNetworkedUnit(entry->getVendorId(), entry->getHWType()))
+        showNetworkSettings(manager, *entry);
+    else
         hideUnitFields();
-    }
     // Placeholder: the editors of the unit's hardware type are attached here
     // once the unit configuration engine exists.
     elementIdText_ = std::to_string(id);
@@ -592,6 +558,64 @@ void PropertyData::Update(IConnectionManager* manager, std::uint32_t id)
     idField_->resetHighlightColour();
     layoutDefaultPanel();
     updateLayout();
+}
+
+void PropertyData::showUnitStatus(IConnectionManager* manager, std::uint32_t id,
+                                  const std::shared_ptr<ConnectionEntry>& entry)
+{
+    statusPanel_->updateUnit(entry);
+    const std::string uptime = VexoHelper::getUptime(manager, id);
+    if (!uptime.empty())
+        statusPanel_->setUptimeText(uptime);
+    std::uint32_t serviceId = 0;
+    VexoHelper::getServiceId(manager, id, serviceId);
+    statusPanel_->setServiceId(serviceId);
+}
+
+void PropertyData::showNetworkSettings(IConnectionManager* manager, const ConnectionEntry& entry)
+{
+    JOX_LOG(LogLevel::Trace, "UNIT with ETH and optional LINK status.");
+    const std::uint16_t type = entry.getHWType();
+    const bool chassis = type == 1;
+    ioVariant_ = type >= 21 && type <= 23;
+    const auto executor = VexoHelper::getExecutor(manager, entry.getElementId());
+    std::string ip, mac, port, dhcpIp, mask;
+    std::uint8_t dhcp = 255;
+    VexoHelper::getNetworkInfo(executor, ip, mac, port, dhcp, dhcpIp, &mask);
+    setReportedIpAddress(ip);
+    if (mask.empty())
+        mask = defaultMask;
+    std::string shown = ip;
+    showNetworkRows(dhcp != 255, chassis, chassis);
+    if (dhcp != 255) {
+        if (dhcp == 1)
+            shown = dhcpIp;
+        dhcpSwitch_->SetValue(dhcp);
+    }
+    if (dhcp == 1 && entry.getSlot() == 254) {
+        ipField_->editField()->SetValidator(wxDefaultValidator);
+        shown = UsbPlaceholder;
+    } else {
+        ipField_->editField()->SetValidator(makeIpValidator());
+    }
+    shownIpAddress_ = shown;
+    dhcpState_ = dhcp;
+    ipField_->ChangeValue(wxString::FromUTF8(shown));
+    shownIpMask_ = mask;
+    ipMaskField_->ChangeValue(wxString::FromUTF8(mask));
+    ipMaskField_->resetHighlightColour();
+    macField_->ChangeValue(wxString::FromUTF8(mac));
+    udpPortField_->ChangeValue(wxString::FromUTF8(port));
+    dhcpSwitch_->Refresh();
+    ipField_->Enable(dhcpSwitch_->GetValue() != 1);
+    dhcpSwitch_->Refresh();
+    updateIpMaskRow();
+    std::uint8_t mode = communicationMode_;
+    if (VexoHelper::getCommunicationMode(executor, mode))
+        communicationMode_ = mode;
+    modeChoice_->SetSelection(communicationMode_);
+    // The unit's switch states are not read: the runtime offers no read of
+    // its switch list, so the boxes keep what was last set here.
 }
 
 void PropertyData::clear()
@@ -691,6 +715,7 @@ std::uint32_t PropertyData::sendConfigExt(IConnectionManager* manager, std::uint
                                           IUpdateListener* listener, BaseManageApp* manageApp)
 {
     lastApplyFailed_ = false;
+    lastApplyRefusedOnPage_ = false;
     if (!pageBuilt_) {
         JOX_LOG(LogLevel::Error, "Not yet created!");
         return elementId;
@@ -707,6 +732,7 @@ std::uint32_t PropertyData::sendConfigExt(IConnectionManager* manager, std::uint
     ChangeHost host(*this, manageApp);
     const std::uint32_t result = sendNetworkChanges(manager, elementId, fields, host, listener);
     lastApplyFailed_ = fields.unitFailed;
+    lastApplyRefusedOnPage_ = fields.refusedOnPage;
     shownIpAddress_ = fields.unitIpText;
     shownIpMask_ = fields.unitIpMaskText;
     elementIdText_ = fields.unitElementIdText;

@@ -67,38 +67,31 @@ PropertyDataMain::PropertyDataMain(wxWindow* parent, wxWindowID id, bool admin, 
       adminMode(admin), calibrationEnabled_(calibrationEnabled)
 {
     SetBackgroundColour(JOXColours::background());
-    const wxColour panel = JOXColours::panelBackground();
+    createStatusCard();
+    createImageCard();
+    statusCard_->SetMinSize(wxSize(-1, FromDIP(240)));
+    imageCard_->SetMinSize(wxSize(-1, FromDIP(240)));
+    auto* cards = new wxBoxSizer(wxHORIZONTAL);
+    cards->Add(statusCard_, 1, wxEXPAND | wxRIGHT, FromDIP(8));
+    cards->Add(imageCard_, 1, wxEXPAND);
+    auto* main = new wxBoxSizer(wxVERTICAL);
+    main->Add(cards, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(30));
+    createButtons();
+    main->Add(buttonPanel_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(30));
+    SetSizer(main);
+    updateCalibrationButton();
+}
 
+void PropertyDataMain::createStatusCard()
+{
+    const wxColour panel = JOXColours::panelBackground();
     statusCard_ = new JOXCardPanel(this, wxID_ANY, JOXColours::accentCyan(), 3, 8);
     auto* statusSizer = new wxBoxSizer(wxVERTICAL);
     statusSizer->Add(makeText(statusCard_, "DEVICE STATUS", captionFont(8, 700), JOXColours::accentCyan(), panel), 0,
                      wxLEFT | wxTOP, FromDIP(24));
     statusSizer->AddStretchSpacer(1);
-
-    auto* firmwareRow = new wxPanel(statusCard_, wxID_ANY);
-    firmwareRow->SetBackgroundColour(panel);
-    auto* firmwareSizer = new wxBoxSizer(wxHORIZONTAL);
-    firmwareSizer->Add(makeText(firmwareRow, "FIRMWARE", captionFont(8, 400), JOXColours::textSecondary(), panel), 0,
-                       wxALIGN_CENTER_VERTICAL);
-    firmwareSizer->AddStretchSpacer(1);
-    firmwareValue_ = makeText(firmwareRow, "", valueFont(10), JOXColours::textPrimary(), panel);
-    softwareStateText_ = makeText(firmwareRow, "", valueFont(10), okColour, panel);
-    firmwareSizer->Add(firmwareValue_, 0, wxALIGN_CENTER_VERTICAL);
-    firmwareSizer->Add(softwareStateText_, 0, wxALIGN_CENTER_VERTICAL);
-    firmwareRow->SetSizer(firmwareSizer);
-    statusSizer->Add(firmwareRow, 0, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(24));
-
-    auto* statusRow = new wxPanel(statusCard_, wxID_ANY);
-    statusRow->SetBackgroundColour(panel);
-    auto* statusRowSizer = new wxBoxSizer(wxHORIZONTAL);
-    statusRowSizer->AddStretchSpacer(1);
-    deviceStatusText_ = makeText(statusRow, "", valueFont(9), okColour, panel);
-    statusMessageText_ = makeText(statusRow, "", valueFont(9), okColour, panel);
-    statusRowSizer->Add(deviceStatusText_, 0, wxALIGN_CENTER_VERTICAL);
-    statusRowSizer->Add(statusMessageText_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, FromDIP(8));
-    statusMessageText_->Hide();
-    statusRow->SetSizer(statusRowSizer);
-    statusSizer->Add(statusRow, 0, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(24));
+    statusSizer->Add(createFirmwareRow(), 0, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(24));
+    statusSizer->Add(createStatusRow(), 0, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(24));
     statusSizer->AddStretchSpacer(1);
 
     const std::pair<const char*, wxStaticText**> rows[] = {{"HW VERSION", &hwVersionValue_},
@@ -116,7 +109,43 @@ PropertyDataMain::PropertyDataMain(wxWindow* parent, wxWindowID id, bool admin, 
     serviceIdRow_->Hide();
     statusSizer->AddSpacer(FromDIP(24));
     statusCard_->SetSizer(statusSizer);
+}
 
+wxPanel* PropertyDataMain::createFirmwareRow()
+{
+    const wxColour panel = JOXColours::panelBackground();
+    auto* firmwareRow = new wxPanel(statusCard_, wxID_ANY);
+    firmwareRow->SetBackgroundColour(panel);
+    auto* firmwareSizer = new wxBoxSizer(wxHORIZONTAL);
+    firmwareSizer->Add(makeText(firmwareRow, "FIRMWARE", captionFont(8, 400), JOXColours::textSecondary(), panel), 0,
+                       wxALIGN_CENTER_VERTICAL);
+    firmwareSizer->AddStretchSpacer(1);
+    firmwareValue_ = makeText(firmwareRow, "", valueFont(10), JOXColours::textPrimary(), panel);
+    softwareStateText_ = makeText(firmwareRow, "", valueFont(10), okColour, panel);
+    firmwareSizer->Add(firmwareValue_, 0, wxALIGN_CENTER_VERTICAL);
+    firmwareSizer->Add(softwareStateText_, 0, wxALIGN_CENTER_VERTICAL);
+    firmwareRow->SetSizer(firmwareSizer);
+    return firmwareRow;
+}
+
+wxPanel* PropertyDataMain::createStatusRow()
+{
+    const wxColour panel = JOXColours::panelBackground();
+    auto* statusRow = new wxPanel(statusCard_, wxID_ANY);
+    statusRow->SetBackgroundColour(panel);
+    auto* statusRowSizer = new wxBoxSizer(wxHORIZONTAL);
+    statusRowSizer->AddStretchSpacer(1);
+    deviceStatusText_ = makeText(statusRow, "", valueFont(9), okColour, panel);
+    statusMessageText_ = makeText(statusRow, "", valueFont(9), okColour, panel);
+    statusRowSizer->Add(deviceStatusText_, 0, wxALIGN_CENTER_VERTICAL);
+    statusRowSizer->Add(statusMessageText_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, FromDIP(8));
+    statusMessageText_->Hide();
+    statusRow->SetSizer(statusRowSizer);
+    return statusRow;
+}
+
+void PropertyDataMain::createImageCard()
+{
     imageCard_ = new JOXCardPanel(this, wxID_ANY, JOXColours::accentOrange(), 3, 8);
     auto* imageSizer = new wxBoxSizer(wxVERTICAL);
     imageSizer->AddStretchSpacer(1);
@@ -126,7 +155,7 @@ PropertyDataMain::PropertyDataMain(wxWindow* parent, wxWindowID id, bool admin, 
         if (!ModelPictures::modelImages(m.name, normal, doubled))
             continue;
         auto* image = new JOXScalableImage(imageCard_, wxID_ANY, normal, doubled);
-        image->SetBackgroundColour(panel);
+        image->SetBackgroundColour(JOXColours::panelBackground());
         image->Hide();
         modelImages_[m.hwType] = image;
     }
@@ -134,15 +163,10 @@ PropertyDataMain::PropertyDataMain(wxWindow* parent, wxWindowID id, bool admin, 
         imageSizer->Add(image, 0, wxALIGN_CENTER_HORIZONTAL);
     imageSizer->AddStretchSpacer(1);
     imageCard_->SetSizer(imageSizer);
+}
 
-    statusCard_->SetMinSize(wxSize(-1, FromDIP(240)));
-    imageCard_->SetMinSize(wxSize(-1, FromDIP(240)));
-    auto* cards = new wxBoxSizer(wxHORIZONTAL);
-    cards->Add(statusCard_, 1, wxEXPAND | wxRIGHT, FromDIP(8));
-    cards->Add(imageCard_, 1, wxEXPAND);
-    auto* main = new wxBoxSizer(wxVERTICAL);
-    main->Add(cards, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(30));
-
+void PropertyDataMain::createButtons()
+{
     buttonPanel_ = new wxPanel(this, wxID_ANY);
     buttonPanel_->SetBackgroundColour(JOXColours::background());
     const std::pair<int, const char*> buttons[] = {{BootloaderId, "BOOTLOADER"},   {UpgradeFpgaId, "UPGRADE FPGA"},
@@ -160,9 +184,6 @@ PropertyDataMain::PropertyDataMain(wxWindow* parent, wxWindowID id, bool admin, 
     }
     upgradeFpgaButton_->Hide();
     buttonPanel_->SetSizer(new wxGridSizer(1, 1, 0, 0));
-    main->Add(buttonPanel_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(30));
-    SetSizer(main);
-    updateCalibrationButton();
 }
 
 PropertyDataMain::~PropertyDataMain() = default;

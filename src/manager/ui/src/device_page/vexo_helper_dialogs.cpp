@@ -33,7 +33,15 @@ bool changeCommunicationPort(wxWindow* parent, IConnectionManager* manager, std:
         dialog.setTiming(timing);
         (void)dialog.waitForReconnection(manager, id, waitSeconds);
     };
-    return changeCommunicationPortOfUnits(manager, port, confirm, wait);
+    PortChangeReport report;
+    if (changeCommunicationPortOfUnits(manager, port, confirm, wait, &report))
+        return true;
+    if (report.refusedBy != 0) {
+        wxMessageDialog box(nullptr, wxString::FromUTF8(describePortChange(report)), "PORT CHANGE FAILED",
+                            wxOK | wxICON_ERROR);
+        box.ShowModal();
+    }
+    return false;
 }
 
 } // namespace JOX::VexoHelper

@@ -58,6 +58,7 @@ protected:
 private:
     void onMotion(wxMouseEvent& event);
     void onLeave(wxMouseEvent& event);
+    void onWheel(wxMouseEvent& event);
     void queueTipUpdate();
 
     std::vector<DeviceListRow> rows_;
@@ -65,6 +66,8 @@ private:
     mutable std::vector<wxRect> rowRects_;
     int hoverRow_ = -1;
     JOXCustomScrollBar* scrollBar_ = nullptr;
+    /// Wheel rotation not yet turned into whole steps.
+    int wheelRotation_ = 0;
 };
 
 /// The titled panel around the list. UI thread only, except

@@ -150,6 +150,11 @@ private:
     void onStereoLinkBoxChanged(wxCommandEvent& event);
     void onSlotBoxChanged(wxCommandEvent& event);
     void onSwitchBox(wxCommandEvent& event, std::uint8_t type);
+    /// The parts of the page, built once by Create.
+    wxPanel* createHeader();
+    wxPanel* createTabs(wxWindow* header);
+    wxPanel* createBottomBar();
+    void createContent();
     void applyTabStyle();
     void firmwarePromptStep();
     bool waitForUnit(std::uint32_t elementId);

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ namespace JOX {
 
 class AbstractHWConfig;
 class BaseManageApp;
+class ConnectionEntry;
 class HWConfigCommon;
 class IConnectionManager;
 class IUpdateListener;
@@ -95,6 +97,9 @@ public:
     /// The last `sendConfigExt` met a unit that refused a change, did not
     /// answer or read back other values.
     bool lastApplyFailed() const { return lastApplyFailed_; }
+    /// The last `sendConfigExt` sent nothing: a typed value failed the checks
+    /// (its field is marked and keeps the typed text).
+    bool lastApplyRefusedOnPage() const { return lastApplyRefusedOnPage_; }
     void showAdvancedSettings(bool advanced);
     bool isNetworkConfigModified();
     bool isCommunicationModeChanged();
@@ -142,7 +147,16 @@ private:
     class ChangeHost;
 
     wxSizer* buildContent(IConnectionManager* manager);
+    /// The steps of buildContent, in their order.
+    void createFieldPanels();
+    void createFields();
+    void createSwitchGrids();
+    JOXCustomCheckBox* makeSwitchBox(int id, const wxString& label, std::size_t index);
+    void createCard();
     wxStaticText* makeLabel(const wxString& text);
+    /// The steps of Update: the status card, then a networked unit's rows.
+    void showUnitStatus(IConnectionManager* manager, std::uint32_t id, const std::shared_ptr<ConnectionEntry>& entry);
+    void showNetworkSettings(IConnectionManager* manager, const ConnectionEntry& entry);
     void updateScrollBars();
     void onSize(wxSizeEvent& event);
     void onPlixSetDefault(wxCommandEvent& event);
@@ -194,6 +208,7 @@ private:
     mutable std::mutex reportedIpMutex_;
     std::string reportedIpAddress_;
     bool lastApplyFailed_ = false;
+    bool lastApplyRefusedOnPage_ = false;
 
     // Placeholders: the editors of the unit configuration engine.
     std::vector<AbstractHWConfig*> ledPatternEditors_;

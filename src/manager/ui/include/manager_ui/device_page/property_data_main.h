@@ -76,6 +76,12 @@ public:
     static const wxColour alertColour;
 
 private:
+    /// The parts built by the constructor, in their order.
+    void createStatusCard();
+    wxPanel* createFirmwareRow();
+    wxPanel* createStatusRow();
+    void createImageCard();
+    void createButtons();
     wxPanel* createInfoRow(wxWindow* card, const wxString& caption, wxStaticText*& value);
 
     JOXCardPanel* statusCard_ = nullptr;

@@ -24,7 +24,9 @@ bool canChangeElementId(std::uint32_t newId, IConnectionManager* manager);
 /// use the port yet the new one, restarts it and waits for it in a
 /// "Reconnecting" dialog over `parent`. True when every unit uses the port
 /// afterwards (also when none needed a change, and without units); false
-/// when the user said No or a unit refused.
+/// when the user said No or a unit refused. After a refusal the units moved
+/// before it are moved back, and a box lists which unit refused and the
+/// port each unit is on.
 bool changeCommunicationPort(wxWindow* parent, IConnectionManager* manager, std::uint16_t port,
                              int waitSeconds = 30, const ReconnectionTiming& timing = {});
 
