@@ -176,6 +176,17 @@ public:
                answer.size() == 8 && readU32At(answer, 0) == fault.elementId && readU32At(answer, 4) == 1;
     }
 
+    bool announce(std::uint32_t elementId, std::uint8_t type, const std::vector<std::uint8_t>& payload) override
+    {
+        std::vector<std::uint8_t> request;
+        appendU32(request, elementId);
+        appendU32(request, type);
+        request.insert(request.end(), payload.begin(), payload.end());
+        std::vector<std::uint8_t> answer;
+        return ask(ServiceMessage::ScriptAnnounce, request, ServiceMessage::AnnounceResult, answer) &&
+               answer.size() == 8 && readU32At(answer, 0) == elementId && readU32At(answer, 4) == 1;
+    }
+
     void refresh() override
     {
         std::vector<std::uint8_t> request;
@@ -291,7 +302,8 @@ private:
                 frames_(readU32At(payload, 0), std::vector<std::uint8_t>(payload.begin() + 4, payload.end()));
             return;
         case ServiceMessage::Journal:
-        case ServiceMessage::FaultResult: {
+        case ServiceMessage::FaultResult:
+        case ServiceMessage::AnnounceResult: {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 answers_[type] = std::move(payload);

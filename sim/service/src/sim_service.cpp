@@ -358,6 +358,18 @@ struct SimService::Impl {
               encodeJournal(id, unit ? unit->journal() : std::vector<std::vector<std::uint8_t>>{}));
     }
 
+    /// A unit reports a change of its own, as when its panel is used.
+    void onScriptAnnounce(const ClientPtr& client, const Payload& payload)
+    {
+        if (payload.size() < 8 || readU32At(payload, 4) > 0xFF)
+            return;
+        const std::uint32_t id = readU32At(payload, 0);
+        const auto h = currentHost();
+        const std::vector<std::uint8_t> body(payload.begin() + 8, payload.end());
+        const bool ok = h && h->announce(id, static_cast<std::uint8_t>(readU32At(payload, 4)), body);
+        write(*client, ServiceMessage::AnnounceResult, words({id, ok ? 1u : 0u}));
+    }
+
     void onFaultRequest(const ClientPtr& client, const Payload& payload)
     {
         FaultRequest request;
@@ -396,6 +408,7 @@ struct SimService::Impl {
             {ServiceMessage::FrameToUnit, &Impl::onFrameToUnit},
             {ServiceMessage::JournalRequest, &Impl::onJournalRequest},
             {ServiceMessage::FaultRequest, &Impl::onFaultRequest},
+            {ServiceMessage::ScriptAnnounce, &Impl::onScriptAnnounce},
         };
         return table;
     }

@@ -71,8 +71,9 @@ public:
     [[nodiscard]] static bool injectFault(const SimulatedFault& fault);
     /// The unit reports a change of its own, as a unit does when its panel
     /// is used: a message of `type` with `payload` (sequence 0, not wrapped)
-    /// reaches the runtime's listeners from the simulation's thread. Direct
-    /// mode only: false in service mode and for an absent unit.
+    /// reaches the runtime's listeners from the simulation's thread, in
+    /// service mode those of every client of the service. False for an
+    /// absent unit.
     [[nodiscard]] static bool announce(std::uint32_t elementId, std::uint8_t type,
                                        const std::vector<std::uint8_t>& payload);
 };

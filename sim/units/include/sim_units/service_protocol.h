@@ -42,6 +42,10 @@ inline constexpr std::uint32_t ScriptAlarm = 108;
 /// To the service or the supervisor: the status flag {mode u32}: 0 clear,
 /// 1 set, 2 what the units say.
 inline constexpr std::uint32_t ScriptIncompatible = 109;
+/// To the service: unit {element ID u32} reports a change of its own, as
+/// when its panel is used: {element ID, message type u32, payload bytes}.
+inline constexpr std::uint32_t ScriptAnnounce = 110;
+inline constexpr std::uint32_t AnnounceResult = 111; ///< {element ID, ok u32}
 } // namespace ServiceMessage
 
 /// Alarm keys and states.

@@ -1,0 +1,290 @@
+#include "daw_rig.h"
+
+#include "../bundle_fixtures.h"
+
+#include <runtime/iconnection_manager.h>
+#include <runtime/simulation_control.h>
+#include <runtime/vexo_context.h>
+#include <runtime/vexo_context_ext.h>
+#include <unit/message_type.h>
+#include <unit/param_list_view.h>
+#include <unit/unit_frame_parser.h>
+
+#include <test_support/free_port.h>
+#include <test_support/run_program.h>
+#include <test_support/wait.h>
+
+#include <glib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+namespace vexo::test::daw {
+namespace {
+
+namespace fs = std::filesystem;
+namespace crestor = vexo::test::crestor;
+using namespace std::chrono_literals;
+
+constexpr const char* luaTool = "/usr/bin/ardour7-lua";
+constexpr std::uint8_t wholeUnit = crestor::kWholeUnit;
+/// Parameter writes: one byte per value, flagged, and 16-bit values.
+constexpr std::uint8_t flaggedWrite = 70;
+constexpr std::uint8_t wideWrite = 71;
+
+std::string kindName(Kind kind)
+{
+    return kind == Kind::Vst3 ? "VST3" : "LXVST";
+}
+
+} // namespace
+
+std::string unavailable()
+{
+    if (std::string why = crestor::scannersUnavailable(); !why.empty())
+        return why;
+    if (!fs::exists(luaTool))
+        return "ardour7-lua is missing (Debian package ardour; scripts/setup.sh installs it)";
+    return {};
+}
+
+std::vector<std::uint16_t> writesTo(std::uint8_t address)
+{
+    std::vector<std::uint16_t> values;
+    for (const auto& bytes : JOX::SimulationControl::receivedFrames(kUnitId)) {
+        JOX::UnitFrame frame;
+        if (JOX::UnitFrameParser::parseExact(bytes, frame) != JOX::FrameStatus::Ok ||
+            frame.channel != JOX::MessageFrame::NoChannel)
+            continue;
+        const bool wide = frame.type == wideWrite;
+        if (frame.type != JOX::MessageType::ParamChange && frame.type != flaggedWrite && !wide)
+            continue;
+        JOX::ParamListView list;
+        if (JOX::ParamListView::parse(frame.body, wide, list) != JOX::FrameStatus::Ok)
+            continue;
+        for (std::size_t i = 0; i < list.count(); ++i) {
+            if (wide && list.wideAt(i).id == address)
+                values.push_back(static_cast<std::uint16_t>(list.wideAt(i).value));
+            else if (!wide && list.narrowAt(i).id == address)
+                values.push_back(list.narrowAt(i).value);
+        }
+    }
+    return values;
+}
+
+std::size_t stateWrites()
+{
+    std::size_t n = 0;
+    for (const auto& f : JOX::SimulationControl::receivedFrames(kUnitId))
+        n += f.size() > 1 && f[1] == JOX::MessageType::ParametersStateInfo ? 1 : 0;
+    return n;
+}
+
+bool unitPaired()
+{
+    JOX::SimulatedLinkState state;
+    return JOX::SimulationControl::linkState(kUnitId, state) && state.primaryClients.count(wholeUnit) != 0;
+}
+
+bool turnUnitPanel(std::uint8_t address, std::uint16_t value)
+{
+    const std::vector<std::uint8_t> body{address, static_cast<std::uint8_t>(value & 0xFF),
+                                         static_cast<std::uint8_t>(value >> 8), wholeUnit, 0, 0, 0, 0};
+    return JOX::SimulationControl::announce(kUnitId, JOX::ReplyType::ParamFromUnit, body);
+}
+
+DawRig::DawRig(Kind kind) : kind_(kind) {}
+
+DawRig::~DawRig()
+{
+    if (session_.started() && session_.running())
+        session_.terminate();
+    if (manager_ != nullptr)
+        manager_->release();
+    service_.stop();
+}
+
+std::string DawRig::start()
+{
+    port_ = vexo::test::freeTcpPort();
+    writeConfiguration(false);
+    vexo::test::writeDataFile("scenario.txt", "unit id=" + std::to_string(kUnitId) + " type=24 slot=3\n");
+    if (!service_.start(JOX::sim::ServiceProcess::defaultProgram(),
+                        {"--scenario", vexo::test::dataFolder() + "scenario.txt"}))
+        return "the simulated service did not start";
+    // This process watches the unit through the same service.
+    JOX::RuntimeOptions options;
+    options.mode = JOX::RuntimeOptions::Mode::Service;
+    options.replyTimeoutMs = 20000;
+    if (!JOX::VexoContextExt::configure(options))
+        return "the runtime could not be configured";
+    manager_ = JOX::VexoContext::getConnectionManager();
+    if (!manager_->setup(0, 0, "daw-rig", 0) || !manager_->start())
+        return "the runtime did not start";
+    return installAndScan();
+}
+
+void DawRig::writeConfiguration(bool memorySync)
+{
+    vexo::test::writeDataFile("config/joxconfig_user.xml",
+                              "<?xml version=\"1.0\"?><jox-config><core><memory-sync>" +
+                                  std::string(memorySync ? "1" : "0") + "</memory-sync></core><network><service-port>" +
+                                  std::to_string(port_) + "</service-port></network></jox-config>");
+}
+
+std::string DawRig::installAndScan()
+{
+    fs::create_directories(home_.path() + ".vst3");
+    fs::create_directories(home_.path() + ".vst");
+    std::vector<std::string> copy{"cp", "-a"};
+    std::string installed;
+    const char* scanner = nullptr;
+    if (kind_ == Kind::Vst3) {
+        copy.insert(copy.end(), {crestor::kVst3Bundle, home_.path() + ".vst3/"});
+        installed = home_.path() + ".vst3/" + fs::path(crestor::kVst3Bundle).filename().string();
+        scanner = crestor::kVst3Scanner;
+    } else {
+        // The VST2 file goes with its folder of libraries.
+        copy.insert(copy.end(), {crestor::kVst2File, VEXO_TEST_CRESTOR_VST2_LIBS, home_.path() + ".vst/"});
+        installed = home_.path() + ".vst/" + fs::path(crestor::kVst2File).filename().string();
+        scanner = crestor::kVst2Scanner;
+    }
+    if (vexo::test::runProgram(copy).exitCode != 0)
+        return "the plug-in files could not be copied";
+    const auto scan = vexo::test::runProgram({scanner, "-f", installed}, environment({}), 180s);
+    if (scan.exitCode != 0 || scan.output.find("vtCrestor") == std::string::npos)
+        return "the scanner did not accept the plug-in:\n" + scan.output;
+    return {};
+}
+
+std::vector<std::string> DawRig::environment(const std::string& step) const
+{
+    std::vector<std::string> env{"HOME=" + home_.path(),
+                                 "LD_LIBRARY_PATH=/usr/lib/ardour7",
+                                 "VST3_PATH=" + home_.path() + ".vst3",
+                                 "LXVST_PATH=" + home_.path() + ".vst",
+                                 "DAW_DIR=" + dir_.path(),
+                                 "DAW_KIND=" + kindName(kind_)};
+    if (!step.empty())
+        env.push_back("DAW_STEP=" + step);
+    return env;
+}
+
+std::string DawRig::startStep(const std::string& step)
+{
+    for (const auto& entry : fs::directory_iterator(dir_.path()))
+        if (entry.path().extension() == ".ready" || entry.path().extension() == ".go")
+            fs::remove(entry.path());
+    vexo::os::SpawnRequest request;
+    request.program = luaTool;
+    request.arguments = {DAW_SCRIPT};
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        env.emplace_back(*e);
+    for (const std::string& e : environment(step))
+        env.push_back(e);
+    request.environment = env;
+    session_ = vexo::os::ChildProcess::spawn(request);
+    return session_.started() ? std::string{} : "the session tool did not start: " + session_.error();
+}
+
+std::string DawRig::awaitScript(const std::string& name)
+{
+    const std::string file = dir_.path() + name + ".ready";
+    vexo::test::waitUntil([&] { return fs::exists(file) || !session_.running(); }, 180s);
+    if (fs::exists(file))
+        return {};
+    return "the session did not reach " + name + ":\n" + scriptLog();
+}
+
+void DawRig::letScriptGo(const std::string& name)
+{
+    std::ofstream(dir_.path() + name + ".go") << "go";
+}
+
+std::string DawRig::finishStep()
+{
+    const auto status = session_.waitFor(180s);
+    if (!status) {
+        session_.terminate();
+        return "the session tool did not end";
+    }
+    if (!status->exitedWith(0))
+        return "the session tool failed (exit " + std::to_string(status->code) + ", signal " +
+               std::to_string(status->signal) + "):\n" + scriptLog();
+    return {};
+}
+
+std::string DawRig::scriptLog() const
+{
+    return vexo::test::readTextFile(dir_.path() + "log.txt");
+}
+
+double DawRig::reported(const std::string& key) const
+{
+    const std::string log = scriptLog();
+    const std::regex line("DAW\\t" + key + "\\t([0-9.e+-]+)");
+    double value = -1;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+        value = std::stod((*it)[1]);
+    return value;
+}
+
+double DawRig::lowest() const
+{
+    return kind_ == Kind::Vst3 ? 11.0 : 0.0;
+}
+
+std::string DawRig::projectFile() const
+{
+    return dir_.path() + "session/daw.ardour";
+}
+
+std::string DawRig::pairInProject()
+{
+    const std::string state = dir_.path() + "paired.state";
+    const auto made = vexo::test::runProgram({VEXO_TEST_PAIRED_PRESET,
+                                              kind_ == Kind::Vst3 ? crestor::kVst3Bundle : crestor::kVst2Bundle,
+                                              std::to_string(kUnitId), state, kind_ == Kind::Vst3 ? "vst3" : "vst2"},
+                                             {"HOME=" + home_.path()}, 120s);
+    const std::string bytes = vexo::test::readTextFile(state);
+    if (made.exitCode != 0 || bytes.empty())
+        return "the paired state could not be made:\n" + made.output;
+    std::string project = vexo::test::readTextFile(projectFile());
+    // VST3 hosts keep the state as a preset file, VST2 ones the chunk (with
+    // its program number); either is base64 in one element.
+    const std::regex chunk("(<chunk[^>]*>)[^<]*</chunk>");
+    if (!std::regex_search(project, chunk))
+        return "no plug-in state in the project";
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+    project = std::regex_replace(project, chunk, "$1" + std::string(encoded) + "</chunk>",
+                                 std::regex_constants::format_first_only);
+    g_free(encoded);
+    std::ofstream(projectFile(), std::ios::trunc) << project;
+    return {};
+}
+
+std::string DawRig::createPairedProject()
+{
+    if (std::string error = startStep("create"); !error.empty())
+        return error;
+    if (std::string error = finishStep(); !error.empty())
+        return error;
+    return pairInProject();
+}
+
+std::string DawRig::openPaired(const std::string& step)
+{
+    if (std::string error = startStep(step); !error.empty())
+        return error;
+    if (std::string error = awaitScript("loaded"); !error.empty())
+        return error;
+    if (!vexo::test::waitUntil(unitPaired, 60s))
+        return "the unit shows no paired plug-in";
+    letScriptGo("paired");
+    return {};
+}
+
+} // namespace vexo::test::daw
