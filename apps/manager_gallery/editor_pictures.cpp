@@ -4,6 +4,7 @@
 #include "editor_pictures.h"
 
 #include <frame_view/app_view.h>
+#include <frame_view/ijox_gui_listeners.h>
 
 #include <X11/Xlib.h>
 
@@ -29,8 +30,27 @@ constexpr std::array<Shown, 23> crestorControls{{
     {60, 0, "0"},        {61, 0, "0"},    {2, 0, "0"},
 }};
 
+/// The band texts the plug-in's decorator would give (the filters' and
+/// gains' readings at the pictured positions).
+struct BandTexts : JOX::IJOXEQParamDisplayDecorator {
+    bool getBandValueText(std::uint32_t, std::uint32_t band, std::uint32_t kind, double normalized,
+                          std::string& text) override
+    {
+        char buffer[32];
+        if (kind == 1)
+            std::snprintf(buffer, sizeof buffer, "%.2f", normalized * 30 - 15);
+        else
+            std::snprintf(buffer, sizeof buffer, "%.0f", band == 2 ? 11 + normalized * 189 : normalized * 1000);
+        text = buffer;
+        return true;
+    }
+    bool getBandNormalized(std::uint32_t, std::uint32_t, std::uint32_t, double, float&) override { return false; }
+};
+
 void showCrestor(AppView& view, bool paired)
 {
+    static BandTexts texts;
+    view.registerEQDisplayDecorator(&texts);
     for (const Shown& s : crestorControls)
         view.setControlValue(0, s.control, s.value, s.text);
     const std::array<std::pair<std::array<std::uint32_t, 2>, float>, 9> bands{{
@@ -47,6 +67,7 @@ void showCrestor(AppView& view, bool paired)
         view.setMeterValue(at[1], at[0], value);
     if (paired)
         view.setUnitStatus(true, "Crestor Mix Bus", 1207);
+    view.registerEQDisplayDecorator(nullptr);
 }
 
 bool shootOne(Display* display, const std::string& path, float scale, bool paired)

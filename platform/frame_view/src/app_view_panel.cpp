@@ -306,11 +306,18 @@ void AppView::pressItem(int item, double x, double y)
     if (it.kind == ItemKind::Switch) {
         option = frame_view::position(it, p.faces[static_cast<std::size_t>(item)].value) > 0.5 ? 0 : 1;
     } else {
-        const frame_view::Rect r = p.placement.toWindow(it.rect);
-        const int columns = count > 2 ? 2 : count;
-        const int column = std::clamp(static_cast<int>((x - r.x) / (r.w / columns)), 0, columns - 1);
-        const int row = count > 2 && y > r.y + r.h / 2 ? 1 : 0;
-        option = std::min(count - 1, row * columns + column);
+        // The option under the pointer, else the nearest one by centre.
+        const double ux = (x - p.placement.dx) / p.placement.scale;
+        const double uy = (y - p.placement.dy) / p.placement.scale;
+        double nearest = std::numeric_limits<double>::max();
+        for (int i = 0; i < count; ++i) {
+            const frame_view::Rect cell = frame_view::optionRect(it, it.rect, i);
+            const double d = std::hypot(ux - (cell.x + cell.w / 2), uy - (cell.y + cell.h / 2));
+            if (cell.contains(ux, uy) || d < nearest) {
+                nearest = cell.contains(ux, uy) ? -1 : d;
+                option = i;
+            }
+        }
     }
     const float value = it.indexValue ? static_cast<float>(option)
                                       : static_cast<float>(option) / static_cast<float>(std::max(1, count - 1));

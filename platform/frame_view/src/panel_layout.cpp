@@ -58,7 +58,7 @@ std::vector<SectionRow> crestorSections()
     // Band values: sub 0 frequency, 1 gain, 3 on/off; the store holds the
     // frequency of the low and high bands in hertz and every on/off plainly.
     return {
-        {"INPUT", 170, 1, {{K::Knob, S::Control, 22, 0, "Input Trim", 0, false},
+        {"INPUT", 170, 2, {{K::Knob, S::Control, 22, 0, "Input Trim", 0, false},
                            {K::Knob, S::Band, 2, 0, "Input HPF Freq", 200, false},
                            {K::Switch, S::Band, 2, 3, "Input HPF on/off", 1, true},
                            {K::Switch, S::Control, 59, 0, "Input Insert", 0, false}}},

@@ -125,6 +125,7 @@ void paintKnob(cairo_t* cr, const PanelItem& item, const Rect& r, const ItemFace
     const double cx = r.x + r.w / 2;
     const double cy = r.y + 20 + (r.h - 44) / 2;
     const double at = SweepStart + Sweep * position(item, face.value);
+    cairo_new_path(cr); // the text leaves a current point an arc would join
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_width(cr, 4);
     use(cr, ControlBackground);
@@ -169,13 +170,8 @@ void paintSelector(cairo_t* cr, const PanelItem& item, const Rect& r, const Item
 {
     const int selected = optionIndex(item, face.value);
     const int count = static_cast<int>(item.options.size());
-    const int columns = count > 2 ? 2 : count;
-    const int rows = (count + columns - 1) / std::max(1, columns);
-    const double cellW = (r.w - 8) / std::max(1, columns);
-    const double cellH = std::min(22.0, (r.h - 48) / std::max(1, rows));
-    const double top = r.y + 22 + (r.h - 48 - cellH * rows) / 2;
     for (int i = 0; i < count; ++i) {
-        const Rect cell{r.x + 4 + (i % columns) * cellW + 1, top + (i / columns) * cellH + 1, cellW - 2, cellH - 2};
+        const Rect cell = optionRect(item, r, i);
         roundedRect(cr, cell, 4);
         use(cr, i == selected ? (face.editing ? AccentOrange : AccentCyan) : ControlBackground);
         cairo_fill(cr);
@@ -214,6 +210,19 @@ void paintMeter(cairo_t* cr, const PanelItem& item, const Rect& r, const ItemFac
 }
 
 } // namespace
+
+Rect optionRect(const PanelItem& item, const Rect& r, int option)
+{
+    const int count = static_cast<int>(std::max<std::size_t>(1, item.options.size()));
+    // Two options side by side when they fit, else stacked; more in two
+    // columns.
+    const int columns = count > 2 ? 2 : (r.w >= 100 ? count : 1);
+    const int rows = (count + columns - 1) / columns;
+    const double cellW = (r.w - 8) / columns;
+    const double cellH = std::min(22.0, (r.h - 48) / rows);
+    const double top = r.y + 22 + (r.h - 48 - cellH * rows) / 2;
+    return {r.x + 4 + (option % columns) * cellW + 1, top + (option / columns) * cellH + 1, cellW - 2, cellH - 2};
+}
 
 std::string shownText(const PanelItem& item, const ItemFace& face)
 {

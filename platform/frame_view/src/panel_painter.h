@@ -37,6 +37,9 @@ struct HeaderFace {
 std::string shownText(const PanelItem& item, const ItemFace& face);
 /// The item's position 0..1 on its scale (knob angle, meter height).
 double position(const PanelItem& item, float value);
+/// Where a selector's option sits inside the item's rectangle `r` (any
+/// units: the same as `r`'s).
+Rect optionRect(const PanelItem& item, const Rect& r, int option);
 /// The header's unit line ("Unit 'name' · ID 1234", or that none is paired).
 std::string unitLine(const HeaderFace& header);
 
