@@ -145,24 +145,36 @@ unsigned AppView::paintDamaged()
         face.editing = face.editing || static_cast<int>(i) == p.gesture.item;
         if (face == p.faces[i])
             continue;
+        const PanelItem& item = p.layout.items[i];
+        ItemFace levelOnly = p.faces[i];
+        levelOnly.value = face.value;
         p.faces[i] = face;
-        frame_view::paintItem(cr, p.layout.items[i], p.placement, face);
-        damage.push_back(p.placement.toWindow(p.layout.items[i].rect));
         ++items;
+        if (item.kind == ItemKind::Meter && levelOnly == face) {
+            frame_view::paintMeterLevel(cr, item, p.placement, face);
+            damage.push_back(p.placement.toWindow(frame_view::meterBar(item)));
+            continue;
+        }
+        frame_view::paintItem(cr, item, p.placement, face);
+        damage.push_back(p.placement.toWindow(item.rect));
     }
     cairo_destroy(cr);
     if (damage.empty())
         return 0;
+    // One upload per damaged rectangle: a clip of several would send their
+    // whole bounding box (a meter tick's bars span the panel's width).
     cairo_t* out = cairo_create(p.window);
     for (const frame_view::Rect& r : damage) {
         // Whole pixels around the scaled rectangle: no seams at odd scales.
         const double x = std::floor(r.x);
         const double y = std::floor(r.y);
+        cairo_save(out);
         cairo_rectangle(out, x, y, std::ceil(r.x + r.w) - x, std::ceil(r.y + r.h) - y);
+        cairo_clip(out);
+        cairo_set_source_surface(out, p.back, 0, 0);
+        cairo_paint(out);
+        cairo_restore(out);
     }
-    cairo_clip(out);
-    cairo_set_source_surface(out, p.back, 0, 0);
-    cairo_paint(out);
     cairo_destroy(out);
     cairo_surface_flush(p.window);
     return items;

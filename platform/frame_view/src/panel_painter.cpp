@@ -180,9 +180,18 @@ void paintSelector(cairo_t* cr, const PanelItem& item, const Rect& r, const Item
     }
 }
 
-void paintMeter(cairo_t* cr, const PanelItem& item, const Rect& r, const ItemFace& face)
+Rect barOf(const Rect& r)
 {
-    const Rect bar{r.x + r.w / 2 + 2, r.y + 22, 14, r.h - 50};
+    return {r.x + r.w / 2 + 2, r.y + 22, 14, r.h - 50};
+}
+
+/// The meter's bar alone: the only part a meter tick changes.
+void paintBar(cairo_t* cr, const PanelItem& item, const Rect& r, const ItemFace& face)
+{
+    const Rect bar = barOf(r);
+    cairo_rectangle(cr, bar.x, bar.y, bar.w, bar.h);
+    use(cr, Card);
+    cairo_fill(cr);
     roundedRect(cr, bar, 3);
     use(cr, Background);
     cairo_fill(cr);
@@ -197,6 +206,12 @@ void paintMeter(cairo_t* cr, const PanelItem& item, const Rect& r, const ItemFac
         cairo_fill(cr);
         cairo_pattern_destroy(ramp);
     }
+}
+
+void paintMeter(cairo_t* cr, const PanelItem& item, const Rect& r, const ItemFace& face)
+{
+    paintBar(cr, item, r, face);
+    const Rect bar = barOf(r);
     const std::size_t ticks = item.scale.size();
     for (std::size_t i = 0; i < ticks; ++i) {
         const double y = bar.y + bar.h - bar.h * static_cast<double>(i) / std::max<std::size_t>(1, ticks - 1);
@@ -310,6 +325,20 @@ void paintHeader(cairo_t* cr, const PanelLayout& layout, const Placement& at, co
     cairo_fill(cr);
     drawText(cr, header.connected ? "Connected" : "Not connected", {status.x + status.w - 122, status.y, 122, 40},
              {UiFont, 13, false, header.connected ? Good : TextMuted, Align::Left});
+    cairo_restore(cr);
+}
+
+Rect meterBar(const PanelItem& item)
+{
+    return barOf(item.rect);
+}
+
+void paintMeterLevel(cairo_t* cr, const PanelItem& item, const Placement& at, const ItemFace& face)
+{
+    cairo_save(cr);
+    cairo_translate(cr, at.dx, at.dy);
+    cairo_scale(cr, at.scale, at.scale);
+    paintBar(cr, item, item.rect, face);
     cairo_restore(cr);
 }
 

@@ -59,6 +59,10 @@ void paintHeader(cairo_t* cr, const PanelLayout& layout, const Placement& at, co
 /// Paints one item over its own rectangle (its background first), so it can
 /// be redrawn alone.
 void paintItem(cairo_t* cr, const PanelItem& item, const Placement& at, const ItemFace& face);
+/// A meter's bar (panel units) and the bar's repaint: what a meter tick
+/// draws, leaving the name and the scale as they are.
+Rect meterBar(const PanelItem& item);
+void paintMeterLevel(cairo_t* cr, const PanelItem& item, const Placement& at, const ItemFace& face);
 /// The header's rectangle in panel units.
 Rect headerRect(const PanelLayout& layout);
 
