@@ -312,6 +312,12 @@ TEST_F(PanelTest, ARefreshRepaintsOnlyWhatChangedAndAScaleChangeRedrawsAtTheNewS
     view->getMeterListener()->setMeterValue(1, 0, 0.3f);
     view->refreshGUITimer();
     EXPECT_EQ(view->lastPaintedItems(), 2u) << "a meter tick draws the meters that moved";
+    // The bar (right of the item's centre): lit at its foot, dark at its top.
+    const PanelItemInfo vu = item("VU IN L");
+    const int barX = vu.x + vu.width / 2 + 2 + 7;
+    constexpr std::uint32_t Dark = 0x091421;
+    EXPECT_EQ(pixelOnceShown(barX, vu.y + 22 + 3, Dark), Dark);
+    EXPECT_TRUE(pumpUntil([&] { return input.pixel(view->windowId(), barX, vu.y + vu.height - 28 - 3) != Dark; }));
     const unsigned paints = view->paintCount();
     view->refreshGUITimer();
     EXPECT_EQ(view->paintCount(), paints) << "nothing moved: nothing drawn";
