@@ -1,7 +1,8 @@
 // The editor window's drawing as the editor host drives it: a meter tick
 // (the nine meters of the product move, the window draws what moved) and a
-// full redraw, at the standard size (1x) and at twice it (2x), with every
-// control showing a value.
+// full redraw (the window shown again from the current values), at the
+// standard size (1x) and at twice it (2x), with every control showing a
+// value; and drawing every item anew (a size or scale change).
 #include "x_parent.h"
 
 #include <frame_view/app_view.h>
@@ -67,6 +68,24 @@ void BM_FullRedraw(benchmark::State& state)
     view->destroyWindow();
 }
 BENCHMARK(BM_FullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// Every item drawn again, as after a change of size or scale.
+void BM_Rerender(benchmark::State& state)
+{
+    vexo::test::XParent parent;
+    const auto scale = static_cast<float>(state.range(0));
+    auto view = openPanel(parent, scale);
+    if (!view) {
+        state.SkipWithError("no window");
+        return;
+    }
+    for (auto _ : state) {
+        view->setScaleFactor(scale);
+        view->refreshGUI(true);
+    }
+    view->destroyWindow();
+}
+BENCHMARK(BM_Rerender)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 BENCHMARK_MAIN();

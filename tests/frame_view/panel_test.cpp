@@ -300,10 +300,11 @@ TEST_F(PanelTest, DragWheelClicksAndDoubleClicksGoOutAsEdits)
 TEST_F(PanelTest, ARefreshRepaintsOnlyWhatChangedAndAScaleChangeRedrawsAtTheNewSize)
 {
     open(CrestorType, 1306, 740);
+    EXPECT_EQ(view->lastPaintedItems(), 41u) << "the first paint draws every item";
     auto& controls = *view->getGUIController();
     controls.setControlValue(0, 22, 0.4f, "-3.00");
     view->refreshGUI(true);
-    EXPECT_EQ(view->lastPaintedItems(), 41u) << "a full redraw draws every item";
+    EXPECT_EQ(view->lastPaintedItems(), 1u) << "a full refresh shows the whole window, drawing what changed";
 
     controls.setControlValue(0, 22, 0.5f, "0.00");
     view->refreshGUI(false);

@@ -29,7 +29,10 @@ struct AppView::Panel {
     /// The panel as last drawn, the window's size; copied out by region.
     cairo_surface_t* back = nullptr;
     cairo_surface_t* window = nullptr;
+    /// The whole window is to be shown again (exposure, a full refresh).
     bool fullPending = true;
+    /// Every item is to be drawn again (new size, scale or layout).
+    bool renderPending = true;
     /// Something the store does not hold changed (hover, a drag's state).
     bool facesPending = false;
     unsigned lastDamaged = 0;

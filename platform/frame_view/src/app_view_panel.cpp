@@ -74,7 +74,7 @@ bool AppView::preparePanel()
         p.layoutKeys = keys.size();
         p.faces.assign(p.layout.items.size(), ItemFace{});
         p.hovered = -1;
-        p.fullPending = true;
+        p.renderPending = true;
     }
     if (p.back == nullptr || cairo_image_surface_get_width(p.back) != n.width ||
         cairo_image_surface_get_height(p.back) != n.height) {
@@ -82,7 +82,7 @@ bool AppView::preparePanel()
         p.back = cairo_image_surface_create(CAIRO_FORMAT_RGB24, n.width, n.height);
         p.window = cairo_xlib_surface_create(n.display, n.window,
                                              DefaultVisual(n.display, DefaultScreen(n.display)), n.width, n.height);
-        p.fullPending = true;
+        p.renderPending = true;
     }
     p.placement = frame_view::placementFor(p.layout, n.width, n.height);
     return cairo_surface_status(p.back) == CAIRO_STATUS_SUCCESS;
@@ -97,10 +97,15 @@ void AppView::paint()
     paintedRevision_ = store_.revision();
     Panel& p = *panel_;
     p.facesPending = false;
-    if (p.fullPending)
+    if (p.renderPending) {
         paintFull();
-    else
+    } else {
+        // The panel as drawn stays valid: draw what changed, and show it all
+        // again when the window asks for everything.
         p.lastDamaged = paintDamaged();
+        if (p.fullPending)
+            uploadAll();
+    }
     XFlush(n.display);
 }
 
@@ -118,13 +123,20 @@ void AppView::paintFull()
         frame_view::paintItem(cr, p.layout.items[i], p.placement, p.faces[i]);
     }
     cairo_destroy(cr);
+    p.renderPending = false;
+    p.lastDamaged = static_cast<unsigned>(p.layout.items.size());
+    uploadAll();
+}
+
+void AppView::uploadAll()
+{
+    Panel& p = *panel_;
     cairo_t* out = cairo_create(p.window);
     cairo_set_source_surface(out, p.back, 0, 0);
     cairo_paint(out);
     cairo_destroy(out);
     cairo_surface_flush(p.window);
     p.fullPending = false;
-    p.lastDamaged = static_cast<unsigned>(p.layout.items.size());
 }
 
 unsigned AppView::paintDamaged()

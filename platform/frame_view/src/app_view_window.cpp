@@ -466,7 +466,7 @@ void AppView::setScaleFactor(float scale)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     store_.set("scale", scale);
-    panel_->fullPending = true;
+    panel_->renderPending = true;
 }
 
 void AppView::applyDisplayScaleFactor(float scale)
@@ -549,7 +549,8 @@ void AppView::handlePending()
         XNextEvent(n.display, &event);
         handleEvent(event);
     }
-    if (n.window != 0 && (panel_->fullPending || panel_->facesPending || store_.revision() != paintedRevision_))
+    const Panel& p = *panel_;
+    if (n.window != 0 && (p.fullPending || p.renderPending || p.facesPending || store_.revision() != paintedRevision_))
         paint();
 }
 

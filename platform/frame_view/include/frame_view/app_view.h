@@ -183,6 +183,7 @@ private:
     bool preparePanel();
     void paintFull();
     unsigned paintDamaged();
+    void uploadAll();
     int itemAt(double x, double y) const;
     void onPress(int x, int y, unsigned button, unsigned state, unsigned long time);
     void onMotion(int x, int y, unsigned state);
