@@ -56,6 +56,8 @@ struct TextStyle {
     bool bold;
     Colour colour;
     Align align;
+    /// Narrower down to this share of the size before the text is cut.
+    double shrinkTo = 1.0;
 };
 
 /// Draws `text` in the box (panel units, the cairo matrix already scaled),
@@ -69,6 +71,15 @@ void drawText(cairo_t* cr, const std::string& text, const Rect& box, const TextS
     pango_font_description_set_weight(font, style.bold ? PANGO_WEIGHT_SEMIBOLD : PANGO_WEIGHT_NORMAL);
     pango_layout_set_font_description(layout, font);
     pango_layout_set_text(layout, text.c_str(), -1);
+    if (style.shrinkTo < 1.0) {
+        int natural = 0;
+        pango_layout_get_size(layout, &natural, nullptr);
+        const double fit = box.w * PANGO_SCALE / std::max(1, natural);
+        if (fit < 1.0) {
+            pango_font_description_set_absolute_size(font, style.size * std::max(fit, style.shrinkTo) * PANGO_SCALE);
+            pango_layout_set_font_description(layout, font);
+        }
+    }
     pango_layout_set_width(layout, static_cast<int>(box.w * PANGO_SCALE));
     pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
     pango_layout_set_alignment(layout, style.align == Align::Left    ? PANGO_ALIGN_LEFT
@@ -105,7 +116,7 @@ int stepIndex(const PanelItem& item, float hertz)
 
 void paintName(cairo_t* cr, const PanelItem& item, const Rect& r)
 {
-    drawText(cr, item.name, {r.x, r.y, r.w, 18}, {UiFont, 11, false, TextMuted, Align::Centre});
+    drawText(cr, item.name, {r.x, r.y, r.w, 18}, {UiFont, 11, false, TextMuted, Align::Centre, 0.8});
 }
 
 void paintValue(cairo_t* cr, const std::string& text, const Rect& r, bool highlighted)
