@@ -41,3 +41,5 @@ endif()
 # The native window calls of the wx programs (X11 window ids, properties).
 pkg_check_modules(GTK3 IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(X11 IMPORTED_TARGET x11)
+# The plug-in editor window's vector drawing and text (cairo on Xlib, pango).
+pkg_check_modules(PANGOCAIRO IMPORTED_TARGET pangocairo cairo-xlib)

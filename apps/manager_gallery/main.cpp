@@ -1,9 +1,12 @@
 // Writes pictures of the manager's main frame, its dialogs and its own
-// controls, each in a telling state, as PNG files into a folder:
+// controls, each in a telling state, and the plug-in editor's front panel,
+// as PNG files into a folder:
 //
 //   xvfb-run -a build/default/bin/vexo_manager_gallery [FOLDER]   (default build/gallery)
 //
 // Units are simulated in this process. Not a test: a look at the windows.
+#include "editor_pictures.h"
+
 #include <manager_ui/controls/jox_custom_check_box.h>
 #include <manager_ui/controls/jox_custom_dropdown.h>
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
@@ -277,6 +280,7 @@ int main(int argc, char** argv)
     if (argc > 1)
         outputFolder = std::string(argv[1]) + "/";
     std::filesystem::create_directories(outputFolder);
+    writeEditorPictures(outputFolder);
     JOX::startCoreServices("jox_gallery");
     JOX::RuntimeOptions options;
     options.mode = JOX::RuntimeOptions::Mode::Direct;

@@ -2,7 +2,10 @@
 // test host, the view attached to an X11 parent on a private X server at the
 // product's standard size, then removed once.
 #include "bundle_fixtures.h"
+#include "x_input.h"
 #include "x_parent.h"
+
+#include <frame_view/app_view.h>
 
 #include <test_support/log_capture.h>
 #include <test_support_vst3/plug_frame.h>
@@ -11,6 +14,12 @@
 #include <vst3/iplug_view.h>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -46,6 +55,186 @@ TEST(EditorWindow, OpensInTheParentAtTheStandardSizeAndClosesOnce)
     view->setFrame(nullptr);
     view->release();
     frame->release();
+}
+
+/// An ASCII text of the host's UTF-16 strings.
+std::string ascii(const Steinberg::TChar* text)
+{
+    std::string out;
+    for (; *text != 0; ++text)
+        out += static_cast<char>(*text);
+    return out;
+}
+
+/// The editor opened in a parent by the test host, its window found by
+/// handle; closed in TearDown.
+class OpenEditor : public ::testing::Test {
+protected:
+    vexo::test::LogCapture log;
+    vexo::test::vst3::Vst3Module module{crestor::kVst2Bundle};
+    std::unique_ptr<vexo::test::vst3::PluginInstance> instance;
+    vexo::test::XParent parent;
+    vexo::test::XInput input;
+    vexo::test::vst3::TestPlugFrame* frame = new vexo::test::vst3::TestPlugFrame;
+    IPlugView* view = nullptr;
+    std::shared_ptr<AppView> window;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(module.loaded()) << module.error();
+        instance = std::make_unique<vexo::test::vst3::PluginInstance>(module, crestor::processorClass());
+        ASSERT_TRUE(instance->ready()) << instance->error();
+        view = instance->controller()->createView(Vst::ViewType::kEditor);
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->setFrame(frame), kResultOk);
+        ASSERT_EQ(view->attached(parent.handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+        const auto parentId = static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(parent.handle()));
+        window = AppView::findOpen(input.firstChild(parentId));
+        ASSERT_NE(window, nullptr) << "the editor's window is the parent's child";
+        ASSERT_TRUE(pump([&] { return !window->drawnItems().empty(); }));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        if (view != nullptr) {
+            view->removed();
+            view->setFrame(nullptr);
+            view->release();
+        }
+        frame->release();
+        instance.reset();
+    }
+    /// Runs the host's loop until `done` holds (generous deadline).
+    bool pump(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            frame->dispatchReadyFds(std::chrono::milliseconds(10));
+            frame->fireTimers();
+        }
+        return true;
+    }
+    /// Every host parameter by its title.
+    std::map<std::string, Vst::ParamID> paramsByTitle()
+    {
+        std::map<std::string, Vst::ParamID> ids;
+        for (int32 i = 0; i < instance->controller()->getParameterCount(); ++i) {
+            Vst::ParameterInfo info{};
+            if (instance->controller()->getParameterInfo(i, info) == kResultOk)
+                ids[ascii(info.title)] = info.id;
+        }
+        return ids;
+    }
+    std::string hostText(Vst::ParamID id)
+    {
+        Vst::String128 text{};
+        auto* controller = instance->controller();
+        EXPECT_EQ(controller->getParamStringByValue(id, controller->getParamNormalized(id), text), kResultOk);
+        return ascii(text);
+    }
+    PanelItemInfo item(const std::string& name)
+    {
+        for (const PanelItemInfo& i : window->drawnItems())
+            if (i.name == name)
+                return i;
+        ADD_FAILURE() << "no item " << name;
+        return {};
+    }
+};
+
+TEST_F(OpenEditor, EveryControlShowsItsParametersNameAndTheHostsDisplayText)
+{
+    const auto ids = paramsByTitle();
+    std::size_t controls = 0;
+    for (const PanelItemInfo& i : window->drawnItems()) {
+        if (i.kind == "header" || i.kind == "meter")
+            continue;
+        SCOPED_TRACE(i.name);
+        ++controls;
+        const auto id = ids.find(i.name);
+        ASSERT_NE(id, ids.end()) << "the panel names a parameter of the plug-in";
+        EXPECT_TRUE(i.present) << "the plug-in showed a value on it when the editor opened";
+        // The editor names the high-pass filters' lowest step "OFF" where
+        // the host shows the step's number.
+        const bool filterOff = (i.name == "Input HPF Freq" || i.name == "Width HPF Freq") &&
+                               instance->controller()->getParamNormalized(id->second) == 0.0;
+        EXPECT_EQ(i.text, filterOff ? std::string("OFF") : hostText(id->second));
+    }
+    EXPECT_EQ(controls, 32u) << "every product parameter has its control";
+    EXPECT_EQ(window->drawnItems().front().name, "vtCrestor");
+}
+
+TEST_F(OpenEditor, ADragMovesTheParameterInOneHostEditAndADoubleClickRestoresItsDefault)
+{
+    const Vst::ParamID trim = paramsByTitle().at("Input Trim");
+    const double before = instance->controller()->getParamNormalized(trim);
+    const PanelItemInfo knob = item("Input Trim");
+    const unsigned long w = window->windowId();
+    const int x = knob.x + knob.width / 2;
+    const int y = knob.y + knob.height / 2;
+    using Call = vexo::test::vst3::HandlerCall;
+    // The host's calls about the trim (the plug-in also stores its own
+    // editor parameters).
+    const auto trimCalls = [&] {
+        std::vector<Call> mine;
+        for (const Call& c : instance->handler().calls())
+            if (c.id == trim)
+                mine.push_back(c);
+        return mine;
+    };
+    const auto ended = [&] {
+        const auto calls = trimCalls();
+        return !calls.empty() && calls.back().kind == Call::EndEdit;
+    };
+    instance->handler().clear();
+    input.press(w, x, y, 1, 1000);
+    input.motion(w, x, y - 30);
+    input.release(w, x, y - 30, 1, 1100);
+    ASSERT_TRUE(pump(ended));
+    auto calls = trimCalls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.front().kind, Call::BeginEdit);
+    for (std::size_t i = 1; i + 1 < calls.size(); ++i)
+        EXPECT_EQ(calls[i].kind, Call::PerformEdit) << "one edit around every step";
+    EXPECT_GT(instance->controller()->getParamNormalized(trim), before) << "dragging up raises the value";
+    EXPECT_TRUE(pump([&] { return item("Input Trim").text == hostText(trim); }));
+
+    instance->handler().clear();
+    input.press(w, x, y, 1, 5000);
+    input.release(w, x, y, 1, 5050);
+    input.press(w, x, y, 1, 5200);
+    input.release(w, x, y, 1, 5250);
+    ASSERT_TRUE(pump([&] { return trimCalls().size() >= 5; }));
+    calls = trimCalls();
+    ASSERT_EQ(calls.size(), 5u) << "a click's empty edit, then the reset's edit";
+    EXPECT_EQ(calls[2].kind, Call::BeginEdit);
+    EXPECT_EQ(calls[3].kind, Call::PerformEdit);
+    EXPECT_DOUBLE_EQ(calls[3].value, before) << "the default";
+    EXPECT_EQ(calls[4].kind, Call::EndEdit);
+    EXPECT_DOUBLE_EQ(instance->controller()->getParamNormalized(trim), before);
+    EXPECT_TRUE(pump([&] { return item("Input Trim").text == hostText(trim); }));
+}
+
+TEST_F(OpenEditor, TheHeaderShowsThePairedUnitAndAScaleChangeRedrawsAtTheNewSize)
+{
+    window->setUnitStatus(true, "Crestor Bus", 1234);
+    ASSERT_TRUE(pump([&] { return window->drawnItems().front().text.find("Crestor Bus") != std::string::npos; }));
+    EXPECT_NE(window->drawnItems().front().text.find("ID 1234"), std::string::npos);
+
+    const PanelItemInfo small = item("Input Trim");
+    // The user picks 2x in the window: the plug-in asks the host for the
+    // new size and the host's resize reaches the window.
+    window->properties().invoke("scale-requested", {2.0f});
+    ViewRect size{};
+    ASSERT_EQ(view->getSize(&size), kResultOk);
+    EXPECT_EQ(size.getWidth(), 2612);
+    EXPECT_EQ(size.getHeight(), 1480);
+    ASSERT_TRUE(pump([&] { return item("Input Trim").width >= 2 * small.width - 1; }));
+    const PanelItemInfo big = item("Input Trim");
+    EXPECT_NEAR(big.x, 2 * small.x, 2);
+    EXPECT_EQ(big.text, small.text);
 }
 
 } // namespace

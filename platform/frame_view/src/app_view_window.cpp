@@ -1,5 +1,7 @@
 #include <frame_view/app_view.h>
 
+#include "app_view_native.h"
+
 #include <frame_view/igui_meter_updater.h>
 #include <frame_view/ijox_event_loop.h>
 #include <frame_view/ijox_gui_listeners.h>
@@ -19,14 +21,6 @@
 #include <map>
 #include <mutex>
 
-struct AppView::Native {
-    Display* display = nullptr;
-    Window window = 0;
-    GC gc = nullptr;
-    int tickFd = -1;
-    int width = 0;
-    int height = 0;
-};
 
 namespace {
 
@@ -38,6 +32,13 @@ std::map<unsigned long, int>& postTargets()
 {
     static auto* targets = new std::map<unsigned long, int>;
     return *targets;
+}
+
+// Open windows by native handle, for `findOpen` (under postLock).
+std::map<unsigned long, std::weak_ptr<AppView>>& openViews()
+{
+    static auto* views = new std::map<unsigned long, std::weak_ptr<AppView>>;
+    return *views;
 }
 
 // Xlib reports a bad parent through the process's error handler, whose
@@ -109,13 +110,6 @@ std::string key(const char* prefix, std::initializer_list<std::uint32_t> parts)
     return k;
 }
 
-// Plain colours (24-bit TrueColor, as on the X servers plug-ins meet).
-constexpr unsigned long Background = 0x1c2024;
-constexpr unsigned long ControlTrack = 0x3a4048;
-constexpr unsigned long ControlValue = 0x5aa0e6;
-constexpr unsigned long MeterValue = 0x62c462;
-constexpr unsigned long BandValue = 0xe6b45a;
-constexpr unsigned long CurveValue = 0xd0d0d0;
 
 } // namespace
 
@@ -124,7 +118,14 @@ std::shared_ptr<AppView> AppView::create()
     return std::make_shared<AppView>();
 }
 
-AppView::AppView() : native_(std::make_unique<Native>())
+std::shared_ptr<AppView> AppView::findOpen(unsigned long window)
+{
+    std::lock_guard<std::mutex> guard(postLock);
+    const auto it = openViews().find(window);
+    return it == openViews().end() ? nullptr : it->second.lock();
+}
+
+AppView::AppView() : native_(std::make_unique<Native>()), panel_(std::make_unique<Panel>())
 {
     store_.set("open", false);
     installInputCallbacks();
@@ -309,8 +310,10 @@ bool AppView::initializeAppWindow(void* parent, int type, bool mono, float width
     n.width = std::max(1, static_cast<int>(width));
     n.height = std::max(1, static_cast<int>(height));
     n.window = XCreateSimpleWindow(n.display, parentId, 0, 0, static_cast<unsigned>(n.width),
-                                   static_cast<unsigned>(n.height), 0, 0, Background);
-    XSelectInput(n.display, n.window, ExposureMask | StructureNotifyMask);
+                                   static_cast<unsigned>(n.height), 0, 0, 0x091421);
+    XSelectInput(n.display, n.window,
+                 ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                     LeaveWindowMask);
     n.gc = XCreateGC(n.display, n.window, 0, nullptr);
     XMapWindow(n.display, n.window);
     // Synchronous: whoever looks at the parent next (the host, another
@@ -321,6 +324,11 @@ bool AppView::initializeAppWindow(void* parent, int type, bool mono, float width
         std::lock_guard<std::mutex> postGuard(postLock);
         postTargets()[n.window] = n.tickFd;
     }
+    {
+        std::lock_guard<std::mutex> postGuard(postLock);
+        openViews()[n.window] = weak_from_this();
+    }
+    *panel_ = Panel{};
     if (loop_ != nullptr) {
         loop_->watchFd(ConnectionNumber(n.display), [this] { processEvents(); });
         if (n.tickFd >= 0)
@@ -345,7 +353,9 @@ void AppView::destroyWindow()
     {
         std::lock_guard<std::mutex> postGuard(postLock);
         postTargets().erase(n.window);
+        openViews().erase(n.window);
     }
+    panel_->dropSurfaces();
     if (loop_ != nullptr) {
         loop_->unwatchFd(ConnectionNumber(n.display));
         if (n.tickFd >= 0)
@@ -410,6 +420,7 @@ void AppView::setGeometry(int x, int y, int width, int height)
     n.height = height;
     store_.set("width", width);
     store_.set("height", height);
+    panel_->fullPending = true;
 }
 
 void AppView::resizeWindow(int width, int height)
@@ -424,6 +435,7 @@ void AppView::resizeWindow(int width, int height)
     n.height = height;
     store_.set("width", width);
     store_.set("height", height);
+    panel_->fullPending = true;
 }
 
 bool AppView::validWindowSize(int width, int height)
@@ -454,6 +466,7 @@ void AppView::setScaleFactor(float scale)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     store_.set("scale", scale);
+    panel_->renderPending = true;
 }
 
 void AppView::applyDisplayScaleFactor(float scale)
@@ -474,6 +487,8 @@ void AppView::refreshGUI(bool full)
     if (native_->window == 0)
         return;
     ++refreshCount_;
+    if (full)
+        panel_->fullPending = true;
     if (full || store_.revision() != paintedRevision_)
         paint();
 }
@@ -529,79 +544,14 @@ void AppView::handlePending()
     }
     if (n.window == 0)
         return; // the meter updater closed the window
-    bool exposed = false;
-    while (XPending(n.display) > 0) {
+    while (n.window != 0 && XPending(n.display) > 0) {
         XEvent event;
         XNextEvent(n.display, &event);
-        if (event.type == Expose && event.xexpose.count == 0)
-            exposed = true;
-        else if (event.type == ConfigureNotify && event.xconfigure.window == n.window) {
-            n.width = event.xconfigure.width;
-            n.height = event.xconfigure.height;
-        }
+        handleEvent(event);
     }
-    if (exposed || store_.revision() != paintedRevision_)
+    const Panel& p = *panel_;
+    if (n.window != 0 && (p.fullPending || p.renderPending || p.facesPending || store_.revision() != paintedRevision_))
         paint();
-}
-
-void AppView::paint()
-{
-    Native& n = *native_;
-    if (n.window == 0)
-        return;
-    ++paintCount_;
-    paintedRevision_ = store_.revision();
-    const int w = n.width;
-    const int h = n.height;
-    XSetForeground(n.display, n.gc, Background);
-    XFillRectangle(n.display, n.window, n.gc, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
-
-    // Controls: horizontal bars in rows at the top; meters: vertical bars
-    // on the right; EQ bands: squares along the middle; curves: dots.
-    int row = 0;
-    int meter = 0;
-    int band = 0;
-    for (const std::string& name : store_.names()) {
-        const float v = std::clamp(store_.value<float>(name, -1.0f), 0.0f, 1.0f);
-        if (store_.value<float>(name, -1.0f) < 0.0f)
-            continue;
-        if (name.rfind("control.", 0) == 0) {
-            const int y = 8 + row++ * 12;
-            if (y + 8 > h / 2)
-                continue;
-            const int span = std::max(1, w / 3);
-            XSetForeground(n.display, n.gc, ControlTrack);
-            XFillRectangle(n.display, n.window, n.gc, 8, y, static_cast<unsigned>(span), 8);
-            XSetForeground(n.display, n.gc, ControlValue);
-            XFillRectangle(n.display, n.window, n.gc, 8, y, static_cast<unsigned>(std::max(1.0f, v * span)), 8);
-        } else if (name.rfind("meter.", 0) == 0) {
-            const int x = w - 12 - meter++ * 10;
-            if (x < w / 2)
-                continue;
-            const int barHeight = static_cast<int>(v * static_cast<float>(h - 16));
-            XSetForeground(n.display, n.gc, MeterValue);
-            if (barHeight > 0)
-                XFillRectangle(n.display, n.window, n.gc, x, h - 8 - barHeight, 6, static_cast<unsigned>(barHeight));
-        } else if (name.rfind("band.", 0) == 0) {
-            const int x = 8 + band++ * 14;
-            if (x + 10 > w / 2)
-                continue;
-            const int y = h - 8 - static_cast<int>(v * static_cast<float>(h / 2 - 16)) - 10;
-            XSetForeground(n.display, n.gc, BandValue);
-            XFillRectangle(n.display, n.window, n.gc, x, y, 10, 10);
-        }
-    }
-    XSetForeground(n.display, n.gc, CurveValue);
-    for (const auto& [channel, points] : curves_) {
-        (void)channel;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const int x = static_cast<int>(static_cast<float>(i) * static_cast<float>(w) /
-                                           static_cast<float>(std::max<std::size_t>(1, points.size())));
-            const int y = h - 1 - static_cast<int>(std::clamp(points[i], 0.0f, 1.0f) * static_cast<float>(h - 1));
-            XDrawPoint(n.display, n.window, n.gc, x, y);
-        }
-    }
-    XFlush(n.display);
 }
 
 void AppView::registerMouseEventListener(JOX::IJOXMouseEventListener* listener)

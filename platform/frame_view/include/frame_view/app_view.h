@@ -15,11 +15,15 @@
 #include <string>
 #include <vector>
 
+union _XEvent;
+
 #define FRAME_VIEW_EXPORT __attribute__((visibility("default")))
 
 /// A plug-in editor window: an X11 child window of the host's parent window,
-/// drawn with Xlib alone (a plug-in must not bring a widget toolkit into its
-/// host) and painted plainly from its property store. The store holds what
+/// drawn with cairo and pango on an Xlib surface (a plug-in must not bring a
+/// widget toolkit into its host) as the front panel of its window type, from
+/// its property store. Mouse input on the panel's items goes out through the
+/// same callbacks as the store's input. The store holds what
 /// the window shows and is where its input arrives; tests drive it the way
 /// the window's own input would.
 ///
@@ -31,7 +35,8 @@
 /// "band.<channel>.<band>.<kind>" (float 0..1), "meter.<meter id>.<entry>"
 /// (float 0..1), "curve.<channel>" (int, points held), "notification.id"
 /// (int, the last one), "key.text" (text) and "key.pressed" (bool), "open"
-/// (bool).
+/// (bool), "unit.connected" (bool), "unit.name" (text), "unit.id" (int,
+/// -1: no unit paired).
 ///
 /// Input callbacks (what the user did; ints, floats and bools as in the
 /// listener interfaces): "control-moved"(channel, control, delta, with-edit),
@@ -46,6 +51,22 @@
 /// Threads: see `JOX::IJOXGUIWindow`; `postMessage` from any thread. The
 /// operations also take the view's own lock, so a timer thread calling in
 /// (before a host loop is installed) does not race the UI thread.
+/// One item of the front panel as last drawn: its name, the text a user
+/// reads on it, its kind and its rectangle in window pixels.
+struct FRAME_VIEW_EXPORT PanelItemInfo {
+    std::string name;
+    std::string text;
+    /// "header" (first; its text is the unit line and the connection),
+    /// "knob", "stepped", "switch", "selector", "meter".
+    std::string kind;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    /// Whether the plug-in gave the item a value (only those are drawn).
+    bool present = false;
+};
+
 class FRAME_VIEW_EXPORT AppView : public JOX::IJOXGUIWindow,
                                   public JOX::IJOXGUIControl,
                                   public JOX::IJOXGUIPEQControl,
@@ -70,6 +91,9 @@ public:
 
     /// A new window object, not yet opened.
     static std::shared_ptr<AppView> create();
+    /// The open window (made by `create`) whose native handle is `window`;
+    /// null when none. For tools and tests that only see the handle.
+    static std::shared_ptr<AppView> findOpen(unsigned long window);
 
     AppView();
     /// Closes the window when still open.
@@ -90,6 +114,16 @@ public:
     unsigned refreshCount() const;
     unsigned meterRefreshCount() const;
     unsigned paintCount() const;
+    /// The panel's items as last painted (empty before the first paint).
+    std::vector<PanelItemInfo> drawnItems() const;
+    /// How many items the last paint drew (all of them on a full one).
+    unsigned lastPaintedItems() const;
+    /// Writes the panel as last painted to a PNG file; false when nothing
+    /// was painted yet or the file cannot be written.
+    bool savePicture(const std::string& path) const;
+    /// What the header shows about the unit the plug-in is paired with;
+    /// `unitId` < 0: none.
+    void setUnitStatus(bool connected, const std::string& unitName, int unitId);
 
     // JOX::IJOXGUIWindow
     void registerLogManager(JOX::IJOXWindowLog* log) override;
@@ -141,9 +175,26 @@ public:
 
 private:
     struct Native;
+    struct Panel;
     void installInputCallbacks();
     void handlePending();
+    void handleEvent(const union _XEvent& event);
     void paint();
+    bool preparePanel();
+    void paintFull();
+    unsigned paintDamaged();
+    void uploadAll();
+    int itemAt(double x, double y) const;
+    void onPress(int x, int y, unsigned button, unsigned state, unsigned long time);
+    void onMotion(int x, int y, unsigned state);
+    void onRelease(unsigned button);
+    void onWheel(int item, int direction);
+    void editItem(int item, bool editing);
+    void stepItem(int item, int direction, bool withEdit);
+    void pressItem(int item, double x, double y);
+    void setItemValue(int item, float value);
+    void resetItem(int item);
+    void setHovered(int item);
     void log(const std::string& text, int line);
     /// Stores a listener pointer under the view's lock.
     template <class T>
@@ -152,6 +203,7 @@ private:
     mutable std::recursive_mutex lock_;
     slint::PropertyStore store_;
     std::unique_ptr<Native> native_;
+    std::unique_ptr<Panel> panel_;
     JOX::IJOXWindowLog* log_ = nullptr;
     JOX::IJOXEventLoop* loop_ = nullptr;
     JOX::IJOXGUIWindowSupervisor* supervisor_ = nullptr;

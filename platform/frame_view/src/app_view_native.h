@@ -1,0 +1,63 @@
+#pragma once
+// The X11 side of an open AppView and its front panel, shared by the
+// window's files.
+
+#include <frame_view/app_view.h>
+
+#include "panel_painter.h"
+
+#include <X11/Xlib.h>
+
+#include <cairo.h>
+
+#include <vector>
+
+/// A press that is still held: the item and where the drag stands.
+struct PanelGesture {
+    int item = -1;
+    double lastY = 0;
+    double travel = 0;
+};
+
+struct AppView::Panel {
+    frame_view::PanelLayout layout;
+    std::size_t layoutKeys = 0;
+    int layoutType = -1;
+    frame_view::Placement placement;
+    std::vector<frame_view::ItemFace> faces;
+    frame_view::HeaderFace header;
+    /// The panel as last drawn, the window's size; copied out by region.
+    cairo_surface_t* back = nullptr;
+    cairo_surface_t* window = nullptr;
+    /// The whole window is to be shown again (exposure, a full refresh).
+    bool fullPending = true;
+    /// Every item is to be drawn again (new size, scale or layout).
+    bool renderPending = true;
+    /// Something the store does not hold changed (hover, a drag's state).
+    bool facesPending = false;
+    unsigned lastDamaged = 0;
+    int hovered = -1;
+    PanelGesture gesture;
+    unsigned long lastClickTime = 0;
+    int lastClickItem = -1;
+
+    ~Panel() { dropSurfaces(); }
+    void dropSurfaces()
+    {
+        if (back != nullptr)
+            cairo_surface_destroy(back);
+        if (window != nullptr)
+            cairo_surface_destroy(window);
+        back = nullptr;
+        window = nullptr;
+    }
+};
+
+struct AppView::Native {
+    Display* display = nullptr;
+    Window window = 0;
+    GC gc = nullptr;
+    int tickFd = -1;
+    int width = 0;
+    int height = 0;
+};

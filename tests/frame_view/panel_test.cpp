@@ -1,0 +1,355 @@
+// The editor window's front panel on a private X server: what it draws (the
+// items with their names and value texts, queried and sampled as pixels),
+// what the mouse does on it, what a refresh repaints, and how it scales.
+#include "x_input.h"
+#include "x_parent.h"
+
+#include <frame_view/app_view.h>
+#include <frame_view/ijox_gui_listeners.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vexo::test::XInput;
+using vexo::test::XParent;
+
+constexpr int CrestorType = 16;
+constexpr std::uint32_t PanelColour = 0x16202e;
+constexpr std::uint32_t CardColour = 0x212b39;
+constexpr std::uint32_t ArcColour = 0x5de6ff;
+constexpr std::uint32_t ConnectedColour = 0x7eaa6b;
+
+struct Recorder : JOX::IJOXMouseEventListener,
+                  JOX::IJOXGUIControlListener,
+                  JOX::IJOXEQControlListener,
+                  JOX::IJOXEQMouseEventListener,
+                  JOX::IJOXGUIParamDisplayDecorator,
+                  JOX::IJOXEQParamDisplayDecorator {
+    std::vector<std::string> calls;
+    static std::string f(float v) { return std::to_string(v); }
+    void onMouseEvent(std::uint32_t c, std::uint32_t i, float d, bool e) override
+    {
+        calls.push_back("move " + std::to_string(c) + " " + std::to_string(i) + " " + f(d) + " " + std::to_string(e));
+    }
+    void setHostParam(std::uint32_t c, std::uint32_t i, float v) override
+    {
+        calls.push_back("set " + std::to_string(c) + " " + std::to_string(i) + " " + f(v));
+    }
+    bool notifyHostParamEdit(std::uint32_t, std::uint32_t i, bool e) override
+    {
+        calls.push_back((e ? "begin " : "end ") + std::to_string(i));
+        return true;
+    }
+    bool onEQEdit(std::uint32_t, std::uint32_t b, std::uint32_t k, bool e) override
+    {
+        calls.push_back((e ? "begin band " : "end band ") + std::to_string(b) + " " + std::to_string(k));
+        return true;
+    }
+    bool setBandParam(std::uint32_t, std::uint32_t b, std::uint32_t k, float v) override
+    {
+        calls.push_back("set band " + std::to_string(b) + " " + std::to_string(k) + " " + f(v));
+        return true;
+    }
+    bool queryEQState(std::uint32_t, std::uint32_t, std::uint32_t) override { return false; }
+    void onEQMouseEvent(std::uint32_t, std::uint32_t b, std::uint32_t k, float d, bool e) override
+    {
+        calls.push_back("move band " + std::to_string(b) + " " + std::to_string(k) + " " + f(d) + " " +
+                        std::to_string(e));
+    }
+    // Defaults: a plain value p reads as p / 100 (and 0 dB as 0.5).
+    bool getValueText(std::uint32_t, std::uint32_t, double, std::string&) override { return false; }
+    bool getNormalized(std::uint32_t, std::uint32_t, double plain, float& normalized) override
+    {
+        normalized = static_cast<float>(plain == 0 ? 0.5 : plain / 100);
+        return true;
+    }
+    bool getBandValueText(std::uint32_t, std::uint32_t, std::uint32_t, double, std::string&) override { return false; }
+    bool getBandNormalized(std::uint32_t, std::uint32_t, std::uint32_t, double plain, float& normalized) override
+    {
+        normalized = static_cast<float>(plain == 0 ? 0.5 : plain / 100);
+        return true;
+    }
+};
+
+class PanelTest : public ::testing::Test {
+protected:
+    XParent parent;
+    XInput input;
+    Recorder recorder;
+    std::shared_ptr<AppView> view = AppView::create();
+
+    void open(int type, int width, int height)
+    {
+        view->registerMouseEventListener(&recorder);
+        view->registerControlListener(&recorder);
+        view->registerDisplayDecorator(&recorder);
+        view->registerEQControlListener(&recorder);
+        view->registerEQMouseEventListener(&recorder);
+        view->registerEQDisplayDecorator(&recorder);
+        ASSERT_TRUE(view->initializeAppWindow(parent.handle(), type, false, static_cast<float>(width),
+                                              static_cast<float>(height), 1.0f));
+        view->processEvents();
+    }
+    void TearDown() override { view->destroyWindow(); }
+
+    PanelItemInfo item(const std::string& name)
+    {
+        for (const PanelItemInfo& i : view->drawnItems())
+            if (i.name == name)
+                return i;
+        ADD_FAILURE() << "no item " << name;
+        return {};
+    }
+    /// Handles the window's events until `done` holds (generous deadline).
+    bool pumpUntil(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            view->processEvents();
+        }
+        return true;
+    }
+    bool pumpCalls(std::size_t count)
+    {
+        return pumpUntil([&] { return recorder.calls.size() >= count; });
+    }
+    /// The window's pixel once the server shows `expected` there (the
+    /// window draws on a connection of its own), else the last one read.
+    std::uint32_t pixelOnceShown(int x, int y, std::uint32_t expected)
+    {
+        std::uint32_t seen = 0;
+        pumpUntil([&] { return (seen = input.pixel(view->windowId(), x, y)) == expected; });
+        return seen;
+    }
+    static int midX(const PanelItemInfo& i) { return i.x + i.width / 2; }
+    static int midY(const PanelItemInfo& i) { return i.y + i.height / 2; }
+};
+
+TEST_F(PanelTest, EveryCrestorItemIsDrawnWithItsNameAndTheValueTextOfItsKind)
+{
+    open(CrestorType, 1306, 740);
+    auto& controls = *view->getGUIController();
+    auto& eq = *view->getPEQController();
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        const char* kind;
+        const char* text;
+    };
+    const std::vector<Case> cases{
+        {"Input Trim", [&] { controls.setControlValue(0, 22, 0.4f, "-3.00"); }, "knob", "-3.00"},
+        {"Comp Release", [&] { controls.setControlValue(0, 16, 2.0f, "2"); }, "selector", "Fast"},
+        {"Comp Ratio High", [&] { controls.setControlValue(0, 15, 1.0f, "1"); }, "selector", "High"},
+        {"EQ-Comp Order", [&] { controls.setControlValue(0, 58, 0.0f, "0"); }, "selector", "EQ->Comp"},
+        {"Bypass", [&] { controls.setControlValue(0, 2, 1.0f, "1"); }, "switch", "On"},
+        {"EQ on/off", [&] { controls.setControlValue(0, 71, 0.0f, "0"); }, "switch", "Off"},
+        {"EQ LF Freq", [&] { eq.setBandValue(0, 0, 0, 100.0f); }, "stepped", "100 Hz"},
+        {"EQ HF Freq", [&] { eq.setBandValue(0, 1, 0, 13000.0f); }, "stepped", "13000 Hz"},
+        {"EQ LF on/off", [&] { eq.setBandValue(0, 0, 3, 1.0f); }, "switch", "On"},
+        {"VU IN L", [&] { view->getMeterListener()->setMeterValue(0, 0, 0.5f); }, "meter", ""},
+    };
+    for (const Case& c : cases)
+        c.show();
+    view->processEvents();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PanelItemInfo i = item(c.name);
+        EXPECT_TRUE(i.present);
+        EXPECT_EQ(i.kind, c.kind);
+        EXPECT_EQ(i.text, c.text);
+    }
+    EXPECT_FALSE(item("Comp Mix").present) << "a control the plug-in never showed stays blank";
+
+    // Every item lies inside the window and on no other.
+    const auto items = view->drawnItems();
+    ASSERT_EQ(items.size(), 42u) << "the header, 32 controls and 9 meters";
+    for (std::size_t a = 0; a < items.size(); ++a) {
+        SCOPED_TRACE(items[a].name);
+        EXPECT_GE(items[a].x, 0);
+        EXPECT_LE(items[a].x + items[a].width, 1306);
+        EXPECT_LE(items[a].y + items[a].height, 740);
+        for (std::size_t b = a + 1; b < items.size(); ++b) {
+            const bool apart = items[a].x + items[a].width <= items[b].x || items[b].x + items[b].width <= items[a].x ||
+                               items[a].y + items[a].height <= items[b].y || items[b].y + items[b].height <= items[a].y;
+            EXPECT_TRUE(apart) << "overlaps " << items[b].name;
+        }
+    }
+}
+
+TEST_F(PanelTest, PixelsShowTheHeaderAndAKnobsValueArc)
+{
+    open(CrestorType, 1306, 740);
+    view->getGUIController()->setControlValue(0, 22, 1.0f, "15.00");
+    view->processEvents();
+    EXPECT_EQ(pixelOnceShown(400, 4, PanelColour), PanelColour) << "the header band";
+    const PanelItemInfo trim = item("Input Trim");
+    const PanelItemInfo mix = item("Comp Mix");
+    // The arc's top: lit at full scale, blank on an item with no value.
+    const auto arcPoint = [](const PanelItemInfo& i) {
+        const double radius = std::min(i.width, i.height - 44) / 2.0 - 4;
+        const double cy = i.y + 20 + (i.height - 44) / 2.0;
+        const double angle = 1.5 * 3.14159265358979;
+        return std::make_pair(static_cast<int>(std::lround(i.x + i.width / 2.0 + std::cos(angle) * radius)),
+                              static_cast<int>(std::lround(cy + std::sin(angle) * radius)));
+    };
+    const auto [tx, ty] = arcPoint(trim);
+    EXPECT_EQ(pixelOnceShown(tx, ty, ArcColour), ArcColour);
+    const auto [mx, my] = arcPoint(mix);
+    EXPECT_EQ(pixelOnceShown(mx, my, CardColour), CardColour);
+}
+
+TEST_F(PanelTest, TheHeaderShowsThePairedUnitAndTheConnection)
+{
+    open(CrestorType, 1306, 740);
+    EXPECT_EQ(view->drawnItems().front().kind, "header");
+    EXPECT_EQ(view->drawnItems().front().name, "vtCrestor");
+    EXPECT_EQ(view->drawnItems().front().text, "No unit paired | Not connected");
+    view->setUnitStatus(true, "Crestor Mix Bus", 1234);
+    view->processEvents();
+    EXPECT_EQ(view->drawnItems().front().text, "Crestor Mix Bus  \u00b7  ID 1234 | Connected");
+    // The status dot beside "Connected".
+    EXPECT_EQ(pixelOnceShown(1306 - 20 - 134, 8 + 20, ConnectedColour), ConnectedColour);
+}
+
+TEST_F(PanelTest, DragWheelClicksAndDoubleClicksGoOutAsEdits)
+{
+    open(CrestorType, 1306, 740);
+    auto& controls = *view->getGUIController();
+    controls.setControlValue(0, 22, 0.4f, "-3.00");
+    controls.setControlValue(0, 71, 0.0f, "0");
+    controls.setControlValue(0, 16, 0.0f, "0");
+    view->getPEQController()->setBandValue(0, 0, 1, 0.5f);
+    view->getPEQController()->setBandValue(0, 0, 3, 1.0f);
+    view->processEvents();
+    const unsigned long w = view->windowId();
+    const PanelItemInfo trim = item("Input Trim");
+    const int x = midX(trim);
+    const int y = midY(trim);
+    const std::string up = Recorder::f(1.0f);
+    const std::string down = Recorder::f(-1.0f);
+    struct Case {
+        const char* name;
+        std::function<void()> gesture;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases{
+        {"drag up 30 px: five steps inside one edit",
+         [&] { input.press(w, x, y, 1, 1000); input.motion(w, x, y - 30); input.release(w, x, y - 30, 1, 1100); },
+         {"begin 22", "move 0 22 " + up + " 0", "move 0 22 " + up + " 0", "move 0 22 " + up + " 0",
+          "move 0 22 " + up + " 0", "move 0 22 " + up + " 0", "end 22"}},
+        {"Shift drag up 30 px: one fine step",
+         [&] {
+             input.press(w, x, y, 1, 3000, XInput::Shift);
+             input.motion(w, x, y - 30, XInput::Shift);
+             input.release(w, x, y - 30, 1, 3100, XInput::Shift);
+         },
+         {"begin 22", "move 0 22 " + up + " 0", "end 22"}},
+        {"drag down 12 px", [&] { input.press(w, x, y, 1, 5000); input.motion(w, x, y + 12); input.release(w, x, y + 12, 1, 5100); },
+         {"begin 22", "move 0 22 " + down + " 0", "move 0 22 " + down + " 0", "end 22"}},
+        {"wheel up: one step that is its own edit", [&] { input.press(w, x, y, 4, 7000); },
+         {"move 0 22 " + up + " 1"}},
+        {"double-click: back to the default",
+         [&] {
+             input.press(w, x, y, 1, 9000);
+             input.release(w, x, y, 1, 9050);
+             input.press(w, x, y, 1, 9200);
+             input.release(w, x, y, 1, 9250);
+         },
+         {"begin 22", "end 22", "begin 22", "set 0 22 " + Recorder::f(0.5f), "end 22"}},
+        {"click on a switch toggles it",
+         [&] { const auto s = item("EQ on/off"); input.press(w, midX(s), midY(s), 1, 11000); input.release(w, midX(s), midY(s), 1, 11050); },
+         {"begin 71", "set 0 71 " + Recorder::f(1.0f), "end 71"}},
+        {"click on a selector's last option (its index)",
+         [&] {
+             const auto s = item("Comp Release");
+             input.press(w, s.x + s.width * 3 / 4, s.y + s.height * 2 / 3, 1, 13000);
+             input.release(w, s.x + s.width * 3 / 4, s.y + s.height * 2 / 3, 1, 13050);
+         },
+         {"begin 16", "set 0 16 " + Recorder::f(3.0f), "end 16"}},
+        {"drag on an EQ band's gain",
+         [&] {
+             const auto g = item("EQ LF Gain");
+             input.press(w, midX(g), midY(g), 1, 15000);
+             input.motion(w, midX(g), midY(g) - 6);
+             input.release(w, midX(g), midY(g) - 6, 1, 15100);
+         },
+         {"begin band 0 1", "move band 0 1 " + up + " 0", "end band 0 1"}},
+        {"click on an EQ band's switch",
+         [&] { const auto s = item("EQ LF on/off"); input.press(w, midX(s), midY(s), 1, 17000); input.release(w, midX(s), midY(s), 1, 17050); },
+         {"begin band 0 3", "set band 0 3 " + Recorder::f(0.0f), "end band 0 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.calls.clear();
+        c.gesture();
+        EXPECT_TRUE(pumpCalls(c.calls.size()));
+        view->processEvents();
+        EXPECT_EQ(recorder.calls, c.calls);
+    }
+}
+
+TEST_F(PanelTest, ARefreshRepaintsOnlyWhatChangedAndAScaleChangeRedrawsAtTheNewSize)
+{
+    open(CrestorType, 1306, 740);
+    EXPECT_EQ(view->lastPaintedItems(), 41u) << "the first paint draws every item";
+    auto& controls = *view->getGUIController();
+    controls.setControlValue(0, 22, 0.4f, "-3.00");
+    view->refreshGUI(true);
+    EXPECT_EQ(view->lastPaintedItems(), 1u) << "a full refresh shows the whole window, drawing what changed";
+
+    controls.setControlValue(0, 22, 0.5f, "0.00");
+    view->refreshGUI(false);
+    EXPECT_EQ(view->lastPaintedItems(), 1u);
+    view->getMeterListener()->setMeterValue(0, 0, 0.3f);
+    view->getMeterListener()->setMeterValue(1, 0, 0.3f);
+    view->refreshGUITimer();
+    EXPECT_EQ(view->lastPaintedItems(), 2u) << "a meter tick draws the meters that moved";
+    // The bar (right of the item's centre): lit at its foot, dark at its top.
+    const PanelItemInfo vu = item("VU IN L");
+    const int barX = vu.x + vu.width / 2 + 2 + 7;
+    constexpr std::uint32_t Dark = 0x091421;
+    EXPECT_EQ(pixelOnceShown(barX, vu.y + 22 + 3, Dark), Dark);
+    EXPECT_TRUE(pumpUntil([&] { return input.pixel(view->windowId(), barX, vu.y + vu.height - 28 - 3) != Dark; }));
+    const unsigned paints = view->paintCount();
+    view->refreshGUITimer();
+    EXPECT_EQ(view->paintCount(), paints) << "nothing moved: nothing drawn";
+
+    const PanelItemInfo trim = item("Input Trim");
+    input.motion(view->windowId(), midX(trim), midY(trim));
+    ASSERT_TRUE(pumpUntil([&] { return view->paintCount() > paints; }));
+    EXPECT_EQ(view->lastPaintedItems(), 1u) << "hovering redraws the hovered item only";
+
+    view->resizeWindow(2612, 1480);
+    view->setScaleFactor(2.0f);
+    view->processEvents();
+    EXPECT_EQ(view->lastPaintedItems(), 41u);
+    const PanelItemInfo big = item("Input Trim");
+    EXPECT_NEAR(big.x, 2 * trim.x, 1);
+    EXPECT_NEAR(big.y, 2 * trim.y, 1);
+    EXPECT_NEAR(big.width, 2 * trim.width, 1);
+    EXPECT_EQ(big.text, "0.00");
+    EXPECT_EQ(pixelOnceShown(800, 8, PanelColour), PanelColour) << "the header spans the new size";
+}
+
+TEST_F(PanelTest, AProductWithoutAPanelOfItsOwnShowsItsControlsAndMeters)
+{
+    open(3, 800, 500);
+    view->getGUIController()->setControlValue(0, 5, 0.25f, "25 %");
+    view->getMeterListener()->setMeterValue(1, 7, 0.5f);
+    view->processEvents();
+    EXPECT_EQ(item("Control 5").text, "25 %");
+    EXPECT_EQ(item("Control 5").kind, "knob");
+    EXPECT_EQ(item("Meter 7.1").kind, "meter");
+    EXPECT_EQ(view->drawnItems().front().name, "Vexo");
+}
+
+} // namespace
