@@ -337,6 +337,28 @@ function(_vexo_walk_declared name path)
   set_property(GLOBAL APPEND PROPERTY VEXO_LAYERING_DONE ${name})
 endfunction()
 
+# Writes the declarations as the configure step saw them, one library a line
+# ("<folder> <library> <MAY_LINK names joined by commas>"), to
+# ${CMAKE_BINARY_DIR}/vexo_may_link.txt: README's layout table is compared
+# with this file (ctest -L cmake_layering), so the two cannot drift apart.
+function(_vexo_write_declared_links libraries)
+  set(lines "")
+  foreach(t IN LISTS libraries)
+    get_target_property(name ${t} VEXO_LIBRARY)
+    get_target_property(allowed ${t} VEXO_MAY_LINK)
+    get_target_property(folder ${t} VEXO_FOLDER)
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${folder})
+    if(NOT allowed)
+      set(allowed "")
+    endif()
+    list(JOIN allowed "," allowed)
+    list(APPEND lines "${folder} ${name} ${allowed}")
+  endforeach()
+  list(REMOVE_DUPLICATES lines)
+  list(JOIN lines "\n" text)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vexo_may_link.txt CONTENT "${text}\n" @ONLY)
+endfunction()
+
 # Called once at the end of the configuration: every library's links to our
 # libraries stay within its MAY_LINK declaration and go to libraries added
 # before it (the folders are listed lowest layer first), the declarations form
@@ -389,6 +411,7 @@ function(vexo_check_layering)
                           "MAY_LINK in ${folder}/CMakeLists.txt.")
     endforeach()
   endforeach()
+  _vexo_write_declared_links("${libraries}")
   set_property(GLOBAL PROPERTY VEXO_LAYERING_DONE "")
   foreach(t IN LISTS libraries)
     get_target_property(name ${t} VEXO_LIBRARY)
