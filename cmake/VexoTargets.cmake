@@ -29,6 +29,14 @@ if(VEXO_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# Build time of the test command (CI runs it on two cores within a budget):
+# test programs compile their sources in merged batches (unity builds), which
+# halves their compile time. Precompiled headers on top of the batches cost
+# more than they saved, and g++ 12 then reports false -Warray-bounds in
+# std::string, so there are none.
+option(VEXO_UNITY_TESTS "Compile each test program's sources in merged batches" ON)
+set(VEXO_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per merged batch of a test program")
+
 set(VEXO_TEST_TMP ${CMAKE_BINARY_DIR}/test-tmp)
 file(MAKE_DIRECTORY ${VEXO_TEST_TMP})
 
@@ -200,6 +208,7 @@ ${env_lines}    nullptr,
 };
 ")
   target_sources(${target} PRIVATE ${env_source})
+  _vexo_unity_batches(${target} "${ARG_SOURCES}")
   # Listing the tests starts the program (and, with WITH_XVFB, an X server
   # that may take up to 30 s): the 5 s default is too short on a loaded
   # machine or in a sanitizer build.
@@ -208,6 +217,106 @@ ${env_lines}    nullptr,
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES
     PROPERTIES LABELS ${ARG_NAME} TIMEOUT ${timeout})
+endfunction()
+
+# Names a source defines at namespace level (in column 0): types, functions,
+# variables and macros, each as "<kind> <name>". Qualified names (members
+# defined out of class), declarations and test macros are passed over.
+function(_vexo_file_level_names file out)
+  file(STRINGS ${file} lines REGEX "^[A-Za-z_#]")
+  set(names "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^(TEST|TYPED_TEST|INSTANTIATE_|namespace|using|template|typedef|extern|static_assert|return)")
+      continue()
+    elseif(line MATCHES "^# *define +([A-Za-z_][A-Za-z0-9_]*)")
+      list(APPEND names "macro ${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^(class|struct|union|enum|enum class|enum struct) +([A-Za-z_][A-Za-z0-9_]*)( +final)? *(:|{|$)")
+      list(APPEND names "type ${CMAKE_MATCH_2}")
+    elseif(NOT line MATCHES ";$" AND line MATCHES "^[A-Za-z_][^;=(]*[ *&]([A-Za-z_][A-Za-z0-9_]*) *\\(")
+      list(APPEND names "function ${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^[A-Za-z_][^;=(]*[ *&]([A-Za-z_][A-Za-z0-9_]*) *(\\[[^]]*\\])? *(=|{)")
+      list(APPEND names "variable ${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
+# Merged sources share one translation unit: file-local helpers of the same
+# name would clash, or worse, one file's overload would silently win in
+# another. Every name that two merged sources of `target` define at namespace
+# level fails the configure step, so such a clash shows up at once; the fix is
+# a rename, or the source in VEXO_UNITY_SKIP (tests/CMakeLists.txt) with the
+# reason.
+function(_vexo_check_unity_names target sources)
+  set(seen "")
+  set(problems "")
+  foreach(src IN LISTS sources)
+    get_filename_component(path ${src} ABSOLUTE)
+    if(NOT EXISTS ${path})
+      continue()
+    endif()
+    file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${path})
+    _vexo_file_level_names(${path} names)
+    # GoogleTest's printer hook is overloaded per type by design; a second
+    # definition for the same type is a compile error anyway.
+    list(REMOVE_ITEM names "function PrintTo")
+    foreach(entry IN LISTS names)
+      string(MAKE_C_IDENTIFIER "${entry}" key)
+      get_property(first DIRECTORY PROPERTY _VEXO_UNITY_${target}_${key})
+      if(first)
+        list(APPEND problems "${entry} in ${first} and ${shown}")
+      else()
+        set_property(DIRECTORY PROPERTY _VEXO_UNITY_${target}_${key} ${shown})
+      endif()
+    endforeach()
+  endforeach()
+  if(problems)
+    list(JOIN problems "\n  " text)
+    message(FATAL_ERROR "Unity build of ${target}: merged sources define the same names:\n  ${text}\n"
+                        "Rename one of each pair, or list the source in VEXO_UNITY_SKIP (tests/CMakeLists.txt) "
+                        "with the reason.")
+  endif()
+endfunction()
+
+# Unity batches for one test program. Sources in
+# VEXO_UNITY_SKIP (paths below tests/, set in tests/CMakeLists.txt) compile on
+# their own. The batch files include their sources by paths relative to the
+# batch file, not by absolute paths as CMake's own UNITY_BUILD does: a clone
+# in another folder then compiles the same text, and the compiler cache hits.
+function(_vexo_unity_batches target sources)
+  if(VEXO_UNITY_TESTS)
+    set(merged "")
+    foreach(src IN LISTS sources)
+      get_filename_component(path ${src} ABSOLUTE)
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${path})
+      if(path MATCHES "\\.cpp$" AND NOT rel IN_LIST VEXO_UNITY_SKIP)
+        list(APPEND merged ${path})
+      endif()
+    endforeach()
+    _vexo_check_unity_names(${target} "${merged}")
+    set(batch_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity)
+    set(batch 0)
+    set(count 0)
+    set(text "")
+    list(LENGTH merged total)
+    foreach(path IN LISTS merged)
+      file(RELATIVE_PATH rel ${batch_dir} ${path})
+      string(APPEND text "#include \"${rel}\"\n")
+      math(EXPR count "${count} + 1")
+      math(EXPR total "${total} - 1")
+      if(count EQUAL VEXO_UNITY_BATCH_SIZE OR total EQUAL 0)
+        set(batch_file ${batch_dir}/batch_${batch}.cpp)
+        file(CONFIGURE OUTPUT ${batch_file} @ONLY
+             CONTENT "// Generated by add_project_test: sources of ${target} compiled as one unit.\n${text}")
+        target_sources(${target} PRIVATE ${batch_file})
+        math(EXPR batch "${batch} + 1")
+        set(count 0)
+        set(text "")
+      endif()
+    endforeach()
+    set_source_files_properties(${merged} PROPERTIES HEADER_FILE_ONLY ON)
+  endif()
 endfunction()
 
 # vexo_add_benchmark(NAME <name> SOURCES ... [DEPS ...]): a Google Benchmark
@@ -337,6 +446,28 @@ function(_vexo_walk_declared name path)
   set_property(GLOBAL APPEND PROPERTY VEXO_LAYERING_DONE ${name})
 endfunction()
 
+# Writes the declarations as the configure step saw them, one library a line
+# ("<folder> <library> <MAY_LINK names joined by commas>"), to
+# ${CMAKE_BINARY_DIR}/vexo_may_link.txt: README's layout table is compared
+# with this file (ctest -L cmake_layering), so the two cannot drift apart.
+function(_vexo_write_declared_links libraries)
+  set(lines "")
+  foreach(t IN LISTS libraries)
+    get_target_property(name ${t} VEXO_LIBRARY)
+    get_target_property(allowed ${t} VEXO_MAY_LINK)
+    get_target_property(folder ${t} VEXO_FOLDER)
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${folder})
+    if(NOT allowed)
+      set(allowed "")
+    endif()
+    list(JOIN allowed "," allowed)
+    list(APPEND lines "${folder} ${name} ${allowed}")
+  endforeach()
+  list(REMOVE_DUPLICATES lines)
+  list(JOIN lines "\n" text)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vexo_may_link.txt CONTENT "${text}\n" @ONLY)
+endfunction()
+
 # Called once at the end of the configuration: every library's links to our
 # libraries stay within its MAY_LINK declaration and go to libraries added
 # before it (the folders are listed lowest layer first), the declarations form
@@ -389,6 +520,7 @@ function(vexo_check_layering)
                           "MAY_LINK in ${folder}/CMakeLists.txt.")
     endforeach()
   endforeach()
+  _vexo_write_declared_links("${libraries}")
   set_property(GLOBAL PROPERTY VEXO_LAYERING_DONE "")
   foreach(t IN LISTS libraries)
     get_target_property(name ${t} VEXO_LIBRARY)
