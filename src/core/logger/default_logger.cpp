@@ -86,7 +86,7 @@ DefaultLogger::~DefaultLogger()
 
 void DefaultLogger::mirrorGateTo(std::atomic<std::uint32_t>* word)
 {
-    std::lock_guard<std::mutex> guard(stateMutex_);
+    // No other thread has this logger yet: the state cannot change meanwhile.
     gateMirror_ = word;
     publishGateLocked();
 }

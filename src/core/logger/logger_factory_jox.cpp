@@ -55,10 +55,10 @@ DefaultLogger* LoggerFactoryJOX::getLogger(int type)
         logger = std::make_unique<DiagsLogger>(type, 3);
     else
         logger = std::make_unique<DefaultLogger>(type, 3);
-    if (!channelsClosed.load(std::memory_order_relaxed))
-        logger->open(channelName(type));
     if (small)
         logger->mirrorGateTo(&detail::channelLogGates[static_cast<std::size_t>(type)]);
+    if (!channelsClosed.load(std::memory_order_relaxed))
+        logger->open(channelName(type));
     DefaultLogger* result = logger.get();
     loggers_.emplace(type, std::move(logger));
     if (small)

@@ -61,7 +61,9 @@ public:
     /// From now on, and until destruction, keeps `word` (a gate word of
     /// <core/logger/log_gate.h>, which must outlive this logger) in step
     /// with the enabled levels; destruction leaves it at "nothing enabled".
-    /// For the registries of well-known loggers; any thread.
+    /// For the registries of well-known loggers, before they hand the logger
+    /// to other threads: it takes no lock (the registries call it while
+    /// holding their own, which the configuration's lock may come after).
     void mirrorGateTo(std::atomic<std::uint32_t>* word);
 
 protected:
@@ -74,8 +76,8 @@ protected:
 
 private:
     void openLocked(const std::string& name, const std::string& levelKey, bool writeHeader);
-    // Writes the gate word from the state; under `stateMutex_`, so that the
-    // last change of the state is the one the word shows.
+    // Writes the gate word from the state; under `stateMutex_` (or before
+    // the logger is shared), so that the last change is the one it shows.
     void publishGateLocked();
 
     // What `isEnabled` needs, in one word so that the check is a single load:
@@ -87,8 +89,8 @@ private:
     // racing with `close` never meets a destroyed back end.
     std::unique_ptr<BoostLogger> backEnd_;
     std::atomic<int> oneLevelMode_{0};
-    // The gate word kept in step, and whether it asks whatever the level;
-    // both under `stateMutex_`.
+    // The gate word kept in step (set before the logger is shared), and
+    // whether it asks whatever the level (under `stateMutex_`).
     std::atomic<std::uint32_t>* gateMirror_ = nullptr;
     bool gateAsks_ = false;
     int type_;
