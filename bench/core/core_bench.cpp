@@ -1,22 +1,28 @@
 // Core services: the cost of a disabled log call as callers make it, lines
 // written per second and allocations per line (next to the cost of the bare
-// write(2) that each line must make), and loading a large deployment
-// description with the newest-firmware search. Runs in a fresh data folder
-// below $TMPDIR.
+// write(2) that each line must make, with the ratio of the two printed after
+// the table), and loading a large deployment description with the
+// newest-firmware search. Runs in a fresh data folder below $TMPDIR.
 #include <core/data_folder.h>
 #include <core/file/deployment_config.h>
 #include <core/file/path_manager.h>
 #include <core/jox_config_manager.h>
 #include <core/logger/log.h>
+#include <core/logger/log_line.h>
 
 #include <benchmark/benchmark.h>
 
 #include <bench_support/allocation_counter.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -64,6 +70,8 @@ private:
     std::size_t before_;
 };
 
+constexpr const char* lineText = "benchmark line with a value 42 and some more text to write";
+
 void EnabledLineToFile(benchmark::State& state)
 {
     const AllocationsPerItem allocations(state);
@@ -75,12 +83,13 @@ void EnabledLineToFile(benchmark::State& state)
 BENCHMARK(EnabledLineToFile)->Threads(1)->Threads(4)->UseRealTime();
 
 int floorFile = -1;
+std::size_t recordSize = 0; // of one EnabledLineToFile line, line end included
 
 // The floor under EnabledLineToFile: one write(2) of a record as long as its
 // lines, to a file opened for appending, and nothing else.
 void WriteSyscallFloor(benchmark::State& state)
 {
-    const std::string record = std::string(139, 'w') + '\n';
+    const std::string record = std::string(recordSize - 1, 'w') + '\n';
     for (auto _ : state)
         benchmark::DoNotOptimize(::write(floorFile, record.data(), record.size()));
     state.SetItemsProcessed(state.iterations());
@@ -127,6 +136,72 @@ void NewestFirmwareAmong1000Files(benchmark::State& state)
 }
 BENCHMARK(NewestFirmwareAmong1000Files)->Unit(benchmark::kMillisecond);
 
+/// Console output plus, per benchmark and thread count, the medians over the
+/// repetitions of the items per second and the allocations per item, whether
+/// the repetitions themselves are reported or only their aggregates.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    using Key = std::pair<std::string, std::int64_t>; // function name, threads
+
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            for (const char* counter : {"items_per_second", "allocs/op"})
+                note(run, counter);
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    /// The median of `counter`; negative when the benchmark did not run.
+    double median(const Key& key, const std::string& counter) const
+    {
+        if (const auto found = medians_.find({key, counter}); found != medians_.end())
+            return found->second;
+        const auto found = repetitions_.find({key, counter});
+        if (found == repetitions_.end() || found->second.empty())
+            return -1;
+        std::vector<double> values = found->second;
+        std::sort(values.begin(), values.end());
+        const std::size_t middle = values.size() / 2;
+        return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    }
+
+private:
+    using CounterKey = std::pair<Key, std::string>;
+
+    void note(const Run& run, const std::string& counter)
+    {
+        const auto found = run.counters.find(counter);
+        if (found == run.counters.end())
+            return;
+        const CounterKey key{{run.run_name.function_name, run.threads}, counter};
+        if (run.run_type == Run::RT_Iteration)
+            repetitions_[key].push_back(found->second.value);
+        else if (run.aggregate_name == "median")
+            medians_[key] = found->second.value;
+    }
+
+    std::map<CounterKey, std::vector<double>> repetitions_;
+    std::map<CounterKey, double> medians_;
+};
+
+// "EnabledLineToFile/threads:N: L lines/s, plain write(2) W/s, ratio R,
+// A allocs/line" for each thread count that ran with its floor.
+void printWriteRatios(const RatioReporter& reporter)
+{
+    for (const std::int64_t threads : {1, 4}) {
+        const double lines = reporter.median({"EnabledLineToFile", threads}, "items_per_second");
+        const double writes = reporter.median({"WriteSyscallFloor", threads}, "items_per_second");
+        const double allocations = reporter.median({"EnabledLineToFile", threads}, "allocs/op");
+        if (lines <= 0 || writes <= 0)
+            continue;
+        std::printf("EnabledLineToFile/threads:%lld: %.0f lines/s, plain write(2) %.0f/s, ratio %.2f, %.3f "
+                    "allocs/line (%zu-byte records)\n",
+                    static_cast<long long>(threads), lines, writes, lines / writes, allocations, recordSize);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -146,9 +221,16 @@ int main(int argc, char** argv)
     if (floorFile < 0)
         return 1;
 
+    recordSize = JOX::composeLogLine(JOX::LogLevel::Info, __LINE__, __FILE__, lineText, JOX::LogTime::now(),
+                                     JOX::currentThreadMark())
+                     .size() +
+                 1;
+
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    printWriteRatios(reporter);
     ::close(floorFile);
     fs::remove_all(dataFolder);
     return 0;

@@ -5,6 +5,7 @@
 // came from.
 #include <unit/hw_config_reply.h>
 #include <unit/message_header.h>
+#include <unit/minor_upgrade_read_reply.h>
 #include <unit/reply_decoder.h>
 #include <unit/reply_messages.h>
 #include <unit/unit_frame_parser.h>
@@ -13,6 +14,22 @@
 
 namespace {
 
+// A read answer of the network minor upgrade: its length field leaves out
+// the two marker bytes after the header.
+void checkMinorUpgradeReply(std::span<const std::uint8_t> bytes, const JOX::JOXMinorUpgradeReadReply& reply)
+{
+    JOX::MessageHeader header;
+    if (!JOX::UnitFrameParser::readHeader(bytes, header) ||
+        bytes.size() != JOX::JOXMinorUpgradeReadReply::FixedSize + std::size_t{header.length} ||
+        reply.getSequence() != header.sequence || reply.getAddressA() != header.addressA ||
+        reply.getAddressB() != header.addressB || reply.getType() != header.type)
+        std::abort();
+    if (const JOX::MinorUpgradeReadBlock* block = reply.getBlock())
+        if (JOX::JOXMinorUpgradeReadReply::FixedSize + JOX::JOXMinorUpgradeReadReply::BlockHeaderSize +
+                block->bytes.size() != bytes.size())
+            std::abort();
+}
+
 void check(std::span<const std::uint8_t> bytes)
 {
     const auto reply = JOX::decodeReply(bytes);
@@ -20,6 +37,10 @@ void check(std::span<const std::uint8_t> bytes)
     const bool parsed = JOX::UnitFrameParser::parseExact(bytes, frame) == JOX::FrameStatus::Ok;
     if (!reply)
         return;
+    if (const auto* minor = dynamic_cast<const JOX::JOXMinorUpgradeReadReply*>(reply.get())) {
+        checkMinorUpgradeReply(bytes, *minor);
+        return;
+    }
     // Nothing is decoded from bytes that are not one whole frame.
     if (!parsed || reply->getSequence() != frame.header.sequence || reply->getAddressA() != frame.header.addressA ||
         reply->getAddressB() != frame.header.addressB || reply->getType() != frame.type)

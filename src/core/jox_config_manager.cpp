@@ -1,20 +1,19 @@
 #include <core/jox_config_manager.h>
 
-#include "number_text_p.h"
-
 #include <core/connection/connection_entry.h>
 #include <core/file/deployment_config.h>
 #include <core/file/file_helpers.h>
 #include <core/file/path_manager.h>
 #include <core/logger/log.h>
 #include <core/logger/scope_logger.h>
+#include <core/number_text.h>
 #include <core/version_keeper.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <filesystem>
-#include <stdexcept>
+#include <utility>
 
 namespace JOX {
 
@@ -77,17 +76,20 @@ std::string firmwareFolder()
 bool convertVersion(const std::string& major, const std::string& minor, const std::string& build,
                     VersionInfo& version)
 {
-    try {
-        version.build = detail::leadingUint16(build);
-        version.major = detail::leadingUint16(major);
-        version.minor = detail::leadingUint16(minor);
-        return true;
-    } catch (const std::invalid_argument& e) {
-        JOX_LOG(LogLevel::Error, "Exception: Conversion can't be performed: " << e.what());
-    } catch (const std::exception& e) {
-        JOX_LOG(LogLevel::Error, "Exception: " << e.what());
+    const std::pair<const std::string*, std::uint16_t*> fields[] = {
+        {&build, &version.build}, {&major, &version.major}, {&minor, &version.minor}};
+    for (const auto& [text, field] : fields) {
+        const NumberRead<std::int64_t> read = readLeadingInteger(*text, NumberRange::of<std::uint16_t>());
+        if (!read.ok()) {
+            JOX_LOG(LogLevel::Error, "Exception: " << (read.error == NumberError::NoNumber
+                                                            ? "Conversion can't be performed: "
+                                                            : "")
+                                                   << toString(read.error) << ": " << *text);
+            return false;
+        }
+        *field = static_cast<std::uint16_t>(read.value);
     }
-    return false;
+    return true;
 }
 
 // Reads "major-minor-build" followed by `terminator` from `rest` (the part of

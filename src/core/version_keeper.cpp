@@ -4,10 +4,7 @@
 
 #include <core/file/path_manager.h>
 #include <core/logger/log.h>
-
-#include <cctype>
-#include <climits>
-#include <stdexcept>
+#include <core/number_text.h>
 
 namespace JOX {
 
@@ -24,36 +21,21 @@ bool VersionInfo::matchesWithWildcards(const VersionInfo& other) const
 
 namespace {
 
-// Leading blanks, an optional sign, then decimal digits; throws when there is
-// no digit or the value leaves the 32-bit signed range.
-int strictLeadingInt(const std::string& text)
-{
-    std::size_t used = 0;
-    const long value = std::stol(text, &used, 10);
-    if (value < INT_MIN || value > INT_MAX)
-        throw std::out_of_range("stoi");
-    return static_cast<int>(value);
-}
-
-// Leading digits after optional blanks and sign; 0 when there are none.
-long lenientLeadingNumber(const std::string& text)
-{
-    try {
-        std::size_t used = 0;
-        return std::stol(text, &used, 10);
-    } catch (...) {
-        return 0;
-    }
-}
-
+// A version number of this build: 0, logged, when it is no number or leaves
+// the int range.
 int versionNumber(const std::string& text)
 {
-    try {
-        return strictLeadingInt(text);
-    } catch (const std::exception& e) {
-        JOX_LOG(LogLevel::Error, "Problem during version conversion: " << e.what());
-        return 0;
-    }
+    const NumberRead<std::int64_t> read = readLeadingInteger(text, NumberRange::of<int>());
+    if (!read.ok())
+        JOX_LOG(LogLevel::Error, "Problem during version conversion: " << toString(read.error) << ": " << text);
+    return static_cast<int>(read.value);
+}
+
+// A field of a version text: its leading number, 0 when there is none or it
+// leaves the long range.
+long lenientLeadingNumber(const std::string& text)
+{
+    return static_cast<long>(readLeadingInteger(text, NumberRange::of<long>()).value);
 }
 
 } // namespace

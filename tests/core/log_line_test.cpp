@@ -1,8 +1,17 @@
 #include <core/logger/log_line.h>
+#include <core/logger/log_text_stream.h>
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <iomanip>
+#include <limits>
+#include <locale>
+#include <sstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -108,6 +117,100 @@ TEST(LogLine, SourceFileNameTakesTheLastComponent)
     EXPECT_EQ(JOX::sourceFileName("a\\b/c.cpp"), "c.cpp");
     EXPECT_EQ(JOX::sourceFileName("c.cpp"), "c.cpp");
     EXPECT_EQ(JOX::sourceFileName("dir/"), "");
+}
+
+// The log text writes plain values itself; what it writes must be what a
+// standard stream writes, also once a value or a manipulator has changed the
+// stream's state (then the stream's own operators take over).
+struct StreamCase {
+    const char* name;
+    std::function<void(std::ostream&)> standard;    // through std::ostream only
+    std::function<void(JOX::LogTextStream&)> log;   // the same values on the log text
+};
+
+template <typename... Values>
+StreamCase valuesCase(const char* name, Values... values)
+{
+    return {name, [=](std::ostream& out) { ((out << values), ...); },
+            [=](JOX::LogTextStream& out) { ((out << values), ...); }};
+}
+
+class LogTextValues : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(LogTextValues, AreWrittenAsAStandardStreamWritesThem)
+{
+    const StreamCase& c = GetParam();
+    std::ostringstream expected;
+    c.standard(expected);
+    JOX::LogText text;
+    c.log(text.stream());
+    EXPECT_EQ(text.text(), expected.str());
+}
+
+const char* const noText = nullptr;
+char mutableText[] = "mutable";
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, LogTextValues,
+    ::testing::Values(
+        valuesCase("Texts", "literal ", std::string("string "), std::string_view("view "), mutableText,
+                   static_cast<char*>(mutableText)),
+        valuesCase("Characters", 'c', static_cast<signed char>('s'), static_cast<unsigned char>('u')),
+        valuesCase("Bools", true, ' ', false),
+        valuesCase("IntegerLimits", SHRT_MIN, ' ', USHRT_MAX, ' ', INT_MIN, ' ', UINT_MAX, ' ', LONG_MIN, ' ',
+                   ULONG_MAX, ' ', LLONG_MIN, ' ', ULLONG_MAX),
+        valuesCase("Doubles", 0.1, ' ', 3.5, ' ', -0.0, ' ', 1e20, ' ', 1.5e-5, ' ', 123456789.0, ' ', 1.0 / 3, ' ',
+                   std::numeric_limits<double>::max(), ' ', std::numeric_limits<double>::denorm_min()),
+        valuesCase("NotANumberAndInfinities", std::nan(""), ' ', -std::numeric_limits<double>::infinity(), ' ',
+                   std::numeric_limits<float>::infinity()),
+        valuesCase("Floats", 0.1f, ' ', 16777217.0f, ' ', 3.4e38f),
+        StreamCase{"ManipulatorsInBetween",
+                   [](std::ostream& out) {
+                       out << 255 << ' ' << std::hex << 255 << ' ' << std::setw(6) << "right" << ' '
+                           << std::setprecision(2) << 3.14159;
+                   },
+                   [](JOX::LogTextStream& out) {
+                       out << 255 << ' ' << std::hex << 255 << ' ' << std::setw(6) << "right" << ' '
+                           << std::setprecision(2) << 3.14159;
+                   }},
+        // A null text marks the stream bad: nothing after it is written.
+        StreamCase{"NullTextStopsTheLine",
+                   [](std::ostream& out) { out << "before " << noText << " after " << 5; },
+                   [](JOX::LogTextStream& out) { out << "before " << noText << " after " << 5; }},
+        StreamCase{"WidthSetOnTheStream",
+                   [](std::ostream& out) {
+                       out.width(5);
+                       out << 42 << '|' << "x";
+                   },
+                   [](JOX::LogTextStream& out) {
+                       out.width(5);
+                       out << 42 << '|' << "x";
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Thousands grouped by three with '.', decimal comma.
+struct GroupingPunctuation : std::numpunct<char> {
+    char do_thousands_sep() const override { return '.'; }
+    char do_decimal_point() const override { return ','; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+TEST(LogTextValues, AStreamWithAnotherLocaleFormatsNumbersByIt)
+{
+    const std::locale grouping(std::locale::classic(), new GroupingPunctuation);
+    auto write = [](std::ostream& out) { out << 1234567 << ' ' << 2.5 << ' ' << "text"; };
+    std::ostringstream expected;
+    expected.imbue(grouping);
+    write(expected);
+    ASSERT_EQ(expected.str(), "1.234.567 2,5 text");
+    JOX::LogTextStream stream;
+    static_cast<std::ostream&>(stream).imbue(grouping);
+    stream << 1234567 << ' ' << 2.5 << ' ' << "text";
+    EXPECT_EQ(stream.text(), expected.str());
+    static_cast<std::ostream&>(stream).imbue(std::locale::classic());
+    stream.reset();
+    stream << 1234567 << ' ' << 2.5;
+    EXPECT_EQ(stream.text(), "1234567 2.5");
 }
 
 } // namespace

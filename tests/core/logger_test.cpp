@@ -4,6 +4,7 @@
 #include <core/file/config_keys.h>
 #include <core/logger/boost_logger.h>
 #include <core/logger/log.h>
+#include <core/logger/log_sinks.h>
 #include <core/logger/scope_logger.h>
 
 #include <test_support/temp_data_folder.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <regex>
 #include <set>
@@ -105,6 +107,70 @@ TEST(Logger, DefaultLoggerForwardsToTheProgramsLoggerWhoseLevelDecides)
     library.forwardTo(&library); // never to itself: back to its own (closed) file
     JOX_LOG_TO(&library, JOX::LogLevel::Error, "after");
     EXPECT_EQ(program.lines, std::vector<std::string>{"2 forwarded 1"});
+}
+
+// The macros first test a gate word that the loggers keep in step with their
+// state; each step changes the state and logs a line that must, or must not,
+// reach the file (or the program's logger while forwarded).
+TEST(Logger, TheMacrosFollowEveryChangeOfLevelForwardingAndClosing)
+{
+    writeMainConfig({});
+    JOX::LoggerJOX* logger = JOX::LoggerJOX::getInstance();
+    RecordingLogger program(JOX::LogLevel::Info);
+    struct Step {
+        const char* line;
+        std::function<void()> change;
+        int level;
+        bool written; // to the file, or to `program` while forwarded
+    };
+    const Step steps[] = {
+        {"before open", [] {}, JOX::LogLevel::Error, false},
+        {"debug at 3", [&] { logger->open("jox_gate"); }, JOX::LogLevel::Debug, false},
+        {"info at 3", [] {}, JOX::LogLevel::Info, true},
+        {"negative level at 3", [] {}, -1, true},
+        {"debug at 4", [&] { logger->setLevel(4); }, JOX::LogLevel::Debug, true},
+        {"level 40 at 50", [&] { logger->setLevel(50); }, 40, true},
+        {"warning at 1", [&] { logger->setLevel(1); }, JOX::LogLevel::Warning, false},
+        {"forwarded warning", [&] { logger->forwardTo(&program); }, JOX::LogLevel::Warning, true},
+        {"forwarded debug", [] {}, JOX::LogLevel::Debug, false},
+        {"error back home", [&] { logger->forwardTo(nullptr); }, JOX::LogLevel::Error, true},
+        {"error when closed", [] { JOX::removeAllLogSinks(); }, JOX::LogLevel::Error, false},
+        {"error reopened", [&] { logger->open("jox_gate"); }, JOX::LogLevel::Error, true},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        JOX_LOG(step.level, step.line);
+    }
+    std::string files;
+    for (const auto& file : channelFiles("jox_gate"))
+        files += vexo::test::readTextFile(file);
+    for (const Step& step : steps) {
+        const bool inFile = files.find(std::string(step.line) + " (") != std::string::npos;
+        const bool forwarded = std::find(program.lines.begin(), program.lines.end(),
+                                         std::to_string(step.level) + " " + step.line) != program.lines.end();
+        EXPECT_EQ(inFile || forwarded, step.written) << step.line;
+        EXPECT_FALSE(inFile && forwarded) << step.line;
+    }
+    EXPECT_EQ(program.lines.size(), 1u);
+}
+
+TEST(LogChannels, TheChannelMacroFollowsTheChannelsLevelFromItsFirstCall)
+{
+    writeMainConfig({});
+    // No logger of the channel exists yet: the first call makes it.
+    JOX_LOG_CHANNEL(JOX::LogChannel::Midi, JOX::LogLevel::Info, "first midi line");
+    JOX::DefaultLogger* midi = JOX::LoggerFactoryJOX::getInstance()->getLogger(JOX::LogChannel::Midi);
+    midi->setLevel(JOX::LogLevel::Error);
+    JOX_LOG_CHANNEL(JOX::LogChannel::Midi, JOX::LogLevel::Info, "quiet midi line");
+    midi->setLevel(JOX::LogLevel::Trace);
+    JOX_LOG_CHANNEL(JOX::LogChannel::Midi, JOX::LogLevel::Trace, "loud midi line");
+    JOX::removeAllLogSinks();
+    JOX_LOG_CHANNEL(JOX::LogChannel::Midi, JOX::LogLevel::Error, "closed midi line");
+    const std::string text = vexo::test::readTextFile(dataFolder() + "logs/jox_midi_0.log");
+    EXPECT_NE(text.find("first midi line"), std::string::npos);
+    EXPECT_EQ(text.find("quiet midi line"), std::string::npos);
+    EXPECT_NE(text.find("loud midi line"), std::string::npos);
+    EXPECT_EQ(text.find("closed midi line"), std::string::npos);
 }
 
 struct LevelCase {

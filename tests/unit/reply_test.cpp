@@ -2,6 +2,7 @@
 #include <unit/default_reply_message.h>
 #include <unit/hw_config_reply.h>
 #include <unit/message_header.h>
+#include <unit/minor_upgrade_read_reply.h>
 #include <unit/reply_decoder.h>
 #include <unit/reply_messages.h>
 
@@ -92,6 +93,24 @@ Bytes replyFrame(std::uint8_t type, const Bytes& payload)
                 0x2A, 0, 0, 0, 0xFC, 0xFF, 0, 0, 9};
     for (const std::uint8_t byte : payload)
         frame.push_back(byte);
+    return frame;
+}
+
+/// A read answer of the network minor upgrade (type 52): the markers 53, 54,
+/// valid 1, chunk 2 and `data`; its length field leaves the markers out.
+Bytes minorReadAnswer(const Bytes& data)
+{
+    Bytes payload{53, 54, 1, 2, 0, static_cast<std::uint8_t>(data.size()), 0};
+    payload.insert(payload.end(), data.begin(), data.end());
+    Bytes frame = replyFrame(52, payload);
+    frame[2] = static_cast<std::uint8_t>(payload.size() - 2);
+    return frame;
+}
+
+/// `frame` cut to `size` bytes, or filled up to them with 0x36.
+Bytes resized(Bytes frame, std::size_t size)
+{
+    frame.resize(size, 0x36);
     return frame;
 }
 
@@ -199,6 +218,26 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(raw.getChannel(), 4);
                        EXPECT_EQ(raw.getPayload(), (Bytes{0x01, 0x02}));
                    }},
+        DecodeCase{"MinorUpgradeReadAnswer", minorReadAnswer({0xA0, 0xA1, 0xA2}),
+                   [](const IReplyMessage& r) {
+                       const auto& answer = as<JOXMinorUpgradeReadReply>(r);
+                       EXPECT_EQ(answer.getType(), 52);
+                       ASSERT_NE(answer.getBlock(), nullptr);
+                       EXPECT_EQ(answer.getBlock()->chunkIndex, 2);
+                       EXPECT_EQ(answer.getBlock()->bytes, (Bytes{0xA0, 0xA1, 0xA2}));
+                   }},
+        DecodeCase{"MinorUpgradeAnswerOneByteShort", resized(minorReadAnswer({0xA0, 0xA1, 0xA2}), 22), nullptr},
+        DecodeCase{"MinorUpgradeAnswerWithBytesAfter", resized(minorReadAnswer({0xA0, 0xA1, 0xA2}), 24), nullptr},
+        // A length field far beyond the bytes, as a fuzzer found it: 308
+        // announced, 109 after the markers.
+        DecodeCase{"MinorUpgradeAnswerFarShortOfItsLength",
+                   [] {
+                       Bytes frame{0x01, 0x34, 0x34, 0x01, 0x34, 0x35, 0x00, 0x00, 0x14, 0x00, 0x00, 0x01, 0x00, 0x35};
+                       frame.insert(frame.end(), 109, 0x36);
+                       frame.push_back(0);
+                       return frame;
+                   }(),
+                   nullptr},
         DecodeCase{"WrongVersion", [] {
                        Bytes frame = replyFrame(67, {1, 0, 0, 17});
                        frame[0] = 2;

@@ -5,35 +5,13 @@
 #include <core/file/path_manager.h>
 #include <core/file/xml_parser.h>
 #include <core/logger/log.h>
-
-#include <cctype>
-#include <climits>
+#include <core/number_text.h>
 
 namespace JOX {
 
 int atoiLike(const std::string& text)
 {
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            value = static_cast<long long>(INT_MAX) + 1; // saturate, never overflow
-    }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
+    return static_cast<int>(clampLeadingInteger(text, NumberRange::of<int>()));
 }
 
 const char* ConfigReader::sourceFileName(int source)

@@ -1,10 +1,10 @@
 #include <core/file/deployment_config.h>
 
 #include "file/xml_document_p.h"
-#include "number_text_p.h"
 
 #include <core/file/path_manager.h>
 #include <core/logger/log.h>
+#include <core/number_text.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -38,12 +38,12 @@ bool endOfXml()
 // when there is none or it does not fit.
 bool readNumber(const char* text, std::uint16_t& value, std::string& why)
 {
-    try {
-        value = detail::leadingUint16(text);
+    const NumberRead<std::int64_t> read = readLeadingInteger(text, NumberRange::of<std::uint16_t>());
+    if (read.ok()) {
+        value = static_cast<std::uint16_t>(read.value);
         return true;
-    } catch (const std::exception& e) {
-        why = e.what();
     }
+    why = std::string(toString(read.error)) + ": " + text;
     return false;
 }
 
@@ -80,12 +80,8 @@ void checkFormatVersion(Node* root)
         JOX_LOG(LogLevel::Warning, "No VERSION in VEXO VENDOR CONFIG!");
         return;
     }
-    long long number = 0;
-    try {
-        number = std::stoll(version);
-    } catch (const std::exception&) {
-        number = 0;
-    }
+    // A version that is no number, or none a 64-bit value holds, reads as 0.
+    const std::int64_t number = readLeadingInteger(version, NumberRange::of<std::int64_t>()).value;
     if (number < 0 || number > 1)
         JOX_LOG(LogLevel::Warning, "VERSION is bigger then current, parser can fail!");
 }

@@ -17,7 +17,7 @@
 #include <list>
 #include <mutex>
 #include <optional>
-#include <shared_mutex>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -248,28 +248,112 @@ private:
 
 } // namespace
 
+// The writers of the open file and its size in one word, so that a record
+// claims the file and its room with a single atomic addition: the count of
+// writers holding the file (low bits), the exclusive flag, and the bytes
+// reserved in the file (high bits). Opening, rotating and closing raise the
+// flag and wait until no writer holds the file; a writer that finds the flag
+// raised, or no room, backs out and takes the exclusive way.
+class WriterGate {
+public:
+    /// Claims the file for one record of `size` bytes whose text (line end
+    /// excluded) has `messageSize` bytes; false, with nothing claimed, when
+    /// the file is held exclusively or the text would reach `limit`.
+    bool tryEnter(std::uint64_t size, std::uint64_t messageSize, std::uint64_t limit)
+    {
+        const std::uint64_t claim = (size << bytesShift) | 1;
+        const std::uint64_t before = word_.fetch_add(claim, std::memory_order_acquire);
+        if ((before & exclusiveFlag) == 0 && (before >> bytesShift) + messageSize < limit)
+            return true;
+        word_.fetch_sub(claim, std::memory_order_release);
+        return false;
+    }
+
+    /// Ends a claim of `tryEnter`; `written` false gives its bytes back.
+    void leave(std::uint64_t size, bool written)
+    {
+        word_.fetch_sub(written ? 1 : (size << bytesShift) | 1, std::memory_order_release);
+    }
+
+    /// Takes the file from the writers (one caller at a time: under the back
+    /// end's mutex) and waits until the last one is done with it.
+    void lock()
+    {
+        word_.fetch_or(exclusiveFlag, std::memory_order_acq_rel);
+        waitForNoWriter();
+    }
+
+    void unlock() { word_.fetch_and(~exclusiveFlag, std::memory_order_release); }
+
+    /// The bytes in the file; only while locked.
+    std::uint64_t bytes() { return waitForNoWriter() >> bytesShift; }
+
+    /// Sets the bytes in the file; only while locked. Writers backing out
+    /// may still touch the word: their claims are waited out, not overwritten.
+    void setBytes(std::uint64_t bytes)
+    {
+        std::uint64_t current = waitForNoWriter();
+        while (!word_.compare_exchange_weak(current, (bytes << bytesShift) | (current & exclusiveFlag),
+                                            std::memory_order_acq_rel, std::memory_order_acquire)) {
+            if ((current & writersMask) != 0)
+                current = waitForNoWriter();
+        }
+    }
+
+private:
+    static constexpr int bytesShift = 25;
+    static constexpr std::uint64_t exclusiveFlag = std::uint64_t{1} << 24;
+    static constexpr std::uint64_t writersMask = exclusiveFlag - 1;
+
+    // The word once no writer holds the file (a writer holds it for one
+    // write(2); backing out takes two instructions).
+    std::uint64_t waitForNoWriter()
+    {
+        for (;;) {
+            const std::uint64_t current = word_.load(std::memory_order_acquire);
+            if ((current & writersMask) == 0)
+                return current;
+            std::this_thread::yield();
+        }
+    }
+
+    std::atomic<std::uint64_t> word_{0};
+};
+
 struct BoostLogger::Impl {
-    // Writers hold `lock` shared; opening, rotating and closing the file, and
-    // the daily-rotation state, take it exclusively. Fields without a comment
-    // change only under the exclusive lock.
-    std::shared_mutex lock;
-    std::atomic<bool> active{false}; // raised by a successful open, lowered by close
-    std::string folder;              // with a trailing '/'
-    std::string prefix;              // "<name>_"
-    std::uint64_t rotationSize = defaultRotationSize;
-    std::shared_ptr<FileCollector> collector;
-    std::uint32_t counter = 0; // number of the next file
-    int fd = -1;
-    std::string fileName;
-    DailyRotation daily{dailyRotationHour, 0, 0};
-    std::int64_t nextDailyCheck = std::numeric_limits<std::int64_t>::min();
-    // Bytes in the open file. Writers reserve their record's bytes before
-    // writing, so a record that fits is the only one taking that room.
-    std::atomic<std::uint64_t> written{0};
+    // Writers go through `gate` alone. Opening, rotating and closing the
+    // file take `mutex` and then the gate exclusively; fields without a
+    // comment change only then. The fields writers read are atomics, read
+    // while they hold the gate.
+    WriterGate gate;
+    std::atomic<int> fd{-1};
+    std::atomic<std::uint64_t> rotationSize{defaultRotationSize};
+    std::atomic<std::int64_t> nextDailyCheck{std::numeric_limits<std::int64_t>::min()};
     // A write failed (disk full...): the next record first closes the file.
     std::atomic<bool> failed{false};
+    std::atomic<bool> active{false}; // raised by a successful open, lowered by close
+    std::mutex mutex;
+    std::string folder; // with a trailing '/'
+    std::string prefix; // "<name>_"
+    std::shared_ptr<FileCollector> collector;
+    std::uint32_t counter = 0; // number of the next file
+    std::string fileName;
+    DailyRotation daily{dailyRotationHour, 0, 0};
 
     ~Impl() { closeFile(); }
+
+    /// `mutex` and the gate together, for the exclusive steps.
+    class Exclusive {
+    public:
+        explicit Exclusive(Impl& impl) : guard_(impl.mutex), gate_(impl.gate) { gate_.lock(); }
+        ~Exclusive() { gate_.unlock(); }
+        Exclusive(const Exclusive&) = delete;
+        Exclusive& operator=(const Exclusive&) = delete;
+
+    private:
+        std::lock_guard<std::mutex> guard_;
+        WriterGate& gate_;
+    };
 
     // `messageSize` is the record without the line end the back end adds.
     void append(const char* data, std::size_t messageSize, std::size_t size, std::int64_t now)
@@ -281,22 +365,23 @@ struct BoostLogger::Impl {
     // The common case: the file is open and the record fits.
     bool tryAppendShared(const char* data, std::size_t messageSize, std::size_t size, std::int64_t now)
     {
-        std::shared_lock<std::shared_mutex> guard(lock);
-        if (fd < 0 || now >= nextDailyCheck || failed.load(std::memory_order_relaxed))
+        if (!gate.tryEnter(size, messageSize, rotationSize.load(std::memory_order_relaxed)))
             return false;
-        std::uint64_t current = written.load(std::memory_order_relaxed);
-        do {
-            if (current + messageSize >= rotationSize)
-                return false;
-        } while (!written.compare_exchange_weak(current, current + size, std::memory_order_relaxed));
-        if (!writeRecord(fd, data, size))
+        const int file = fd.load(std::memory_order_relaxed);
+        if (file < 0 || now >= nextDailyCheck.load(std::memory_order_relaxed) ||
+            failed.load(std::memory_order_relaxed)) {
+            gate.leave(size, false);
+            return false;
+        }
+        if (!writeRecord(file, data, size))
             failed.store(true, std::memory_order_relaxed);
+        gate.leave(size, true);
         return true;
     }
 
     void appendExclusive(const char* data, std::size_t messageSize, std::size_t size, std::int64_t now)
     {
-        std::unique_lock<std::shared_mutex> guard(lock);
+        const Exclusive exclusive(*this);
         if (!active.load(std::memory_order_relaxed))
             return; // closed while the record was on its way: it is dropped
         std::string reopen;
@@ -310,15 +395,15 @@ struct BoostLogger::Impl {
                 reopen = previous;
             else
                 collector->store(previous);
-        } else if (fd >= 0 && (written.load(std::memory_order_relaxed) + messageSize >= rotationSize ||
-                               daily.due(now))) {
+        } else if (fd.load(std::memory_order_relaxed) >= 0 &&
+                   (gate.bytes() + messageSize >= rotationSize.load(std::memory_order_relaxed) || daily.due(now))) {
             rotate();
         }
-        if (fd < 0 && !openFile(reopen))
+        if (fd.load(std::memory_order_relaxed) < 0 && !openFile(reopen))
             return; // the record is lost; the next one tries again
-        nextDailyCheck = daily.nextDue();
-        written.fetch_add(size, std::memory_order_relaxed);
-        if (!writeRecord(fd, data, size))
+        nextDailyCheck.store(daily.nextDue(), std::memory_order_relaxed);
+        gate.setBytes(gate.bytes() + size);
+        if (!writeRecord(fd.load(std::memory_order_relaxed), data, size))
             failed.store(true, std::memory_order_relaxed);
     }
 
@@ -342,19 +427,19 @@ struct BoostLogger::Impl {
             return false;
         if (numbered)
             ++counter;
-        fd = opened;
+        fd.store(opened, std::memory_order_relaxed);
         fileName = path;
-        written.store(0, std::memory_order_relaxed);
+        gate.setBytes(0);
         return true;
     }
 
     void closeFile()
     {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
+        if (const int file = fd.load(std::memory_order_relaxed); file >= 0)
+            ::close(file);
+        fd.store(-1, std::memory_order_relaxed);
         fileName.clear();
-        written.store(0, std::memory_order_relaxed);
+        gate.setBytes(0);
     }
 };
 
@@ -466,7 +551,7 @@ void BoostLogger::removeOldLogFiles(const std::string& logsFolder, const std::st
 void BoostLogger::close() noexcept
 {
     try {
-        std::unique_lock<std::shared_mutex> guard(impl_->lock);
+        const Impl::Exclusive exclusive(*impl_);
         impl_->active.store(false, std::memory_order_release);
         impl_->failed.store(false, std::memory_order_relaxed);
         impl_->closeFile();
@@ -500,11 +585,11 @@ bool BoostLogger::open(std::string name)
                                                   5 * rotationSize * files, files);
         const std::uint32_t counter = collector->scan(name_ + "_");
 
-        std::unique_lock<std::shared_mutex> guard(impl_->lock);
+        const Impl::Exclusive exclusive(*impl_);
         impl_->closeFile();
         impl_->folder = (logsFolder / "").string();
         impl_->prefix = name_ + "_";
-        impl_->rotationSize = rotationSize;
+        impl_->rotationSize.store(rotationSize, std::memory_order_relaxed);
         impl_->collector = std::move(collector);
         impl_->counter = counter;
         impl_->active.store(true, std::memory_order_release);

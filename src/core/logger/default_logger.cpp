@@ -5,6 +5,7 @@
 #include <core/file/file_helpers.h>
 #include <core/logger/boost_logger.h>
 #include <core/logger/diags_logger.h>
+#include <core/logger/log_gate.h>
 #include <core/logger/log_line.h>
 
 #include <unistd.h>
@@ -48,13 +49,60 @@ int levelOf(std::uint64_t gate)
 // Lines up to this size (line end included) are composed on the stack.
 constexpr std::size_t stackLineSize = 512;
 
+// The levels 0..30 that `isEnabled` lets through in the state `gate`.
+std::uint32_t enabledLevelBits(std::uint64_t gate)
+{
+    constexpr std::uint32_t everyLevel = detail::logGateAsk - 1;
+    if ((gate & openedFlag) == 0)
+        return 0;
+    const int level = levelOf(gate);
+    switch (static_cast<ModeKind>((gate & modeMask) >> modeShift)) {
+    case ModeKind::AtOrBelow:
+        if (level < 0)
+            return 0;
+        return level >= detail::logGateLevels - 1 ? everyLevel : (std::uint32_t{1} << (level + 1)) - 1;
+    case ModeKind::Exactly:
+        return level >= 0 && level < detail::logGateLevels ? std::uint32_t{1} << level : 0;
+    default: return 0;
+    }
+}
+
 } // namespace
+
+namespace detail {
+constinit std::atomic<std::uint32_t> defaultLogGate{0};
+constinit std::atomic<std::uint32_t> channelLogGates[logGateChannels] = {
+    logGateAsk, logGateAsk, logGateAsk, logGateAsk, logGateAsk, logGateAsk, logGateAsk, logGateAsk};
+} // namespace detail
 
 DefaultLogger::DefaultLogger(int type, int level) : gate_(withLevel(0, level)), type_(type) {}
 
 DefaultLogger::~DefaultLogger()
 {
     gate_.fetch_and(~openedFlag, std::memory_order_release);
+    if (gateMirror_ != nullptr)
+        gateMirror_->store(0, std::memory_order_relaxed);
+}
+
+void DefaultLogger::mirrorGateTo(std::atomic<std::uint32_t>* word)
+{
+    // No other thread has this logger yet: the state cannot change meanwhile.
+    gateMirror_ = word;
+    publishGateLocked();
+}
+
+void DefaultLogger::setGateAsks(bool ask)
+{
+    std::lock_guard<std::mutex> guard(stateMutex_);
+    gateAsks_ = ask;
+    publishGateLocked();
+}
+
+void DefaultLogger::publishGateLocked()
+{
+    if (gateMirror_ != nullptr)
+        gateMirror_->store(gateAsks_ ? detail::logGateAsk : enabledLevelBits(gate_.load(std::memory_order_relaxed)),
+                           std::memory_order_relaxed);
 }
 
 bool DefaultLogger::isEnabled(int level) const
@@ -103,10 +151,12 @@ void DefaultLogger::log(int level, const int& line, std::string_view file, std::
 
 void DefaultLogger::setLevel(int level)
 {
+    std::lock_guard<std::mutex> guard(stateMutex_);
     std::uint64_t gate = gate_.load(std::memory_order_relaxed);
     while (!gate_.compare_exchange_weak(gate, withLevel(gate, level), std::memory_order_acq_rel,
                                         std::memory_order_relaxed)) {
     }
+    publishGateLocked();
 }
 
 void DefaultLogger::open(std::string name)
@@ -120,7 +170,12 @@ void DefaultLogger::openWith(const std::string& name, const std::string& levelKe
     std::lock_guard<std::mutex> guard(stateMutex_);
     if (isOpened())
         return;
+    openLocked(name, levelKey, writeHeader);
+    publishGateLocked();
+}
 
+void DefaultLogger::openLocked(const std::string& name, const std::string& levelKey, bool writeHeader)
+{
     int level = 0;
     int oneLevelMode = 0;
     try {
@@ -162,6 +217,7 @@ void DefaultLogger::close() noexcept
         // New calls stop at `isEnabled`; the back end waits for the lines
         // already past it before it closes the file.
         gate_.fetch_and(~openedFlag, std::memory_order_release);
+        publishGateLocked();
         if (backEnd_)
             backEnd_->close();
     } catch (...) {

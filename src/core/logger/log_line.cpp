@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -14,8 +14,11 @@ namespace JOX {
 
 LogTime LogTime::now()
 {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    // The system clock's own call, without the C++ library's wrapper: each
+    // further page a log line touches costs again after every write(2).
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::time_t seconds = now.tv_sec;
 
     // localtime_r takes the C library's time-zone lock on every call, which
     // threads logging together would queue on: convert once per second and
@@ -31,11 +34,7 @@ LogTime LogTime::now()
 
     LogTime time;
     time.local = cachedLocal;
-    const auto sinceEpoch = now.time_since_epoch();
-    time.millisecond = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count() % 1000);
-    if (time.millisecond < 0)
-        time.millisecond += 1000;
+    time.millisecond = static_cast<int>(now.tv_nsec / 1000000);
     return time;
 }
 
@@ -92,11 +91,33 @@ std::string_view sourceFileName(std::string_view path)
 void LogTextStream::reset()
 {
     clearText();
-    clear();
+    // Only when needed: the call is the C++ library's, on a page of its own.
+    if (rdstate() != goodbit)
+        clear();
     flags(std::ios_base::dec | std::ios_base::skipws);
     precision(6);
     width(0);
     fill(' ');
+}
+
+void LogTextStream::appendInteger(long long value)
+{
+    char digits[24];
+    append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+}
+
+void LogTextStream::appendInteger(unsigned long long value)
+{
+    char digits[24];
+    append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+}
+
+void LogTextStream::appendDouble(double value)
+{
+    // The stream's default: "%.6g" in the "C" locale, which this is.
+    char digits[32];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6);
+    append(digits, static_cast<std::size_t>(result.ptr - digits));
 }
 
 namespace {

@@ -2,8 +2,11 @@
 
 #include <core/logger/default_logger.h>
 #include <core/logger/diags_logger.h>
+#include <core/logger/log_gate.h>
 
 namespace JOX {
+
+static_assert(detail::logGateChannels == 8, "a gate word for each channel with a published logger");
 
 namespace {
 
@@ -52,6 +55,8 @@ DefaultLogger* LoggerFactoryJOX::getLogger(int type)
         logger = std::make_unique<DiagsLogger>(type, 3);
     else
         logger = std::make_unique<DefaultLogger>(type, 3);
+    if (small)
+        logger->mirrorGateTo(&detail::channelLogGates[static_cast<std::size_t>(type)]);
     if (!channelsClosed.load(std::memory_order_relaxed))
         logger->open(channelName(type));
     DefaultLogger* result = logger.get();

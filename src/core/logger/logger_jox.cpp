@@ -1,5 +1,6 @@
 #include <core/logger/logger_jox.h>
 
+#include <core/logger/log_gate.h>
 #include <core/logger/log_sinks.h>
 #include <core/logger/logger_factory_jox.h>
 
@@ -7,7 +8,15 @@ namespace JOX {
 
 void LoggerJOX::forwardTo(DefaultLogger* target)
 {
-    target_.store(target == this ? nullptr : target, std::memory_order_release);
+    const bool forwarding = target != nullptr && target != this;
+    target_.store(forwarding ? target : nullptr, std::memory_order_release);
+    // The gate cannot know the target's levels: every call asks.
+    setGateAsks(forwarding);
+}
+
+void LoggerJOX::singletonCreated()
+{
+    mirrorGateTo(&detail::defaultLogGate);
 }
 
 void LoggerJOX::open(std::string name)

@@ -1,5 +1,7 @@
 #include <plugin_model/number_text.h>
 
+#include <core/number_text.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -38,24 +40,12 @@ std::string formatFixed(double value, int digits)
 
 std::optional<double> parseLeadingNumber(std::string_view text)
 {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    // A second sign is no number ("+-1").
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+    const NumberRead<double> read = readLeadingDouble(text);
+    if (read.error == NumberError::NoNumber)
         return std::nullopt;
-    double value = 0;
-    const auto result = std::from_chars(text.data() + i, text.data() + text.size(), value);
-    if (result.ec == std::errc::invalid_argument)
-        return std::nullopt;
-    if (result.ec == std::errc::result_out_of_range)
+    if (read.error == NumberError::OutOfRange)
         return std::numeric_limits<double>::quiet_NaN();
-    return negative ? -value : value;
+    return read.value;
 }
 
 } // namespace JOX::detail

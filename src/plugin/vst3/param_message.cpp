@@ -3,49 +3,12 @@
 #include <plugin_vst3/imessage_attributes.h>
 
 #include <core/logger/log.h>
+#include <core/number_text.h>
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace JOX::Vst {
-
-namespace {
-
-enum class NumberResult { Ok, Invalid, OutOfRange };
-
-// Reads a decimal int32 the way std::stoi does (leading white space, an
-// optional sign, digits up to the first non-digit), without throwing.
-NumberResult parseInt32(std::string_view text, std::int32_t& value)
-{
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    const std::size_t firstDigit = i;
-    std::int64_t magnitude = 0;
-    bool overflow = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (!overflow) {
-            magnitude = magnitude * 10 + (text[i] - '0');
-            overflow = magnitude > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-        }
-    }
-    if (i == firstDigit)
-        return NumberResult::Invalid;
-    const std::int64_t signedValue = negative ? -magnitude : magnitude;
-    if (overflow || signedValue > std::numeric_limits<std::int32_t>::max() ||
-        signedValue < std::numeric_limits<std::int32_t>::min())
-        return NumberResult::OutOfRange;
-    value = static_cast<std::int32_t>(signedValue);
-    return NumberResult::Ok;
-}
-
-} // namespace
 
 bool isProcessorParamTag(std::uint32_t tag)
 {
@@ -84,17 +47,18 @@ bool decodeParamMessage(std::string_view identifier, const IMessageAttributes* a
     } else {
         return false;
     }
-    std::int32_t number = 0;
-    switch (parseInt32(identifier.substr(numberStart), number)) {
-    case NumberResult::Invalid:
+    const NumberRead<std::int64_t> number =
+        readLeadingInteger(identifier.substr(numberStart), NumberRange::of<std::int32_t>());
+    switch (number.error) {
+    case NumberError::NoNumber:
         JOX_LOG(LogLevel::Error, "Exception: invalid stoi argument");
         return false;
-    case NumberResult::OutOfRange:
+    case NumberError::OutOfRange:
         JOX_LOG(LogLevel::Error, "Exception: stoi argument out of range");
         return false;
-    case NumberResult::Ok: break;
+    case NumberError::None: break;
     }
-    message.tag = static_cast<std::uint32_t>(number);
+    message.tag = static_cast<std::uint32_t>(static_cast<std::int32_t>(number.value));
     if (message.tag == NoParamTag)
         return false;
     double value = 0.0;

@@ -73,13 +73,26 @@ std::shared_ptr<DefaultReplyMessage> decodeBody(const UnitFrame& frame)
     }
 }
 
+// Type-52 frames do not count their two marker bytes in the length field,
+// so the ordinary frame parser would cut them short. Bytes that are not
+// exactly one such frame (cut off, or followed by more) are dropped: a reply
+// built from them would answer a read with the sequence of a frame that never
+// arrived whole.
+std::shared_ptr<IReplyMessage> decodeMinorUpgradeFrame(std::span<const std::uint8_t> bytes)
+{
+    MessageHeader header;
+    if (!UnitFrameParser::readHeader(bytes, header) ||
+        bytes.size() != JOXMinorUpgradeReadReply::FixedSize + std::size_t{header.length})
+        return nullptr;
+    return JOXMinorUpgradeReadReply::decode(bytes);
+}
+
 } // namespace
 
 std::shared_ptr<IReplyMessage> decodeReply(std::span<const std::uint8_t> bytes)
 {
-    // Type-52 frames do not count their two marker bytes in the length field.
     if (bytes.size() > 1 && bytes[1] == MessageType::MinorUpgradeFrame)
-        return JOXMinorUpgradeReadReply::decode(bytes);
+        return decodeMinorUpgradeFrame(bytes);
     UnitFrame frame;
     if (UnitFrameParser::parseExact(bytes, frame) != FrameStatus::Ok)
         return nullptr;

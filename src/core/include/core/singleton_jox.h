@@ -17,6 +17,8 @@ namespace JOX {
 /// Once the instance exists, `getInstance` is a single acquire load: callers
 /// on hot paths (every log call) pay no lock. T must make its default
 /// constructor reachable from SingletonJOX<T> (public, or befriend it).
+/// A T with a member `singletonCreated()` has it called once, on the
+/// instance, before any caller gets it (other objects of T never are).
 /// Thread-safe.
 template <class T>
 class SingletonJOX {
@@ -34,7 +36,11 @@ public:
             return existing;
         std::lock_guard<std::mutex> lock(getMutex());
         static T instance;
-        instancePointer().store(&instance, std::memory_order_release);
+        if (instancePointer().load(std::memory_order_relaxed) == nullptr) {
+            if constexpr (requires { instance.singletonCreated(); })
+                instance.singletonCreated();
+            instancePointer().store(&instance, std::memory_order_release);
+        }
         return &instance;
     }
 

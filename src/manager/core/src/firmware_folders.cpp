@@ -3,6 +3,7 @@
 #include <core/file/file_helpers.h>
 #include <core/jox_config_manager.h>
 #include <core/logger/log.h>
+#include <core/number_text.h>
 #include <os/file_lock.h>
 
 #include <cctype>
@@ -37,28 +38,13 @@ std::vector<std::string_view> fieldsOf(std::string_view line)
 
 bool parseUnsigned32(std::string_view text, std::uint32_t& value, std::string& error)
 {
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) {
-        error = "invalid stoul argument";
+    // A minus wraps around: the magnitude may take all 32 bits on either side.
+    const NumberRead<std::int64_t> read = readLeadingInteger(text, {-0xFFFFFFFFLL, 0xFFFFFFFFLL});
+    if (!read.ok()) {
+        error = read.error == NumberError::NoNumber ? "invalid stoul argument" : "stoul argument out of range";
         return false;
     }
-    std::uint64_t number = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        number = number * 10 + static_cast<std::uint64_t>(text[i] - '0');
-        if (number > 0xFFFFFFFFull) {
-            error = "stoul argument out of range";
-            return false;
-        }
-    }
-    const auto magnitude = static_cast<std::uint32_t>(number);
-    value = negative ? static_cast<std::uint32_t>(0u - magnitude) : magnitude;
+    value = static_cast<std::uint32_t>(read.value);
     return true;
 }
 

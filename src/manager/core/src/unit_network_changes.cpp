@@ -10,6 +10,7 @@
 #include <core/file/file_helpers.h>
 #include <core/logger/log.h>
 #include <core/logger/scope_logger.h>
+#include <core/number_text.h>
 
 #include <cctype>
 #include <vector>
@@ -19,28 +20,6 @@ namespace {
 
 constexpr std::uint32_t replyWaitMs = 1000;
 constexpr const char* defaultMask = "255.255.255.0";
-
-/// A decimal int as the standard conversion reads it; false without digits
-/// or beyond the int range.
-bool parseDecimalInt(const std::string& text, long long& value)
-{
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i])))
-        return false;
-    long long number = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        number = number * 10 + (text[i] - '0');
-        if (number > 2147483648LL)
-            return false;
-    }
-    value = negative ? -number : number;
-    return value >= -2147483648LL && value <= 2147483647LL;
-}
 
 struct Entry {
     std::uint8_t index;
@@ -98,10 +77,10 @@ bool parseDottedQuad(const std::string& text, std::array<std::uint8_t, 4>& bytes
     if (parts.size() != 4 || (!text.empty() && text.back() == '.'))
         return false;
     for (std::size_t i = 0; i < 4; ++i) {
-        long long value = 0;
-        if (!parseDecimalInt(parts[i], value) || value < 0 || value > 255)
+        const NumberRead<std::int64_t> read = readLeadingInteger(parts[i], {0, 255});
+        if (!read.ok())
             return false;
-        bytes[i] = static_cast<std::uint8_t>(value);
+        bytes[i] = static_cast<std::uint8_t>(read.value);
     }
     return true;
 }

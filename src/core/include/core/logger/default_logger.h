@@ -58,11 +58,28 @@ public:
     int getType() const { return type_; }
     bool isOpened() const;
 
+    /// From now on, and until destruction, keeps `word` (a gate word of
+    /// <core/logger/log_gate.h>, which must outlive this logger) in step
+    /// with the enabled levels; destruction leaves it at "nothing enabled".
+    /// For the registries of well-known loggers, before they hand the logger
+    /// to other threads: it takes no lock (the registries call it while
+    /// holding their own, which the configuration's lock may come after).
+    void mirrorGateTo(std::atomic<std::uint32_t>* word);
+
 protected:
     /// The steps of `open`, with the level key and whether to write the header.
     void openWith(const std::string& name, const std::string& levelKey, bool writeHeader);
 
+    /// While `ask` is set, the gate word sends every call to `isEnabled`
+    /// (a logger whose lines go elsewhere).
+    void setGateAsks(bool ask);
+
 private:
+    void openLocked(const std::string& name, const std::string& levelKey, bool writeHeader);
+    // Writes the gate word from the state; under `stateMutex_` (or before
+    // the logger is shared), so that the last change is the one it shows.
+    void publishGateLocked();
+
     // What `isEnabled` needs, in one word so that the check is a single load:
     // the configured level (low 32 bits), the kind of mode and the opened flag.
     std::atomic<std::uint64_t> gate_;
@@ -72,6 +89,10 @@ private:
     // racing with `close` never meets a destroyed back end.
     std::unique_ptr<BoostLogger> backEnd_;
     std::atomic<int> oneLevelMode_{0};
+    // The gate word kept in step (set before the logger is shared), and
+    // whether it asks whatever the level (under `stateMutex_`).
+    std::atomic<std::uint32_t>* gateMirror_ = nullptr;
+    bool gateAsks_ = false;
     int type_;
 };
 

@@ -6,6 +6,7 @@
 //   JOX_LOG_CHANNEL(JOX::LogChannel::Discovery, JOX::LogLevel::Debug, "...");
 
 #include <core/logger/default_logger.h>
+#include <core/logger/log_gate.h>
 #include <core/logger/log_levels.h>
 #include <core/logger/log_text_stream.h>
 #include <core/logger/logger_factory_jox.h>
@@ -25,9 +26,23 @@
         }                                                                                \
     } while (0)
 
+/// `JOX_LOG_TO` behind the gate word of a well-known logger
+/// (<core/logger/log_gate.h>): a disabled level stops at one load.
+#define JOX_LOG_GATED(gateWord, loggerExpr, level, streamExpr)                    \
+    do {                                                                         \
+        const int joxGatedLevel_ = (level);                                      \
+        if (::JOX::detail::logGateMayPass((gateWord), joxGatedLevel_))           \
+            JOX_LOG_TO(loggerExpr, joxGatedLevel_, streamExpr);                  \
+    } while (0)
+
 /// Logs through the default logger.
-#define JOX_LOG(level, streamExpr) JOX_LOG_TO(::JOX::LoggerJOX::getInstance(), level, streamExpr)
+#define JOX_LOG(level, streamExpr) \
+    JOX_LOG_GATED(::JOX::detail::defaultLogGateWord(), ::JOX::LoggerJOX::getInstance(), level, streamExpr)
 
 /// Logs through a channel of the logger factory.
-#define JOX_LOG_CHANNEL(channel, level, streamExpr) \
-    JOX_LOG_TO(::JOX::LoggerFactoryJOX::getInstance()->getLogger(channel), level, streamExpr)
+#define JOX_LOG_CHANNEL(channel, level, streamExpr)                                                         \
+    do {                                                                                                    \
+        const int joxChannel_ = (channel);                                                                  \
+        JOX_LOG_GATED(::JOX::detail::channelLogGateWord(joxChannel_),                                       \
+                      ::JOX::LoggerFactoryJOX::getInstance()->getLogger(joxChannel_), level, streamExpr);   \
+    } while (0)

@@ -3,11 +3,13 @@
 // JOX_LOG macros in <core/logger/log.h>).
 
 #include <cstddef>
+#include <locale>
 #include <memory>
 #include <ostream>
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace JOX {
 
@@ -19,7 +21,7 @@ class LogTextBuffer : public std::streambuf {
 public:
     static constexpr std::size_t InlineCapacity = 512;
 
-    LogTextBuffer() { setp(inline_, inline_ + InlineCapacity); }
+    LogTextBuffer() : classic_(getloc() == std::locale::classic()) { setp(inline_, inline_ + InlineCapacity); }
     LogTextBuffer(const LogTextBuffer&) = delete;
     LogTextBuffer& operator=(const LogTextBuffer&) = delete;
 
@@ -32,6 +34,13 @@ public:
         return spill_;
     }
 
+    /// Whether numbers are written as in the "C" locale (the stream's locale
+    /// is the classic one).
+    bool classicNumbers() const { return classic_; }
+
+    /// Appends `size` characters.
+    void append(const char* s, std::size_t size) { xsputn(s, static_cast<std::streamsize>(size)); }
+
     /// Drops the text (and a long text's memory).
     void clearText()
     {
@@ -42,6 +51,8 @@ public:
     }
 
 protected:
+    void imbue(const std::locale& locale) override { classic_ = locale == std::locale::classic(); }
+
     int_type overflow(int_type c) override
     {
         moveToSpill();
@@ -72,7 +83,21 @@ private:
 
     char inline_[InlineCapacity];
     std::string spill_;
+    bool classic_;
 };
+
+/// The values that a log text stream writes itself, without the stream's
+/// formatting machinery: text, characters and the arithmetic types but
+/// long double, each exactly the type (no conversion picks this way).
+template <typename T>
+concept DirectLogValue =
+    std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view> || std::is_same_v<T, const char*> ||
+    std::is_same_v<T, char*> || (std::is_array_v<T> && std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>) ||
+    std::is_same_v<T, char> || std::is_same_v<T, signed char> || std::is_same_v<T, unsigned char> ||
+    std::is_same_v<T, bool> || std::is_same_v<T, short> || std::is_same_v<T, unsigned short> ||
+    std::is_same_v<T, int> || std::is_same_v<T, unsigned> || std::is_same_v<T, long> ||
+    std::is_same_v<T, unsigned long> || std::is_same_v<T, long long> || std::is_same_v<T, unsigned long long> ||
+    std::is_same_v<T, float> || std::is_same_v<T, double>;
 
 } // namespace detail
 
@@ -88,7 +113,69 @@ public:
     /// Empties the stream and restores the format state of a new stream
     /// (flags, precision, width, fill, error state).
     void reset();
+
+    /// Writes `value` as the stream's own operator would in its state after
+    /// `reset`; false, with nothing written, when the stream is in another
+    /// state (flags, width, precision or error state changed, or a locale
+    /// other than the classic one for a number).
+    template <typename T>
+    bool writeDirect(const T& value);
+
+private:
+    bool inResetState() const
+    {
+        return rdstate() == goodbit && width() == 0 && precision() == 6 &&
+               flags() == (std::ios_base::dec | std::ios_base::skipws);
+    }
+    void appendInteger(long long value);
+    void appendInteger(unsigned long long value);
+    void appendDouble(double value);
 };
+
+template <typename T>
+bool LogTextStream::writeDirect(const T& value)
+{
+    if (!inResetState())
+        return false;
+    if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) {
+        append(value.data(), value.size());
+    } else if constexpr (std::is_array_v<T>) {
+        append(value, std::char_traits<char>::length(value));
+    } else if constexpr (std::is_pointer_v<T>) {
+        if (value == nullptr)
+            return false; // the stream's own operator marks the stream bad
+        append(value, std::char_traits<char>::length(value));
+    } else if constexpr (std::is_same_v<T, char> || std::is_same_v<T, signed char> ||
+                         std::is_same_v<T, unsigned char>) {
+        const char c = static_cast<char>(value);
+        append(&c, 1);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        append(value ? "1" : "0", 1);
+    } else if (!classicNumbers()) {
+        return false;
+    } else if constexpr (std::is_floating_point_v<T>) {
+        appendDouble(static_cast<double>(value));
+    } else if constexpr (std::is_signed_v<T>) {
+        appendInteger(static_cast<long long>(value));
+    } else {
+        appendInteger(static_cast<unsigned long long>(value));
+    }
+    return true;
+}
+
+/// Writes text, characters and plain numbers straight into the log text:
+/// the stream's sentry, virtual calls and locale facets cost more than the
+/// rest of a short log line. Writes what `std::ostream` would; anything
+/// else, and any stream whose state was changed, takes the stream's own
+/// operators.
+template <typename T>
+    requires detail::DirectLogValue<T>
+LogTextStream& operator<<(LogTextStream& stream, const T& value)
+{
+    if (!stream.writeDirect(value))
+        static_cast<std::ostream&>(stream) << value;
+    return stream;
+}
 
 /// The stream of one log call. Setting up a stream (its locale facets) costs
 /// more than formatting a short line, so each thread reuses one stream and
@@ -103,7 +190,7 @@ public:
     LogText(const LogText&) = delete;
     LogText& operator=(const LogText&) = delete;
 
-    std::ostream& stream() { return *stream_; }
+    LogTextStream& stream() { return *stream_; }
     /// The text written so far; valid until the next output.
     std::string_view text() { return stream_->text(); }
 

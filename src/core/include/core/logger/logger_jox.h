@@ -31,6 +31,10 @@ public:
     void log(int level, const int& line, std::string_view file, std::string_view text) override;
 
 private:
+    friend class SingletonJOX<LoggerJOX>;
+    // The process-wide instance keeps the JOX_LOG gate word in step.
+    void singletonCreated();
+
     std::atomic<DefaultLogger*> target_{nullptr};
 };
 

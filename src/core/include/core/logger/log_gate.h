@@ -1,0 +1,51 @@
+#pragma once
+// The first check of every JOX_LOG and JOX_LOG_CHANNEL call (see
+// <core/logger/log.h>): one word per well-known logger with a bit for each
+// enabled level, so that a call at a disabled level costs a single load and
+// a bit test, with no call and no other memory touched. The loggers keep
+// their words up to date; the word never says "disabled" for a level that the
+// logger's own `isEnabled` would let through (apart from a call racing with
+// the change), and a call it lets through still asks the logger.
+
+#include <atomic>
+#include <cstdint>
+
+namespace JOX::detail {
+
+/// Levels 0..30 have a bit each; every other level asks the logger.
+inline constexpr int logGateLevels = 31;
+/// Set: ask the logger whatever the level (it forwards its lines, or the
+/// channel has no logger yet).
+inline constexpr std::uint32_t logGateAsk = std::uint32_t{1} << logGateLevels;
+inline constexpr int logGateChannels = 8;
+
+/// The word of this module's default logger; 0 (nothing enabled) until it
+/// exists and opens.
+extern std::atomic<std::uint32_t> defaultLogGate;
+/// The words of the logger factory's channels 0..7; "ask" until the channel's
+/// logger exists, so that the first call creates it.
+extern std::atomic<std::uint32_t> channelLogGates[logGateChannels];
+
+/// False when a call at `level` certainly writes nothing.
+inline bool logGateMayPass(std::uint32_t gate, int level)
+{
+    if (level < 0 || level >= logGateLevels)
+        return true;
+    return (gate & ((std::uint32_t{1} << level) | logGateAsk)) != 0;
+}
+
+// A relaxed load is enough: a call that passes asks the logger, which
+// synchronises with its opening.
+inline std::uint32_t defaultLogGateWord()
+{
+    return defaultLogGate.load(std::memory_order_relaxed);
+}
+
+inline std::uint32_t channelLogGateWord(int channel)
+{
+    if (channel < 0 || channel >= logGateChannels)
+        return logGateAsk;
+    return channelLogGates[channel].load(std::memory_order_relaxed);
+}
+
+} // namespace JOX::detail
