@@ -83,6 +83,7 @@ public:
         std::snprintf(text, sizeof text, "param %u=%g", id, value);
         recorder_.calls.emplace_back(text);
         recorder_.params.emplace_back(id, value);
+        recorder_.paramCount.fetch_add(1);
         return EditController::setParamNormalized(id, value);
     }
     tresult PLUGIN_API setComponentState(IBStream* state) override

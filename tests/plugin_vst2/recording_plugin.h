@@ -6,6 +6,7 @@
 
 #include <vst3/iplugin_factory.h>
 
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,9 @@ struct Recorder {
     std::vector<std::string> calls;
     /// Every setParamNormalized, in order.
     std::vector<std::pair<unsigned, double>> params;
+    /// How many setParamNormalized calls were recorded, counted after each
+    /// is written down: a test on another thread waits on it.
+    std::atomic<int> paramCount{0};
 };
 
 /// The factory of the recording processor and its controller, both

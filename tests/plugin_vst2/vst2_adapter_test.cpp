@@ -11,10 +11,12 @@
 #include <vst2/kit/vst2_wrapper.h>
 
 #include <test_support/log_capture.h>
+#include <test_support/wait.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -222,6 +224,19 @@ TEST_F(Vst2Instance, HostChangesReachTheControllerOnTheUiThreadAndAreAnsweredUnt
     }
     EXPECT_EQ(recorder.params.front(), (std::pair<unsigned, double>{10, 0.5}));
     EXPECT_EQ(recorder.params[1], (std::pair<unsigned, double>{30, 1.0}));
+}
+
+TEST_F(Vst2Instance, ARunningHostThatCallsNoIdleStillHandsItsChangesToTheController)
+{
+    // A headless session: the host switches the plug-in on and plays, but
+    // never calls an idle; its values reach the controller (and so the unit)
+    // on the core's own tick.
+    dispatch(effMainsChanged, 0, 1);
+    const int before = recorder.paramCount.load();
+    effect->setParameter(effect, 1, 0.75f);
+    ASSERT_TRUE(vexo::test::waitUntil([&] { return recorder.paramCount.load() > before; }, std::chrono::seconds(30)));
+    EXPECT_EQ(recorder.params.back(), (std::pair<unsigned, double>{20, 0.75}));
+    dispatch(effMainsChanged, 0, 0);
 }
 
 TEST_F(Vst2Instance, ChangesFromAnotherThreadAllArriveInOrderWithTheLastValue)

@@ -153,6 +153,6 @@ std::string kindCaseName(const testing::TestParamInfo<Kind>& info)
     return info.param == Kind::Vst3 ? "Vst3Bundle" : "Vst2File";
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DawSession, testing::Values(Kind::Vst3), kindCaseName);
+INSTANTIATE_TEST_SUITE_P(Files, DawSession, testing::Values(Kind::Vst3, Kind::Vst2), kindCaseName);
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -179,10 +180,16 @@ struct Vst2Wrapper::Impl {
     /// packChange), and the next stamp.
     std::unique_ptr<std::atomic<uint64_t>[]> toController;
     std::atomic<uint32_t> lastStamp{0};
+    /// One hand-over to the controller at a time (the host's UI thread and
+    /// a product's tick may both ask).
+    std::mutex handOver;
+    /// The steady clock's time of the host's last idle call; 0 before one.
+    std::atomic<std::int64_t> lastIdleNs{0};
     int32_t bypassIndex = -1;
     double sampleRate = 44100.;
     int32_t blockSize = 1024;
-    bool active = false;
+    /// Read by a product's tick on another thread.
+    std::atomic<bool> active{false};
     std::string name;
     std::string vendor;
     intptr_t vendorVersion = 0;
@@ -513,10 +520,23 @@ bool Vst2Wrapper::takeControllerChange(ParamID& id, ParamValue& value)
 void Vst2Wrapper::handControllerChanges()
 {
     Impl& d = *impl_;
+    std::lock_guard<std::mutex> turn(d.handOver);
     ParamID id = 0;
     ParamValue value = 0;
     for (std::size_t budget = d.ids.size(); budget > 0 && takeControllerChange(id, value); --budget)
         d.controller->setParamNormalized(id, value);
+}
+
+bool Vst2Wrapper::isActive() const
+{
+    return impl_->active.load();
+}
+
+bool Vst2Wrapper::hostIdledWithin(std::chrono::milliseconds window) const
+{
+    const std::int64_t last = impl_->lastIdleNs.load(std::memory_order_relaxed);
+    const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+    return last != 0 && now - last <= std::chrono::duration_cast<std::chrono::steady_clock::duration>(window).count();
 }
 
 void Vst2Wrapper::setActive(bool active)
@@ -717,6 +737,8 @@ struct Vst2Wrapper::Opcodes {
     static intptr_t setChunk(Vst2Wrapper& w, const Call& c) { return w.setChunk(c.ptr, c.value, c.index != 0); }
     static intptr_t idle(Vst2Wrapper& w, const Call&)
     {
+        w.impl_->lastIdleNs.store(std::chrono::steady_clock::now().time_since_epoch().count(),
+                                  std::memory_order_relaxed);
         w.handControllerChanges();
         return 0;
     }

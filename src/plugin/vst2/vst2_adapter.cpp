@@ -7,7 +7,9 @@
 #include <vst3/kit/memory_stream.h>
 
 #include <core/logger/log.h>
+#include <timer/jox_timer.h>
 
+#include <chrono>
 #include <memory>
 #include <span>
 
@@ -18,15 +20,46 @@ namespace {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-class Vst2Adapter final : public vst2::Vst2Wrapper {
+/// A host that runs the plug-in and has called no idle for this long is
+/// taken to call none (no editor open, a headless session).
+constexpr std::chrono::milliseconds idleSilence{100};
+/// The product's own hand-over tick, the controller core's period.
+constexpr std::uint32_t handOverIntervalMs = 10;
+
+class Vst2Adapter final : public vst2::Vst2Wrapper, public JOX::IJOXTimerCallback {
 public:
     static vst2::Vst2Wrapper* create(IPluginFactory* factory, const TUID componentClassId, int32_t uniqueId,
                                      vst2::HostCallback host, vst2::WrapperHooks hooks)
     {
-        return setUp(std::make_unique<Vst2Adapter>(), factory, componentClassId, uniqueId, host, hooks);
+        auto fresh = std::make_unique<Vst2Adapter>();
+        Vst2Adapter* adapter = fresh.get();
+        vst2::Vst2Wrapper* wrapper = setUp(std::move(fresh), factory, componentClassId, uniqueId, host, hooks);
+        // Only a wrapper that is set up has a controller to hand changes to.
+        if (wrapper != nullptr)
+            adapter->handOverTimer_ = std::make_unique<JOX::JOXTimer>(adapter, handOverIntervalMs);
+        return wrapper;
+    }
+
+    ~Vst2Adapter() override
+    {
+        // Before the halves go: after stop no tick reaches them.
+        if (handOverTimer_)
+            handOverTimer_->stop();
     }
 
     intptr_t setChunk(const void* data, intptr_t size, bool isPreset) override;
+
+private:
+    /// The host's values reach the controller, and so the unit, also when
+    /// a host runs the plug-in but calls no idle: on the core's own tick, on
+    /// the thread that runs the core's updates then.
+    void onTimer() override
+    {
+        if (isActive() && !hostIdledWithin(idleSilence))
+            handControllerChanges();
+    }
+
+    std::unique_ptr<JOX::JOXTimer> handOverTimer_;
 };
 
 intptr_t Vst2Adapter::setChunk(const void* data, intptr_t size, bool isPreset)

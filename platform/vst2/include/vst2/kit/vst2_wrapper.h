@@ -10,7 +10,10 @@
 // the host's UI thread, oldest first and the latest value of each
 // parameter, when the dispatcher is called for effEditIdle or effIdle and
 // before it reads the controller's values (effGetParamDisplay, effGetChunk,
-// effEditOpen). Until then getParameter answers the queued value.
+// effEditOpen). Until then getParameter answers the queued value. A host
+// that calls no idle (no editor open, a headless session) leaves them
+// queued: a product hands them over on its own tick then
+// (`hostIdledWithin`, `handControllerChanges`).
 //
 // What a chunk restore does is the product's: it derives from the wrapper
 // and implements setChunk with the protected access below.
@@ -24,6 +27,7 @@
 #include <vst3/iedit_controller.h>
 #include <vst3/iplugin_factory.h>
 
+#include <chrono>
 #include <memory>
 
 namespace Steinberg {
@@ -78,8 +82,16 @@ protected:
     /// setParamNormalized, oldest first, the latest value of each parameter:
     /// everything queued before the call, and at most one change per
     /// parameter, so a host that keeps writing cannot hold the UI thread
-    /// here. The processor's pending values are left alone. UI thread.
+    /// here. The processor's pending values are left alone. The host's UI
+    /// thread, or a product's own tick while the host calls no idle; two
+    /// callers take turns.
     void handControllerChanges();
+    /// Whether the host has switched the plug-in on (effMainsChanged). Any
+    /// thread.
+    bool isActive() const;
+    /// Whether the host's dispatcher was called for effEditIdle or effIdle
+    /// within the last `window`. Any thread.
+    bool hostIdledWithin(std::chrono::milliseconds window) const;
 
 private:
     friend class WrapperHost;
