@@ -1,6 +1,9 @@
 #include "bundle_fixtures.h"
 
 #include <runtime/simulation_control.h>
+#include <unit/message_type.h>
+#include <unit/param_list_view.h>
+#include <unit/unit_frame_parser.h>
 
 #include <test_support/temp_data_folder.h>
 
@@ -68,6 +71,31 @@ std::optional<std::uint16_t> unitValueOf(std::uint32_t unitId, std::uint8_t addr
     if (it == values.end())
         return std::nullopt;
     return it->second;
+}
+
+std::vector<std::uint16_t> unitWritesTo(std::uint32_t unitId, std::uint8_t address)
+{
+    std::vector<std::uint16_t> values;
+    for (const auto& bytes : JOX::SimulationControl::receivedFrames(unitId)) {
+        JOX::UnitFrame frame;
+        if (JOX::UnitFrameParser::parseExact(bytes, frame) != JOX::FrameStatus::Ok ||
+            frame.channel != JOX::MessageFrame::NoChannel)
+            continue;
+        const bool wide = frame.type == JOX::MessageType::ParamChangeHigh;
+        if (!wide && frame.type != JOX::MessageType::ParamChange &&
+            frame.type != JOX::MessageType::ParamChangeFlagged)
+            continue;
+        JOX::ParamListView list;
+        if (JOX::ParamListView::parse(frame.body, wide, list) != JOX::FrameStatus::Ok)
+            continue;
+        for (std::size_t i = 0; i < list.count(); ++i) {
+            if (wide && list.wideAt(i).id == address)
+                values.push_back(static_cast<std::uint16_t>(list.wideAt(i).value));
+            else if (!wide && list.narrowAt(i).id == address)
+                values.push_back(list.narrowAt(i).value);
+        }
+    }
+    return values;
 }
 
 bool unitPaired(std::uint32_t unitId)

@@ -47,6 +47,11 @@ bool simulateUnits(const std::string& scenario);
 /// unit) from its paired plug-in; none when it took none.
 std::optional<std::uint16_t> unitValueOf(std::uint32_t unitId, std::uint8_t address);
 
+/// Every value simulated unit `unitId` took at `address` for the whole unit
+/// from a plug-in's parameter writes, in order of arrival (decoded from the
+/// frames it received, so it also works through the simulated service).
+std::vector<std::uint16_t> unitWritesTo(std::uint32_t unitId, std::uint8_t address);
+
 /// Whether simulated unit `unitId` has a plug-in paired for the whole unit.
 bool unitPaired(std::uint32_t unitId);
 

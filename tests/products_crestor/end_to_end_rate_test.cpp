@@ -69,30 +69,10 @@ std::vector<int8> processorId()
 }
 
 /// The values the unit received at `address` for the whole unit, in order
-/// of arrival, from the parameter writes among its received frames.
+/// of arrival.
 std::vector<std::uint16_t> writesAt(std::uint8_t address)
 {
-    std::vector<std::uint16_t> values;
-    for (const auto& bytes : JOX::SimulationControl::receivedFrames(unitId)) {
-        JOX::UnitFrame frame;
-        if (JOX::UnitFrameParser::parseExact(bytes, frame) != JOX::FrameStatus::Ok ||
-            frame.channel != JOX::MessageFrame::NoChannel)
-            continue;
-        const bool wide = frame.type == JOX::MessageType::ParamChangeHigh;
-        if (!wide && frame.type != JOX::MessageType::ParamChange &&
-            frame.type != JOX::MessageType::ParamChangeFlagged)
-            continue;
-        JOX::ParamListView list;
-        if (JOX::ParamListView::parse(frame.body, wide, list) != JOX::FrameStatus::Ok)
-            continue;
-        for (std::size_t i = 0; i < list.count(); ++i) {
-            if (wide && list.wideAt(i).id == address)
-                values.push_back(static_cast<std::uint16_t>(list.wideAt(i).value));
-            else if (!wide && list.narrowAt(i).id == address)
-                values.push_back(list.narrowAt(i).value);
-        }
-    }
-    return values;
+    return crestor::unitWritesTo(unitId, address);
 }
 
 std::size_t framesOfType(std::uint8_t type)

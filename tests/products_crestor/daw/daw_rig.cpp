@@ -7,8 +7,6 @@
 #include <runtime/vexo_context.h>
 #include <runtime/vexo_context_ext.h>
 #include <unit/message_type.h>
-#include <unit/param_list_view.h>
-#include <unit/unit_frame_parser.h>
 
 #include <test_support/free_port.h>
 #include <test_support/run_program.h>
@@ -30,9 +28,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* luaTool = "/usr/bin/ardour7-lua";
 constexpr std::uint8_t wholeUnit = crestor::kWholeUnit;
-/// Parameter writes: one byte per value, flagged, and 16-bit values.
-constexpr std::uint8_t flaggedWrite = 70;
-constexpr std::uint8_t wideWrite = 71;
 
 std::string kindName(Kind kind)
 {
@@ -52,26 +47,7 @@ std::string unavailable()
 
 std::vector<std::uint16_t> writesTo(std::uint8_t address)
 {
-    std::vector<std::uint16_t> values;
-    for (const auto& bytes : JOX::SimulationControl::receivedFrames(kUnitId)) {
-        JOX::UnitFrame frame;
-        if (JOX::UnitFrameParser::parseExact(bytes, frame) != JOX::FrameStatus::Ok ||
-            frame.channel != JOX::MessageFrame::NoChannel)
-            continue;
-        const bool wide = frame.type == wideWrite;
-        if (frame.type != JOX::MessageType::ParamChange && frame.type != flaggedWrite && !wide)
-            continue;
-        JOX::ParamListView list;
-        if (JOX::ParamListView::parse(frame.body, wide, list) != JOX::FrameStatus::Ok)
-            continue;
-        for (std::size_t i = 0; i < list.count(); ++i) {
-            if (wide && list.wideAt(i).id == address)
-                values.push_back(static_cast<std::uint16_t>(list.wideAt(i).value));
-            else if (!wide && list.narrowAt(i).id == address)
-                values.push_back(list.narrowAt(i).value);
-        }
-    }
-    return values;
+    return crestor::unitWritesTo(kUnitId, address);
 }
 
 std::size_t stateWrites()
