@@ -134,13 +134,13 @@ TEST_P(DawSession, RemovingThePluginReleasesTheUnitAndTheLibrary)
 {
     ASSERT_EQ(rig->openPaired("remove"), "");
     ASSERT_EQ(rig->awaitScript("removed"), "");
-    // The session is still open: the plug-in alone is gone, and with it the
-    // pairing.
-    EXPECT_TRUE(vexo::test::waitUntil([] { return !unitPaired(); }, 30s)) << "the unit is still paired";
     rig->letScriptGo("removed");
-    // The session tool ends on its own: none of the library's threads keeps
-    // it, and the library says goodbye in its log.
+    // The plug-in removed and the session closed: the session tool ends on
+    // its own (none of the library's threads keeps it), the unit is free
+    // again, and the library says goodbye in its log. (When the host frees
+    // a removed plug-in while the session is open is the host's choice.)
     ASSERT_EQ(rig->finishStep(), "");
+    EXPECT_TRUE(vexo::test::waitUntil([] { return !unitPaired(); }, 30s)) << "the unit is still paired";
     std::string logs;
     for (const auto& entry : fs::directory_iterator(vexo::test::dataFolder() + "logs"))
         if (entry.path().filename().string().rfind("vtCrestor_", 0) == 0)

@@ -26,6 +26,18 @@ extern "C" const char* __tsan_default_suppressions()
 }
 #endif
 
+// The leak check reads LSAN_OPTIONS when the process starts, before the test
+// environment is applied: every test program takes the list of system
+// libraries whose caches live until exit from here (the font library keeps
+// its font lists, the drawing and text libraries their static caches, and
+// none frees them: the toolkit's windows and the plug-in editor's panel use
+// them). The same list as tests/support/lsan_suppressions.txt,
+// which the programs the tests start read. No effect without a leak check.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libcairo.so\nleak:libpango\n";
+}
+
 int main(int argc, char** argv)
 {
     for (const char* const* entry = vexoTestEnvironment; *entry != nullptr; ++entry) {

@@ -34,14 +34,6 @@ void onAssert(const wxString& file, int line, const wxString& func, const wxStri
 
 } // namespace
 
-// The toolkit's font library keeps its font lists until the process ends and
-// never frees them; the leak check leaves those blocks out (no effect without
-// a leak-checking build).
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 namespace vexo::test {
 
 bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline)
