@@ -15,6 +15,7 @@
 
 #include <core/logger/log.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -150,6 +151,15 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         const std::uint64_t target = queued_;
         sentWake_.wait(lock, [&] { return !running_ || sent_ >= target; });
+    }
+
+    /// Like `flush`, giving up after `limit`; false when frames were still
+    /// queued then.
+    bool flushFor(std::chrono::milliseconds limit)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const std::uint64_t target = queued_;
+        return sentWake_.wait_for(lock, limit, [&] { return !running_ || sent_ >= target; });
     }
 
     void stop()
@@ -442,6 +452,10 @@ void flushUnitLinkFrames()
 
 void stopUnitLinkFrames()
 {
+    // What plug-ins queued last (a pairing's end when they close) still goes
+    // out: the units would otherwise keep a client that is gone.
+    if (!Outbox::instance().flushFor(std::chrono::seconds(2)))
+        JOX_LOG(LogLevel::Warning, "Runtime: unit link frames still queued when it stopped were dropped.");
     Outbox::instance().stop();
 }
 

@@ -25,7 +25,9 @@ bool queueUnitLinkFrame(Runtime& runtime, std::uint32_t elementId, FramePtr fram
 /// Waits until every frame queued so far went out (for requests that must not
 /// overtake earlier writes). Not on the runtime's thread.
 void flushUnitLinkFrames();
-/// Stops the sender thread (the runtime disconnects); queued frames are dropped.
+/// Stops the sender thread (the runtime disconnects) once the frames queued
+/// so far went out, waiting at most 2 s; what is left then is dropped (and
+/// logged). Not on the runtime's thread.
 void stopUnitLinkFrames();
 
 void addParameterListener(IParameterChangeListener* listener, std::uint32_t unit);

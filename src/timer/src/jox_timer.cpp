@@ -2,6 +2,7 @@
 #include <timer/thread_timer_backend.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -28,11 +29,14 @@ struct TimerRegistry {
     JOXTimer::TickPoster poster;
     ThreadTimerBackend threads;
 
-    static TimerRegistry& get()
+    static TimerRegistry& get();
+
+    /// No timer registered and no backend installed: nothing refers to it.
+    /// Under `lock`.
+    bool idle() const
     {
-        // Never destroyed: timers of other static objects may stop during exit.
-        static TimerRegistry* registry = new TimerRegistry;
-        return *registry;
+        return messageLoop.entries.empty() && posting.entries.empty() && messageLoop.installed == nullptr &&
+               posting.installed == nullptr;
     }
 
     Path& path(bool multimedia) { return multimedia ? posting : messageLoop; }
@@ -257,6 +261,47 @@ bool JOXTimer::setMessageLoopBackend(ITimerBackend* backend)
 ITimerBackend* JOXTimer::replaceMessageLoopBackend(ITimerBackend* backend)
 {
     return TimerRegistry::get().replace(backend);
+}
+
+namespace {
+
+/// The registry, made on first use. Not a function-local static: it must
+/// outlive the static objects whose timers stop during exit, and it must
+/// not outlive a module that carries this library and is unloaded.
+std::atomic<TimerRegistry*> registryInstance{nullptr};
+
+/// At the end of the process, or when a module carrying this library is
+/// unloaded, the registry goes with it once no timer uses it. One still in
+/// use (a timer of a static object that stops later during exit) stays; a
+/// use after the end makes a new one.
+struct RegistryReaper {
+    ~RegistryReaper()
+    {
+        TimerRegistry* registry = registryInstance.load();
+        if (registry == nullptr)
+            return;
+        {
+            std::lock_guard<std::recursive_mutex> hold(registry->lock);
+            if (!registry->idle())
+                return;
+            registryInstance.store(nullptr);
+        }
+        delete registry;
+    }
+} registryReaper;
+
+} // namespace
+
+TimerRegistry& TimerRegistry::get()
+{
+    TimerRegistry* registry = registryInstance.load(std::memory_order_acquire);
+    if (registry != nullptr)
+        return *registry;
+    auto* fresh = new TimerRegistry;
+    if (registryInstance.compare_exchange_strong(registry, fresh, std::memory_order_acq_rel))
+        return *fresh;
+    delete fresh; // another thread made it first
+    return *registry;
 }
 
 namespace {
