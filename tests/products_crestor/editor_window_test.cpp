@@ -146,6 +146,13 @@ protected:
 
 TEST_F(OpenEditor, EveryControlShowsItsParametersNameAndTheHostsDisplayText)
 {
+    // The plug-in shows its values on the editor's first refresh ticks.
+    ASSERT_TRUE(pump([&] {
+        for (const PanelItemInfo& i : window->drawnItems())
+            if (i.kind != "header" && i.kind != "meter" && !i.present)
+                return false;
+        return true;
+    }));
     const auto ids = paramsByTitle();
     std::size_t controls = 0;
     for (const PanelItemInfo& i : window->drawnItems()) {
