@@ -15,12 +15,8 @@ extern char** environ;
 
 namespace vexo::test {
 
-ProgramRun runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-                      std::optional<std::chrono::milliseconds> deadline)
+std::vector<std::string> callerEnvironmentWith(const std::vector<std::string>& environment)
 {
-    ProgramRun run;
-    if (argv.empty())
-        return run;
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
@@ -33,6 +29,16 @@ ProgramRun runProgram(const std::vector<std::string>& argv, const std::vector<st
             env.push_back(entry);
     }
     env.insert(env.end(), environment.begin(), environment.end());
+    return env;
+}
+
+ProgramRun runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                      std::optional<std::chrono::milliseconds> deadline)
+{
+    ProgramRun run;
+    if (argv.empty())
+        return run;
+    const std::vector<std::string> env = callerEnvironmentWith(environment);
     std::vector<char*> args;
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));

@@ -156,12 +156,9 @@ std::string DawRig::startStep(const std::string& step)
     vexo::os::SpawnRequest request;
     request.program = luaTool;
     request.arguments = {DAW_SCRIPT};
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        env.emplace_back(*e);
-    for (const std::string& e : environment(step))
-        env.push_back(e);
-    request.environment = env;
+    // The rig's entries replace the caller's (HOME above all: the host's
+    // plug-in cache is in the rig's home).
+    request.environment = vexo::test::callerEnvironmentWith(environment(step));
     session_ = vexo::os::ChildProcess::spawn(request);
     return session_.started() ? std::string{} : "the session tool did not start: " + session_.error();
 }

@@ -17,6 +17,10 @@ struct ProgramRun {
     bool timedOut = false;
 };
 
+/// This process's environment with `environment` entries ("NAME=value")
+/// replacing those of the same name or added: what a started program sees.
+std::vector<std::string> callerEnvironmentWith(const std::vector<std::string>& environment);
+
 /// Runs `argv` (argv[0] searched on PATH when it has no '/') to its end,
 /// with standard output into a file below $TMPDIR, which is read back.
 /// `environment` entries ("NAME=value") replace or add to the caller's.
