@@ -107,6 +107,21 @@ public:
         calls.push_back("guiInit");
         VST3ControllerCon::guiInitCurrentParams();
     }
+
+    /// The core's calls of the adapter's host store, and the values the
+    /// editor was given, in order.
+    std::vector<std::uint32_t> hostStores;
+    std::vector<std::pair<std::uint32_t, double>> editorValues;
+    void setParamNormalizedHost(std::uint32_t id, double normalized, bool flag) override
+    {
+        hostStores.push_back(id);
+        VST3ControllerCon::setParamNormalizedHost(id, normalized, flag);
+    }
+    void updateGUIValue(std::uint32_t id, double normalized) override
+    {
+        editorValues.emplace_back(id, normalized);
+        VST3ControllerCon::updateGUIValue(id, normalized);
+    }
 };
 
 } // namespace vexo::test

@@ -247,7 +247,7 @@ void DefaultPluginController::setSetupExternal(std::uint32_t setup)
     } else {
         setParamNormalizedEntry(ConfigParam, v, false, false, false);
     }
-    setParamNormalized(ConfigParam, v);
+    performParamEdit(ConfigParam, v);
     container.addParameterEvent(ConfigParam, v);
 }
 

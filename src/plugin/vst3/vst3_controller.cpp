@@ -371,7 +371,7 @@ tresult PLUGIN_API VST3ControllerCon::setState(IBStream* state)
         restoringState_.store(false);
         return kResultFalse;
     }
-    hostSetParamNormalized(StartUpOngoing, 1.0);
+    setParamNormalized(StartUpOngoing, 1.0);
     if (!areAllChannelsModified()) {
         JOX_LOG(LogLevel::Info, "Mark PLUGIN as modified.");
         markAllChannelsModified();
@@ -382,11 +382,31 @@ tresult PLUGIN_API VST3ControllerCon::setState(IBStream* state)
     if (container != nullptr)
         for (const std::uint32_t tag : {101u, 108u, 103u, 110u, 102u, 109u})
             sendParamMessage(tag, container->getParameterValue(tag));
-    hostSetParamNormalized(StartUpOngoing, 0.0);
+    setParamNormalized(StartUpOngoing, 0.0);
     restoringState_.store(false);
-    if (getComponentHandler() != nullptr)
-        restartComponent(Steinberg::Vst::kParamValuesChanged);
+    requestHostRestart();
     return kResultOk;
+}
+
+void VST3ControllerCon::requestHostRestart()
+{
+    if (getComponentHandler() == nullptr)
+        return;
+    // A host may hold its own locks around setState and take them again in
+    // restartComponent: the restart goes on the next tick of the controller's
+    // timer, once setState has returned. Without a timer nothing else would
+    // deliver it.
+    if (hasTimer())
+        restartPending_.store(true);
+    else
+        restartComponent(Steinberg::Vst::kParamValuesChanged);
+}
+
+void VST3ControllerCon::onTimer()
+{
+    DefaultPluginController::onTimer();
+    if (restartPending_.exchange(false) && getComponentHandler() != nullptr)
+        restartComponent(Steinberg::Vst::kParamValuesChanged);
 }
 
 double VST3ControllerCon::getParamNormalized(std::uint32_t tag)
@@ -403,7 +423,7 @@ bool VST3ControllerCon::isKnownParameter(ParamID id)
            parameters.getParameter(id) != nullptr;
 }
 
-tresult VST3ControllerCon::hostSetParamNormalized(ParamID id, ParamValue value)
+tresult PLUGIN_API VST3ControllerCon::setParamNormalized(ParamID id, ParamValue value)
 {
     JOX_TRACE_SCOPE("JOX::Vst::VST3ControllerCon::setParamNormalized", LogLevel::Trace);
     // A host value is taken only as a normalized value of a parameter the
@@ -413,8 +433,12 @@ tresult VST3ControllerCon::hostSetParamNormalized(ParamID id, ParamValue value)
         JOX_LOG(LogLevel::Warning, "Host value refused for parameter " << id << ": " << value);
         return kResultFalse;
     }
-    value = std::clamp(value, 0.0, 1.0);
-    return setParamNormalizedEntry(id, value, true, true, false) ? kResultOk : kResultFalse;
+    HostCopy copy;
+    if (!takeHostChange(id, std::clamp(value, 0.0, 1.0), copy))
+        return kResultFalse;
+    if (copy.held)
+        (void)keepParamValue(id, copy.value);
+    return kResultOk;
 }
 
 bool VST3ControllerCon::setParamNormalizedLinked(std::uint32_t tag, double value)
@@ -422,22 +446,22 @@ bool VST3ControllerCon::setParamNormalizedLinked(std::uint32_t tag, double value
     return setParamNormalizedEntry(tag, value, true, true, false);
 }
 
-tresult VST3ControllerCon::hostBeginEdit(ParamID id)
+tresult VST3ControllerCon::beginEdit(ParamID id)
 {
-    (void)DefaultPluginController::beginEdit(id);
+    (void)beginParamEdit(id);
     return kResultOk;
 }
 
-tresult VST3ControllerCon::hostEndEdit(ParamID id)
+tresult VST3ControllerCon::endEdit(ParamID id)
 {
-    (void)DefaultPluginController::endEdit(id);
+    (void)endParamEdit(id);
     return kResultOk;
 }
 
 tresult VST3ControllerCon::performEdit(ParamID id, ParamValue value)
 {
     JOX_TRACE_SCOPE("JOX::Vst::VST3ControllerCon::performEdit", LogLevel::Trace);
-    (void)DefaultPluginController::setParamNormalized(id, value);
+    (void)performParamEdit(id, value);
     return kResultOk;
 }
 
@@ -487,13 +511,19 @@ bool VST3ControllerCon::applyParamNormalizedHost(std::uint32_t id, double normal
 bool VST3ControllerCon::applyParamFromCore(std::uint32_t tag, double value)
 {
     JOX_LOG(LogLevel::Debug, "Set Param Normalized " << tag << " value: " << value);
-    if (Steinberg::Vst::Parameter* parameter = parameters.getParameter(tag)) {
+    updateGUIValue(tag, value);
+    return keepParamValue(tag, value);
+}
+
+bool VST3ControllerCon::keepParamValue(std::uint32_t tag, double value)
+{
+    Steinberg::Vst::Parameter* parameter = parameters.getParameter(tag);
+    if (parameter != nullptr) {
         parameter->setNormalized(value);
-        updateGUIValue(tag, value);
+        // The connection ids of both channels reach the processor also
+        // when the host holds them.
         if (tag != 101 && tag != 108)
             return true;
-    } else {
-        updateGUIValue(tag, value);
     }
     if (isProcessorParamTag(tag))
         sendParamMessage(tag, value);
