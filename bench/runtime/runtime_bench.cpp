@@ -12,6 +12,7 @@
 // through a unit link's proxy (the frame queued for the sender), allocations
 // counted.
 #include <bench_support/allocation_counter.h>
+#include <bench_support/percentiles.h>
 #include <runtime/iconnection_manager.h>
 #include <runtime/iunit_proxy.h>
 #include <runtime/vexo_context_ext.h>
@@ -116,28 +117,9 @@ private:
     bool ok_ = false;
 };
 
-struct Percentiles {
-    double p50 = 0;
-    double p99 = 0;
-};
-
-Percentiles percentiles(std::vector<double>& micros)
-{
-    if (micros.empty())
-        return {};
-    std::sort(micros.begin(), micros.end());
-    auto at = [&](double q) { return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * micros.size()))]; };
-    return {at(0.50), at(0.99)};
-}
-
-void reportPercentiles(benchmark::State& state, std::vector<double>& micros, const std::string& prefix = "")
-{
-    if (micros.empty())
-        return;
-    const Percentiles p = percentiles(micros);
-    state.counters[prefix + "p50_us"] = p.p50;
-    state.counters[prefix + "p99_us"] = p.p99;
-}
+using vexo::bench::Percentiles;
+using vexo::bench::percentiles;
+using vexo::bench::reportPercentiles;
 
 /// A TCP connection on 127.0.0.1 to a thread that reads `request` bytes and
 /// answers with `reply` bytes: the round trip that the change's two frames
@@ -299,15 +281,26 @@ void BM_LinkParameterChange(benchmark::State& state)
     // A plug-in's link proxy: its writes go to the sender queue and never
     // wait for the unit.
     proxy->setClientId(4321);
-    std::uint64_t allocations = 0, refused = 0;
+    std::uint64_t allocations = 0, callerAllocations = 0, refused = 0;
     std::uint8_t value = 0;
+    std::vector<double> micros;
+    micros.reserve(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {
         const std::size_t before = vexo::bench::allocationCount();
+        const std::size_t callerBefore = vexo::bench::threadAllocationCount();
+        const auto start = Clock::now();
         refused += proxy->sendParam(7, value++, 250, 1) ? 0 : 1;
+        const std::chrono::duration<double> elapsed = Clock::now() - start;
+        callerAllocations += vexo::bench::threadAllocationCount() - callerBefore;
         allocations += vexo::bench::allocationCount() - before;
+        micros.push_back(elapsed.count() * 1e6);
     }
     state.counters["allocs/change"] = benchmark::Counter(static_cast<double>(allocations) / state.iterations());
+    // The sending thread's own, apart from the sender delivering meanwhile.
+    state.counters["caller_allocs/change"] =
+        benchmark::Counter(static_cast<double>(callerAllocations) / state.iterations());
     state.counters["refused"] = static_cast<double>(refused);
+    reportPercentiles(state, micros);
 }
 BENCHMARK(BM_LinkParameterChange)
     ->ArgNames({"units", "service"})
