@@ -218,12 +218,20 @@ void Runtime::connectLocked()
     }
     if (mode == RuntimeOptions::Mode::None)
         JOX_LOG(LogLevel::Info, "Runtime looks for no units (mode none).");
+    {
+        const std::lock_guard<std::mutex> lock(sendBackendMutex_);
+        sendBackend_ = backend_;
+    }
     post({true, 0, {}});
 }
 
 void Runtime::disconnectLocked()
 {
     stopUnitLinkFrames();
+    {
+        const std::lock_guard<std::mutex> lock(sendBackendMutex_);
+        sendBackend_.reset();
+    }
     if (backend_) {
         backend_->stop();
         backend_.reset();
@@ -362,6 +370,12 @@ std::shared_ptr<Backend> Runtime::currentBackend() const
     return backend_;
 }
 
+std::shared_ptr<Backend> Runtime::sendingBackend() const
+{
+    const std::lock_guard<std::mutex> lock(sendBackendMutex_);
+    return sendBackend_;
+}
+
 bool Runtime::sendFrame(std::uint32_t elementId, std::span<const std::uint8_t> frame)
 {
     return sendClaimed(elementId, frame, nullptr, ClaimOwner::Listeners, 0);
@@ -437,7 +451,7 @@ void Runtime::awaitBriefly(const Waiter& waiter)
 bool Runtime::sendClaimed(std::uint32_t elementId, std::span<const std::uint8_t> frame, std::uint8_t* ownNumber,
                           ClaimOwner owner, std::uint64_t claimId)
 {
-    const auto backend = currentBackend();
+    const auto backend = sendingBackend();
     if (!backend || frame.empty())
         return false;
     std::lock_guard<std::mutex> order(sendOrderMutex_);

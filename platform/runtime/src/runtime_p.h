@@ -111,6 +111,9 @@ private:
     void deliverUpdate();
     void waitForCallback(const void* listener, std::unique_lock<std::mutex>& lock);
     std::shared_ptr<Backend> currentBackend() const;
+    /// The backend of the send path, also while a stop holds lifeMutex_
+    /// (null before the connection is made and after it is ended).
+    std::shared_ptr<Backend> sendingBackend() const;
     /// Sends `frame`, leaving a claim of `owner` (id `claimId`) for its
     /// number; claims are made in the order of the sends. With `ownNumber`
     /// (the sequence byte of the runtime's own frame), the number is chosen
@@ -142,6 +145,11 @@ private:
     RuntimeOptions options_;
     bool optionsGiven_ = false;
     std::shared_ptr<Backend> backend_;
+    // The backend as the send paths see it, under a lock of its own: a stop
+    // holds lifeMutex_ while the link's sender delivers the frames queued
+    // last, and the sender must reach the backend meanwhile.
+    mutable std::mutex sendBackendMutex_;
+    std::shared_ptr<Backend> sendBackend_;
     std::thread dispatcher_;
 
     // Event queue.

@@ -173,8 +173,11 @@ public:
         return done;
     }
 
-    /// Ends the sender at its next turn and drops what is still queued.
-    void stop()
+    /// Ends the sender at its next turn and drops what is still queued, then
+    /// waits (at most `limit`) for the sender to finish the frame it is
+    /// sending, so that nothing of it runs on once the runtime is gone.
+    /// False when it did not finish in time.
+    bool stop(std::chrono::milliseconds limit)
     {
         {
             const std::lock_guard<std::mutex> lock(lifeMutex_);
@@ -188,6 +191,10 @@ public:
         }
         wakeSender();
         notifyFlushers(true);
+        if (senderThread_.load() == std::this_thread::get_id())
+            return true;
+        std::unique_lock<std::mutex> lock(sentMutex_);
+        return sentWake_.wait_for(lock, limit, [&] { return !reading_.load(); });
     }
 
 private:
@@ -246,6 +253,7 @@ private:
         // finishing its last frame when the next one starts.
         while (reading_.exchange(true))
             reading_.wait(true);
+        senderThread_.store(std::this_thread::get_id());
         Item sending;
         while (generation == generation_.load()) {
             if (!queue_.pop([&](Item& item) { std::swap(sending, item); })) {
@@ -259,8 +267,13 @@ private:
             sent_.fetch_add(1);
             notifyFlushers(false);
         }
-        reading_.store(false);
+        senderThread_.store(std::thread::id());
+        {
+            const std::lock_guard<std::mutex> lock(sentMutex_);
+            reading_.store(false);
+        }
         reading_.notify_all();
+        sentWake_.notify_all();
     }
 
     /// Looks for work a little longer, then sleeps until a writer wakes the
@@ -304,6 +317,7 @@ private:
     std::atomic<std::uint64_t> generation_{0};
     std::atomic<Runtime*> runtime_{nullptr};
     std::atomic<bool> reading_{false};
+    std::atomic<std::thread::id> senderThread_{};
     std::atomic<bool> senderAsleep_{false};
     std::atomic<std::uint32_t> wakeEpoch_{0};
     std::atomic<std::uint64_t> sent_{0};
@@ -491,7 +505,8 @@ void stopUnitLinkFrames()
     // out: the units would otherwise keep a client that is gone.
     if (!Outbox::instance().flushFor(std::chrono::seconds(2)))
         JOX_LOG(LogLevel::Warning, "Runtime: unit link frames still queued when it stopped were dropped.");
-    Outbox::instance().stop();
+    if (!Outbox::instance().stop(std::chrono::seconds(2)))
+        JOX_LOG(LogLevel::Warning, "Runtime: the unit link's sender did not finish its last frame when it stopped.");
 }
 
 void addParameterListener(IParameterChangeListener* listener, std::uint32_t unit)
