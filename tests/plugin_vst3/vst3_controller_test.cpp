@@ -126,6 +126,15 @@ TEST(VST3Controller, RegistersTheHostParameters)
     EXPECT_EQ(StringConvert::convert(std::u16string_view(text)), "On");
 }
 
+/// Ticks of the shared timer only when the test fires them: nothing the
+/// controller queued runs in between.
+struct ManualTicks {
+    ManualTicks() { previous = JOX::JOXTimer::replaceMessageLoopBackend(&backend); }
+    ~ManualTicks() { JOX::JOXTimer::replaceMessageLoopBackend(previous); }
+    JOX::ManualTimerBackend backend;
+    JOX::ITimerBackend* previous = nullptr;
+};
+
 struct HostValueCase {
     const char* name;
     ParamID id;
@@ -177,23 +186,23 @@ TEST(VST3Controller, AHostChangeGoesOneWayAndItsParameterStillHoldsTheValue)
         // adapter's store, as before.
         {"CoreGain", vexo::test::Gain, 0.625, false, 1},
     };
+    ManualTicks ticks; // nothing the core queued runs in between
     ControllerUnderTest c;
     ASSERT_EQ(c.initialized, kResultOk);
     auto* edit = static_cast<IEditController*>(c.controller);
     for (const auto& k : cases) {
-        c.controller->hostStores.clear();
-        c.controller->editorValues.clear();
+        c.controller->clearRecords();
         if (k.fromHost)
             ASSERT_EQ(edit->setParamNormalized(k.id, k.value), kResultOk) << k.name;
         else
             ASSERT_TRUE(c.controller->setParamNormalizedEntry(k.id, k.value, true, true, false)) << k.name;
-        EXPECT_EQ(c.controller->hostStores.size(), k.hostStores) << k.name;
+        EXPECT_EQ(c.controller->hostStores().size(), k.hostStores) << k.name;
         EXPECT_DOUBLE_EQ(c.controller->EditController::getParamNormalized(k.id), k.value)
             << k.name << ": the host parameter object holds the value";
         EXPECT_DOUBLE_EQ(c.container().getParameterValue(k.id), k.value) << k.name;
-        const auto shown = std::count(c.controller->editorValues.begin(), c.controller->editorValues.end(),
-                                      std::make_pair(static_cast<std::uint32_t>(k.id), k.value));
-        EXPECT_EQ(shown, 1) << k.name << ": the editor is given the value once";
+        const auto shown = c.controller->editorValues();
+        const auto times = std::count(shown.begin(), shown.end(), std::make_pair(static_cast<std::uint32_t>(k.id), k.value));
+        EXPECT_EQ(times, 1) << k.name << ": the editor is given the value once";
     }
 }
 
@@ -299,15 +308,6 @@ TEST(VST3Controller, UnitLinkIsReadyOnEveryPathAfterTheCoreCameUp)
             hiding->hide = false;
     }
 }
-
-/// Ticks of the shared timer only when the test fires them: nothing the
-/// controller queued runs in between.
-struct ManualTicks {
-    ManualTicks() { previous = JOX::JOXTimer::replaceMessageLoopBackend(&backend); }
-    ~ManualTicks() { JOX::JOXTimer::replaceMessageLoopBackend(previous); }
-    JOX::ManualTimerBackend backend;
-    JOX::ITimerBackend* previous = nullptr;
-};
 
 TEST(VST3Controller, StateRoundTripsWithTheStartUpFlagAroundTheRestore)
 {
