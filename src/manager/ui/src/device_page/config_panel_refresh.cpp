@@ -4,7 +4,7 @@
 
 #include <manager_ui/controls/jox_custom_scroll_bar.h>
 #include <manager_ui/device_page/device_list_panel.h>
-#include <manager_ui/device_page/property_data.h>
+#include "property_data_p.h"
 #include <manager_ui/joxsa_upgrade.h>
 
 #include <manager_core/vexo_helper.h>
