@@ -206,6 +206,28 @@ TEST(VST3Controller, AHostChangeGoesOneWayAndItsParameterStillHoldsTheValue)
     }
 }
 
+TEST(VST3Controller, AHostChangeTracesItsScopesWhileTraceIsOn)
+{
+    const char* scopes[] = {
+        "JOX::Vst::VST3ControllerCon::setParamNormalized",
+        "JOX::DefaultPluginController::setParamNormalizedEntry",
+        "JOX::DefaultPluginController::processConfigParam",
+        "JOX::Vst::VST3ControllerCon::performEdit",
+    };
+    vexo::test::LogCapture log; // TRACE on
+    ManualTicks ticks;
+    ControllerUnderTest c;
+    ASSERT_EQ(c.initialized, kResultOk);
+    auto* edit = static_cast<IEditController*>(c.controller);
+    ASSERT_EQ(edit->setParamNormalized(vexo::test::Gain, 0.25), kResultOk);
+    ASSERT_EQ(c.controller->performEdit(vexo::test::Gain, 0.5), kResultOk);
+    for (const char* scope : scopes) {
+        // The scope's first line and its end line with the time.
+        EXPECT_GE(vexo::test::LogCapture::count(log.lines(), 5, scope), 2u) << scope;
+        EXPECT_TRUE(log.has(5, std::string(scope) + ", TIME: ")) << scope;
+    }
+}
+
 TEST(VST3Controller, SecondInitializeIsRefusedAndRegistersNothingTwice)
 {
     ControllerUnderTest c;

@@ -17,6 +17,7 @@
 #include <plugin_model/param_conversions.h>
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace JOX {
@@ -49,7 +50,11 @@ bool DefaultPluginController::takeHostChange(std::uint32_t id, double value, Hos
 
 bool DefaultPluginController::routeChange(const ChangeRoute& route)
 {
-    ScopeLogger trace(__FILE__, __LINE__, "JOX::DefaultPluginController::setParamNormalizedEntry", LogLevel::Trace);
+    // Made only while TRACE is on: a scope trace copies its texts as it is
+    // made, which every host change would pay for.
+    std::optional<ScopeLogger> trace;
+    if (auto* logger = LoggerJOX::getInstance(); logger != nullptr && logger->isEnabled(LogLevel::Trace))
+        trace.emplace(__FILE__, __LINE__, "JOX::DefaultPluginController::setParamNormalizedEntry", LogLevel::Trace);
     const std::uint32_t id = route.id;
     if (id == IgnoredParam)
         return true;

@@ -29,6 +29,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace JOX::Vst {
@@ -425,7 +426,11 @@ bool VST3ControllerCon::isKnownParameter(ParamID id)
 
 tresult PLUGIN_API VST3ControllerCon::setParamNormalized(ParamID id, ParamValue value)
 {
-    JOX_TRACE_SCOPE("JOX::Vst::VST3ControllerCon::setParamNormalized", LogLevel::Trace);
+    // Made only while TRACE is on: a scope trace copies its texts as it is
+    // made, which every host change would pay for.
+    std::optional<ScopeLogger> trace;
+    if (auto* logger = LoggerJOX::getInstance(); logger != nullptr && logger->isEnabled(LogLevel::Trace))
+        trace.emplace(__FILE__, __LINE__, "JOX::Vst::VST3ControllerCon::setParamNormalized", LogLevel::Trace);
     // A host value is taken only as a normalized value of a parameter the
     // core has: no number is refused rather than stored, and a value past
     // either end is that end.
@@ -460,7 +465,9 @@ tresult VST3ControllerCon::endEdit(ParamID id)
 
 tresult VST3ControllerCon::performEdit(ParamID id, ParamValue value)
 {
-    JOX_TRACE_SCOPE("JOX::Vst::VST3ControllerCon::performEdit", LogLevel::Trace);
+    std::optional<ScopeLogger> trace; // only while TRACE is on (see setParamNormalized)
+    if (auto* logger = LoggerJOX::getInstance(); logger != nullptr && logger->isEnabled(LogLevel::Trace))
+        trace.emplace(__FILE__, __LINE__, "JOX::Vst::VST3ControllerCon::performEdit", LogLevel::Trace);
     (void)performParamEdit(id, value);
     return kResultOk;
 }
