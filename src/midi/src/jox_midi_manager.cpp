@@ -202,6 +202,12 @@ void JOXMidiManager::setGuiIndex(std::uint8_t channel, std::uint8_t msgType, std
         hit->second.setGuiIndex(guiIndex);
 }
 
+bool JOXMidiManager::hasMapping(std::uint8_t channel, std::uint8_t msgType, std::uint8_t data) const
+{
+    const DataTable* mappings = dataTable(statusOf(channel, msgType));
+    return mappings != nullptr && mappings->count(data) != 0;
+}
+
 std::map<std::uint16_t, JOXMidiConfig> JOXMidiManager::getElementMappings(std::uint32_t elementId) const
 {
     std::map<std::uint16_t, JOXMidiConfig> rows;

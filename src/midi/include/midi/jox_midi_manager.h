@@ -80,6 +80,9 @@ public:
     /// Sets the row position of an existing mapping (range-checked as above).
     void setGuiIndex(std::uint8_t channel, std::uint8_t msgType, std::uint8_t data, std::uint16_t guiIndex);
 
+    /// True when a mapping is stored under (msgType << 4 | channel, data).
+    bool hasMapping(std::uint8_t channel, std::uint8_t msgType, std::uint8_t data) const;
+
     /// Copies of the element's mappings keyed by row position; of two with
     /// the same position the later in (status, data) order wins.
     std::map<std::uint16_t, JOXMidiConfig> getElementMappings(std::uint32_t elementId) const;
