@@ -190,10 +190,14 @@ function(add_project_test)
     list(APPEND wrappers "${PROJECT_SOURCE_DIR}/tests/support/with_xvfb.sh")
     list(APPEND env "GDK_BACKEND=x11" "NO_AT_BRIDGE=1")
   endif()
+  set(extra_properties "")
   if(ARG_WITH_JACK)
     # Each test process gets its own JACK server (tests/support/with_jack.sh).
+    # JACK's shared-memory registry is one per machine and holds only a few
+    # servers and their clients: the JACK tests of a run take turns.
     find_program(JACKD_PROGRAM jackd REQUIRED)
     list(APPEND wrappers "${PROJECT_SOURCE_DIR}/tests/support/with_jack.sh")
+    list(APPEND extra_properties RESOURCE_LOCK jack_server)
   endif()
   if(wrappers)
     set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${wrappers}")
@@ -227,7 +231,7 @@ ${env_lines}    nullptr,
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES
-    PROPERTIES LABELS ${ARG_NAME} TIMEOUT ${timeout})
+    PROPERTIES LABELS ${ARG_NAME} TIMEOUT ${timeout} ${extra_properties})
 endfunction()
 
 # Names a source defines at namespace level (in column 0): types, functions,

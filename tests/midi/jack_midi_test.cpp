@@ -54,17 +54,6 @@ std::unique_ptr<JOXMidiManager> jackEngine()
                                             std::make_shared<JOX::RtMidiInputSystem>(MidiApi::Jack));
 }
 
-// Polls until a poll returns events (a round trip takes a few milliseconds).
-std::deque<JOXMidiEvent> pollUntilEvents(JOXMidiManager& engine)
-{
-    std::deque<JOXMidiEvent> events;
-    vexo::test::waitUntil([&] {
-        events = engine.pollEvents();
-        return !events.empty();
-    });
-    return events;
-}
-
 // A new JACK connection goes live with a later process cycle, and what a
 // source plays before that is lost. Pings go out numbered, the next one only
 // when the last stayed unseen for a while, until the receiver sees the latest
@@ -92,8 +81,8 @@ bool linkUp(Sender& sender, std::uint8_t pingData, Receive receive)
 }
 
 // The value of the next ping the engine matched (its ping mapping is on
-// element 999); -1 when a poll gave none.
-int enginePing(JOXMidiManager& engine, std::deque<JOXMidiEvent>& pending)
+// element 999); -1 when a poll gave none. Other events go to `others`.
+int enginePing(JOXMidiManager& engine, std::deque<JOXMidiEvent>& pending, std::vector<JOXMidiEvent>* others = nullptr)
 {
     if (pending.empty())
         pending = engine.pollEvents();
@@ -102,8 +91,29 @@ int enginePing(JOXMidiManager& engine, std::deque<JOXMidiEvent>& pending)
         pending.pop_front();
         if (event.getElementId() == 999)
             return event.getValue();
+        if (others != nullptr)
+            others->push_back(event);
     }
     return -1;
+}
+
+// Plays `messages`, then pings until the engine has read everything before
+// the ping; the events they gave. On a loaded machine a client that misses
+// a process cycle loses that cycle's messages, so a round that gave nothing
+// is played again (up to ten times).
+std::vector<JOXMidiEvent> roundTrip(Sender& sender, const std::vector<std::vector<unsigned char>>& messages,
+                                    JOXMidiManager& engine)
+{
+    std::vector<JOXMidiEvent> events;
+    for (int round = 0; round < 10 && events.empty(); ++round) {
+        for (const auto& message : messages)
+            sender.play(message);
+        std::deque<JOXMidiEvent> pending;
+        EXPECT_TRUE(linkUp(sender, 127, [&](std::uint8_t) { return enginePing(engine, pending, &events); }));
+        for (const JOXMidiEvent& event : pending)
+            events.push_back(event);
+    }
+    return events;
 }
 
 void mapPing(JOXMidiManager& engine, std::uint8_t pingData)
@@ -149,8 +159,7 @@ TEST(JackMidiEngine, MatchesWhatASenderPlays)
     std::deque<JOXMidiEvent> pending;
     ASSERT_TRUE(linkUp(keys, 127, [&](std::uint8_t) { return enginePing(*engine, pending); }));
 
-    keys.play({0xB0, 7, 99});
-    auto events = pollUntilEvents(*engine);
+    auto events = roundTrip(keys, {{0xB0, 7, 99}}, *engine);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].getConfigType(), 1u);
     EXPECT_EQ(events[0].getElementId(), 12u);
@@ -159,9 +168,7 @@ TEST(JackMidiEngine, MatchesWhatASenderPlays)
 
     // A control change on the workspace key's numbers does not open it; the
     // program change that follows does.
-    keys.play({0xB0, 4, 1});
-    keys.play({0xC0, 4});
-    events = pollUntilEvents(*engine);
+    events = roundTrip(keys, {{0xB0, 4, 1}, {0xC0, 4}}, *engine);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].getConfigType(), 2u);
     EXPECT_EQ(events[0].getPresetPath(), "/home/u/live.joxp");
@@ -194,23 +201,40 @@ TEST(JackMidiEngine, TwoSourcesGiveTwoEventsInOnePoll)
     ASSERT_TRUE(linkUp(second, 127, [&](std::uint8_t) { return enginePing(*engine, pending); }));
     ASSERT_TRUE(pending.empty());
 
-    first.play({0xB0, 1, 10});
-    second.play({0xB1, 1, 20});
-    // A further message seen after them lies at least one process cycle
-    // behind them, when the engine's clients have queued them too.
-    ASSERT_TRUE(vexo::test::waitUntil([&] {
-        witnessPing(witnessA, 0, othersA);
-        witnessPing(witnessB, 0, othersB);
-        return othersA == 1 && othersB == 1;
-    }));
-    first.play({0xB5, 1, 1});
-    second.play({0xB5, 1, 1});
-    ASSERT_TRUE(vexo::test::waitUntil([&] {
-        witnessPing(witnessA, 0, othersA);
-        witnessPing(witnessB, 0, othersB);
-        return othersA == 2 && othersB == 2;
-    }));
-    const auto events = engine->pollEvents();
+    // A client that misses a process cycle on a loaded machine loses that
+    // cycle's messages: a round whose messages do not all arrive is played
+    // again after the engine's ports are drained.
+    std::deque<JOXMidiEvent> events;
+    for (int round = 0; round < 10 && events.size() != 2; ++round) {
+        if (round > 0) {
+            ASSERT_TRUE(linkUp(first, 127, [&](std::uint8_t) { return enginePing(*engine, pending); }));
+            ASSERT_TRUE(linkUp(second, 127, [&](std::uint8_t) { return enginePing(*engine, pending); }));
+        }
+        othersA = othersB = 0;
+        first.play({0xB0, 1, 10});
+        second.play({0xB1, 1, 20});
+        if (!vexo::test::waitUntil(
+                [&] {
+                    witnessPing(witnessA, 0, othersA);
+                    witnessPing(witnessB, 0, othersB);
+                    return othersA == 1 && othersB == 1;
+                },
+                std::chrono::seconds(2)))
+            continue;
+        // A further message seen after them lies at least one process
+        // cycle behind them, when the engine's clients have queued them too.
+        first.play({0xB5, 1, 1});
+        second.play({0xB5, 1, 1});
+        if (!vexo::test::waitUntil(
+                [&] {
+                    witnessPing(witnessA, 0, othersA);
+                    witnessPing(witnessB, 0, othersB);
+                    return othersA == 2 && othersB == 2;
+                },
+                std::chrono::seconds(2)))
+            continue;
+        events = engine->pollEvents();
+    }
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].getElementId() + events[1].getElementId(), 25u);
     EXPECT_NE(events[0].getElementId(), events[1].getElementId());

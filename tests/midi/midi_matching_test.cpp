@@ -151,3 +151,26 @@ TEST(MidiPoll, ClosedPortsAreNotRead)
 }
 
 } // namespace
+
+namespace {
+
+// Code that embeds a default-made engine is fed through the override; the
+// default engine keeps the data folder's mapping file.
+TEST(MidiInputOverride, FeedsEnginesMadeAfterItUntilCleared)
+{
+    auto inputs = std::make_shared<JOX::MemoryMidiInputSystem>();
+    inputs->addPort();
+    JOX::JOXMidiManager::setInputOverride(inputs);
+    JOX::JOXMidiManager engine;
+    JOX::JOXMidiManager::setInputOverride(nullptr);
+    EXPECT_EQ(engine.filePath(), vexo::test::dataFolder() + "config/joxsa_midi.config");
+    engine.addParameterMapping(0, ControlChange, 7, 12, 3, 0, 0);
+    ASSERT_TRUE(engine.init());
+    EXPECT_EQ(inputs->openCount(), 1u);
+    inputs->send(0, {0xB0, 7, 5});
+    const auto events = engine.pollEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].getValue(), 5);
+}
+
+} // namespace

@@ -19,6 +19,19 @@ constexpr const char* mappingFile = "config/joxsa_midi.config";
 // is not ours and is not read into memory.
 constexpr long long maxFileBytes = 16LL * 1024 * 1024;
 
+std::shared_ptr<IMidiInputSystem>& inputOverride()
+{
+    static std::shared_ptr<IMidiInputSystem> inputs;
+    return inputs;
+}
+
+std::shared_ptr<IMidiInputSystem> defaultInputs()
+{
+    if (inputOverride())
+        return inputOverride();
+    return std::make_shared<RtMidiInputSystem>(configuredMidiApi());
+}
+
 bool inRange(std::uint8_t channel, std::uint8_t msgType)
 {
     return channel <= 15 && msgType <= 15;
@@ -32,9 +45,13 @@ std::uint8_t statusOf(std::uint8_t channel, std::uint8_t msgType)
 } // namespace
 
 JOXMidiManager::JOXMidiManager()
-    : JOXMidiManager(PathManager::getInstance()->getPath(mappingFile),
-                     std::make_shared<RtMidiInputSystem>(configuredMidiApi()))
+    : JOXMidiManager(PathManager::getInstance()->getPath(mappingFile), defaultInputs())
 {
+}
+
+void JOXMidiManager::setInputOverride(std::shared_ptr<IMidiInputSystem> inputs)
+{
+    inputOverride() = std::move(inputs);
 }
 
 JOXMidiManager::JOXMidiManager(std::string filePath, std::shared_ptr<IMidiInputSystem> inputs)

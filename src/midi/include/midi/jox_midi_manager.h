@@ -31,7 +31,7 @@ public:
     static constexpr std::uint8_t PROGRAM_CHANGE = 12; ///< workspace mappings, data 0..119
 
     /// The data folder's mapping file, and RtMidi with the configured API
-    /// (<midi/midi_api.h>).
+    /// (<midi/midi_api.h>) unless an input override is set.
     JOXMidiManager();
     /// A mapping file of the caller's and an input system of its own (tests,
     /// programs that feed MIDI by hand).
@@ -104,6 +104,13 @@ public:
     /// mapping in (status, data) order. False, with the old file kept, when
     /// it cannot be written.
     [[nodiscard]] bool save();
+
+    /// The MIDI input that engines made by the default constructor from now
+    /// on read instead of RtMidi (tests of code that embeds an engine feed it
+    /// through a `MemoryMidiInputSystem`); null restores RtMidi. Engines
+    /// already made keep theirs. Set it before the engines are made, on the
+    /// thread that makes them.
+    static void setInputOverride(std::shared_ptr<IMidiInputSystem> inputs);
 
     /// Number of values a data byte may take for `msgType` (120 or 128).
     static unsigned dataCount(std::uint8_t msgType);
