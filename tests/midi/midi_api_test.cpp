@@ -1,5 +1,10 @@
-// The "midi/api" setting's values.
+// The "midi/api" setting: its values, and where it is read.
 #include <midi/midi_api.h>
+
+#include <core/data_folder.h>
+#include <core/file/config_reader.h>
+
+#include <test_support/temp_data_folder.h>
 
 #include <gtest/gtest.h>
 
@@ -29,5 +34,16 @@ TEST_P(MidiApiSetting, NamesItsApi)
 
 INSTANTIATE_TEST_SUITE_P(Values, MidiApiSetting, ::testing::ValuesIn(apiCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MidiApiSetting, IsReadFromTheUserConfiguration)
+{
+    std::string error;
+    ASSERT_TRUE(JOX::prepareDataFolder(vexo::test::dataFolder(), error)) << error;
+    EXPECT_EQ(JOX::configuredMidiApi(), JOX::MidiApi::Automatic);
+    ASSERT_TRUE(JOX::ConfigReader::getInstance()->setValue(JOX::midiApiSettingKey, "jack", JOX::ConfigSource::User));
+    EXPECT_EQ(JOX::configuredMidiApi(), JOX::MidiApi::Jack);
+    ASSERT_TRUE(JOX::ConfigReader::getInstance()->setValue(JOX::midiApiSettingKey, "alsa", JOX::ConfigSource::User));
+    EXPECT_EQ(JOX::configuredMidiApi(), JOX::MidiApi::Alsa);
+}
 
 } // namespace

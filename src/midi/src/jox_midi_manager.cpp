@@ -108,23 +108,23 @@ std::deque<JOXMidiEvent> JOXMidiManager::pollEvents()
     return events;
 }
 
-bool JOXMidiManager::readOnePort(IMidiInputPort& port, std::deque<JOXMidiEvent>& events)
+void JOXMidiManager::readOnePort(IMidiInputPort& port, std::deque<JOXMidiEvent>& events)
 {
     std::vector<std::uint8_t> bytes;
     double stamp = 0.0;
     port.takeMessage(bytes, stamp);
     if (bytes.empty())
-        return false;
+        return;
     JOX_LOG(LogLevel::Info, "stamp = " << stamp);
     if (bytes.size() > 3)
-        return false;
+        return;
     const std::uint8_t data = bytes.size() > 1 ? bytes[1] : JOXMidiConfig::noData;
     const DataTable* mappings = dataTable(bytes[0]);
     if (mappings == nullptr)
-        return false;
+        return;
     const auto hit = mappings->find(data);
     if (hit == mappings->end())
-        return false;
+        return;
     const JOXMidiConfig& mapping = hit->second;
     // A mapping answers only messages of its own kind: program changes have
     // two bytes, control changes three.
@@ -132,9 +132,6 @@ bool JOXMidiManager::readOnePort(IMidiInputPort& port, std::deque<JOXMidiEvent>&
         events.emplace_back(mapping, std::uint8_t(255));
     else if (mapping.getConfigType() == JOXMidiConfig::typeParameter && bytes.size() == 3)
         events.emplace_back(mapping, bytes[2]);
-    else
-        return false;
-    return true;
 }
 
 const JOXMidiManager::DataTable* JOXMidiManager::dataTable(std::uint8_t status) const

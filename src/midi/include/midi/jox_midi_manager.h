@@ -128,7 +128,7 @@ private:
     void parseLine(const std::string& line);
     void openAllPorts(unsigned count);
     const DataTable* dataTable(std::uint8_t status) const;
-    bool readOnePort(IMidiInputPort& port, std::deque<JOXMidiEvent>& events);
+    void readOnePort(IMidiInputPort& port, std::deque<JOXMidiEvent>& events);
 
     std::map<std::uint8_t, DataTable> table_;
     std::vector<std::unique_ptr<IMidiInputPort>> ports_;
