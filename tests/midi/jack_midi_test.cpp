@@ -1,6 +1,6 @@
 // MIDI over real RtMidi on this test process's own JACK server (dummy
 // driver, started by tests/support/with_jack.sh): the engine opens the
-// server's MIDI sources and matches what test senders play; the port
+// server's MIDI sources and matches what test sources play; the port
 // listings name the server's ports. Test clients carry the process id.
 #include <midi/jox_midi_helper.h>
 #include <midi/jox_midi_manager.h>
@@ -12,6 +12,7 @@
 #include <test_support/log_capture.h>
 #include <test_support/temp_data_folder.h>
 #include <test_support/wait.h>
+#include <test_support_jack/jack_midi.h>
 
 #include <rtmidi/RtMidi.h>
 
@@ -31,94 +32,19 @@ namespace {
 using JOX::JOXMidiEvent;
 using JOX::JOXMidiManager;
 using JOX::MidiApi;
+using vexo::test::JackMidiSource;
 using vexo::test::LogCapture;
+using vexo::test::withProcessId;
 
 constexpr std::uint8_t CC = JOXMidiManager::CONTROL_CHANGE;
 constexpr std::uint8_t PC = JOXMidiManager::PROGRAM_CHANGE;
 
-std::string withPid(const std::string& name)
-{
-    return name + "-" + std::to_string(::getpid());
-}
-
-// A MIDI source on the server: a virtual output port of a client of its own.
-struct Sender {
-    RtMidiOut out{RtMidi::UNIX_JACK, withPid("vexo-sender")};
-    explicit Sender(const std::string& port) { out.openVirtualPort(port); }
-    void play(std::vector<unsigned char> bytes) { out.sendMessage(&bytes); }
-};
+const std::string sourceClient = withProcessId("vexo-source");
 
 std::unique_ptr<JOXMidiManager> jackEngine()
 {
     return std::make_unique<JOXMidiManager>(vexo::test::dataFolder() + "config/joxsa_midi.config",
                                             std::make_shared<JOX::RtMidiInputSystem>(MidiApi::Jack));
-}
-
-// A new JACK connection goes live with a later process cycle, and what a
-// source plays before that is lost. Pings go out numbered, the next one only
-// when the last stayed unseen for a while, until the receiver sees the latest
-// one: the link is then live, and (one port keeps its order) no older ping is
-// still on its way.
-constexpr std::uint8_t pingStatus = 0xBF;
-
-template <typename Receive>
-bool linkUp(Sender& sender, std::uint8_t pingData, Receive receive)
-{
-    for (std::uint8_t seq = 0; seq < 100; ++seq) {
-        sender.play({pingStatus, pingData, seq});
-        const bool seen = vexo::test::waitUntil(
-            [&] {
-                for (int value = receive(pingData); value >= 0; value = receive(pingData))
-                    if (value == seq)
-                        return true;
-                return false;
-            },
-            std::chrono::milliseconds(300));
-        if (seen)
-            return true;
-    }
-    return false;
-}
-
-// The value of the next ping the engine matched (its ping mapping is on
-// element 999); -1 when a poll gave none. Other events go to `others`.
-int enginePing(JOXMidiManager& engine, std::deque<JOXMidiEvent>& pending, std::vector<JOXMidiEvent>* others = nullptr)
-{
-    if (pending.empty())
-        pending = engine.pollEvents();
-    while (!pending.empty()) {
-        const JOXMidiEvent event = pending.front();
-        pending.pop_front();
-        if (event.getElementId() == 999)
-            return event.getValue();
-        if (others != nullptr)
-            others->push_back(event);
-    }
-    return -1;
-}
-
-// Plays `messages`, then pings until the engine has read everything before
-// the ping; the events they gave. On a loaded machine a client that misses
-// a process cycle loses that cycle's messages, so a round that gave nothing
-// is played again (up to ten times).
-std::vector<JOXMidiEvent> roundTrip(Sender& sender, const std::vector<std::vector<unsigned char>>& messages,
-                                    JOXMidiManager& engine)
-{
-    std::vector<JOXMidiEvent> events;
-    for (int round = 0; round < 10 && events.empty(); ++round) {
-        for (const auto& message : messages)
-            sender.play(message);
-        std::deque<JOXMidiEvent> pending;
-        EXPECT_TRUE(linkUp(sender, 127, [&](std::uint8_t) { return enginePing(engine, pending, &events); }));
-        for (const JOXMidiEvent& event : pending)
-            events.push_back(event);
-    }
-    return events;
-}
-
-void mapPing(JOXMidiManager& engine, std::uint8_t pingData)
-{
-    engine.addParameterMapping(15, CC, pingData, 999, pingData, 99, 0);
 }
 
 // The value of the next ping (of `pingData`) a witness received; -1 when
@@ -127,7 +53,7 @@ int witnessPing(RtMidiIn& witness, std::uint8_t pingData, int& others)
 {
     std::vector<unsigned char> message;
     for (witness.getMessage(&message); !message.empty(); witness.getMessage(&message)) {
-        if (message.size() == 3 && message[0] == pingStatus) {
+        if (message.size() == 3 && message[0] == vexo::test::pingStatus) {
             if (message[1] == pingData)
                 return message[2];
         } else {
@@ -139,7 +65,7 @@ int witnessPing(RtMidiIn& witness, std::uint8_t pingData, int& others)
 
 unsigned portIndexOf(const std::string& namePart)
 {
-    RtMidiIn probe(RtMidi::UNIX_JACK, withPid("vexo-probe"));
+    RtMidiIn probe(RtMidi::UNIX_JACK, withProcessId("vexo-probe"));
     for (unsigned i = 0; i < probe.getPortCount(); ++i)
         if (probe.getPortName(i).find(namePart) != std::string::npos)
             return i;
@@ -147,19 +73,18 @@ unsigned portIndexOf(const std::string& namePart)
     return 0;
 }
 
-TEST(JackMidiEngine, MatchesWhatASenderPlays)
+TEST(JackMidiEngine, MatchesWhatASourcePlays)
 {
-    Sender keys(withPid("keys"));
+    JackMidiSource keys(withProcessId("keys"));
     auto engine = jackEngine();
     engine->addParameterMapping(0, CC, 7, 12, 3, 0, 0);
     engine->addWorkspaceMapping(0, PC, 4, "/home/u/live.joxp", 0);
-    mapPing(*engine, 127);
+    vexo::test::mapEnginePing(*engine, 127);
     ASSERT_TRUE(engine->init());
     EXPECT_EQ(engine->openPortCount(), 1u);
-    std::deque<JOXMidiEvent> pending;
-    ASSERT_TRUE(linkUp(keys, 127, [&](std::uint8_t) { return enginePing(*engine, pending); }));
+    ASSERT_TRUE(vexo::test::linkEngine(keys, *engine));
 
-    auto events = roundTrip(keys, {{0xB0, 7, 99}}, *engine);
+    auto events = vexo::test::playThroughEngine(keys, {{0xB0, 7, 99}}, *engine);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].getConfigType(), 1u);
     EXPECT_EQ(events[0].getElementId(), 12u);
@@ -168,7 +93,7 @@ TEST(JackMidiEngine, MatchesWhatASenderPlays)
 
     // A control change on the workspace key's numbers does not open it; the
     // program change that follows does.
-    events = roundTrip(keys, {{0xB0, 4, 1}, {0xC0, 4}}, *engine);
+    events = vexo::test::playThroughEngine(keys, {{0xB0, 4, 1}, {0xC0, 4}}, *engine);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].getConfigType(), 2u);
     EXPECT_EQ(events[0].getPresetPath(), "/home/u/live.joxp");
@@ -176,62 +101,52 @@ TEST(JackMidiEngine, MatchesWhatASenderPlays)
 
 TEST(JackMidiEngine, TwoSourcesGiveTwoEventsInOnePoll)
 {
-    Sender first(withPid("first"));
-    Sender second(withPid("second"));
+    JackMidiSource first(withProcessId("first"));
+    JackMidiSource second(withProcessId("second"));
     auto engine = jackEngine();
     engine->addParameterMapping(0, CC, 1, 12, 1, 0, 0);
     engine->addParameterMapping(1, CC, 1, 13, 1, 0, 0);
-    mapPing(*engine, 127);
+    vexo::test::mapEnginePing(*engine, 127);
     ASSERT_TRUE(engine->init());
     ASSERT_EQ(engine->openPortCount(), 2u);
 
     // Witnesses listening to each source tell when a message has gone
     // through the server.
-    RtMidiIn witnessA(RtMidi::UNIX_JACK, withPid("vexo-witness-a"));
-    RtMidiIn witnessB(RtMidi::UNIX_JACK, withPid("vexo-witness-b"));
-    witnessA.openPort(portIndexOf(withPid("first")));
-    witnessB.openPort(portIndexOf(withPid("second")));
+    RtMidiIn witnessA(RtMidi::UNIX_JACK, withProcessId("vexo-witness-a"));
+    RtMidiIn witnessB(RtMidi::UNIX_JACK, withProcessId("vexo-witness-b"));
+    witnessA.openPort(portIndexOf(withProcessId("first")));
+    witnessB.openPort(portIndexOf(withProcessId("second")));
     int othersA = 0;
     int othersB = 0;
-    ASSERT_TRUE(linkUp(first, 126, [&](std::uint8_t d) { return witnessPing(witnessA, d, othersA); }));
-    ASSERT_TRUE(linkUp(second, 126, [&](std::uint8_t d) { return witnessPing(witnessB, d, othersB); }));
-    // Linked last, the engine has read every earlier message of both ports.
-    std::deque<JOXMidiEvent> pending;
-    ASSERT_TRUE(linkUp(first, 127, [&](std::uint8_t) { return enginePing(*engine, pending); }));
-    ASSERT_TRUE(linkUp(second, 127, [&](std::uint8_t) { return enginePing(*engine, pending); }));
-    ASSERT_TRUE(pending.empty());
+    ASSERT_TRUE(vexo::test::linkUp(first, 126, [&](std::uint8_t d) { return witnessPing(witnessA, d, othersA); }));
+    ASSERT_TRUE(vexo::test::linkUp(second, 126, [&](std::uint8_t d) { return witnessPing(witnessB, d, othersB); }));
 
-    // A client that misses a process cycle on a loaded machine loses that
-    // cycle's messages: a round whose messages do not all arrive is played
-    // again after the engine's ports are drained.
+    // Linked (and drained) last, the engine has read every earlier message
+    // of both ports. A round whose messages do not all arrive (a client
+    // missed a process cycle) is played again.
     std::deque<JOXMidiEvent> events;
     for (int round = 0; round < 10 && events.size() != 2; ++round) {
-        if (round > 0) {
-            ASSERT_TRUE(linkUp(first, 127, [&](std::uint8_t) { return enginePing(*engine, pending); }));
-            ASSERT_TRUE(linkUp(second, 127, [&](std::uint8_t) { return enginePing(*engine, pending); }));
-        }
+        ASSERT_TRUE(vexo::test::linkEngine(first, *engine));
+        ASSERT_TRUE(vexo::test::linkEngine(second, *engine));
         othersA = othersB = 0;
         first.play({0xB0, 1, 10});
         second.play({0xB1, 1, 20});
-        if (!vexo::test::waitUntil(
+        const auto witnessesSaw = [&](int count) {
+            return vexo::test::waitUntil(
                 [&] {
                     witnessPing(witnessA, 0, othersA);
                     witnessPing(witnessB, 0, othersB);
-                    return othersA == 1 && othersB == 1;
+                    return othersA == count && othersB == count;
                 },
-                std::chrono::seconds(2)))
+                std::chrono::seconds(2));
+        };
+        if (!witnessesSaw(1))
             continue;
         // A further message seen after them lies at least one process
         // cycle behind them, when the engine's clients have queued them too.
         first.play({0xB5, 1, 1});
         second.play({0xB5, 1, 1});
-        if (!vexo::test::waitUntil(
-                [&] {
-                    witnessPing(witnessA, 0, othersA);
-                    witnessPing(witnessB, 0, othersB);
-                    return othersA == 2 && othersB == 2;
-                },
-                std::chrono::seconds(2)))
+        if (!witnessesSaw(2))
             continue;
         events = engine->pollEvents();
     }
@@ -254,10 +169,10 @@ TEST(JackMidiEngine, NoSourceWarnsAnswersFalseAndStillLoadsTheTable)
 
 TEST(JackMidiEngine, ClosingThePortsDisconnectsFromTheServer)
 {
-    Sender keys(withPid("keys"));
+    JackMidiSource keys(withProcessId("keys"));
     auto engine = jackEngine();
     ASSERT_TRUE(engine->init());
-    RtMidiOut listing(RtMidi::UNIX_JACK, withPid("vexo-listing"));
+    RtMidiOut listing(RtMidi::UNIX_JACK, withProcessId("vexo-listing"));
     const unsigned withEngine = listing.getPortCount(); // the engine's inputs are destinations
     EXPECT_GE(withEngine, 1u);
     engine->closePorts();
@@ -275,20 +190,19 @@ TEST(JackMidiPorts, ListInputsAndOutputsWithAndWithoutTheirNumbers)
 {
     LogCapture log;
     JOX::LoggerFactoryJOX::getInstance()->getLogger(JOX::LogChannel::Midi)->setLevel(5);
-    Sender keys("Keys 25 1");
-    RtMidiIn synth(RtMidi::UNIX_JACK, withPid("vexo-synth"));
+    JackMidiSource keys("Keys 25 1");
+    RtMidiIn synth(RtMidi::UNIX_JACK, withProcessId("vexo-synth"));
     synth.openVirtualPort("Synth 2");
-    const std::string keysName = withPid("vexo-sender") + ":Keys 25 1";
-    const std::string synthName = withPid("vexo-synth") + ":Synth 2";
+    const std::string keysName = sourceClient + ":Keys 25 1";
+    const std::string synthName = withProcessId("vexo-synth") + ":Synth 2";
 
     const auto inputs = JOX::JOXMidiHelper::listInputPorts(MidiApi::Jack, false, true);
     EXPECT_TRUE(contains(inputs, keysName));
     EXPECT_FALSE(contains(inputs, synthName));
-    EXPECT_TRUE(contains(JOX::JOXMidiHelper::listInputPorts(MidiApi::Jack, true, false),
-                         withPid("vexo-sender") + ":Keys 25"));
+    EXPECT_TRUE(contains(JOX::JOXMidiHelper::listInputPorts(MidiApi::Jack, true, false), sourceClient + ":Keys 25"));
     const auto outputs = JOX::JOXMidiHelper::listOutputPorts(MidiApi::Jack, true, true);
-    EXPECT_TRUE(contains(outputs, withPid("vexo-synth") + ":Synth"));
-    EXPECT_FALSE(contains(outputs, withPid("vexo-sender") + ":Keys 25"));
+    EXPECT_TRUE(contains(outputs, withProcessId("vexo-synth") + ":Synth"));
+    EXPECT_FALSE(contains(outputs, sourceClient + ":Keys 25"));
 
     const auto lines = log.lines();
     EXPECT_EQ(LogCapture::count(lines, 4, "MIDI port IN: " + keysName), 1u) << "logged once, the listing with log";
@@ -313,9 +227,9 @@ TEST(JackMidiPorts, AutomaticFallsBackToJackWithoutASequencer)
 {
     if (::access("/dev/snd/seq", F_OK) == 0)
         GTEST_SKIP() << "this machine has an ALSA sequencer: no fallback to test";
-    Sender keys(withPid("auto"));
+    JackMidiSource keys(withProcessId("auto"));
     const auto inputs = JOX::JOXMidiHelper::listInputPorts(MidiApi::Automatic, false, false);
-    EXPECT_TRUE(contains(inputs, withPid("vexo-sender") + ":" + withPid("auto")));
+    EXPECT_TRUE(contains(inputs, sourceClient + ":" + withProcessId("auto")));
 }
 
 } // namespace
