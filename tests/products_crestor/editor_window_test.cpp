@@ -224,12 +224,39 @@ TEST_F(OpenEditor, ADragMovesTheParameterInOneHostEditAndADoubleClickRestoresIts
     EXPECT_TRUE(pump([&] { return item("Input Trim").text == hostText(trim); }));
 }
 
-TEST_F(OpenEditor, TheHeaderShowsThePairedUnitAndAScaleChangeRedrawsAtTheNewSize)
-{
-    window->setUnitStatus(true, "Crestor Bus", 1234);
-    ASSERT_TRUE(pump([&] { return window->drawnItems().front().text.find("Crestor Bus") != std::string::npos; }));
-    EXPECT_NE(window->drawnItems().front().text.find("ID 1234"), std::string::npos);
+/// One named vtCrestor unit simulated in this process, made known before
+/// the library loads (its runtime reads the units when it starts).
+struct NamedUnitFirst {
+    static constexpr std::uint32_t UnitId = 2003;
+    NamedUnitFirst() { EXPECT_TRUE(crestor::simulateUnits("unit id=2003 type=24 slot=3 name=MixBus\n")); }
+};
 
+class PairedEditor : public NamedUnitFirst, public OpenEditor {};
+
+TEST_F(PairedEditor, TheHeaderFollowsThePluginsPairingWithTheUnitsNameAndId)
+{
+    const auto header = [&] { return window->drawnItems().front().text; };
+    EXPECT_EQ(header(), "No unit paired | Not connected");
+    struct Case {
+        const char* name;
+        std::uint32_t unit;
+        const char* header;
+    };
+    // The host picks the unit as a restored project would, then no unit.
+    const std::vector<Case> cases{
+        {"paired", UnitId, "MixBus  \u00b7  ID 2003 | Connected"},
+        {"no unit", 65530, "No unit paired | Not connected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(crestor::selectUnit(*instance, c.unit));
+        EXPECT_TRUE(pump([&] { return header() == c.header; })) << header();
+    }
+    EXPECT_TRUE(pump([&] { return !crestor::unitPaired(UnitId); })) << "the unit is free again";
+}
+
+TEST_F(OpenEditor, AScaleChangeRedrawsAtTheNewSize)
+{
     const PanelItemInfo small = item("Input Trim");
     // The user picks 2x in the window: the plug-in asks the host for the
     // new size and the host's resize reaches the window.
