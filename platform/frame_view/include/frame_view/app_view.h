@@ -190,7 +190,17 @@ private:
     void onPress(int x, int y, unsigned button, unsigned state, unsigned long time);
     void onMotion(int x, int y, unsigned state);
     void onRelease(unsigned button);
-    void onWheel(int item, int direction);
+    void onWheel(int item, int direction, bool fine);
+    void onKey(unsigned long keysym, unsigned state);
+    void handleKeyText(const std::string& text, bool pressed);
+    void keyAction(int action, bool fine);
+    int keyTarget() const;
+    void fineStepItem(int item, int direction);
+    float fineTarget(int item, int direction) const;
+    bool valueText(int item, float value, std::string& text) const;
+    float storedValue(int item) const;
+    void moveOption(int item, int by);
+    void editTo(int item, float value);
     void editItem(int item, bool editing);
     void stepItem(int item, int direction, bool withEdit);
     void pressItem(int item, double x, double y);
