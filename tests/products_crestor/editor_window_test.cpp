@@ -8,6 +8,7 @@
 #include <frame_view/app_view.h>
 
 #include <test_support/log_capture.h>
+#include <test_support/run_program.h>
 #include <test_support_vst3/plug_frame.h>
 
 #include <vst3/iedit_controller.h>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -222,6 +224,69 @@ TEST_F(OpenEditor, ADragMovesTheParameterInOneHostEditAndADoubleClickRestoresIts
     EXPECT_EQ(calls[4].kind, Call::EndEdit);
     EXPECT_DOUBLE_EQ(instance->controller()->getParamNormalized(trim), before);
     EXPECT_TRUE(pump([&] { return item("Input Trim").text == hostText(trim); }));
+}
+
+/// Real input from the X server's test extension.
+void xdotool(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const auto run = vexo::test::runProgram(argv, {}, std::chrono::seconds(30));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+}
+
+TEST_F(OpenEditor, ShiftWheelTakesUnacceleratedUnitStepsAndKeysStepTheKnobUnderThePointer)
+{
+    const Vst::ParamID trim = paramsByTitle().at("Input Trim");
+    const PanelItemInfo knob = item("Input Trim");
+    Vst::IEditController& controller = *instance->controller();
+    using Call = vexo::test::vst3::HandlerCall;
+    const auto trimEdits = [&] {
+        std::vector<Call> mine;
+        for (const Call& c : instance->handler().calls())
+            if (c.id == trim)
+                mine.push_back(c);
+        return mine;
+    };
+    const auto ends = [&] {
+        std::size_t n = 0;
+        for (const Call& c : trimEdits())
+            n += c.kind == Call::EndEdit ? 1 : 0;
+        return n;
+    };
+    xdotool({"windowfocus", "--sync", std::to_string(window->windowId())});
+    xdotool({"mousemove", "--sync", std::to_string(knob.x + knob.width / 2), std::to_string(knob.y + knob.height / 2)});
+    struct Case {
+        const char* name;
+        std::vector<std::string> input;
+        /// Complete host edits, and the trim's move in dB (the unit holds
+        /// it in steps of 0.25 dB).
+        std::size_t edits;
+        double decibels;
+    };
+    const std::vector<Case> cases{
+        {"Shift+wheel up: one step", {"keydown", "shift", "click", "4", "keyup", "shift"}, 1, 0.25},
+        {"four quick Shift+wheel notches: four steps, never accelerated",
+         {"keydown", "shift", "click", "--repeat", "4", "--delay", "5", "4", "keyup", "shift"}, 4, 1.0},
+        {"Shift+Down: one step down", {"key", "shift+Down"}, 1, -0.25},
+        {"Up: one step", {"key", "Up"}, 1, 0.25},
+        {"End: the top", {"key", "End"}, 1, 15.0 - 1.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double before = controller.normalizedParamToPlain(trim, controller.getParamNormalized(trim));
+        instance->handler().clear();
+        ASSERT_NO_FATAL_FAILURE(xdotool(c.input));
+        ASSERT_TRUE(pump([&] { return ends() >= c.edits; }));
+        const auto calls = trimEdits();
+        ASSERT_EQ(calls.size(), 3 * c.edits) << "each a begin, a value and an end";
+        constexpr std::array order{Call::BeginEdit, Call::PerformEdit, Call::EndEdit};
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            EXPECT_EQ(calls[i].kind, order[i % 3]);
+        const double after = controller.normalizedParamToPlain(trim, controller.getParamNormalized(trim));
+        EXPECT_NEAR(after - before, c.decibels, 1e-4);
+        EXPECT_TRUE(pump([&] { return item("Input Trim").text == hostText(trim); }));
+    }
 }
 
 /// One named vtCrestor unit simulated in this process, made known before

@@ -11,6 +11,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 using frame_view::ItemKind;
@@ -139,6 +140,30 @@ void AppView::moveOption(int item, int by)
                                : static_cast<float>(option) / static_cast<float>(std::max(1, count - 1)));
 }
 
+/// The value at which the plug-in's text reads what it reads at `value`
+/// (the unit's own step, where the text shows it), when the text is a
+/// number the plug-in converts back; else `value`.
+float AppView::snappedToText(int item, float value) const
+{
+    const PanelItem& it = panel_->layout.items[static_cast<std::size_t>(item)];
+    std::string text;
+    if (!valueText(item, value, text))
+        return value;
+    // The plug-in's texts are locale-independent: so is the reading.
+    double plain = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), plain).ec != std::errc())
+        return value;
+    float snapped = value;
+    const bool known =
+        it.source == Source::Band
+            ? eqDecorator_ != nullptr && eqDecorator_->getBandNormalized(it.channel, it.index, it.sub, plain, snapped)
+            : displayDecorator_ != nullptr && displayDecorator_->getNormalized(it.channel, it.index, plain, snapped);
+    std::string again;
+    if (!known || snapped < 0.0f || snapped > 1.0f || !valueText(item, snapped, again) || again != text)
+        return value;
+    return snapped;
+}
+
 bool AppView::valueText(int item, float value, std::string& text) const
 {
     const PanelItem& it = panel_->layout.items[static_cast<std::size_t>(item)];
@@ -169,8 +194,10 @@ float AppView::fineTarget(int item, int direction) const
     for (int k = 1; k <= FineSearch; ++k) {
         value = std::clamp(now + static_cast<float>(direction * k) * FineUnit, 0.0f, 1.0f);
         std::string text;
-        if (value == 0.0f || value == 1.0f || (valueText(item, value, text) && text != before))
-            break;
+        if (value == 0.0f || value == 1.0f)
+            return value;
+        if (valueText(item, value, text) && text != before)
+            return snappedToText(item, value);
     }
     return value;
 }

@@ -198,6 +198,7 @@ private:
     void fineStepItem(int item, int direction);
     float fineTarget(int item, int direction) const;
     bool valueText(int item, float value, std::string& text) const;
+    float snappedToText(int item, float value) const;
     float storedValue(int item) const;
     void moveOption(int item, int by);
     void editTo(int item, float value);
