@@ -111,9 +111,6 @@ private:
     void deliverUpdate();
     void waitForCallback(const void* listener, std::unique_lock<std::mutex>& lock);
     std::shared_ptr<Backend> currentBackend() const;
-    /// The backend of the send path, also while a stop holds lifeMutex_
-    /// (null before the connection is made and after it is ended).
-    std::shared_ptr<Backend> sendingBackend() const;
     /// Sends `frame`, leaving a claim of `owner` (id `claimId`) for its
     /// number; claims are made in the order of the sends. With `ownNumber`
     /// (the sequence byte of the runtime's own frame), the number is chosen
@@ -138,19 +135,21 @@ private:
     bool handToWaiter(std::uint32_t elementId, const std::vector<std::uint8_t>& frame);
     void sweepClaimsLocked();
 
-    // Lifecycle (users, backend, thread) under lifeMutex_.
+    /// Replaces the backend (under lifeMutex_ too).
+    void setBackend(std::shared_ptr<Backend> backend);
+
+    // Lifecycle (users, options, thread) under lifeMutex_.
     mutable std::mutex lifeMutex_;
     int users_ = 0;
     bool started_ = false;
     RuntimeOptions options_;
     bool optionsGiven_ = false;
-    std::shared_ptr<Backend> backend_;
-    // The backend as the send paths see it, under a lock of its own: a stop
-    // holds lifeMutex_ while the link's sender delivers the frames queued
-    // last, and the sender must reach the backend meanwhile.
-    mutable std::mutex sendBackendMutex_;
-    std::shared_ptr<Backend> sendBackend_;
     std::thread dispatcher_;
+    /// The backend: changed under both locks, read under backendMutex_
+    /// alone. The unit link's sender reads it while a last release (holding
+    /// lifeMutex_) waits for that sender to send what was queued last.
+    mutable std::mutex backendMutex_;
+    std::shared_ptr<Backend> backend_;
 
     // Event queue.
     std::mutex queueMutex_;
