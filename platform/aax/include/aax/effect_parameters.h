@@ -115,6 +115,8 @@ public:
     AAX::Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* equal) override;
 
     AAX_IController* Controller() const { return controller_; }
+    /// The parameter of `id`; null for none.
+    AAX_IParameter* Parameter(AAX::CParamID id) const { return mParameterManager.GetParameterByID(id); }
 
 protected:
     /// The product's set-up once the controller is known.
