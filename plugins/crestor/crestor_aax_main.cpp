@@ -2,13 +2,27 @@
 // and the stereo-single effect) and the module's start and end.
 #include <products_crestor/plugin_init.h>
 
+#include <products_crestor/rvelmara_widget_proxy.h>
+
 #include <plugin_aax/describe.h>
+#include <plugin_aax/gui_effect.h>
 
 #include <aax/module.h>
 
 #include <core/logger/log.h>
 
 namespace {
+
+JOX::AAXEditorParts crestorEditorParts(JOX::IPluginController* controller)
+{
+    auto proxy = std::make_shared<JOX::RVelmaraWidgetProxy>(controller);
+    return {proxy, proxy};
+}
+
+AAX_IEffectGUI* createCrestorGUI(std::int32_t layout)
+{
+    return JOX::SlintGUIEffect::Create(layout, &crestorEditorParts);
+}
 
 JOX::AAXProductRecord crestorRecord()
 {
@@ -28,7 +42,7 @@ JOX::AAXProductRecord crestorRecord()
         {0, false, ".aax.jox.vtcrestor.mono", "Creating MONO Plugin for Stereo Single version. "},
         {2, false, ".aax.jox.vtcrestor.stereo", "Creating STEREO Single Plugin"},
     };
-    record.createGUI = nullptr;
+    record.createGUI = &createCrestorGUI;
     return record;
 }
 
