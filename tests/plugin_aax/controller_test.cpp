@@ -50,15 +50,23 @@ TEST_F(AaxController, HostAutomationWaitsWhileTheEditorDragsAndForAQuarterSecond
     }
 }
 
-TEST_F(AaxController, TheConfigurationSwitchReachesTheCoreOnlyThroughTheMainThreadQueue)
+TEST_F(AaxController, TheConfigurationSwitchesReachTheCoreOnlyThroughTheMainThreadQueue)
 {
-    auto instance = makeInstance();
-    ASSERT_TRUE(instance && instance->ready());
-    const double before = coreValue(*instance, 132);
-    (void)instance->parameters()->UpdateParameterNormalizedValue("Config", 1.0, AAX::UpdateSourceParameter);
-    EXPECT_DOUBLE_EQ(coreValue(*instance, 132), before) << "nothing on the caller's path";
-    EXPECT_TRUE(instance->pumpUIUntil([&] { return coreValue(*instance, 132) != before; }, 10s))
-        << "the queued change runs on the UI loop";
+    struct Case {
+        const char* identifier;
+        std::uint32_t id;
+    };
+    const Case cases[] = {{"Config Bank", 131}, {"Config", 132}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.identifier);
+        auto instance = makeInstance();
+        ASSERT_TRUE(instance && instance->ready());
+        const double before = coreValue(*instance, c.id);
+        (void)instance->parameters()->UpdateParameterNormalizedValue(c.identifier, 1.0, AAX::UpdateSourceParameter);
+        EXPECT_DOUBLE_EQ(coreValue(*instance, c.id), before) << "nothing on the caller's path";
+        EXPECT_TRUE(instance->pumpUIUntil([&] { return coreValue(*instance, c.id) != before; }, 10s))
+            << "the queued change runs on the UI loop";
+    }
 }
 
 TEST_F(AaxController, AHostValueOfAnUnknownIdentifierIsRefusedAndChangesNothing)
