@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -67,6 +68,21 @@ TEST_F(AaxController, TheConfigurationSwitchesReachTheCoreOnlyThroughTheMainThre
         EXPECT_TRUE(instance->pumpUIUntil([&] { return coreValue(*instance, c.id) != before; }, 10s))
             << "the queued change runs on the UI loop";
     }
+}
+
+TEST_F(AaxController, AutomationFromTheHostsOtherThreadsIsAppliedOnTheUiLoopAndNotSentBack)
+{
+    auto instance = makeInstance();
+    ASSERT_TRUE(instance && instance->ready());
+    instance->clearAutomation();
+    std::thread automation([&] {
+        (void)instance->parameters()->UpdateParameterNormalizedValue("Steps121", 0.5, AAX::UpdateSourceParameter);
+    });
+    automation.join();
+    EXPECT_NEAR(coreValue(*instance, Rows::Steps121), 0.0, 1e-9) << "not on the host's thread";
+    EXPECT_TRUE(instance->pumpUIUntil([&] { return coreValue(*instance, Rows::Steps121) == 0.5; }, 10s));
+    for (const auto& event : instance->automation())
+        EXPECT_NE(event.id, "Steps121") << "the host's own value is not a new gesture";
 }
 
 TEST_F(AaxController, AHostValueOfAnUnknownIdentifierIsRefusedAndChangesNothing)

@@ -89,6 +89,9 @@ void AAXGUIController::takeHostLoop()
 bool AAXGUIController::initialize(std::uint32_t layout)
 {
     JOX_TRACE_SCOPE("AAXGUIController::initialize", LogLevel::Info);
+    // The host initialises its objects on its UI thread: that thread is the
+    // plug-in's main thread (the first to ask names it for the process).
+    (void)getMainThreadId();
     automation_.setHook(this);
     setMetersForwardedToHost();
     layout_ = layout;
@@ -188,9 +191,10 @@ void AAXGUIController::updateParamNormalized(std::uint32_t id, double normalized
     }
     // The core's entry path does the configuration side effects, linking,
     // the container and the unit write; it belongs to the main thread, so a
-    // host that automates from another thread has the change queued.
+    // host that automates from another thread has the change queued as
+    // automation (never sent back to the host as a new gesture).
     if (!isMainThread()) {
-        pushUpdate(ControllerUpdate(PROCESSOR_LINKED, id, normalized));
+        pushUpdate(ControllerUpdate(AUTOMATION_CHANGE, id, normalized));
         return;
     }
     (void)setParamNormalizedEntry(id, normalized, true, true, true);
