@@ -18,6 +18,11 @@ class IParamContainer;
 
 class AAXPresetManager : public DefaultPresetManager {
 public:
+    // The core's forms stay callable (outside a chunk call they read and
+    // write nothing).
+    using DefaultPresetManager::loadPreset;
+    using DefaultPresetManager::savePreset;
+
     /// Restores `container` from the chunk's data area of `fSize` bytes.
     /// AAX_ERROR_MALFORMED_CHUNK for a chunk declaring no bytes (its real
     /// length is unknown) and for any chunk the reader refuses.
