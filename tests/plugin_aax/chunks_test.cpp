@@ -76,6 +76,31 @@ TEST_F(AaxChunks, OnlyTheFirstChunkOfEachLayoutIsTheDefaultAndOnlyWhileItHoldsTh
     EXPECT_DOUBLE_EQ(coreValue(*check, ProductRow), 1.0);
 }
 
+TEST_F(AaxChunks, ADefaultChunkKeepsTheConnectionFromTheSecondRestoreOn)
+{
+    auto first = makeInstance(kMono);
+    ASSERT_TRUE(first && first->ready());
+    const auto defaults = first->saveChunk();
+    ASSERT_TRUE(defaults && namedDefault(*defaults));
+    auto instance = makeInstance(kMono);
+    ASSERT_TRUE(instance && instance->ready());
+    JOX::IParamContainer& container = *controllerOf(*instance).getParamContainer();
+    const double defaultId = container.getParameterValue(101);
+    const double connected = 0.25;
+    struct Step {
+        const char* name;
+        double expected;
+    };
+    const Step steps[] = {{"the first restore takes the chunk's connection", defaultId},
+                          {"a later one keeps the running connection", connected}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        container.setParameterValue(101, connected);
+        ASSERT_EQ(instance->restoreChunk(*defaults), AAX_SUCCESS);
+        EXPECT_DOUBLE_EQ(container.getParameterValue(101), step.expected);
+    }
+}
+
 TEST_F(AaxChunks, AChunkNamedDefaultWithATailCountsAsDefault)
 {
     struct Case {
