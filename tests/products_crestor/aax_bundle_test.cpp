@@ -209,6 +209,11 @@ TEST_F(CrestorAaxBundle, EveryHostParameterHasItsOwnIdentifierWithinTheHostsLeng
         product += unique.count(name);
     EXPECT_EQ(product, 3u);
     EXPECT_GE(ids.size(), 41u);
+    // The product's bypass row is the host's master bypass.
+    AAX_CString bypass;
+    EXPECT_EQ(instance.parameters()->GetMasterBypassParameter(&bypass), AAX_SUCCESS);
+    EXPECT_EQ(bypass.StdString(), crestor::aaxIdentifierOf(0));
+    EXPECT_EQ(unique.count(bypass.StdString()), 1u);
 }
 
 TEST_F(CrestorAaxBundle, AStateSavedByOneInstanceRestoresEveryValueInAnother)
