@@ -22,7 +22,7 @@ TEST_F(AaxController, HostAutomationWaitsWhileTheEditorDragsAndForAQuarterSecond
     ASSERT_TRUE(instance && instance->ready());
     JOX::AAXGUIController& controller = controllerOf(*instance);
     instance->clearAutomation();
-    ASSERT_TRUE(controller.beginEdit(Rows::Steps121));
+    ASSERT_TRUE(controller.beginParamEdit(Rows::Steps121));
     ASSERT_FALSE(instance->automation().empty());
     EXPECT_EQ(instance->automation().front().kind, aax::AutomationEvent::Touch);
     EXPECT_EQ(instance->automation().front().id, "Steps121");
@@ -43,7 +43,7 @@ TEST_F(AaxController, HostAutomationWaitsWhileTheEditorDragsAndForAQuarterSecond
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         if (step.release) {
-            ASSERT_TRUE(controller.endEdit(Rows::Steps121));
+            ASSERT_TRUE(controller.endParamEdit(Rows::Steps121));
         }
         clock.advance(step.advance);
         (void)instance->setParameter("Steps121", step.host);
