@@ -130,6 +130,12 @@ void ChunkReader::applyTemplateDefaults(std::uint8_t bank, std::uint8_t configur
 {
     const std::vector<ValueEntry>& values = scratch_.values;
     const std::vector<ValueEntry>& defaults = scratch_.defaults;
+    // An entry that holds every parameter of the template takes nothing
+    // from it (the common case of a bank moved away from its defaults).
+    if (values.size() == defaults.size() &&
+        std::equal(values.begin(), values.end(), defaults.begin(),
+                   [](const ValueEntry& a, const ValueEntry& b) { return a.id == b.id; }))
+        return;
     BankTarget* const defaultTargets = scratch_.defaultTargets.data();
     const std::uint32_t load = scratch_.load;
     // Both tables are in id order: the template's values that the entry
