@@ -5,8 +5,8 @@
 // them. Reports the median and the 99th percentile of the per-change
 // latency (p50_us, p99_us), and the same for the lookup alone. Through the
 // service, each change alternates with a plain TCP round trip of the same
-// sizes to a peer thread that only echoes (raw_p50_us, raw_p99_us), and the
-// ratios of the medians and of the 99th percentiles to it (ratio_p50,
+// sizes to a peer process that only echoes (raw_p50_us, raw_p99_us), and
+// the ratios of the medians and of the 99th percentiles to it (ratio_p50,
 // ratio_p99): the load of the machine weighs on both alike. Beside that
 // request with its reply, the plug-in's own kind of change: fire and forget
 // through a unit link's proxy (the frame queued for the sender), allocations
@@ -35,8 +35,13 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -139,13 +144,20 @@ void reportPercentiles(benchmark::State& state, std::vector<double>& micros, con
     state.counters[prefix + "p99_us"] = p.p99;
 }
 
-/// A TCP connection on 127.0.0.1 to a thread that reads `request` bytes and
-/// answers with `reply` bytes: the round trip that the change's two frames
-/// make at the least, without a runtime or a service.
+constexpr const char* echoPeerFlag = "--echo-peer";
+
+/// A TCP connection on 127.0.0.1 to another process that reads `request`
+/// bytes and answers with `reply` bytes: the round trip that the change's two
+/// frames make at the least, without a runtime or a service. The peer is a
+/// process of its own, as the service is, and the caller reads the answer
+/// itself, as the simplest client would.
 class EchoPeer {
 public:
     EchoPeer(std::size_t request, std::size_t reply) : request_(request), reply_(reply)
     {
+        // The peer is this program again, started afresh (a forked copy
+        // would share its pages until either writes them, which makes both
+        // sides slower than any client and service are).
         const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -154,28 +166,25 @@ public:
         ok_ = listener >= 0 && ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
               ::listen(listener, 1) == 0 &&
               ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-        client_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ok_ = ok_ && client_ >= 0 && ::connect(client_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        server_ = ok_ ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
-        ok_ = ok_ && server_ >= 0;
+        ok_ = ok_ && spawnPeer(ntohs(address.sin_port));
+        pollfd waiting{listener, POLLIN, 0};
+        ok_ = ok_ && ::poll(&waiting, 1, 10000) == 1;
+        client_ = ok_ ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+        ok_ = ok_ && client_ >= 0;
         if (listener >= 0)
             ::close(listener);
         const int one = 1;
-        for (const int fd : {client_, server_})
-            if (fd >= 0)
-                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        if (ok_)
-            echo_ = std::thread([this] { serve(); });
+        if (client_ >= 0)
+            ::setsockopt(client_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     }
     ~EchoPeer()
     {
-        if (client_ >= 0)
+        if (client_ >= 0) {
             ::shutdown(client_, SHUT_RDWR);
-        if (echo_.joinable())
-            echo_.join();
-        for (const int fd : {client_, server_})
-            if (fd >= 0)
-                ::close(fd);
+            ::close(client_);
+        }
+        if (peer_ > 0)
+            ::waitpid(peer_, nullptr, 0);
     }
     bool ok() const { return ok_; }
 
@@ -187,21 +196,46 @@ public:
         return sim::writeAll(client_, out) && sim::readExact(client_, in);
     }
 
-private:
-    void serve()
+    /// The peer's side, in the started program: connects to `port` and
+    /// answers every `request` bytes with `reply` bytes until the
+    /// connection ends.
+    static int serve(std::uint16_t port, std::size_t request, std::size_t reply)
     {
-        std::vector<std::uint8_t> in(request_);
-        std::vector<std::uint8_t> out(reply_, 0xA5);
-        while (sim::readExact(server_, in) && sim::writeAll(server_, out)) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            return 1;
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        std::vector<std::uint8_t> in(request);
+        const std::vector<std::uint8_t> out(reply, 0xA5);
+        while (sim::readExact(fd, in) && sim::writeAll(fd, out)) {
         }
+        ::close(fd);
+        return 0;
+    }
+
+private:
+    bool spawnPeer(std::uint16_t port)
+    {
+        const std::string program = vexo::os::programPath();
+        std::vector<std::string> words{program, std::string(echoPeerFlag), std::to_string(port),
+                                       std::to_string(request_), std::to_string(reply_)};
+        std::vector<char*> arguments;
+        for (std::string& word : words)
+            arguments.push_back(word.data());
+        arguments.push_back(nullptr);
+        return ::posix_spawn(&peer_, program.c_str(), nullptr, nullptr, arguments.data(), environ) == 0;
     }
 
     std::size_t request_;
     std::size_t reply_;
     int client_ = -1;
-    int server_ = -1;
     bool ok_ = false;
-    std::thread echo_;
+    pid_t peer_ = -1;
 };
 
 // The acknowledgement: a generic reply (13 header bytes, 4 body bytes).
@@ -352,6 +386,9 @@ BENCHMARK(BM_ProxyLookup)
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::string(argv[1]) == echoPeerFlag)
+        return EchoPeer::serve(static_cast<std::uint16_t>(std::stoul(argv[2])), std::stoul(argv[3]),
+                               std::stoul(argv[4]));
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vexo-bench-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr)

@@ -196,7 +196,10 @@ void ChunkReader::applyEntryValues(std::uint8_t bank, std::uint8_t configuration
     double* converted = pending.valueSlots();
     std::size_t count = 0;
     for (std::size_t i = 0; i < size; ++i) {
-        const auto [id, value] = entries[i];
+        // Fields read one by one: a copy of the whole entry goes through the
+        // stack.
+        const std::uint32_t id = entries[i].id;
+        const double value = entries[i].value;
         const BankTarget& target = bankTarget(valueTargets[i], id, load);
         if (target.description == nullptr)
             continue;
