@@ -64,7 +64,7 @@ bool ChunkReader::readConfigBanks()
             std::string category;
             readPresetInfo(name, category);
             const std::uint32_t configuration = readU32();
-            readValueTable("Value", scratch_.values);
+            entryHoldsTemplate_ = readValueTableLike("Value", scratch_.values, scratch_.defaults);
             if (configuration > 2) {
                 JOX_LOG(LogLevel::Info,
                         "CONFIG ID not supported, operation will continue, but won't produce any action.");
@@ -104,10 +104,11 @@ const ChunkReader::BankTarget& ChunkReader::workOutBankTarget(BankTarget& target
         target.triggers = d->hasTriggeredMapper();
         target.mapper = d->getParamMapper() != nullptr;
         target.raw = d->isRawValue();
-        target.traits = parameterTraits(*d);
-        target.low = std::min(target.traits.min, target.traits.max);
-        target.high = std::max(target.traits.min, target.traits.max);
-        target.span = target.traits.max - target.traits.min;
+        const ParameterTraits traits = parameterTraits(*d);
+        target.low = std::min(traits.min, traits.max);
+        target.high = std::max(traits.min, traits.max);
+        target.min = traits.min;
+        target.span = traits.max - traits.min;
     }
     return target;
 }
@@ -132,9 +133,7 @@ void ChunkReader::applyTemplateDefaults(std::uint8_t bank, std::uint8_t configur
     const std::vector<ValueEntry>& defaults = scratch_.defaults;
     // An entry that holds every parameter of the template takes nothing
     // from it (the common case of a bank moved away from its defaults).
-    if (values.size() == defaults.size() &&
-        std::equal(values.begin(), values.end(), defaults.begin(),
-                   [](const ValueEntry& a, const ValueEntry& b) { return a.id == b.id; }))
+    if (entryHoldsTemplate_)
         return;
     BankTarget* const defaultTargets = scratch_.defaultTargets.data();
     const std::uint32_t load = scratch_.load;
