@@ -144,6 +144,33 @@ TEST(BulkRead, ReadsWhatOneAtATimeReads)
         }
 }
 
+// Runs of consecutive ids are read as one piece of a channel: every run
+// must stop where the channel's local numbers or the channels in use end.
+TEST(BulkRead, RunsOfConsecutiveIdsReadWhatOneAtATimeReads)
+{
+    Unit unit;
+    auto& c = *unit.container;
+    const std::vector<std::vector<std::uint32_t>> runs = {
+        {5, 6, 7, 8, 9, 10},       {0, 1, 2, 3, 4, 5, 6, 7},  {95, 96, 97, 98, 99, 100}, {1998, 1999, 2000, 2001},
+        {2096, 2097, 2098, 2099},  {3997, 3998, 3999, 4000, 4001, 4002}, {7, 2007, 2008, 9, 10}, {149, 150, 151, 152}};
+    for (std::uint8_t b = 0; b < 2; ++b)
+        for (std::uint8_t k = 0; k < 3; ++k)
+            for (const auto& ids : runs)
+                for (const std::uint32_t id : ids)
+                    c.setBankValue(b, k, id, 0.001 * (id % 997) + 0.1 * b + 0.02 * k);
+    for (const auto& ids : runs) {
+        std::vector<double> values(ids.size(), -1.0);
+        for (std::uint8_t b = 0; b < 2; ++b)
+            for (std::uint8_t k = 0; k < 3; ++k) {
+                c.getBankValues(b, k, ids, values);
+                for (std::size_t i = 0; i < ids.size(); ++i)
+                    EXPECT_TRUE(sameValue(values[i], c.getBankValue(b, k, ids[i])))
+                        << "id " << ids[i] << " of the run from " << ids.front() << " in bank " << int(b)
+                        << ", configuration " << int(k);
+            }
+    }
+}
+
 TEST(BulkRead, ListsIdsAndDescriptionsIntoTheCallersStorage)
 {
     Unit unit;

@@ -53,12 +53,21 @@ void ParamContainer::getBankValues(std::uint8_t bank, std::uint8_t configuration
     // checks; every other id takes its way.
     const auto plane = values_.channelPlane(bank, configuration);
     const std::uint32_t channels = channelCount_;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count;) {
         const std::uint32_t id = ids[i];
         const std::uint32_t channel = id / ParamIds::ChannelStride;
         const std::uint32_t local = id - channel * ParamIds::ChannelStride;
-        values[i] = channel < channels && local < LocalCount ? plane.at(channel, local)
-                                                             : valueOf(bank, configuration, id);
+        if (!(channel < channels && local < LocalCount)) {
+            values[i++] = valueOf(bank, configuration, id);
+            continue;
+        }
+        // Consecutive ids of one channel lie side by side in the plane: a
+        // channel's parameters come as one copy.
+        std::size_t run = 1;
+        while (i + run < count && local + run < LocalCount && ids[i + run] == id + run)
+            ++run;
+        std::copy_n(&plane.at(channel, local), run, values.begin() + static_cast<std::ptrdiff_t>(i));
+        i += run;
     }
 }
 
