@@ -29,7 +29,6 @@ JOX::ConfigPageTimings fastTimings()
     t.promptDelay = std::chrono::milliseconds(100);
     t.listCheck = std::chrono::milliseconds(400);
     t.uptimeRefresh = std::chrono::milliseconds(300);
-    t.workerPoll = std::chrono::milliseconds(5);
     t.tipHide = std::chrono::milliseconds(300);
     t.reconnectSeconds = 30;
     t.reconnection.tick = std::chrono::milliseconds(10);

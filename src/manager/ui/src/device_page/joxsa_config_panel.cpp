@@ -280,6 +280,7 @@ void JOXSAConfigPanel::createContent()
 void JOXSAConfigPanel::onShow(wxShowEvent& event)
 {
     event.Skip();
+    setPageHidden(!event.IsShown());
     // A hidden page's ticks would only wake the idle loop for every hidden
     // window; what the page shows is read again when it is shown.
     if (!pageTimer_)
