@@ -15,11 +15,11 @@ const std::vector<slint::ApiEntry>& TestRoot::apiTable()
         {"current", ApiKind::Property, "DeviceRow", ApiDirection::In, {}, {}},
         {"clicks", ApiKind::Property, "int", ApiDirection::Out, {}, {}},
         {"selected-device-id", ApiKind::Property, "string", ApiDirection::InOut, {}, {}},
-        {"add-device", ApiKind::Callback, "", ApiDirection::None, {}, {}},
-        {"panel-closed", ApiKind::Callback, "", ApiDirection::None, {}, {}},
-        {"row-clicked", ApiKind::Callback, "", ApiDirection::None, {"int", "string"}, {}},
+        {"add-device", ApiKind::Callback, "", ApiDirection::NoDirection, {}, {}},
+        {"panel-closed", ApiKind::Callback, "", ApiDirection::NoDirection, {}, {}},
+        {"row-clicked", ApiKind::Callback, "", ApiDirection::NoDirection, {"int", "string"}, {}},
         {"accent", ApiKind::Property, "color", ApiDirection::InOut, {}, "Palette"},
-        {"picked", ApiKind::Callback, "", ApiDirection::None, {"int"}, "Palette"},
+        {"picked", ApiKind::Callback, "", ApiDirection::NoDirection, {"int"}, "Palette"},
     };
     return table;
 }

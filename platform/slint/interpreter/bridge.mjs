@@ -7,7 +7,8 @@
 //      set-global {global, name, value, struct?}, model {name, rows, struct?, global?},
 //      row-set {name, index, value, global?}, row-insert {name, index, rows, global?},
 //      row-remove {name, index, count, global?}, geometry {x, y, width, height},
-//      show, hide, get {id, name, global?}, sync {id}, quit.
+//      show, hide, get {id, name, global?} (name "@window": the window's
+//      position and sizes), sync {id}, quit.
 // Out: ready {root, pid, properties, callbacks, globals, structs},
 //      changed {name, global?, value}, callback {name, global?, args},
 //      value {id, value}, synced {id}, error {message, op?}.
@@ -230,6 +231,24 @@ function checkIndex(index, limit) {
   if (!Number.isInteger(index) || index < 0 || index > limit) throw new Error(`row ${index} out of range`);
 }
 
+// Where the window is and how large, as the toolkit sees it (for tests of
+// what the parent asked for).
+function windowState() {
+  const window = instance.window();
+  const position = window.physicalPosition;
+  const physical = window.physicalSize;
+  const logical = window.logicalSize;
+  return {
+    x: position.x,
+    y: position.y,
+    width: physical.width,
+    height: physical.height,
+    logicalWidth: logical.width,
+    logicalHeight: logical.height,
+    visible: window.visible,
+  };
+}
+
 const handlers = {
   load,
   set: (c) => setValue(c, undefined),
@@ -266,6 +285,10 @@ const handlers = {
   hide: () => instance.window().hide(),
   get: (c) => {
     flushChanges();
+    if (c.name === "@window") {
+      send({ ev: "value", id: c.id, value: windowState() });
+      return;
+    }
     send({ ev: "value", id: c.id, value: toPlain(readProperty(c.global, c.name)) });
   },
   sync: (c) => {

@@ -136,6 +136,8 @@ std::string ComponentBase::typeOf(std::string_view name, std::string_view global
 void ComponentBase::start()
 {
     window_.bind(platform::current().create_window_adapter());
+    if (window_.adapter_ && window_.adapter_->scale_factor() > 0.0f)
+        window_.scale_ = window_.adapter_->scale_factor();
     if (!bridgeDisabled())
         startProcess();
 }

@@ -11,7 +11,7 @@ enum class ApiKind { Property, Callback };
 
 /// Who may write a property: the program (`In`), the window (`Out`) or both.
 /// Callbacks have no direction.
-enum class ApiDirection { None, In, Out, InOut };
+enum class ApiDirection { NoDirection, In, Out, InOut };
 
 /// One member of an exported root or of one of its exported globals, as the
 /// stand-in class exposes it. `type` is the markup's type: "int", "float",
@@ -22,7 +22,7 @@ struct ApiEntry {
     std::string_view name;
     ApiKind kind = ApiKind::Property;
     std::string_view type;
-    ApiDirection direction = ApiDirection::None;
+    ApiDirection direction = ApiDirection::NoDirection;
     std::vector<std::string_view> arguments; // callbacks: argument types
     std::string_view global;                 // empty: a member of the root
 };

@@ -25,6 +25,8 @@ public:
     virtual void request_redraw() {}
     /// The window was shown or hidden.
     virtual void set_visible(bool) {}
+    /// The scale factor the window starts with.
+    virtual float scale_factor() const { return 1.0f; }
     /// The process that draws the window started (again, after a restart);
     /// 0 when it ended. Its windows carry this process id.
     virtual void renderer_started(int) {}
