@@ -84,4 +84,34 @@ TEST(BridgeLine, WithoutATableAnyMemberPasses)
     EXPECT_TRUE(readBridgeLine(R"({"ev":"changed","name":"whatever","value":null})").event);
 }
 
+// The interpreter's output arrives in pieces of any size.
+TEST(LineBuffer, JoinsPiecesDropsCarriageReturnsAndOverlongLines)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::vector<std::string> lines;
+        int overlong;
+    };
+    const std::string big(slint::LineBuffer::maxLineBytes + 1, 'x');
+    const Case cases[] = {
+        {"whole lines", {"a\nb\n"}, {"a", "b"}, 0},
+        {"split anywhere", {"ab", "c\nd", "", "e\n"}, {"abc", "de"}, 0},
+        {"crlf", {"a\r\n", "b\r", "\n"}, {"a", "b"}, 0},
+        {"unfinished line waits", {"a\nb"}, {"a"}, 0},
+        {"overlong dropped to its end", {big.substr(0, 10), big.substr(10), "tail\nnext\n"}, {"next"}, 1},
+        {"empty lines pass", {"\n\n"}, {"", ""}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        slint::LineBuffer buffer;
+        std::vector<std::string> lines;
+        int overlong = 0;
+        for (const std::string& piece : c.pieces)
+            buffer.append(piece, [&](std::string_view line) { lines.emplace_back(line); }, [&] { ++overlong; });
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(overlong, c.overlong);
+    }
+}
+
 } // namespace

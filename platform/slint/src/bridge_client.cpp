@@ -23,8 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Lines longer than this are dropped whole (the reader refuses them anyway).
-constexpr std::size_t maxBufferedBytes = (std::size_t{1} << 20) + 1;
 // How long a process whose input closed gets to end by itself.
 constexpr auto exitGrace = std::chrono::seconds(2);
 // A process that takes no input for this long is taken for hung.
@@ -259,27 +257,14 @@ bool BridgeClient::readAvailable()
                 continue;
             return true; // EAGAIN: all read
         }
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-            if (chunk[i] != '\n')
-                continue;
-            buffer_.append(chunk + start, i - start);
-            handleLine(buffer_);
-            buffer_.clear();
-            start = i + 1;
-        }
-        buffer_.append(chunk + start, static_cast<std::size_t>(n) - start);
-        if (buffer_.size() > maxBufferedBytes) {
-            logLine("slint bridge: a line of the interpreter longer than 1 MiB was dropped");
-            buffer_.clear();
-        }
+        lines_.append(
+            std::string_view(chunk, static_cast<std::size_t>(n)), [this](std::string_view line) { handleLine(line); },
+            [] { logLine("slint bridge: a line of the interpreter longer than 1 MiB was dropped"); });
     }
 }
 
 void BridgeClient::handleLine(std::string_view line)
 {
-    if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
     BridgeLine read = readBridgeLine(line, table_);
     if (!read.event) {
         logLine("slint bridge: refused a line of the interpreter: " + read.error);

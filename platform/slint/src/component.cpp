@@ -161,6 +161,8 @@ void ComponentBase::startProcess()
 void ComponentBase::watchProcess()
 {
     watch_ = platform::current().watch_descriptor(bridge_->outputDescriptor(), [this] {
+        // A handler may drop the last reference of this component.
+        const auto keep = weak_from_this().lock();
         if (bridge_ && !bridge_->readAvailable()) {
             watch_.reset();
             if (window_.adapter_)

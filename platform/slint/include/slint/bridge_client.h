@@ -81,7 +81,7 @@ private:
     bool running_ = false;
     bool readyReceived_ = false;
     std::string readyError_;
-    std::string buffer_;
+    LineBuffer lines_;
     std::int64_t nextSync_ = 1;
     std::int64_t lastSynced_ = 0;
     ApiTable table_;

@@ -55,6 +55,45 @@ struct BridgeLine {
     std::string error;
 };
 
+/// Splits the interpreter's output into lines as it arrives in pieces. A
+/// line longer than 1 MiB is dropped whole (reported once, with the bytes
+/// up to its end skipped); a carriage return before the line end is dropped.
+class LineBuffer {
+public:
+    static constexpr std::size_t maxLineBytes = std::size_t{1} << 20;
+
+    template <class OnLine, class OnOverlong>
+    void append(std::string_view bytes, OnLine&& onLine, OnOverlong&& onOverlong)
+    {
+        while (!bytes.empty()) {
+            const auto end = bytes.find('\n');
+            const std::string_view piece = bytes.substr(0, end);
+            if (!skipping_)
+                pending_.append(piece);
+            if (pending_.size() > maxLineBytes) {
+                pending_.clear();
+                skipping_ = true;
+                onOverlong();
+            }
+            if (end == std::string_view::npos)
+                return;
+            bytes.remove_prefix(end + 1);
+            if (!skipping_) {
+                std::string_view line = pending_;
+                if (!line.empty() && line.back() == '\r')
+                    line.remove_suffix(1);
+                onLine(line);
+            }
+            pending_.clear();
+            skipping_ = false;
+        }
+    }
+
+private:
+    std::string pending_;
+    bool skipping_ = false;
+};
+
 /// Reads one line of the interpreter process (without its line end): at
 /// most 1 MiB of UTF-8 JSON, an object with a known "ev". With a non-empty
 /// table, a changed property and a callback must be members of it, and a
