@@ -53,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "unknown callback"},
         LineCase{"CallbackWithoutArgs", R"({"ev":"callback","name":"add-device"})", false, "without args"},
         LineCase{"SyncedWithoutId", R"({"ev":"synced"})", false, "no id"},
+        LineCase{"SyncedWithAHugeId", R"({"ev":"synced","id":8e67})", false, "out of range"},
+        LineCase{"ValueWithAFractionalId", R"({"ev":"value","id":1.5,"value":1})", false, "out of range"},
         LineCase{"BadUtf8", "{\"ev\":\"error\",\"message\":\"\xff\"}", false, "UTF-8"},
         LineCase{"DeepNesting", R"({"ev":"changed","name":"caption","value":)" + std::string(100, '[') +
                                     std::string(100, ']') + "}",

@@ -1,6 +1,7 @@
 #include <slint/bridge_event.h>
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace slint {
@@ -24,7 +25,13 @@ bool readId(const Json& line, BridgeEvent& event, std::string& error)
         error = "no id";
         return false;
     }
-    event.id = static_cast<std::int64_t>(id->asNumber());
+    // Ids are the client's own counters: whole numbers a double holds exactly.
+    const double number = id->asNumber();
+    if (!(std::fabs(number) <= 9007199254740992.0) || std::floor(number) != number) {
+        error = "id out of range";
+        return false;
+    }
+    event.id = static_cast<std::int64_t>(number);
     return true;
 }
 

@@ -166,12 +166,10 @@ private:
     Window window_;
     std::map<std::string, ModelLink> models_; // by key()
     std::map<std::string, unsigned> modelRevisions_;
-    std::map<std::string, std::function<void(std::span<const Value>)>> handlers_;
     std::unique_ptr<BridgeClient> bridge_;
     Subscription watch_;
     std::map<std::int64_t, Json> fetched_;
     std::int64_t nextFetch_ = 1;
-    bool applyingFromWindow_ = false;
 };
 
 template <class T>
