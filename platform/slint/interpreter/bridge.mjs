@@ -8,10 +8,10 @@
 //      row-set {name, index, value, global?}, row-insert {name, index, rows, global?},
 //      row-remove {name, index, count, global?}, geometry {x, y, width, height},
 //      show, hide, get {id, name, global?} (name "@window": the window's
-//      position and sizes), sync {id}, quit.
+//      position and sizes), invoke {id, name, args, global?}, sync {id}, quit.
 // Out: ready {root, pid, properties, callbacks, globals, structs},
 //      changed {name, global?, value}, callback {name, global?, args},
-//      value {id, value}, synced {id}, error {message, op?}.
+//      value {id, value}, synced {id}, error {message, op?, id?}.
 //
 // The process ends when its input ends (the parent is gone) or on quit.
 import { createRequire } from "node:module";
@@ -40,8 +40,11 @@ function send(event) {
   process.stdout.write(JSON.stringify(event) + "\n");
 }
 
-function fail(message, op) {
-  send(op === undefined ? { ev: "error", message } : { ev: "error", message, op });
+function fail(message, op, id) {
+  const event = { ev: "error", message };
+  if (op !== undefined) event.op = op;
+  if (id !== undefined) event.id = id;
+  send(event);
 }
 
 // Struct fields come back from the interpreter as snake_case for kebab-case
@@ -291,6 +294,14 @@ const handlers = {
     }
     send({ ev: "value", id: c.id, value: toPlain(readProperty(c.global, c.name)) });
   },
+  // Raises a callback inside the window, as its markup would (the contract
+  // test learns arities and argument types from what the toolkit refuses).
+  invoke: (c) => {
+    const args = Array.isArray(c.args) ? c.args : [];
+    const result =
+      c.global === undefined ? instance.invoke(c.name, args) : instance.invokeGlobal(c.global, c.name, args);
+    send({ ev: "value", id: c.id, value: toPlain(result) });
+  },
   sync: (c) => {
     napi.processEvents();
     flushChanges();
@@ -323,7 +334,7 @@ function handle(line) {
   try {
     handler(command);
   } catch (error) {
-    fail(String(error?.message ?? error), command.op);
+    fail(String(error?.message ?? error), command.op, typeof command.id === "number" ? command.id : undefined);
   }
 }
 

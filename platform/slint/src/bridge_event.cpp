@@ -116,6 +116,9 @@ bool readError(const Json& line, BridgeEvent& event, ApiTable, std::string& erro
     event.message = *message;
     if (const std::string* op = stringField(line, "op"))
         event.op = *op;
+    // The id of the command refused, when it had one.
+    if (line.find("id") != nullptr)
+        return readId(line, event, error);
     return true;
 }
 

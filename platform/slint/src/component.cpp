@@ -313,6 +313,10 @@ void ComponentBase::onEvent(const BridgeEvent& event)
     case BridgeEvent::Kind::Value:
         fetched_[event.id] = event.value;
         break;
+    case BridgeEvent::Kind::Error:
+        if (event.id != 0)
+            refused_[event.id] = event.message;
+        break;
     default:
         break;
     }
@@ -394,6 +398,31 @@ Json ComponentBase::fetch(std::string_view name, std::string_view global, std::c
     Json value = it->second;
     fetched_.erase(it);
     return value;
+}
+
+} // namespace slint
+
+namespace slint {
+
+std::string ComponentBase::tryInvokeInWindow(std::string_view name, const Json& arguments, std::string_view global,
+                                             std::chrono::milliseconds deadline)
+{
+    if (!bridged())
+        return "no interpreter process";
+    const std::int64_t id = nextFetch_++;
+    Json command = memberCommand("invoke", std::string(name), std::string(global));
+    command.set("id", Json(id));
+    command.set("args", arguments);
+    bridge_->send(command);
+    if (!bridge_->sync(deadline))
+        return "no answer";
+    fetched_.erase(id);
+    const auto it = refused_.find(id);
+    if (it == refused_.end())
+        return {};
+    std::string message = it->second;
+    refused_.erase(it);
+    return message;
 }
 
 } // namespace slint

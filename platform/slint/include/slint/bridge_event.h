@@ -43,7 +43,7 @@ struct BridgeEvent {
     std::string global; // changed, callback: empty for the root
     Json value;         // changed, value
     std::vector<Json> arguments; // callback
-    std::int64_t id = 0;         // value, synced
+    std::int64_t id = 0;         // value, synced, error (0: none)
     std::string message;         // error
     std::string op;              // error: the command refused, when known
     ReflectedApi api;            // ready

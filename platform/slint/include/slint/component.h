@@ -130,6 +130,12 @@ public:
     Json fetch(std::string_view name, std::string_view global = {},
                std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
+    /// Raises a callback inside the window, as the markup would, with
+    /// these arguments; returns the interpreter's refusal ("" when it took
+    /// them). For contract checks of arities and argument types.
+    std::string tryInvokeInWindow(std::string_view name, const Json& arguments, std::string_view global = {},
+                                  std::chrono::milliseconds deadline = std::chrono::seconds(10));
+
     /// Hides every shown window (their components end with their last handle).
     static void hide_all_windows();
 
@@ -169,6 +175,7 @@ private:
     std::unique_ptr<BridgeClient> bridge_;
     Subscription watch_;
     std::map<std::int64_t, Json> fetched_;
+    std::map<std::int64_t, std::string> refused_;
     std::int64_t nextFetch_ = 1;
 };
 
