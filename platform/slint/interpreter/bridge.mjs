@@ -351,6 +351,10 @@ function onInput(chunk) {
       skipping = false;
       continue;
     }
+    if (Buffer.byteLength(line) > maxLineBytes) {
+      fail("line too long");
+      continue;
+    }
     if (line.trim() !== "") handle(line);
   }
   if (Buffer.byteLength(pending) > maxLineBytes) {
