@@ -23,13 +23,23 @@ export function nativeInterpreter() {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-/** Polls `condition` until it holds; throws when the deadline passes. */
+/**
+ * Polls `condition` until it holds; throws when the deadline passes. A
+ * condition that throws counts as not yet holding (a window being mapped
+ * cannot be read yet); the last error is reported at the deadline.
+ */
 export async function until(condition, what = "condition", deadlineMs = 20000) {
   const end = Date.now() + deadlineMs;
+  let failure = null;
   for (;;) {
-    const value = await condition();
-    if (value) return value;
-    if (Date.now() >= end) throw new Error(`${what}: not reached in ${deadlineMs} ms`);
+    try {
+      const value = await condition();
+      if (value) return value;
+    } catch (error) {
+      failure = error;
+    }
+    if (Date.now() >= end)
+      throw new Error(`${what}: not reached in ${deadlineMs} ms${failure ? ` (${failure.message})` : ""}`);
     await sleep(5);
   }
 }
