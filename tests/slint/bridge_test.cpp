@@ -11,6 +11,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 namespace {
@@ -126,7 +127,12 @@ TEST_F(Bridge, RowUpdatesEveryTenMillisecondsKeepClicksLanding)
     user.join();
     ASSERT_TRUE(pumpUntil([&] { return clicked.size() >= 5; }));
     EXPECT_EQ(clicked, std::vector<int>(5, 2));
-    EXPECT_EQ(root->get_selected_device_id(), "b" + std::to_string(update)) << "the window wrote the last row's name";
+    // The window wrote the name the row had at the last click: an updated one.
+    const std::string selected = root->get_selected_device_id().str();
+    ASSERT_EQ(selected.rfind("b", 0), 0u) << selected;
+    const int written = std::stoi(selected.substr(1));
+    EXPECT_GE(written, 1);
+    EXPECT_LE(written, update);
 }
 
 TEST_F(Bridge, AScaleChangeRestartsTheProcessAndReplaysTheState)
