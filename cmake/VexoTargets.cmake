@@ -234,6 +234,31 @@ ${env_lines}    nullptr,
     PROPERTIES LABELS ${ARG_NAME} TIMEOUT ${timeout} ${extra_properties})
 endfunction()
 
+# add_slint_test(NAME <label> FILES <x.test.mjs> ... [TIMEOUT seconds])
+# Tests of .slint markup with the real interpreter: each file runs as
+# `node --test` on its own Xvfb (tests/support/with_xvfb.sh) and is one CTest
+# test, labelled <label>. The helpers are tests/support/slint/harness.mjs; the
+# interpreter comes from the share folder (VEXO_SLINT_SHARE).
+function(add_slint_test)
+  cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "FILES" ${ARGN})
+  if(NOT VEXO_BUILD_TESTS)
+    return()
+  endif()
+  find_program(VEXO_NODE_PROGRAM node REQUIRED)
+  set(timeout 180)
+  if(ARG_TIMEOUT)
+    set(timeout ${ARG_TIMEOUT})
+  endif()
+  foreach(file IN LISTS ARG_FILES)
+    get_filename_component(stem ${file} NAME_WE)
+    set(test ${ARG_NAME}.${stem})
+    add_test(NAME ${test} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/with_xvfb.sh ${VEXO_NODE_PROGRAM} --test
+             ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    set_tests_properties(${test} PROPERTIES LABELS ${ARG_NAME} TIMEOUT ${timeout}
+      ENVIRONMENT "SLINT_BACKEND=winit-skia;VEXO_SLINT_SHARE=${VEXO_SLINT_SHARE_DIR};TMPDIR=${VEXO_TEST_TMP}")
+  endforeach()
+endfunction()
+
 # Names a source defines at namespace level (in column 0): types, functions,
 # variables and macros, each as "<kind> <name>". Qualified names (members
 # defined out of class), declarations and test macros are passed over.

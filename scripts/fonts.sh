@@ -4,12 +4,14 @@
 # every further weight of those faces in build/fonts/weights. Debian ships
 # Manrope, Inter and Noto Sans SemiCondensed; Space Grotesk, Material Symbols
 # Outlined and Marcellus come from the npm registry at pinned versions, kept
-# in build/font-cache. Quick when everything is in place.
+# in build/font-cache. Our own brand font "Lorvenix Brand" (the wordmark) is
+# built by scripts/brand_font.py with Debian's fonttools. Quick when
+# everything is in place.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cache="$root/build/font-cache"
 out="$root/build/fonts"
-stamp="$out/.complete-1"
+stamp="$out/.complete-2"
 [[ -f "$stamp" ]] && exit 0
 
 packages=(
@@ -41,6 +43,8 @@ cp "$inter/Inter-Regular.otf" "$out/Inter-Variable.ttf"
 cp "$tmp/marcellus-latin-400-normal.ttf" "$out/Marcellus.ttf"
 cp "$modules/@expo-google-fonts/material-symbols-outlined/400Regular/MaterialSymbolsOutlined_400Regular.ttf" \
   "$out/MaterialSymbolsOutlined.ttf"
+
+/usr/bin/python3 "$root/scripts/brand_font.py" "$out/LorvenixBrand.ttf"
 
 for f in "$noto"/NotoSans-SemiCondensed{Thin,ExtraLight,Light,Medium,SemiBold,Bold,ExtraBold,Black}.ttf \
          "$manrope"/Manrope-{ExtraLight,Light,Medium,SemiBold,Bold,ExtraBold}.ttf \

@@ -22,3 +22,6 @@ fi
 
 # The private fonts of the manager windows (npm packages at pinned versions).
 "$here/fonts.sh"
+
+# The interpreter of the windows' markup (npm, pinned by its lockfile).
+"$here/slint_interpreter.sh"

@@ -18,7 +18,9 @@
 
 union _XEvent;
 
+#ifndef FRAME_VIEW_EXPORT
 #define FRAME_VIEW_EXPORT __attribute__((visibility("default")))
+#endif
 
 /// A plug-in editor window: an X11 child window of the host's parent window,
 /// drawn with cairo and pango on an Xlib surface (a plug-in must not bring a

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <slint/json.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,8 +14,9 @@
 
 namespace slint {
 
-/// A property value: unset, bool, int, float or text.
-using Value = std::variant<std::monostate, bool, int, float, std::string>;
+/// A property value: unset, bool, int, float, text, or a structured value
+/// (a struct, or the rows of a model as the window last reported them).
+using Value = std::variant<std::monostate, bool, int, float, std::string, Json>;
 
 /// Ends an observation when destroyed (or `reset`). Move-only.
 class Subscription {

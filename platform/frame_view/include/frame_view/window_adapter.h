@@ -1,0 +1,133 @@
+#pragma once
+
+#include <frame_view/ijox_event_loop.h>
+#include <frame_view/ijox_window_log.h>
+
+#include <slint/platform.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#ifndef FRAME_VIEW_EXPORT
+#define FRAME_VIEW_EXPORT __attribute__((visibility("default")))
+#endif
+
+/// The timers of the toolkit as `MyWindowAdapter::requestRedraw` asks them.
+/// The interpreter process runs its own timers and animations, so the
+/// default clock never has one due; tests install their own.
+class FRAME_VIEW_EXPORT IToolkitClock {
+public:
+    virtual ~IToolkitClock() = default;
+    /// Time until the next timer is due; none when no timer runs.
+    virtual std::optional<std::chrono::milliseconds> untilNextTimer() = 0;
+    /// Runs the timers and animations that are due.
+    virtual void updateTimersAndAnimations() = 0;
+};
+
+/// The native side of one toolkit window inside a program's parent window.
+///
+/// The interpreter draws its window itself and cannot be reparented into
+/// another X window (it would be neither drawn nor clickable), so the
+/// adapter's native window is the interpreter's frameless top-level window
+/// (found by its _NET_WM_PID, given _MOTIF_WM_HINTS without decorations and
+/// WM_TRANSIENT_FOR the parent's top-level), laid over the parent's
+/// rectangle on the screen. It follows the moves, sizes and map state of the
+/// parent and its ancestors, stacks directly above the parent's top-level,
+/// and keeps the shape the program cut into it across moves and a restart
+/// of the interpreter (a new scale).
+///
+/// Threads: the UI thread only.
+class FRAME_VIEW_EXPORT MyWindowAdapter : public slint::platform::WindowAdapter {
+public:
+    /// One rectangle of a shape, in window pixels.
+    struct ShapeRect {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+
+    MyWindowAdapter(unsigned long parent, float width, float height, float scale, JOX::IJOXWindowLog* log);
+    ~MyWindowAdapter() override;
+    MyWindowAdapter(const MyWindowAdapter&) = delete;
+    MyWindowAdapter& operator=(const MyWindowAdapter&) = delete;
+
+    /// Places the window at (x, y) of the parent with this size (pixels).
+    /// Returns true (the result is ignored by the views).
+    bool setWindowPos(int x, int y, int width, int height);
+    /// Gives the toolkit window the adapter's scale factor and the logical
+    /// size width/scale x height/scale (rounded half up), logs
+    /// "Resize x: <width>, y: <height>" through the log delegate, and marks
+    /// a redraw as pending. A window not bound yet gets only the log line.
+    void resize(std::uint32_t width, std::uint32_t height);
+    /// Repaints when a redraw is pending, the second redraw flag is set or
+    /// `immediate`; otherwise runs the toolkit's timers when one is due now.
+    void requestRedraw(bool immediate);
+    void setLogDelegate(JOX::IJOXWindowLog* log) { log_ = log; }
+    /// Stored only: the toolkit gets it with the next `resize`.
+    void setScaleFactor(float scale) { scale_ = scale; }
+    float scaleFactor() const { return scale_; }
+
+    /// The interpreter's window (0 while it has none): what the views'
+    /// `getHWND` names.
+    unsigned long nativeWindow() const;
+    /// The parent window the adapter lies over.
+    unsigned long parentWindow() const { return parent_; }
+    /// Cuts the window to these rectangles (empty: the whole window again);
+    /// kept across moves and restarts.
+    void setShape(std::vector<ShapeRect> rects);
+
+    void setToolkitClock(IToolkitClock* clock) { clock_ = clock; }
+    void setSecondRedraw(bool on) { secondRedraw_ = on; }
+    bool redrawPending() const { return redrawPending_; }
+    /// Counts of repaints asked of the native window (invalidations) and
+    /// of those painted at once.
+    unsigned invalidations() const { return invalidations_; }
+    unsigned immediatePaints() const { return immediatePaints_; }
+
+    // slint::platform::WindowAdapter
+    void request_redraw() override { redrawPending_ = true; }
+    float scale_factor() const override { return scale_; }
+    void set_visible(bool visible) override;
+    void renderer_started(int pid) override;
+
+private:
+    struct Native;
+    /// Places the window and handles what that and the server report,
+    /// until nothing moves.
+    void follow();
+    void placeOnce();
+
+    unsigned long parent_ = 0;
+    int offsetX_ = 0;
+    int offsetY_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    float scale_ = 1.0f;
+    JOX::IJOXWindowLog* log_ = nullptr;
+    IToolkitClock* clock_ = nullptr;
+    bool redrawPending_ = false;
+    bool secondRedraw_ = false;
+    bool visible_ = false;
+    unsigned invalidations_ = 0;
+    unsigned immediatePaints_ = 0;
+    std::vector<ShapeRect> shape_;
+    std::unique_ptr<Native> native_;
+};
+
+/// Prepares the adapter of the next toolkit window: the platform that
+/// `AppView::initializeSlint` installs hands the adapter recorded last to
+/// the next component that is created.
+class FRAME_VIEW_EXPORT WindowAdapterFactory {
+public:
+    /// `parent` carries the X11 window id of the program's panel.
+    static void recordWindowAdapter(void* parent, float width, float height, float scale, JOX::IJOXWindowLog* log);
+    /// The adapter prepared last (null before any); owned by frame_view.
+    static MyWindowAdapter* get();
+    /// The UI loop the layer's descriptors are watched with (null: GLib's
+    /// default main context, the one wxGTK runs). UI thread.
+    static void setEventLoop(JOX::IJOXEventLoop* loop);
+};

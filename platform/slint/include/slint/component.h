@@ -1,0 +1,228 @@
+#pragma once
+
+#include <slint/api_table.h>
+#include <slint/bridge_event.h>
+#include <slint/json.h>
+#include <slint/model.h>
+#include <slint/platform.h>
+#include <slint/property_store.h>
+#include <slint/value_json.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace slint {
+
+class BridgeClient;
+class ComponentBase;
+
+/// A component's window. A shown window keeps its component alive until it
+/// is hidden, also when every handle of the component is gone. UI thread.
+class Window {
+public:
+    struct PhysicalRect {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        friend bool operator==(const PhysicalRect&, const PhysicalRect&) = default;
+    };
+    struct LogicalSize {
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        friend bool operator==(const LogicalSize&, const LogicalSize&) = default;
+    };
+
+    void show();
+    void hide();
+    bool is_visible() const { return visible_; }
+    float scale_factor() const { return scale_; }
+    LogicalSize size() const { return size_; }
+    PhysicalRect screen_geometry() const { return geometry_; }
+    /// The adapter the platform gave this window; null when it gave none.
+    platform::WindowAdapter* adapter() const { return adapter_.get(); }
+
+    /// From the adapter: a new scale factor. The interpreter fixes its scale
+    /// when it starts, so a change restarts its process, replaying the
+    /// component's state (values, models, geometry, visibility).
+    void dispatch_scale_factor_change_event(float scale);
+    /// From the adapter: the window's new logical size.
+    void dispatch_resize_event(LogicalSize size);
+    /// From the adapter: where the window lies on the screen, in physical
+    /// pixels.
+    void set_screen_geometry(PhysicalRect rect);
+
+private:
+    friend class ComponentBase;
+    explicit Window(ComponentBase& owner) : owner_(owner) {}
+    void bind(std::shared_ptr<platform::WindowAdapter> adapter);
+
+    ComponentBase& owner_;
+    std::shared_ptr<platform::WindowAdapter> adapter_;
+    bool visible_ = false;
+    float scale_ = 1.0f;
+    LogicalSize size_;
+    PhysicalRect geometry_;
+};
+
+/// Which markup a stand-in class runs: its file (absolute, or relative to
+/// the share folder), the exported root, the include folders and the API
+/// table of the root and its globals.
+struct ComponentDefinition {
+    std::string file;
+    std::string root;
+    std::vector<std::string> includes;
+    ApiTable api;
+};
+
+/// The common part of the stand-in classes of exported roots: the property
+/// store that holds the component's state, and the interpreter process that
+/// shows it (unless VEXO_SLINT_BRIDGE=0, which keeps the store alone).
+///
+/// The store is the truth. A set that changes nothing is dropped; a change
+/// goes to the process. What the window writes itself comes back as a
+/// change and reaches the store before any callback it raised after it.
+/// Callbacks run on the UI thread, where the platform watches the process.
+class ComponentBase : public std::enable_shared_from_this<ComponentBase> {
+public:
+    explicit ComponentBase(ComponentDefinition definition);
+    virtual ~ComponentBase();
+    ComponentBase(const ComponentBase&) = delete;
+    ComponentBase& operator=(const ComponentBase&) = delete;
+
+    Window& window() { return window_; }
+    const Window& window() const { return window_; }
+    PropertyStore& store() { return store_; }
+    ApiTable api() const { return definition_.api; }
+
+    /// Sets a property (of a global when `global` is not empty).
+    void setProperty(std::string_view name, Value value, std::string_view global = {});
+    Value property(std::string_view name, std::string_view global = {}) const;
+    /// Replaces a model; the same model object again changes nothing.
+    template <class T>
+    void setModel(std::string_view name, std::shared_ptr<Model<T>> model, std::string_view global = {});
+    /// Sets (an empty function removes) the handler of a callback.
+    void setHandler(std::string_view name, std::function<void(std::span<const Value>)> handler,
+                    std::string_view global = {});
+    /// Runs the handler of a callback; nothing happens when none is set.
+    void invoke(std::string_view name, std::span<const Value> arguments, std::string_view global = {});
+
+    /// How often the model property was given another model object.
+    unsigned modelRevision(std::string_view name, std::string_view global = {}) const;
+
+    /// Whether an interpreter process shows the component now.
+    bool bridged() const;
+    /// Its process id (0 when none).
+    int bridgePid() const;
+    /// The API the interpreter reflected (empty without a process).
+    const ReflectedApi& reflectedApi() const;
+    /// Returns once the process has handled everything sent so far and its
+    /// events are handled; true at once without a process.
+    bool sync(std::chrono::milliseconds deadline = std::chrono::seconds(10));
+    /// Reads the window's current value of a property from the process.
+    Json fetch(std::string_view name, std::string_view global = {},
+               std::chrono::milliseconds deadline = std::chrono::seconds(10));
+
+    /// Raises a callback inside the window, as the markup would, with
+    /// these arguments; returns the interpreter's refusal ("" when it took
+    /// them). For contract checks of arities and argument types.
+    std::string tryInvokeInWindow(std::string_view name, const Json& arguments, std::string_view global = {},
+                                  std::chrono::milliseconds deadline = std::chrono::seconds(10));
+
+    /// Hides every shown window (their components end with their last handle).
+    static void hide_all_windows();
+
+protected:
+    /// Starts the interpreter process; called by the stand-in's `create`.
+    void start();
+
+private:
+    friend class Window;
+    struct ModelLink {
+        const void* identity = nullptr;
+        std::string rowType;
+        std::function<Json()> rows;
+        std::function<Json(std::size_t)> row;
+        Subscription subscription;
+    };
+    static std::string key(std::string_view name, std::string_view global);
+    std::string typeOf(std::string_view name, std::string_view global) const;
+    void attachModel(std::string name, std::string global, ModelLink link);
+    void onModelNotice(const std::string& name, const std::string& global, const ModelNotice& notice);
+    void startProcess();
+    void replay();
+    void onEvent(const BridgeEvent& event);
+    void onChanged(const BridgeEvent& event);
+    void onCallback(const BridgeEvent& event);
+    void watchProcess();
+    void sendValue(const std::string& name, const std::string& global, const Value& value);
+    void sendGeometry();
+    void sendVisibility();
+    void restart(float scale);
+
+    ComponentDefinition definition_;
+    PropertyStore store_;
+    Window window_;
+    std::map<std::string, ModelLink> models_; // by key()
+    std::map<std::string, unsigned> modelRevisions_;
+    std::unique_ptr<BridgeClient> bridge_;
+    Subscription watch_;
+    std::map<std::int64_t, Json> fetched_;
+    std::map<std::int64_t, std::string> refused_;
+    std::int64_t nextFetch_ = 1;
+};
+
+template <class T>
+void ComponentBase::setModel(std::string_view name, std::shared_ptr<Model<T>> model, std::string_view global)
+{
+    ModelLink link;
+    link.identity = model.get();
+    link.rows = [model]() {
+        Json::Array rows;
+        if (model) {
+            for (std::size_t i = 0; i < model->row_count(); ++i)
+                rows.push_back(toJson(*model->row_data(i)));
+        }
+        return Json(std::move(rows));
+    };
+    link.row = [model](std::size_t index) {
+        const auto row = model ? model->row_data(index) : std::nullopt;
+        return row ? toJson(*row) : Json();
+    };
+    if (model) {
+        std::string nameText(name), globalText(global);
+        std::weak_ptr<ComponentBase> self = weak_from_this();
+        ComponentBase* raw = this;
+        link.subscription = model->observe([self, raw, nameText, globalText](const ModelNotice& notice) {
+            if (!self.expired())
+                raw->onModelNotice(nameText, globalText, notice);
+        });
+    }
+    attachModel(std::string(name), std::string(global), std::move(link));
+}
+
+/// A strong handle of a component, as the stand-in classes' `create`
+/// returns it.
+template <class T>
+class ComponentHandle {
+public:
+    ComponentHandle() = default;
+    explicit ComponentHandle(std::shared_ptr<T> inner) : inner_(std::move(inner)) {}
+    T* operator->() const { return inner_.get(); }
+    T& operator*() const { return *inner_; }
+    explicit operator bool() const { return inner_ != nullptr; }
+    /// A weak reference that does not keep the component alive.
+    std::weak_ptr<T> weak() const { return inner_; }
+
+private:
+    std::shared_ptr<T> inner_;
+};
+
+} // namespace slint

@@ -1,0 +1,387 @@
+// Runs one .slint root in the interpreter and drives it over JSON lines: one
+// object per line on standard input (commands, "op"), one per line on
+// standard output (events, "ev"). The C++ side (platform/slint's bridge
+// client) and the Node test harness speak the same protocol.
+//
+// In:  load {file, root, include[]}, set {name, value, struct?},
+//      set-global {global, name, value, struct?}, model {name, rows, struct?, global?},
+//      row-set {name, index, value, global?}, row-insert {name, index, rows, global?},
+//      row-remove {name, index, count, global?}, geometry {x, y, width, height},
+//      show, hide, get {id, name, global?} (name "@window": the window's
+//      position and sizes), invoke {id, name, args, global?}, sync {id}, quit.
+// Out: ready {root, pid, properties, callbacks, globals, structs},
+//      changed {name, global?, value}, callback {name, global?, args},
+//      value {id, value}, synced {id}, error {message, op?, id?}.
+//
+// The process ends when its input ends (the parent is gone) or on quit.
+import { createRequire } from "node:module";
+
+const require = createRequire(import.meta.url);
+const slint = require("slint-ui");
+const napi = require("slint-ui/rust-module.cjs");
+
+// A longer line is refused rather than buffered without end.
+const maxLineBytes = 1 << 20;
+// Slint runs between input lines and at least this often.
+const tickMs = 8;
+
+const valueTypeNames = ["void", "number", "string", "bool", "model", "struct", "brush", "image", "keys"];
+
+let instance = null;
+let definition = null;
+let structs = {};
+// Last value each watched property had, as JSON text, so that only what the
+// window itself wrote goes out as "changed".
+const known = new Map();
+// The row models the parent set, by "global\0name".
+const models = new Map();
+
+function send(event) {
+  process.stdout.write(JSON.stringify(event) + "\n");
+}
+
+function fail(message, op, id) {
+  const event = { ev: "error", message };
+  if (op !== undefined) event.op = op;
+  if (id !== undefined) event.id = id;
+  send(event);
+}
+
+// Struct fields come back from the interpreter as snake_case for kebab-case
+// names and unchanged for camelCase; the parent may write either form.
+function fieldKey(key) {
+  return key.replace(/-/g, "_");
+}
+
+class RowsModel extends slint.Model {
+  constructor(rows) {
+    super();
+    this.rows = rows;
+  }
+  rowCount() {
+    return this.rows.length;
+  }
+  rowData(row) {
+    return this.rows[row];
+  }
+  setRowData(row, data) {
+    this.rows[row] = data;
+    this.notifyRowDataChanged(row);
+  }
+  insert(index, rows) {
+    this.rows.splice(index, 0, ...rows);
+    this.notifyRowAdded(index, rows.length);
+  }
+  remove(index, count) {
+    this.rows.splice(index, count);
+    this.notifyRowRemoved(index, count);
+  }
+}
+
+// The interpreter drops unknown struct keys silently and leaves missing
+// fields at their defaults: both would hide a stand-in that disagrees with
+// the markup, so they are refused here.
+function checkStruct(value, structName) {
+  const fields = structs[structName];
+  if (fields === undefined) throw new Error(`unknown struct ${structName}`);
+  if (value === null || typeof value !== "object" || Array.isArray(value))
+    throw new Error(`${structName} expects an object`);
+  const converted = {};
+  for (const [key, field] of Object.entries(value)) {
+    const name = fieldKey(key);
+    if (!Object.hasOwn(fields, name)) throw new Error(`unknown field "${key}" of ${structName}`);
+    converted[name] = field;
+  }
+  for (const name of Object.keys(fields)) {
+    if (!Object.hasOwn(converted, name)) throw new Error(`missing field "${name}" of ${structName}`);
+  }
+  return converted;
+}
+
+function checkRows(rows, structName) {
+  if (!Array.isArray(rows)) throw new Error("rows must be an array");
+  return structName === undefined ? rows : rows.map((row) => checkStruct(row, structName));
+}
+
+function toPlain(value) {
+  if (value === null || value === undefined) return null;
+  if (typeof value !== "object") return value;
+  if (Array.isArray(value)) return value.map(toPlain);
+  if (typeof value.rowCount === "function") {
+    const rows = [];
+    for (let i = 0; i < value.rowCount(); ++i) rows.push(toPlain(value.rowData(i)));
+    return rows;
+  }
+  if (typeof value.toString === "function" && value.toString !== Object.prototype.toString) return value.toString();
+  const plain = {};
+  for (const key of Object.keys(value)) plain[key] = toPlain(value[key]);
+  return plain;
+}
+
+function readProperty(global, name) {
+  return global === undefined ? instance.getProperty(name) : instance.getGlobalProperty(global, name);
+}
+
+function writeProperty(global, name, value) {
+  if (global === undefined) instance.setProperty(name, value);
+  else instance.setGlobalProperty(global, name, value);
+  remember(global, name);
+}
+
+function watchKey(global, name) {
+  return `${global ?? ""}\u0000${name}`;
+}
+
+function remember(global, name) {
+  const key = watchKey(global, name);
+  if (known.has(key)) known.set(key, JSON.stringify(toPlain(readProperty(global, name))));
+}
+
+function watchedProperties() {
+  const list = [];
+  const add = (global, properties) => {
+    for (const p of properties) {
+      if (p.valueType !== 4 /* model */ && p.valueType !== 7 /* image */) list.push([global, p.name]);
+    }
+  };
+  add(undefined, definition.properties);
+  for (const g of definition.globals) add(g, definition.globalProperties(g) ?? []);
+  return list;
+}
+
+// Sends what the window wrote since the last look. Runs before every
+// callback goes out, so that the parent's store holds a property the window
+// wrote before the callback raised after it is handled.
+function flushChanges() {
+  if (instance === null) return;
+  for (const [global, name] of watchedProperties()) {
+    const key = watchKey(global, name);
+    const text = JSON.stringify(toPlain(readProperty(global, name)));
+    if (known.get(key) === text) continue;
+    known.set(key, text);
+    const event = { ev: "changed", name, value: JSON.parse(text) };
+    if (global !== undefined) event.global = global;
+    send(event);
+  }
+}
+
+function hookCallbacks(global, names) {
+  for (const name of names) {
+    const handler = (...args) => {
+      flushChanges();
+      const event = { ev: "callback", name, args: args.map(toPlain) };
+      if (global !== undefined) event.global = global;
+      send(event);
+    };
+    if (global === undefined) instance.setCallback(name, handler);
+    else instance.setGlobalCallback(global, name, handler);
+  }
+}
+
+function reflect() {
+  const properties = (list) => list.map((p) => ({ name: p.name, type: valueTypeNames[p.valueType] ?? "unknown" }));
+  const globals = {};
+  for (const g of definition.globals) {
+    globals[g] = { properties: properties(definition.globalProperties(g) ?? []), callbacks: definition.globalCallbacks(g) ?? [] };
+  }
+  const structFields = {};
+  for (const [name, fields] of Object.entries(structs)) structFields[name] = Object.keys(fields).sort();
+  return {
+    root: definition.name,
+    pid: process.pid,
+    properties: properties(definition.properties),
+    callbacks: definition.callbacks,
+    globals,
+    structs: structFields,
+  };
+}
+
+function load(command) {
+  if (instance !== null) throw new Error("a root is loaded already");
+  if (typeof command.file !== "string" || typeof command.root !== "string") throw new Error("load needs file and root");
+  const compiler = new napi.ComponentCompiler();
+  const include = command.include ?? [];
+  if (!Array.isArray(include) || include.some((p) => typeof p !== "string" || !p.startsWith("/")))
+    throw new Error("include paths must be absolute");
+  compiler.includePaths = include;
+  const definitions = compiler.buildFromPath(command.file);
+  const errors = compiler.diagnostics.filter((d) => d.level === 0);
+  if (errors.length > 0)
+    throw new Error(errors.map((d) => `${d.fileName}:${d.lineNumber}: ${d.message}`).join("; "));
+  definition = definitions[command.root];
+  if (definition === undefined) throw new Error(`no exported root ${command.root} in ${command.file}`);
+  structs = compiler.structs;
+  instance = definition.create();
+  hookCallbacks(undefined, definition.callbacks);
+  for (const g of definition.globals) hookCallbacks(g, definition.globalCallbacks(g) ?? []);
+  for (const [global, name] of watchedProperties())
+    known.set(watchKey(global, name), JSON.stringify(toPlain(readProperty(global, name))));
+  send({ ev: "ready", ...reflect() });
+}
+
+function setValue(command, global) {
+  const value = command.struct === undefined ? command.value : checkStruct(command.value, command.struct);
+  writeProperty(global, command.name, value);
+}
+
+function modelOf(command) {
+  const model = models.get(watchKey(command.global, command.name));
+  if (model === undefined) throw new Error(`no model set for ${command.name}`);
+  return model;
+}
+
+function checkIndex(index, limit) {
+  if (!Number.isInteger(index) || index < 0 || index > limit) throw new Error(`row ${index} out of range`);
+}
+
+// Where the window is and how large, as the toolkit sees it (for tests of
+// what the parent asked for).
+function windowState() {
+  const window = instance.window();
+  const position = window.physicalPosition;
+  const physical = window.physicalSize;
+  const logical = window.logicalSize;
+  return {
+    x: position.x,
+    y: position.y,
+    width: physical.width,
+    height: physical.height,
+    logicalWidth: logical.width,
+    logicalHeight: logical.height,
+    visible: window.visible,
+  };
+}
+
+const handlers = {
+  load,
+  set: (c) => setValue(c, undefined),
+  "set-global": (c) => setValue(c, c.global),
+  model: (c) => {
+    const model = new RowsModel(checkRows(c.rows, c.struct));
+    model.struct = c.struct;
+    models.set(watchKey(c.global, c.name), model);
+    writeProperty(c.global, c.name, model);
+  },
+  "row-set": (c) => {
+    const model = modelOf(c);
+    checkIndex(c.index, model.rowCount() - 1);
+    model.setRowData(c.index, model.struct === undefined ? c.value : checkStruct(c.value, model.struct));
+  },
+  "row-insert": (c) => {
+    const model = modelOf(c);
+    checkIndex(c.index, model.rowCount());
+    model.insert(c.index, checkRows(c.rows, model.struct));
+  },
+  "row-remove": (c) => {
+    const model = modelOf(c);
+    const count = c.count ?? 1;
+    checkIndex(c.index, model.rowCount() - 1);
+    if (!Number.isInteger(count) || count < 1 || c.index + count > model.rowCount()) throw new Error("bad row count");
+    model.remove(c.index, count);
+  },
+  geometry: (c) => {
+    const window = instance.window();
+    window.physicalPosition = { x: Math.round(c.x), y: Math.round(c.y) };
+    window.physicalSize = { width: Math.max(1, Math.round(c.width)), height: Math.max(1, Math.round(c.height)) };
+  },
+  show: () => instance.window().show(),
+  hide: () => instance.window().hide(),
+  get: (c) => {
+    flushChanges();
+    if (c.name === "@window") {
+      send({ ev: "value", id: c.id, value: windowState() });
+      return;
+    }
+    send({ ev: "value", id: c.id, value: toPlain(readProperty(c.global, c.name)) });
+  },
+  // Raises a callback inside the window, as its markup would (the contract
+  // test learns arities and argument types from what the toolkit refuses).
+  invoke: (c) => {
+    const args = Array.isArray(c.args) ? c.args : [];
+    const result =
+      c.global === undefined ? instance.invoke(c.name, args) : instance.invokeGlobal(c.global, c.name, args);
+    send({ ev: "value", id: c.id, value: toPlain(result) });
+  },
+  sync: (c) => {
+    napi.processEvents();
+    flushChanges();
+    send({ ev: "synced", id: c.id });
+  },
+  quit: () => finish(),
+};
+
+function handle(line) {
+  let command;
+  try {
+    command = JSON.parse(line);
+  } catch {
+    fail("not a JSON line");
+    return;
+  }
+  if (command === null || typeof command !== "object" || typeof command.op !== "string") {
+    fail("a command needs an op");
+    return;
+  }
+  const handler = Object.hasOwn(handlers, command.op) ? handlers[command.op] : undefined;
+  if (handler === undefined) {
+    fail(`unknown op ${command.op}`, command.op);
+    return;
+  }
+  if (instance === null && command.op !== "load" && command.op !== "quit" && command.op !== "sync") {
+    fail("nothing loaded", command.op);
+    return;
+  }
+  try {
+    handler(command);
+  } catch (error) {
+    fail(String(error?.message ?? error), command.op, typeof command.id === "number" ? command.id : undefined);
+  }
+}
+
+let pending = "";
+let skipping = false;
+
+function onInput(chunk) {
+  pending += chunk;
+  let end;
+  while ((end = pending.indexOf("\n")) >= 0) {
+    const line = pending.slice(0, end);
+    pending = pending.slice(end + 1);
+    if (skipping) {
+      skipping = false;
+      continue;
+    }
+    if (Buffer.byteLength(line) > maxLineBytes) {
+      fail("line too long");
+      continue;
+    }
+    if (line.trim() !== "") handle(line);
+  }
+  if (Buffer.byteLength(pending) > maxLineBytes) {
+    fail("line too long");
+    pending = "";
+    skipping = true;
+  }
+  // Let Slint apply the input at once instead of at the next tick.
+  napi.processEvents();
+  flushChanges();
+}
+
+let timer = null;
+
+function finish() {
+  if (timer !== null) clearInterval(timer);
+  timer = null;
+  process.stdin.pause();
+  process.stdout.write("", () => process.exit(0));
+}
+
+napi.setQuitOnLastWindowClosed(false);
+process.stdin.setEncoding("utf8");
+process.stdin.on("data", onInput);
+process.stdin.on("end", finish);
+process.stdout.on("error", () => process.exit(0));
+timer = setInterval(() => {
+  napi.processEvents();
+  flushChanges();
+}, tickMs);

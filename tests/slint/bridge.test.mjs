@@ -1,0 +1,128 @@
+// The bridge process as both the C++ client and these tests drive it: what
+// it refuses, struct keys, rows, the order of a window's write and the
+// callback after it, and its end with its input.
+import assert from "node:assert/strict";
+import { dirname, join } from "node:path";
+import { after, describe, test } from "node:test";
+import { fileURLToPath } from "node:url";
+
+import { Bridge, heldClick, pixelBecomes, windowsOf, until } from "../support/slint/harness.mjs";
+
+const roots = join(dirname(fileURLToPath(import.meta.url)), "roots");
+const testRoot = join(roots, "test_root.slint");
+const keysRoot = join(roots, "keys_root.slint");
+
+describe("a loaded root", async () => {
+  const bridge = new Bridge();
+  const ready = await bridge.load(testRoot, "TestRoot");
+  after(() => bridge.close());
+
+  test("reflects its members, globals and structs", () => {
+    assert.deepEqual(
+      ready.properties.find((p) => p.name === "rows"),
+      { name: "rows", type: "model" },
+    );
+    assert.deepEqual(ready.callbacks.sort(), ["add-device", "panel-closed", "row-clicked"]);
+    assert.deepEqual(ready.globals.Palette.callbacks, ["picked"]);
+    assert.deepEqual(ready.structs.DeviceRow, ["device_id", "name"]);
+    assert.equal(ready.pid, bridge.pid);
+  });
+
+  const refusals = [
+    ["a garbage line", "}{ not json", "not a JSON line"],
+    ["a line without op", '{"name":"x"}', "a command needs an op"],
+    ["an unknown op", '{"op":"teleport"}', "unknown op teleport"],
+    ["an unknown struct key", '{"op":"set","name":"current","struct":"DeviceRow","value":{"device_id":1,"name":"a","bogus":2}}', 'unknown field "bogus" of DeviceRow'],
+    ["a missing struct field", '{"op":"set","name":"current","struct":"DeviceRow","value":{"device_id":1}}', 'missing field "name" of DeviceRow'],
+    ["a row of a model never set", '{"op":"row-set","name":"rows","index":0,"value":{}}', "no model set for rows"],
+    ["an unknown property", '{"op":"set","name":"nope","value":1}', "nope"],
+    ["a second load", `{"op":"load","file":"${testRoot}","root":"TestRoot"}`, "loaded already"],
+    ["a callback with too few arguments", '{"op":"invoke","id":99,"name":"row-clicked","args":[]}', "expect 2 arguments"],
+  ];
+  for (const [name, line, message] of refusals) {
+    test(`refuses ${name}`, async () => {
+      const from = bridge.events.length;
+      bridge.send(line);
+      const { event } = await bridge.next((e) => e.ev === "error", "error", from);
+      assert.ok(event.message.includes(message), event.message);
+      await bridge.sync(); // and goes on
+    });
+  }
+
+  test("refuses a line past 1 MiB and handles the next one", async () => {
+    const from = bridge.events.length;
+    bridge.send(`{"op":"set","name":"caption","value":"${"x".repeat((1 << 20) + 10)}"}`);
+    const { event } = await bridge.next((e) => e.ev === "error", "error", from);
+    assert.equal(event.message, "line too long");
+    bridge.send({ op: "set", name: "caption", value: "short" });
+    assert.equal(await bridge.get("caption"), "short");
+  });
+
+  test("keeps rows through set, insert and remove", async () => {
+    const row = (id, name) => ({ device_id: id, name });
+    bridge.send({ op: "model", name: "rows", struct: "DeviceRow", rows: [row(1, "a"), row(2, "b")] });
+    bridge.send({ op: "row-insert", name: "rows", index: 1, rows: [row(9, "i")] });
+    bridge.send({ op: "row-set", name: "rows", index: 0, value: row(1, "A") });
+    bridge.send({ op: "row-remove", name: "rows", index: 2, count: 1 });
+    const rows = await bridge.get("rows");
+    assert.deepEqual(rows.map((r) => [r.device_id, r.name]), [[1, "A"], [9, "i"]]);
+  });
+});
+
+describe("struct keys", async () => {
+  const bridge = new Bridge();
+  await bridge.load(keysRoot, "KeysRoot");
+  after(() => bridge.close());
+  const cases = [
+    ["kebab keys become snake", { "display-name": "a", itemCount: 2 }, null],
+    ["snake keys pass", { display_name: "b", itemCount: 3 }, null],
+    ["camelCase stays: a snake form of it is unknown", { display_name: "c", item_count: 4 }, 'unknown field "item_count"'],
+  ];
+  for (const [name, value, refused] of cases) {
+    test(name, async () => {
+      const from = bridge.events.length;
+      bridge.send({ op: "set", name: "tag", struct: "Tag", value });
+      await bridge.sync();
+      const error = bridge.events.slice(from).find((e) => e.ev === "error");
+      if (refused === null) {
+        assert.equal(error, undefined);
+        const tag = await bridge.get("tag");
+        assert.deepEqual({ ...tag }, { display_name: value["display-name"] ?? value.display_name, itemCount: value.itemCount });
+      } else {
+        assert.ok(error?.message.includes(refused), JSON.stringify(error));
+      }
+    });
+  }
+});
+
+describe("a shown window", async () => {
+  const bridge = new Bridge();
+  await bridge.load(testRoot, "TestRoot");
+  bridge.send({ op: "geometry", x: 100, y: 100, width: 240, height: 180 });
+  bridge.send({ op: "show" });
+  const [window] = await until(() => {
+    const windows = windowsOf(bridge.pid);
+    return windows.length === 1 ? windows : null;
+  }, "window mapped");
+
+  test("shows a set in pixels", async () => {
+    bridge.send({ op: "set", name: "swatch", value: "#ff0000" });
+    await pixelBecomes(window, 20, 20, 0xff0000);
+  });
+
+  test("reports the window's own write before the callback raised after it", async () => {
+    bridge.send({ op: "set", name: "show-panel", value: true });
+    await pixelBecomes(window, 60, 20, 0x00ff00);
+    const from = bridge.events.length;
+    await heldClick(160, 120);
+    const callback = await bridge.next((e) => e.ev === "callback" && e.name === "panel-closed", "callback", from);
+    const changed = bridge.events.findIndex((e, i) => i >= from && e.ev === "changed" && e.name === "show-panel");
+    assert.ok(changed >= 0 && changed < callback.index, JSON.stringify(bridge.events.slice(from)));
+    assert.equal(bridge.events[changed].value, false);
+  });
+
+  test("ends when its input ends", async () => {
+    const ended = await bridge.close();
+    assert.deepEqual(ended, { code: 0, signal: null });
+  });
+});
