@@ -139,10 +139,29 @@ VstModule::~VstModule()
 
 // --- VST3Host ----------------------------------------------------------------------
 
+VST3Host::~VST3Host()
+{
+    setRunLoop(nullptr);
+}
+
+void VST3Host::setRunLoop(Linux::IRunLoop* runLoop)
+{
+    if (runLoop != nullptr)
+        runLoop->addRef();
+    if (runLoop_ != nullptr)
+        runLoop_->release();
+    runLoop_ = runLoop;
+}
+
 tresult PLUGIN_API VST3Host::queryInterface(const TUID iid, void** obj)
 {
     if (queryAs<IHostApplication>(this, iid, obj))
         return kResultOk;
+    if (runLoop_ != nullptr && iidEqual(iid, Linux::IRunLoop::iid)) {
+        runLoop_->addRef();
+        *obj = runLoop_;
+        return kResultOk;
+    }
     return FObject::queryInterface(iid, obj);
 }
 

@@ -8,6 +8,7 @@
 
 #include <vst3/ihost_application.h>
 #include <vst3/iplugin_factory.h>
+#include <vst3/irun_loop.h>
 #include <vst3/kit/fobject.h>
 
 #include <cstdint>
@@ -79,8 +80,15 @@ class VST3Host : public FObject, public IHostApplication {
 public:
     VST3Host() = default;
     /// Frees the entries without releasing their modules (releaseModules does).
-    ~VST3Host() override = default;
+    ~VST3Host() override;
 
+    /// The program's UI loop, offered to the plug-ins with the host context
+    /// (as Linux hosts do): their controllers run their timers on it, so
+    /// every call they make comes on the UI thread. Held with one reference;
+    /// null takes it away. Set before plug-ins are created.
+    void setRunLoop(Linux::IRunLoop* runLoop);
+
+    /// IHostApplication, and the run loop when one was set.
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
     uint32 PLUGIN_API addRef() override { return FObject::addRef(); }
     uint32 PLUGIN_API release() override { return FObject::release(); }
@@ -127,6 +135,7 @@ private:
 
     std::vector<HostEntry> entries_;
     bool discovered_ = false;
+    Linux::IRunLoop* runLoop_ = nullptr;
 };
 
 } // namespace Steinberg::Vst
