@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
 #include <fstream>
+#include <sys/stat.h>
 #include <set>
 #include <unistd.h>
 
@@ -38,15 +40,31 @@ const std::uint8_t* bytesOf(const std::string& text, std::size_t at = 0)
     return reinterpret_cast<const std::uint8_t*>(text.data()) + at;
 }
 
-/// The whole file, when it can be read and is no larger than `limit`.
+/// The whole file, when it can be read and is no larger than `limit`. Read
+/// at once into a buffer of the file's size: a session of many large states
+/// is megabytes, and growing a buffer piece by piece copies it again and again.
 bool readWhole(const std::string& path, std::uint64_t limit, std::string& bytes)
 {
-    bool tooLarge = false;
-    if (!readFileUpTo(path, static_cast<long long>(limit), bytes, tooLarge)) {
-        if (tooLarge)
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    struct stat status {};
+    const bool sized = ::fstat(::fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+    if (!sized || static_cast<std::uint64_t>(status.st_size) > limit) {
+        if (sized)
             JOX_LOG(LogLevel::Error, "Session: " << path << " is larger than " << limit << " bytes.");
+        std::fclose(file);
         return false;
     }
+    std::string data(static_cast<std::size_t>(status.st_size), '\0');
+    const std::size_t got = std::fread(data.data(), 1, data.size(), file);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        return false;
+    // A file that shrank since the size was taken is what was there.
+    data.resize(got);
+    bytes = std::move(data);
     return true;
 }
 
@@ -355,7 +373,14 @@ std::string SessionManager::encodeHeader() const
 
 std::string SessionManager::encode() const
 {
-    std::string out = encodeHeader();
+    // Sized first: states of many units are megabytes, which a growing
+    // buffer would copy again at every step.
+    std::size_t total = headerSize;
+    for (const Chunk& chunk : chunks_)
+        total += chunkHeaderSize + static_cast<std::size_t>(chunk.stream->getSize());
+    std::string out;
+    out.reserve(total);
+    out += encodeHeader();
     for (const Chunk& chunk : chunks_) {
         Steinberg::int32 length = 0;
         const char* data = chunk.stream->getData(&length);
