@@ -19,6 +19,7 @@
 #include <manager_ui/support_package.h>
 
 #include <core/file/boot_log.h>
+#include <host/plugin_installer.h>
 #include <os/child_process.h>
 #include <manager_core/frame_geometry.h>
 #include <manager_core/ignored_versions.h>
@@ -762,7 +763,7 @@ void JOXSA::runInstall()
     if (env_.silent) {
         JOX_LOG(LogLevel::Info, "Silent install: applying default plug-in selection, skipping firmware upgrade.");
         installer->refreshScan();
-        installer->applyChanges(installer->getProductSelection(), installer->scanInstalledProducts());
+        installer->applyChanges(installer->getFormatSelection(), installer->scanInstalledProducts());
         Close(true);
         return;
     }
