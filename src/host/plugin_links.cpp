@@ -257,8 +257,21 @@ bool VST3PluginManager::replaceWithMonos(IConnectionManager* connections, std::u
     }
     for (IParamContainer* c : {cl, cr})
         (void)c->selectConfiguration(snap->getCurrentConfig(), false);
-    for (const std::uint32_t q : snap->getAllChannelParameterIds())
-        (snap->isOnChannel(q, 0) ? cl : cr)->setParameterValue(q, snap->getParameterValue(q));
+    // The container lists a channel parameter once, by its channel-0 id: the
+    // right unit's value of it sits at the channel-1 id, and its own mono
+    // plug-in keeps it at the channel-0 id.
+    const std::uint32_t offset = snap->channelBaseId(1);
+    const bool secondChannel = snap->getChannelCount() > 1;
+    for (const std::uint32_t q : snap->getAllChannelParameterIds()) {
+        const double value = snap->getParameterValue(q);
+        if (!snap->isOnChannel(q, 0)) {
+            cr->setParameterValue(q, value);
+            continue;
+        }
+        cl->setParameterValue(q, value);
+        if (secondChannel)
+            cr->setParameterValue(q, snap->getParameterValue(q + offset));
+    }
     IPluginController* ownL = l->getJOXPluginController();
     IPluginController* ownR = r->getJOXPluginController();
     if (mirrorMode_) {

@@ -21,9 +21,9 @@ namespace {
 
 constexpr std::uint8_t wholeUnitAddress = 250;
 
-std::string installedBundle()
+std::string installedBundle(const std::string& bundle)
 {
-    return vexo::test::dataFolder() + "vst3/vtcrestor_x64.vst3";
+    return vexo::test::dataFolder() + "vst3/" + std::filesystem::path(bundle).filename().string();
 }
 
 } // namespace
@@ -93,10 +93,11 @@ void HostedUnits::SetUp()
 {
     namespace fs = std::filesystem;
     fs::create_directories(vexo::test::dataFolder() + "vst3");
-    fs::copy(kCrestorBundle, installedBundle(), fs::copy_options::recursive);
+    fs::copy(bundle_, installedBundle(bundle_), fs::copy_options::recursive);
     vexo::test::writeDataFile("config/joxconfig.xml",
-                              "<jox-config><core><memory-sync>1</memory-sync></core><plugins><plugin HWType=\"24\" HWVersion=\"1\">"
-                              "<vst3>vtcrestor_x64.vst3</vst3></plugin></plugins></jox-config>");
+                              "<jox-config><core><memory-sync>1</memory-sync></core><plugins><plugin HWType=\"24\" "
+                              "HWVersion=\"1\"><vst3>" +
+                                  fs::path(bundle_).filename().string() + "</vst3></plugin></plugins></jox-config>");
     JOX::RuntimeOptions options;
     options.mode = JOX::RuntimeOptions::Mode::Direct;
     options.scenarioText = "unit id=1000 type=1\n"

@@ -22,8 +22,10 @@
 
 namespace vexo::test::host {
 
-/// The VST3 bundle in the build tree.
+/// The VST3 bundles in the build tree: vtCrestor, and the test plug-in with
+/// a mono, a stereo and a "_16" class.
 inline const std::string kCrestorBundle = VEXO_TEST_CRESTOR_VST3_BUNDLE;
+inline const std::string kModesBundle = VEXO_TEST_HOSTING_MODES_BUNDLE;
 inline constexpr std::uint16_t kCrestorType = 24;
 /// A chassis and two vtCrestor units in it.
 inline constexpr std::uint32_t kChassis = 1000;
@@ -48,6 +50,8 @@ std::size_t crestorEndCount();
 /// two vtCrestor units in this process. A session file is open.
 class HostedUnits : public testing::Test {
 protected:
+    /// Hosts `bundle` for hardware type 24 instead of vtCrestor's.
+    explicit HostedUnits(std::string bundle = kCrestorBundle) : bundle_(std::move(bundle)) {}
     void SetUp() override;
     void TearDown() override;
 
@@ -67,6 +71,9 @@ protected:
     JOX::IConnectionManager* connections = nullptr;
     JOX::SessionManager session;
     JOX::VST3PluginManager manager;
+
+private:
+    std::string bundle_;
 };
 
 } // namespace vexo::test::host
