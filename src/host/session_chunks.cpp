@@ -259,6 +259,16 @@ std::uint32_t SessionManager::partnerOf(std::int32_t elementId) const
     return noElement;
 }
 
+void SessionManager::removeChunks(std::int32_t elementId)
+{
+    std::erase_if(chunks_, [&](Chunk& chunk) {
+        if (chunk.record.elementId != static_cast<std::uint32_t>(elementId))
+            return false;
+        chunk.stream->release();
+        return true;
+    });
+}
+
 std::vector<SessionElement> SessionManager::elements() const
 {
     std::vector<SessionElement> out;

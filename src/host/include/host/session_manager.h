@@ -125,6 +125,8 @@ public:
     bool hasChunk(std::int32_t elementId, std::uint8_t channel, std::uint16_t vendorId) const;
     bool findChunk(std::int32_t elementId, std::uint8_t channel, std::uint16_t vendorId, std::uint8_t slot,
                    std::string* message, SessionElement* out) const;
+    /// Drops every chunk of the element (with its state).
+    void removeChunks(std::int32_t elementId);
     /// The other member of the element's stereo pair; 65530 when none.
     std::uint32_t partnerOf(std::int32_t elementId) const;
     bool isOpen() const { return open_; }
