@@ -174,11 +174,13 @@ void BaseManageApp::refreshMirrorState()
     addConnectedDevices();
     if (mirrorMode_) {
         storeMirrorGuiState();
+        syncDualMonoStates();
+        autoLinkDualUnits();
         restoreAllMirrorGuiState();
+    } else if (topologyChanged_.exchange(false)) {
+        syncDualMonoStates();
+        autoLinkDualUnits();
     }
-    // The stereo-link and dual-mono automation of a mirror session would
-    // run here on a topology change; outside mirror mode it does nothing.
-    (void)topologyChanged_.exchange(false);
 }
 
 void BaseManageApp::update()

@@ -4,6 +4,9 @@
 #include "hosted_units.h"
 
 #include <host/base_manage_app.h>
+#include <host/plugin_provider.h>
+
+#include <core/connection/connection_entry.h>
 
 #include <test_support/temp_data_folder.h>
 
@@ -29,8 +32,6 @@ public:
     void refreshView() override {}
     void refreshWorkspace() override {}
     void openMidiMapping() override {}
-    void requestLink(std::uint32_t) override {}
-    void requestUnlink(std::uint32_t) override {}
     void DetachWindow(std::uint32_t) override {}
     void closeDetachedWindow(std::uint32_t) override {}
     void openMidiMappingFor(std::uint32_t) override {}
@@ -175,6 +176,43 @@ TEST_F(ManageApp, TheSessionIsModifiedByItsSwitchesAndSelectionAndSavedClean)
     EXPECT_TRUE(app->workspaceDevices().empty());
     EXPECT_EQ(manager.providerCount(), 0u);
     EXPECT_EQ(app->getSessionName(), "No Workspace");
+}
+
+TEST_F(ManageApp, LinkRequestsPutTheLowerSlotLeftAndUnlinkClears)
+{
+    EXPECT_TRUE(app->getLinkCandidates(kLeft).empty()) << "vtCrestor units are not linked by the window";
+    app->selectWholeDevice(kRight);
+    app->linkStereoPair(kRight, kLeft);
+    EXPECT_EQ(app->getLinkSourceId(), kRight);
+    EXPECT_EQ(app->getSelectedDeviceId(), JOX::BaseManageApp::noDevice);
+    auto* stereo = manager.findFirstProvider(kLeft);
+    ASSERT_EQ(stereo, manager.findFirstProvider(kRight));
+    EXPECT_EQ(stereo->leftId(), kLeft) << "slot 0 is the left unit, whichever was asked from";
+    EXPECT_EQ(stereo->rightId(), kRight);
+
+    app->unlinkStereoPair(kRight);
+    EXPECT_EQ(app->getLinkSourceId(), JOX::BaseManageApp::noDevice);
+    EXPECT_NE(manager.findFirstProvider(kLeft), manager.findFirstProvider(kRight));
+    EXPECT_EQ(manager.getDeviceLayout(kLeft), 0);
+}
+
+TEST(ManageAppUnits, DualMonoMeansExactlyOneHalfPaired)
+{
+    struct Case {
+        std::uint8_t channels;
+        bool left;
+        bool right;
+        bool dual;
+    };
+    for (const Case& c : {Case{2, true, false, true}, Case{2, false, true, true}, Case{2, true, true, false},
+                          Case{2, false, false, false}, Case{1, true, false, false}}) {
+        JOX::ConnectionEntry unit;
+        unit.setChannelCount(c.channels);
+        unit.setUnitPaired(c.left, 0);
+        unit.setUnitPaired(c.right, 1);
+        EXPECT_EQ(JOX::isDualMonoUnit(unit), c.dual)
+            << int{c.channels} << " channels, paired " << c.left << "/" << c.right;
+    }
 }
 
 TEST(ManageAppSessions, NamesSaveProtocolAndDeletion)

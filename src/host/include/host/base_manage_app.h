@@ -25,6 +25,9 @@ namespace JOX {
 class ConnectionEntry;
 class IConnectionManager;
 
+/// A unit of more than one channel of which exactly one half is paired.
+bool isDualMonoUnit(const ConnectionEntry& unit);
+
 /// GUI thread only, except `update` (the connection manager's thread),
 /// which only sets two atomic flags.
 class BaseManageApp : public IManageApp, public IUpdateListener {
@@ -59,6 +62,21 @@ public:
     bool isMirrorEnabled() override;
     /// The auto-add step of the page's timer.
     void addConnectedDevices();
+
+    // Stereo links and dual-mono units.
+    void requestLink(std::uint32_t id) override;
+    void requestUnlink(std::uint32_t id) override;
+    /// The listed, unlinked units of the same linkable type.
+    std::vector<ManageDeviceRow> getLinkCandidates(std::uint32_t id) override;
+    /// Links the two units, the one in the lower slot as the left unit.
+    void linkStereoPair(std::uint32_t sourceId, std::uint32_t targetId) override;
+    void unlinkStereoPair(std::uint32_t id) override;
+    /// Mirror mode: follows the units that turned into two mono halves or
+    /// back.
+    void syncDualMonoStates();
+    /// Mirror mode: links the units the unit layer reports as stereo pairs
+    /// and unlinks those it no longer does.
+    void autoLinkDualUnits();
 
     // Sessions.
     std::string getSessionName() override;
@@ -138,11 +156,14 @@ protected:
     std::atomic<bool> topologyChanged_{false};
     std::atomic<bool> devicesChanged_{false};
     std::set<std::uint32_t> autoLinkedDevices_;
+    bool autoLinkRunning_ = false;
 
 private:
     ManageDeviceRow rowOf(const ConnectionEntry& unit);
     void addOfflineRows(std::map<std::int32_t, std::string> leftOver, std::vector<ManageDeviceRow>& rows);
     std::vector<std::uint32_t> withModules(std::uint32_t id);
+    bool linkNewPairs(const std::vector<ConnectionEntry>& list);
+    bool unlinkLostPairs(const std::set<std::uint32_t>& pairable);
 };
 
 } // namespace JOX
