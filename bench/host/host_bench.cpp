@@ -2,13 +2,22 @@
 // it (every Ctrl+S) and opening it (every session load); and creating one
 // hosted vtCrestor plug-in from the loaded bundle (every unit that joins a
 // workspace). Reports bytes per second for the files.
+#include <host/base_manage_app.h>
 #include <host/plugin_provider.h>
+#include <host/vst3_plugin_manager.h>
 #include <host/session_manager.h>
 #include <host/vst3_host.h>
 
+#include <runtime/iconnection_manager.h>
+#include <runtime/runtime_options.h>
+#include <runtime/vexo_context.h>
+#include <runtime/vexo_context_ext.h>
+
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -93,6 +102,87 @@ void BM_CreateHostedPlugin(benchmark::State& state)
 }
 BENCHMARK(BM_CreateHostedPlugin)->Unit(benchmark::kMillisecond);
 
+/// The page's share of the manage application, as the page's timer sees it.
+class TickApp : public JOX::BaseManageApp {
+public:
+    TickApp(JOX::VST3PluginManager& plugins, JOX::IConnectionManager* connections)
+        : plugins_(plugins), connections_(connections)
+    {
+    }
+    JOX::IPluginManagerBase* getPluginManager() override { return &plugins_; }
+    JOX::IConnectionManager* getConnectionManager() override { return connections_; }
+    void requestRefresh() override {}
+    void saveSession() override {}
+    void saveSessionAs() override {}
+    void refreshView() override {}
+    void refreshWorkspace() override {}
+    void openMidiMapping() override {}
+    void DetachWindow(std::uint32_t) override {}
+    void closeDetachedWindow(std::uint32_t) override {}
+    void openMidiMappingFor(std::uint32_t) override {}
+    void reservedHook() override {}
+    bool hasMidiMapping(std::uint32_t) override { return false; }
+    void changeMidiElementId(std::uint32_t, std::uint32_t) override {}
+
+private:
+    JOX::VST3PluginManager& plugins_;
+    JOX::IConnectionManager* connections_;
+};
+
+/// The work of one page tick with 64 units in the workspace: the auto-add
+/// step, the device rows the window's refresh reads, and whether the
+/// session is modified (every plug-in's state against the session's).
+void BM_PageTick(benchmark::State& state)
+{
+    JOX::RuntimeOptions options;
+    options.mode = JOX::RuntimeOptions::Mode::Direct;
+    for (int unit = 0; unit < Units; ++unit)
+        options.scenarioText += "unit id=" + std::to_string(3000 + unit) + " type=24 slot=" + std::to_string(unit) + "\n";
+    JOX::IConnectionManager* connections = nullptr;
+    if (JOX::VexoContextExt::configure(options))
+        connections = JOX::VexoContext::getConnectionManager();
+    if (connections == nullptr || !connections->setup(0, 0, "sa", 0) || !connections->start()) {
+        state.SkipWithError("no runtime");
+        return;
+    }
+    JOX::VST3PluginManager plugins;
+    {
+        TickApp app(plugins, connections);
+        plugins.setSessionManager(&app.session());
+        plugins.discover();
+        if (!app.session().createSession(dataFolder() + "tick.joxp", true))
+            std::abort();
+        app.setSessionOpen(true);
+        app.addConnectedDevices();
+        // Stored once every unit is connected: the tick then compares
+        // every plug-in's whole state, the case of a session not modified.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto allConnected = [&] {
+            for (int unit = 0; unit < Units; ++unit)
+                if (!plugins.isDeviceConnected(static_cast<std::uint32_t>(3000 + unit)))
+                    return false;
+            return true;
+        };
+        while (!allConnected() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        plugins.storeSessionStates(connections);
+        if (plugins.providerCount() != Units)
+            state.SkipWithError("not every unit has its plug-in");
+        for (auto _ : state) {
+            app.addConnectedDevices();
+            benchmark::DoNotOptimize(app.getDevices());
+            benchmark::DoNotOptimize(app.isSessionModified());
+        }
+        state.counters["rows"] = static_cast<double>(app.getDevices().size());
+        state.counters["plugins"] = static_cast<double>(plugins.providerCount());
+        state.counters["modified"] = app.isSessionModified() ? 1 : 0;
+        plugins.shutdown();
+    }
+    connections->release();
+}
+BENCHMARK(BM_PageTick)->Unit(benchmark::kMillisecond);
+
 /// A fresh data folder holding the bundle and a configuration that names it.
 void prepareDataFolder()
 {
@@ -102,7 +192,6 @@ void prepareDataFolder()
         std::abort();
     dataFolder() = pattern + "/";
     ::setenv("VEXO_DATA_DIR", dataFolder().c_str(), 1);
-    ::setenv("VEXO_RUNTIME_MODE", "none", 1);
     fs::create_directories(dataFolder() + "config");
     fs::create_directories(dataFolder() + "vst3");
     fs::copy(VEXO_BENCH_CRESTOR_VST3_BUNDLE, dataFolder() + "vst3/vtcrestor_x64.vst3", fs::copy_options::recursive);

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <set>
@@ -35,40 +37,50 @@ T get(const std::uint8_t* at)
     return static_cast<T>(value);
 }
 
-const std::uint8_t* bytesOf(const std::string& text, std::size_t at = 0)
-{
-    return reinterpret_cast<const std::uint8_t*>(text.data()) + at;
-}
-
-/// The whole file, when it can be read and is no larger than `limit`. Read
-/// at once into a buffer of the file's size: a session of many large states
-/// is megabytes, and growing a buffer piece by piece copies it again and again.
-bool readWhole(const std::string& path, std::uint64_t limit, std::string& bytes)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    struct stat status {};
-    const bool sized = ::fstat(::fileno(file), &status) == 0 && S_ISREG(status.st_mode);
-    if (!sized || static_cast<std::uint64_t>(status.st_size) > limit) {
-        if (sized)
-            JOX_LOG(LogLevel::Error, "Session: " << path << " is larger than " << limit << " bytes.");
-        std::fclose(file);
-        return false;
-    }
-    std::string data(static_cast<std::size_t>(status.st_size), '\0');
-    const std::size_t got = std::fread(data.data(), 1, data.size(), file);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        return false;
-    // A file that shrank since the size was taken is what was there.
-    data.resize(got);
-    bytes = std::move(data);
-    return true;
-}
-
 } // namespace
+
+/// A session file read in place: headers and states go straight from the
+/// file into their buffers, so a session of many large states is copied
+/// once and never held twice.
+class SessionFile {
+public:
+    explicit SessionFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        struct stat status {};
+        if (fd_ >= 0 && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode))
+            size_ = static_cast<std::uint64_t>(status.st_size);
+    }
+    ~SessionFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    SessionFile(const SessionFile&) = delete;
+    SessionFile& operator=(const SessionFile&) = delete;
+
+    bool usable() const { return fd_ >= 0; }
+    std::uint64_t size() const { return size_; }
+    /// Exactly `n` bytes at `at`; false when fewer are there.
+    bool read(std::uint64_t at, void* into, std::size_t n) const
+    {
+        auto* out = static_cast<char*>(into);
+        while (n > 0) {
+            const ssize_t got = ::pread(fd_, out, n, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            out += got;
+            at += static_cast<std::uint64_t>(got);
+            n -= static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+    std::uint64_t size_ = 0;
+};
 
 std::array<std::uint8_t, SessionElement::encodedSize> SessionElement::encode() const
 {
@@ -167,24 +179,29 @@ bool SessionManager::openSession(const std::string& path)
         closeSession();
     }
     path_.clear();
-    std::string bytes;
+    SessionFile file(path);
     // The session is rewritten in place on every save: it must be writable.
-    if (::access(path.c_str(), R_OK | W_OK) != 0 || !readWhole(path, maxFileSize, bytes)) {
+    if (!file.usable() || ::access(path.c_str(), W_OK) != 0) {
         JOX_LOG(LogLevel::Error,
                 "Can't open file for writing: " << path << ". Check application file access permissions.");
+        return false;
+    }
+    if (file.size() > maxFileSize) {
+        JOX_LOG(LogLevel::Error, "Session: " << path << " is larger than " << maxFileSize << " bytes.");
         return false;
     }
     JOX_LOG(LogLevel::Info, "File: " << path << " openned.");
     path_ = path;
     open_ = true;
     JOX_LOG(LogLevel::Info, "Reading Session header...");
-    if (bytes.size() < headerSize) {
+    std::uint8_t header[headerSize];
+    if (!file.read(0, header, headerSize)) {
         JOX_LOG(LogLevel::Error, "Couldn't read header!");
         return true;
     }
-    decodeHeader(bytesOf(bytes));
+    decodeHeader(header);
     JOX_LOG(LogLevel::Info, "Reading chunks...");
-    return readChunks(bytes);
+    return readChunks(file);
 }
 
 void SessionManager::decodeHeader(const std::uint8_t* bytes)
@@ -204,47 +221,57 @@ void SessionManager::decodeHeader(const std::uint8_t* bytes)
         autoAdd = autoConnect = downloadMode = autoShow = 1;
 }
 
-bool SessionManager::readChunks(const std::string& bytes)
+bool SessionManager::readChunks(const SessionFile& file)
 {
-    std::size_t pos = headerSize;
-    while (pos < bytes.size()) {
-        if (bytes.size() - pos < chunkHeaderSize) {
+    const std::uint64_t size = file.size();
+    std::uint64_t pos = headerSize;
+    while (pos < size) {
+        std::uint8_t header[chunkHeaderSize];
+        if (size - pos < chunkHeaderSize || !file.read(pos, header, chunkHeaderSize)) {
             JOX_LOG(LogLevel::Error, "Couldn't read header!");
             JOX_LOG(LogLevel::Error, "Error during header read! Terminating...");
             return false;
         }
-        const std::uint32_t stateSize = get<std::uint32_t>(bytesOf(bytes, pos + 2));
-        const SessionElement record = SessionElement::decode(bytesOf(bytes, pos + 6));
+        const std::uint32_t stateSize = get<std::uint32_t>(header + 2);
+        const SessionElement record = SessionElement::decode(header + 6);
         JOX_LOG(LogLevel::Info, "Reading chunk: ID: " << record.elementId << ", vendor: " << record.vendorId);
         pos += chunkHeaderSize;
         // The size comes from the file: a state running past its end is
         // damage, not something to allocate and pad.
-        if (stateSize > bytes.size() - pos) {
+        if (stateSize > size - pos) {
             JOX_LOG(LogLevel::Error, "Chunk for ID: " << record.elementId << " claims " << stateSize
-                                                      << " state bytes, but only " << bytes.size() - pos
+                                                      << " state bytes, but only " << size - pos
                                                       << " are left in the file; it is dropped.");
             return true;
         }
-        if (hasChunk(record)) {
-            JOX_LOG(LogLevel::Info, "Chunk for ID: " << record.elementId << ", already exists. We need to remove it");
-            std::erase_if(chunks_, [&](Chunk& c) {
-                const bool same = c.record.elementId == record.elementId && c.record.channel == record.channel &&
-                                  c.record.vendorId == record.vendorId;
-                if (same)
-                    c.stream->release();
-                return same;
-            });
-        }
-        JOX_LOG(LogLevel::Info, "Reading chunk size: " << stateSize << " total size: " << bytes.size()
+        dropChunks(record);
+        JOX_LOG(LogLevel::Info, "Reading chunk size: " << stateSize << " total size: " << size
                                                        << ", current pointer: " << pos - chunkHeaderSize);
         auto* stream = new PluginStream;
         stream->setCapacity(stateSize);
-        if (stateSize > 0)
-            std::memcpy(stream->getWritableData(), bytes.data() + pos, stateSize);
+        if (stateSize > 0 && !file.read(pos, stream->getWritableData(), stateSize)) {
+            JOX_LOG(LogLevel::Error, "Chunk for ID: " << record.elementId << " could not be read; it is dropped.");
+            stream->release();
+            return true;
+        }
         chunks_.push_back({record, stream});
         pos += stateSize;
     }
     return true;
+}
+
+void SessionManager::dropChunks(const SessionElement& record)
+{
+    if (!hasChunk(record))
+        return;
+    JOX_LOG(LogLevel::Info, "Chunk for ID: " << record.elementId << ", already exists. We need to remove it");
+    std::erase_if(chunks_, [&](Chunk& c) {
+        const bool same = c.record.elementId == record.elementId && c.record.channel == record.channel &&
+                          c.record.vendorId == record.vendorId;
+        if (same)
+            c.stream->release();
+        return same;
+    });
 }
 
 PluginStream* SessionManager::getChunkStream(std::int32_t elementId, std::uint8_t channel, std::uint16_t vendorId,

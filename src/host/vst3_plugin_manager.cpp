@@ -24,8 +24,6 @@ namespace {
 /// The connection parameters every hosted plug-in has.
 namespace Param {
 constexpr std::uint32_t ConnectionId = 101;
-constexpr std::uint32_t ConnectionStatus = 103;
-constexpr std::uint32_t ConnectionToggle = 105;
 constexpr std::uint32_t ConnectionIdStereo = 108;
 constexpr std::uint32_t ConnectionOnStartUp = 114;
 constexpr std::uint32_t StartUpOngoing = 116;

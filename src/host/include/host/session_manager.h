@@ -14,6 +14,8 @@
 
 namespace JOX {
 
+class SessionFile;
+
 /// The identity and window of one device in a session (48 bytes on file).
 struct SessionElement {
     std::uint32_t elementId = 0;
@@ -144,7 +146,9 @@ private:
     std::string encodeHeader() const;
     void decodeHeader(const std::uint8_t* bytes);
     /// Reads the chunks after the header; false when a chunk header is cut.
-    bool readChunks(const std::string& bytes);
+    bool readChunks(const SessionFile& file);
+    /// Drops the chunks of the record's identity (a later one wins).
+    void dropChunks(const SessionElement& record);
     void releaseChunks();
     Chunk* firstChunk(std::int32_t elementId, std::uint8_t channel, std::uint16_t vendorId);
     const Chunk* firstChunk(std::int32_t elementId, std::uint8_t channel, std::uint16_t vendorId) const;
