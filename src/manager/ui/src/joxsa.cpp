@@ -5,6 +5,10 @@
 #include "placeholders/pages_p.h"
 #include "placeholders/tools_p.h"
 
+#include <manager_ui/plugin_selector.h>
+
+#include <host/plugin_installer.h>
+
 #include <manager_ui/diagnostics_selection_dialog.h>
 #include <manager_ui/device_page/joxsa_config_panel.h>
 #include <manager_ui/device_page/property_data.h>
@@ -19,7 +23,6 @@
 #include <manager_ui/support_package.h>
 
 #include <core/file/boot_log.h>
-#include <host/plugin_installer.h>
 #include <os/child_process.h>
 #include <manager_core/frame_geometry.h>
 #include <manager_core/ignored_versions.h>
@@ -645,7 +648,7 @@ JOXSA::Relayout JOXSA::commandPluginSelector(wxCommandEvent&)
 {
     pageState_ = 6;
     startPageContainer_->Show();
-    JOXSAPluginSelector selector(this, adminMode_, false);
+    JOXSAPluginSelector selector(this, false);
     selector.SetDoubleBuffered(true);
     selector.ShowModal();
     return Relayout::Yes;
@@ -768,7 +771,7 @@ void JOXSA::runInstall()
         return;
     }
     {
-        JOXSAPluginSelector selector(this, adminMode_, true);
+        JOXSAPluginSelector selector(this, true);
         selector.SetDoubleBuffered(true);
         selector.ShowModal();
     }

@@ -29,13 +29,6 @@ PlaceholderDialog::PlaceholderDialog(wxWindow* parent, const std::string& name)
     Placeholders::record("Dialog " + name);
 }
 
-JOXSAPluginSelector::JOXSAPluginSelector(wxWindow* parent, bool adminMode, bool installFlow)
-    : PlaceholderDialog(parent, "Plug-in selector")
-{
-    Placeholders::record(std::string("JOXSAPluginSelector admin=") + (adminMode ? "1" : "0") +
-                         " install=" + (installFlow ? "1" : "0"));
-}
-
 HUIConfigController::HUIConfigController() = default;
 
 HUIConfigController::~HUIConfigController()
