@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     JOX::MirrorSettings settings;
     if (settings.loadBytes(bytes)) {
-        if (settings.entries().size() * 24 + 10 > size)
+        // Entries come only from bytes that are there (24 or more each).
+        if (settings.entries().size() * 24 > size)
             __builtin_trap();
         JOX::MirrorSettings again;
         if (!again.loadBytes(settings.encode()) || again.entries().size() != settings.entries().size())

@@ -71,7 +71,9 @@ std::vector<std::string> nonEmptyLines(const std::string& text)
 {
     std::vector<std::string> lines;
     for (std::string line : splitString(text, '\n')) {
-        if (!line.empty() && line.back() == '\r')
+        // CR LF files read as LF ones; stray CRs at a line's end go too, so
+        // what is read saves and reads back the same.
+        while (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (!line.empty())
             lines.push_back(std::move(line));

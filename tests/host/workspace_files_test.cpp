@@ -214,3 +214,19 @@ TEST(HistoryTest, MostRecentFirstWithinTheLimit)
 }
 
 } // namespace
+
+namespace {
+
+TEST(HistoryTest, StrayCarriageReturnsDoNotStickToEntries)
+{
+    vexo::test::writeDataFile("cr.config", "/a.joxp\r\r\n/b.joxp\r\n\r\n");
+    JOX::StringHistory history;
+    history.init(vexo::test::dataFolder() + "cr.config", 30);
+    EXPECT_EQ(history.getEntries(), (std::vector<std::string>{"/a.joxp", "/b.joxp"}));
+    ASSERT_TRUE(history.save());
+    JOX::StringHistory reread;
+    reread.init(vexo::test::dataFolder() + "cr.config", 30);
+    EXPECT_EQ(reread.getEntries(), history.getEntries());
+}
+
+} // namespace

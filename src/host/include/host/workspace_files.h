@@ -125,7 +125,8 @@ private:
     std::size_t limit_ = 0;
 };
 
-/// The lines of a text (LF or CR LF), empty ones left out.
+/// The lines of a text (LF or CR LF; CRs at a line's end dropped), empty
+/// ones left out.
 std::vector<std::string> nonEmptyLines(const std::string& text);
 
 } // namespace JOX
