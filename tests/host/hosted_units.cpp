@@ -97,7 +97,8 @@ void HostedUnits::SetUp()
     vexo::test::writeDataFile("config/joxconfig.xml",
                               "<jox-config><core><memory-sync>1</memory-sync></core><plugins><plugin HWType=\"24\" "
                               "HWVersion=\"1\"><vst3>" +
-                                  fs::path(bundle_).filename().string() + "</vst3></plugin></plugins></jox-config>");
+                                  fs::path(bundle_).filename().string() + "</vst3>" + pluginExtra_ +
+                                  "</plugin></plugins></jox-config>");
     JOX::RuntimeOptions options;
     options.mode = JOX::RuntimeOptions::Mode::Direct;
     options.scenarioText = "unit id=1000 type=1\n"

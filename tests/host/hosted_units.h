@@ -51,7 +51,11 @@ std::size_t crestorEndCount();
 class HostedUnits : public testing::Test {
 protected:
     /// Hosts `bundle` for hardware type 24 instead of vtCrestor's.
-    explicit HostedUnits(std::string bundle = kCrestorBundle) : bundle_(std::move(bundle)) {}
+    /// `pluginExtra` is added inside the configuration's plug-in element.
+    explicit HostedUnits(std::string bundle = kCrestorBundle, std::string pluginExtra = {})
+        : bundle_(std::move(bundle)), pluginExtra_(std::move(pluginExtra))
+    {
+    }
     void SetUp() override;
     void TearDown() override;
 
@@ -74,6 +78,7 @@ protected:
 
 private:
     std::string bundle_;
+    std::string pluginExtra_;
 };
 
 } // namespace vexo::test::host

@@ -124,4 +124,23 @@ TEST_F(HostedModes, ASessionStoredInStereoComesBackLinked)
     EXPECT_EQ(manager.getLinkedPartner(kLeft), kRight);
 }
 
+class ConfiguredStereo : public HostedUnits {
+protected:
+    ConfiguredStereo() : HostedUnits(kModesBundle, "<vst3Type>stereo</vst3Type>") {}
+};
+
+TEST_F(ConfiguredStereo, TheConfiguredModeChoosesTheClass)
+{
+    EXPECT_EQ(manager.host().getVst3Type(kCrestorType, 1), 1);
+    ASSERT_TRUE(manager.syncDevices(connections, false, nullptr));
+    EXPECT_STREQ(manager.findFirstProvider(kLeft)->classInfo().name, "Hosting test stereo");
+    EXPECT_EQ(manager.getDeviceLayout(kLeft), 1);
+    EXPECT_EQ(manager.getLinkedPartner(kLeft), VST3PluginManager::noUnit) << "a stereo plug-in of one unit";
+    auto* multi = manager.host().createPlugin(kCrestorType, 1, 5);
+    ASSERT_NE(multi, nullptr);
+    EXPECT_STREQ(multi->classInfo().name, "Hosting test_16");
+    EXPECT_EQ(multi->mode(), 5);
+    multi->release();
+}
+
 } // namespace
