@@ -16,6 +16,8 @@ endif()
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 pkg_check_modules(LIBUSB IMPORTED_TARGET libusb-1.0)
 pkg_check_modules(UMOCKDEV IMPORTED_TARGET umockdev-1.0)
+# RtMidi (ALSA and JACK back ends) for MIDI control (src/midi).
+pkg_check_modules(RTMIDI IMPORTED_TARGET rtmidi)
 
 if(VEXO_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -149,13 +149,15 @@ function(vexo_add_executable name)
 endfunction()
 
 # add_project_test(NAME <name> SOURCES ... [DEPS ...] [WITH_SIM] [WITH_XVFB]
-#                  [WITH_UMOCKDEV] [ENVIRONMENT K=V ...] [TIMEOUT seconds])
+#                  [WITH_JACK] [WITH_UMOCKDEV] [ENVIRONMENT K=V ...]
+#                  [TIMEOUT seconds])
 # One GoogleTest executable per library; its tests carry the label <name>
 # (ctest -L <name>). Every test case runs in its own process (CTest +
 # gtest_discover_tests) with a fresh data folder created by the shared test
-# main (tests/support).
+# main (tests/support). WITH_XVFB and WITH_JACK give each test process its own
+# X server and its own JACK server (dummy driver) through wrapper scripts.
 function(add_project_test)
-  cmake_parse_arguments(ARG "WITH_SIM;WITH_XVFB;WITH_UMOCKDEV" "NAME;TIMEOUT" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "WITH_SIM;WITH_XVFB;WITH_JACK;WITH_UMOCKDEV" "NAME;TIMEOUT" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
   if(NOT VEXO_BUILD_TESTS)
     return()
   endif()
@@ -169,6 +171,7 @@ function(add_project_test)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(env "TMPDIR=${VEXO_TEST_TMP}" "VEXO_TEST_BIN_DIR=${CMAKE_BINARY_DIR}/bin" ${ARG_ENVIRONMENT})
   set(timeout 120)
+  set(wrappers "")
   if(ARG_TIMEOUT)
     set(timeout ${ARG_TIMEOUT})
   endif()
@@ -184,8 +187,20 @@ function(add_project_test)
     list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan_suppressions.txt")
     # Each test process gets its own X server (tests/support/with_xvfb.sh).
     find_program(XVFB_PROGRAM Xvfb REQUIRED)
-    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tests/support/with_xvfb.sh")
+    list(APPEND wrappers "${PROJECT_SOURCE_DIR}/tests/support/with_xvfb.sh")
     list(APPEND env "GDK_BACKEND=x11" "NO_AT_BRIDGE=1")
+  endif()
+  set(extra_properties "")
+  if(ARG_WITH_JACK)
+    # Each test process gets its own JACK server (tests/support/with_jack.sh).
+    # JACK's shared-memory registry is one per machine and holds only a few
+    # servers and their clients: the JACK tests of a run take turns.
+    find_program(JACKD_PROGRAM jackd REQUIRED)
+    list(APPEND wrappers "${PROJECT_SOURCE_DIR}/tests/support/with_jack.sh")
+    list(APPEND extra_properties RESOURCE_LOCK jack_server)
+  endif()
+  if(wrappers)
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${wrappers}")
   endif()
   if(ARG_WITH_SIM)
     add_dependencies(${target} vexo_service_sim)
@@ -216,7 +231,7 @@ ${env_lines}    nullptr,
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES
-    PROPERTIES LABELS ${ARG_NAME} TIMEOUT ${timeout})
+    PROPERTIES LABELS ${ARG_NAME} TIMEOUT ${timeout} ${extra_properties})
 endfunction()
 
 # Names a source defines at namespace level (in column 0): types, functions,

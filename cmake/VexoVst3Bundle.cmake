@@ -34,18 +34,23 @@ include_guard(GLOBAL)
 # object, `libs` the folder of the libraries it carries and `runpath` how the
 # object finds that folder.
 function(_vexo_add_plugin_module target dir file_name libs runpath)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;EXPORTS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;EXPORTS;ENTRY;ENTRY_EXPORTS" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "${target}: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
-  set(exports GetPluginFactory ModuleEntry ModuleExit ${ARG_EXPORTS})
+  # The VST3 module entry points unless the caller names another entry.
+  if(NOT ARG_ENTRY)
+    set(ARG_ENTRY vexo_vst3_module vexo_vst3)
+    set(ARG_ENTRY_EXPORTS GetPluginFactory ModuleEntry ModuleExit)
+  endif()
+  set(exports ${ARG_ENTRY_EXPORTS} ${ARG_EXPORTS})
   list(JOIN exports "; " export_list)
   set(version_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_exports.map)
   file(GENERATE OUTPUT ${version_script} CONTENT "{\n  global: ${export_list};\n  local: *;\n};\n")
 
   add_library(${target} MODULE ${ARG_SOURCES})
   _vexo_common_target_settings(${target})
-  target_link_libraries(${target} PRIVATE vexo_vst3_module vexo_vst3 ${ARG_DEPS})
+  target_link_libraries(${target} PRIVATE ${ARG_ENTRY} ${ARG_DEPS})
   target_link_options(${target} PRIVATE "LINKER:--version-script=${version_script}")
   # A missing symbol fails the link, not the host's load; sanitizer builds
   # leave their runtime's symbols to the program that loads the bundle.
@@ -89,6 +94,29 @@ function(vexo_add_vst3_bundle name)
   set(binary_dir ${bundle}/Contents/x86_64-linux)
   _vexo_add_plugin_module(${name} ${binary_dir} ${name}.so ${binary_dir} "$ORIGIN"
     SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} EXPORTS ${ARG_EXPORTS})
+  set_target_properties(${name} PROPERTIES VEXO_BUNDLE_DIR ${bundle})
+endfunction()
+
+# vexo_add_aax_bundle(<name> SOURCES ... [DEPS ...] [OUTPUT_DIRECTORY dir])
+# An AAX plug-in bundle: <dir>/<name>.aaxplugin/Contents/x86_64-linux/<name>.so
+# exporting only the seven ACF entry points (vexo_aax_entry), with the
+# libraries it needs beside it as in a VST3 bundle. Property VEXO_BUNDLE_DIR.
+function(vexo_add_aax_bundle name)
+  cmake_parse_arguments(ARG "" "OUTPUT_DIRECTORY" "SOURCES;DEPS" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "vexo_add_aax_bundle(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  set(dir ${CMAKE_BINARY_DIR}/plugins)
+  if(ARG_OUTPUT_DIRECTORY)
+    set(dir ${ARG_OUTPUT_DIRECTORY})
+  endif()
+  set(bundle ${dir}/${name}.aaxplugin)
+  set(binary_dir ${bundle}/Contents/x86_64-linux)
+  _vexo_add_plugin_module(${name} ${binary_dir} ${name}.so ${binary_dir} "$ORIGIN"
+    SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS}
+    ENTRY vexo_aax_entry vexo_aax
+    ENTRY_EXPORTS ACFStartup ACFShutdown ACFRegisterPlugin ACFRegisterComponent ACFGetClassFactory ACFCanUnloadNow
+      ACFGetSDKVersion)
   set_target_properties(${name} PROPERTIES VEXO_BUNDLE_DIR ${bundle})
 endfunction()
 

@@ -11,9 +11,14 @@
 #include "image/dfu_buffer_writer_p.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,28 +35,40 @@ bool parseSize(const char* text, std::uint64_t& size)
     return true;
 }
 
+bool writeAll(int fd, const std::uint8_t* bytes, std::size_t count)
+{
+    while (count > 0) {
+        const ssize_t n = ::write(fd, bytes, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 bool writeImage(const JOX::DFUBufferWriter& image, const char* path)
 {
-    std::FILE* out = std::fopen(path, "wb");
-    if (out == nullptr)
+    const int out = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0)
         return false;
     bool written = true;
     std::uint32_t first = 0;
     std::uint32_t last = 0;
     if (image.findDataRange(first, last)) {
-        // In pieces, so that the output costs no second image in memory.
+        // In large pieces (few system calls), so that the output costs no
+        // second image in memory.
         std::uint8_t piece[64 * 1024];
         for (std::uint64_t at = first; written && at <= last;) {
             const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof piece, last - at + 1));
-            for (std::size_t i = 0; i < count; ++i) {
-                const std::uint16_t cell = image.cell(at + i);
-                piece[i] = cell > 0xFF ? 0 : static_cast<std::uint8_t>(cell);
-            }
-            written = std::fwrite(piece, 1, count, out) == count;
+            image.copyBytes(at, std::span<std::uint8_t>(piece, count), 0x00);
+            written = writeAll(out, piece, count);
             at += count;
         }
     }
-    return std::fclose(out) == 0 && written;
+    return ::close(out) == 0 && written;
 }
 
 } // namespace

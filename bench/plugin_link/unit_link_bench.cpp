@@ -3,6 +3,7 @@
 // (with the logger off and at its shipped level) and its delivery, and the
 // audio levels of 512-sample blocks.
 #include <bench_support/allocation_counter.h>
+#include <bench_support/percentiles.h>
 #include <core/data_folder.h>
 #include <core/logger/log.h>
 #include <plugin_link/audio_stream.h>
@@ -138,20 +139,30 @@ void BM_ParamChangeCall(benchmark::State& state)
 {
     const LoggerLevel logger(state.range(0) != 0);
     LinkedServant link;
-    std::uint64_t allocations = 0;
+    std::uint64_t allocations = 0, callerAllocations = 0;
+    std::vector<double> micros;
+    micros.reserve(static_cast<std::size_t>(state.max_iterations));
     bool high = false;
     for (auto _ : state) {
         high = !high;
         const std::size_t before = vexo::bench::allocationCount();
+        const std::size_t callerBefore = vexo::bench::threadAllocationCount();
         const auto start = std::chrono::steady_clock::now();
         link.entry.processParamChange(5, high ? 0.9 : 0.1, &link.servant, &link.container, 250, 1, true);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        callerAllocations += vexo::bench::threadAllocationCount() - callerBefore;
         allocations += vexo::bench::allocationCount() - before;
         state.SetIterationTime(elapsed.count());
+        micros.push_back(elapsed.count() * 1e6);
         while (!LinkedServant::unitHolds(high ? 90 : 10))
             std::this_thread::yield();
     }
+    vexo::bench::reportPercentiles(state, micros);
     state.counters["allocs/change"] = benchmark::Counter(static_cast<double>(allocations) / state.iterations());
+    // The calling thread's own: the change's cost apart from the sender
+    // delivering meanwhile.
+    state.counters["caller_allocs/change"] =
+        benchmark::Counter(static_cast<double>(callerAllocations) / state.iterations());
 }
 BENCHMARK(BM_ParamChangeCall)
     ->ArgName("log")

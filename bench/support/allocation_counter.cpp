@@ -10,10 +10,13 @@
 
 namespace {
 std::atomic<std::size_t> allocations{0};
+// Trivial and in the program itself: reaching it allocates nothing.
+thread_local std::size_t threadAllocations = 0;
 
 void count()
 {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    ++threadAllocations;
 }
 } // namespace
 
@@ -71,5 +74,10 @@ namespace vexo::bench {
 std::size_t allocationCount()
 {
     return allocations.load(std::memory_order_relaxed);
+}
+
+std::size_t threadAllocationCount()
+{
+    return threadAllocations;
 }
 } // namespace vexo::bench

@@ -7,9 +7,9 @@
 #include <dfu_protocol/dfu_status.h>
 #include "image/buffer_holder_p.h"
 #include "image/dfu_buffer_writer_p.h"
-#include <firmware/dfu_configurator.h>
+#include "procedures/dfu_configurator_p.h"
 #include "transport/dfu_connector_p.h"
-#include <firmware/dfu_operation.h>
+#include "procedures/dfu_operation_p.h"
 #include "flip/dfu_proxy_p.h"
 #include <firmware/idfu_clock.h>
 #include "transport/idfu_control_transfer_p.h"

@@ -2,7 +2,7 @@
 // parts must never crash, never write past the caller's buffer and never
 // report more bytes than were asked for.
 #include "transport/dfu_connector_p.h"
-#include <firmware/dfu_device.h>
+#include "transport/dfu_device_p.h"
 #include "transport/idfu_element_p.h"
 #include "transport/idfu_sender_p.h"
 

@@ -5,7 +5,7 @@
 #include "bootloader_tunnel.h"
 
 #include "transport/dfu_connector_p.h"
-#include <firmware/dfu_device.h>
+#include "transport/dfu_device_p.h"
 #include "transport/idfu_control_transfer_p.h"
 #include <sim_bootloader/bootloader_model.h>
 

@@ -5,7 +5,7 @@
 #include "bootloader_control_transfer.h"
 #include <sim_bootloader/bootloader_model.h>
 #include "agents/dfu_agent_p.h"
-#include <firmware/dfu_configurator.h>
+#include "procedures/dfu_configurator_p.h"
 #include <firmware/iusb_bootloader_finder.h>
 #include "runs/upgrade_result_registry_p.h"
 #include "runs/upgrade_run_book_p.h"

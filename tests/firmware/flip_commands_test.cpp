@@ -6,7 +6,7 @@
 
 #include <dfu_protocol/dfu_crc32.h>
 #include <dfu_protocol/dfu_status.h>
-#include <firmware/dfu_device.h>
+#include "transport/dfu_device_p.h"
 #include "flip/dfu_proxy_p.h"
 #include <firmware/progress_monitor_publication.h>
 #include <sim_bootloader/bootloader_model.h>

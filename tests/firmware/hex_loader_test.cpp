@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -174,6 +175,52 @@ TEST(HexLoad, LoadedFfIsToldApartFromEmptyCell)
     EXPECT_TRUE(image.hasData(4));
     EXPECT_EQ(image.cell(5), DFUBufferWriter::EmptyCell);
     EXPECT_FALSE(image.hasData(5));
+}
+
+struct CopyCase {
+    const char* name;
+    std::uint64_t first;
+    std::size_t count;
+};
+
+class HexImageCopy : public ::testing::TestWithParam<CopyCase> {};
+
+// Data at 4..7 (an 0xFF among it) and 20..21 in a 32-cell image; every
+// window must read as the cells one by one, empty cells and cells past the
+// image as the fill byte.
+TEST_P(HexImageCopy, MatchesTheCellsOneByOne)
+{
+    DFUBufferWriter image;
+    ASSERT_TRUE(image.init(32, 16));
+    ASSERT_TRUE(image.loadHexText(hexLine(0, 4, {0x10, 0xFF, 0x00, 0x7E}) + "\n" + hexLine(0, 20, {0xA5, 0x5A}) +
+                                      "\n" + eof,
+                                  0, false));
+    const CopyCase& c = GetParam();
+    for (const std::uint8_t fill : {std::uint8_t{0x00}, std::uint8_t{0xEE}}) {
+        std::vector<std::uint8_t> copied(c.count, 0x33);
+        image.copyBytes(c.first, copied, fill);
+        for (std::size_t i = 0; i < c.count; ++i) {
+            const std::uint16_t cell = image.cell(c.first + i);
+            EXPECT_EQ(copied[i], cell > 0xFF ? fill : cell) << "cell " << c.first + i << ", fill " << int{fill};
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HexLoad, HexImageCopy,
+    ::testing::Values(CopyCase{"WholeImage", 0, 32}, CopyCase{"StartsInsideData", 5, 10},
+                      CopyCase{"EndsInsideData", 0, 6}, CopyCase{"OnlyAGap", 9, 8}, CopyCase{"OnlyPastTheData", 22, 10},
+                      CopyCase{"RunsPastTheImage", 18, 40}, CopyCase{"WhollyPastTheImage", 40, 8},
+                      CopyCase{"Nothing", 4, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HexLoad, CopyOfAnImageWithoutDataIsAllFill)
+{
+    DFUBufferWriter image;
+    ASSERT_TRUE(image.init(16, 16));
+    std::vector<std::uint8_t> copied(16, 0x33);
+    image.copyBytes(0, copied, 0xEE);
+    EXPECT_EQ(copied, std::vector<std::uint8_t>(16, 0xEE));
 }
 
 TEST(HexLoad, FileErrorsAreReported)

@@ -6,7 +6,7 @@
 
 #include "image/dfu_buffer_reader_p.h"
 #include "image/dfu_buffer_writer_p.h"
-#include <firmware/dfu_device.h>
+#include "transport/dfu_device_p.h"
 #include "flip/dfu_proxy_reader_p.h"
 #include "flip/dfu_proxy_writer_p.h"
 #include <firmware/progress_monitor_publication.h>

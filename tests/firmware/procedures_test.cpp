@@ -6,8 +6,8 @@
 
 #include "image/buffer_holder_p.h"
 #include "image/dfu_buffer_writer_p.h"
-#include <firmware/dfu_configurator.h>
-#include <firmware/dfu_operation.h>
+#include "procedures/dfu_configurator_p.h"
+#include "procedures/dfu_operation_p.h"
 #include <firmware/progress_monitor_publication.h>
 #include <sim_bootloader/bootloader_model.h>
 

@@ -3,9 +3,9 @@
 #include "firmware_test_support.h"
 
 #include "image/buffer_holder_p.h"
-#include <firmware/dfu_configurator.h>
+#include "procedures/dfu_configurator_p.h"
 #include "transport/dfu_connector_p.h"
-#include <firmware/dfu_operation.h>
+#include "procedures/dfu_operation_p.h"
 #include "runtime_link/runtime_dfu_connection_manager_p.h"
 #include <runtime/iconnection_manager_ext.h>
 #include <runtime/simulation_control.h>

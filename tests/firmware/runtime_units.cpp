@@ -3,8 +3,8 @@
 #include <test_support/image_files.h>
 
 #include <sim_bootloader/application_stamp.h>
-#include <firmware/dfu_configurator.h>
-#include <firmware/dfu_operation.h>
+#include "procedures/dfu_configurator_p.h"
+#include "procedures/dfu_operation_p.h"
 #include <runtime/vexo_context_ext.h>
 
 #include <test_support/free_port.h>

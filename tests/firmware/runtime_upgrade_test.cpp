@@ -11,9 +11,9 @@
 #include <sim_bootloader/application_stamp.h>
 #include "image/buffer_holder_p.h"
 #include "image/dfu_buffer_reader_p.h"
-#include <firmware/dfu_configurator.h>
+#include "procedures/dfu_configurator_p.h"
 #include "transport/dfu_connector_p.h"
-#include <firmware/dfu_operation.h>
+#include "procedures/dfu_operation_p.h"
 #include "flip/dfu_proxy_reader_p.h"
 #include <dfu_protocol/dfu_status.h>
 #include <firmware/progress_monitor_publication.h>

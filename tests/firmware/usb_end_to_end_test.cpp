@@ -7,8 +7,8 @@
 #include <sim_bootloader_usb/bootloader_usb_device.h>
 #include "image/buffer_holder_p.h"
 #include "image/dfu_buffer_writer_p.h"
-#include <firmware/dfu_configurator.h>
-#include <firmware/dfu_operation.h>
+#include "procedures/dfu_configurator_p.h"
+#include "procedures/dfu_operation_p.h"
 #include "transport/libusb_control_transfer_p.h"
 #include <firmware/progress_monitor_publication.h>
 #include <usb/interface_lib_usb_factory.h>

@@ -7,8 +7,11 @@
 #include <frame_view/app_view.h>
 #include <frame_view/ijox_gui_listeners.h>
 
+#include <test_support/run_program.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -63,8 +66,17 @@ struct Recorder : JOX::IJOXMouseEventListener,
         calls.push_back("move band " + std::to_string(b) + " " + std::to_string(k) + " " + f(d) + " " +
                         std::to_string(e));
     }
+    /// With `textSteps` set, a control's value text is its step of that
+    /// many (what a unit of that resolution shows); else it has none.
+    int textSteps = 0;
+    bool getValueText(std::uint32_t, std::uint32_t, double v, std::string& text) override
+    {
+        if (textSteps == 0)
+            return false;
+        text = std::to_string(std::lround(v * textSteps));
+        return true;
+    }
     // Defaults: a plain value p reads as p / 100 (and 0 dB as 0.5).
-    bool getValueText(std::uint32_t, std::uint32_t, double, std::string&) override { return false; }
     bool getNormalized(std::uint32_t, std::uint32_t, double plain, float& normalized) override
     {
         normalized = static_cast<float>(plain == 0 ? 0.5 : plain / 100);
@@ -294,6 +306,91 @@ TEST_F(PanelTest, DragWheelClicksAndDoubleClicksGoOutAsEdits)
         EXPECT_TRUE(pumpCalls(c.calls.size()));
         view->processEvents();
         EXPECT_EQ(recorder.calls, c.calls);
+    }
+}
+
+/// Real input from the X server's test extension, as a user's mouse and
+/// keyboard give it.
+void xdotool(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const auto run = vexo::test::runProgram(argv, {}, std::chrono::seconds(30));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+}
+
+/// The value a "set" call carried; NaN when the call is no "set".
+float setValue(const std::string& call)
+{
+    const auto at = call.rfind(' ');
+    return call.rfind("set ", 0) == 0 && at != std::string::npos ? std::stof(call.substr(at + 1)) : NAN;
+}
+
+TEST_F(PanelTest, ShiftWheelAndKeysStepTheControlUnderThePointerOrTheOneLastTouched)
+{
+    open(CrestorType, 1306, 740);
+    auto& controls = *view->getGUIController();
+    // The trim shows its value in 40 steps (step 16 now); the stepped
+    // low-band frequency sits at 100 Hz.
+    recorder.textSteps = 40;
+    controls.setControlValue(0, 22, 0.4f, "");
+    controls.setControlValue(0, 71, 0.0f, "0");
+    view->getPEQController()->setBandValue(0, 0, 0, 100.0f);
+    view->processEvents();
+    const std::string w = std::to_string(view->windowId());
+    xdotool({"windowfocus", "--sync", w});
+    const auto pointAt = [&](const std::string& name) {
+        const PanelItemInfo i = item(name);
+        return std::vector<std::string>{"mousemove", "--sync", std::to_string(midX(i)), std::to_string(midY(i))};
+    };
+    const auto then = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::string up = Recorder::f(1.0f);
+    using Calls = std::vector<std::string>;
+    /// One fine step up or down: one edit, to the next step the text shows.
+    const auto fine = [](long step) {
+        return [step](const Calls& c) {
+            ASSERT_EQ(c.size(), 3u);
+            EXPECT_EQ(c[0], "begin 22");
+            EXPECT_EQ(std::lround(setValue(c[1]) * 40), step) << c[1];
+            EXPECT_LT(std::fabs(setValue(c[1]) - 0.4f), 1.0f / 40) << "less than a step of the text";
+            EXPECT_EQ(c[2], "end 22");
+        };
+    };
+    const auto exactly = [](Calls expected) { return [expected](const Calls& c) { EXPECT_EQ(c, expected); }; };
+    struct Case {
+        const char* name;
+        std::vector<std::string> input;
+        std::size_t calls;
+        std::function<void(const Calls&)> check;
+    };
+    const std::vector<Case> cases{
+        {"wheel: a step of the plug-in's own size", then(pointAt("Input Trim"), {"click", "4"}), 1,
+         exactly({"move 0 22 " + up + " 1"})},
+        {"Shift+wheel up: a fine step", {"keydown", "shift", "click", "4", "keyup", "shift"}, 3, fine(17)},
+        {"Shift+wheel down: a fine step", {"keydown", "shift", "click", "5", "keyup", "shift"}, 3, fine(15)},
+        {"Up", {"key", "Up"}, 1, exactly({"move 0 22 " + up + " 1"})},
+        {"Page Down: ten steps", {"key", "Next"}, 1, exactly({"move 0 22 " + Recorder::f(-10.0f) + " 1"})},
+        {"Shift+Right: a fine step", {"key", "shift+Right"}, 3, fine(17)},
+        {"End: the top", {"key", "End"}, 3, exactly({"begin 22", "set 0 22 " + up, "end 22"})},
+        {"Delete: the default", {"key", "Delete"}, 3, exactly({"begin 22", "set 0 22 " + Recorder::f(0.5f), "end 22"})},
+        {"pointer on no control: keys act on the last one turned", {"mousemove", "--sync", "5", "5", "key", "Home"},
+         3, exactly({"begin 22", "set 0 22 " + Recorder::f(0.0f), "end 22"})},
+        {"Right on a switch: its next option", then(pointAt("EQ on/off"), {"key", "Right"}), 3,
+         exactly({"begin 71", "set 0 71 " + up, "end 71"})},
+        {"Shift+wheel on a stepped knob: the neighbouring frequency",
+         then(pointAt("EQ LF Freq"), {"keydown", "shift", "click", "5", "keyup", "shift"}), 3,
+         exactly({"begin band 0 0", "set band 0 0 " + Recorder::f(60.0f), "end band 0 0"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.calls.clear();
+        ASSERT_NO_FATAL_FAILURE(xdotool(c.input));
+        EXPECT_TRUE(pumpCalls(c.calls));
+        view->processEvents();
+        c.check(recorder.calls);
     }
 }
 

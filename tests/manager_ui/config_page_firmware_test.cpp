@@ -7,9 +7,9 @@
 #include <manager_ui/controls/jox_custom_check_box.h>
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/device_page/device_list_panel.h>
-#include <manager_ui/device_page/property_data.h>
-#include <manager_ui/device_page/property_data_main.h>
-#include <manager_ui/device_page/yes_no_with_check_box_dialog.h>
+#include "../../src/manager/ui/src/device_page/property_data_p.h"
+#include "../../src/manager/ui/src/device_page/property_data_main_p.h"
+#include "../../src/manager/ui/src/device_page/yes_no_with_check_box_dialog_p.h"
 #include <manager_ui/joxsa_upgrade.h>
 
 #include <test_support/temp_data_folder.h>

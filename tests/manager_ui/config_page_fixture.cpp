@@ -3,8 +3,8 @@
 #include <manager_ui/controls/jox_custom_dropdown.h>
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/device_page/device_list_panel.h>
-#include <manager_ui/device_page/property_data.h>
-#include <manager_ui/device_page/property_data_main.h>
+#include "../../src/manager/ui/src/device_page/property_data_p.h"
+#include "../../src/manager/ui/src/device_page/property_data_main_p.h"
 #include <manager_ui/event_ids.h>
 
 #include <manager_core/vexo_helper.h>
@@ -29,7 +29,6 @@ JOX::ConfigPageTimings fastTimings()
     t.promptDelay = std::chrono::milliseconds(100);
     t.listCheck = std::chrono::milliseconds(400);
     t.uptimeRefresh = std::chrono::milliseconds(300);
-    t.workerPoll = std::chrono::milliseconds(5);
     t.tipHide = std::chrono::milliseconds(300);
     t.reconnectSeconds = 30;
     t.reconnection.tick = std::chrono::milliseconds(10);

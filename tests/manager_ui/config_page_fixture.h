@@ -7,7 +7,7 @@
 #include "frame_fixture.h"
 
 #include <manager_ui/device_page/joxsa_config_panel.h>
-#include <manager_ui/device_page/reconnection_dialog.h>
+#include "../../src/manager/ui/src/device_page/reconnection_dialog_p.h"
 
 #include <sim_service/service_process.h>
 

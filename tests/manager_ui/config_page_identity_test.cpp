@@ -8,8 +8,8 @@
 #include <manager_ui/controls/jox_custom_dropdown.h>
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/device_page/device_list_panel.h>
-#include <manager_ui/device_page/property_data.h>
-#include <manager_ui/device_page/property_data_main.h>
+#include "../../src/manager/ui/src/device_page/property_data_p.h"
+#include "../../src/manager/ui/src/device_page/property_data_main_p.h"
 
 #include <core/jox_config_manager.h>
 

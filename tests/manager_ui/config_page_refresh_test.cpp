@@ -6,10 +6,13 @@
 
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/device_page/device_list_panel.h>
-#include <manager_ui/device_page/property_data.h>
-#include <manager_ui/device_page/property_data_main.h>
+#include "../../src/manager/ui/src/device_page/property_data_p.h"
+#include "../../src/manager/ui/src/device_page/property_data_main_p.h"
 
 #include <runtime/simulation_control.h>
+#include <unit/message_type.h>
+#include <manager_ui/event_ids.h>
+#include <manager_core/vexo_helper.h>
 
 #include <thread>
 
@@ -137,6 +140,34 @@ TEST_F(ConfigPageTest, AdminModeGivesAdminAccessToNodeTypeTwoAndTheShownUnitIsSe
     selectUnit(2002);
     ASSERT_FALSE(framesOf(2002, 31).empty());
     EXPECT_EQ(framesOf(2002, 31).back().back(), 1);
+}
+
+// The status worker reads the uptime in administrative mode (every 300 ms
+// with the tests' timings) only while the page is shown.
+TEST_F(ConfigPageTest, TheUptimeIsReadOnlyWhileThePageIsShown)
+{
+    openPage("unit id=1000 type=1 firmware=19.0.5973 status=1\n"
+             "unit id=1001 type=22 parent=1000 slot=0 node=2 firmware=19.0.5973 status=1\n"
+             "unit id=2002 type=24 slot=252 node=3 firmware=19.0.5973 status=1\n",
+             3, 1);
+    selectUnit(2002);
+    auto uptimeReads = [&] {
+        std::size_t reads = 0;
+        for (const auto& frame : framesOf(2002, MessageType::ConfigExtRead))
+            reads += frame.size() > 13 && frame[13] == VexoHelper::ConfigExt::Uptime ? 1 : 0;
+        return reads;
+    };
+    const std::size_t shown = uptimeReads();
+    ASSERT_TRUE(pumpUntil([&] { return uptimeReads() >= shown + 2; })) << "reads while shown: " << uptimeReads();
+
+    command(Ids::BackFromConfig);
+    pumpFor(std::chrono::milliseconds(100)); // a read under way ends
+    const std::size_t hidden = uptimeReads();
+    pumpFor(std::chrono::milliseconds(1000));
+    EXPECT_EQ(uptimeReads(), hidden) << "reads while hidden";
+
+    command(Ids::ConfigPage);
+    EXPECT_TRUE(pumpUntil([&] { return uptimeReads() > hidden; })) << "no read after the page came back";
 }
 
 } // namespace

@@ -5,9 +5,9 @@
 // HTML unit list created by its class name.
 #include <manager_ui/controls/jox_custom_scroll_bar.h>
 #include <manager_ui/device_page/device_list_panel.h>
-#include <manager_ui/device_page/html_ne_list.h>
-#include <manager_ui/device_page/jox_helper_drawing.h>
-#include <manager_ui/device_page/model_pictures.h>
+#include "../../src/manager/ui/src/device_page/html_ne_list_p.h"
+#include "../../src/manager/ui/src/device_page/jox_helper_drawing_p.h"
+#include "../../src/manager/ui/src/device_page/model_pictures_p.h"
 #include <manager_ui/jox_colours.h>
 
 #include <test_support/log_capture.h>

@@ -9,7 +9,7 @@
 
 #include <manager_ui/device_page/device_list_panel.h>
 #include <manager_ui/device_page/joxsa_config_panel.h>
-#include <manager_ui/device_page/property_data.h>
+#include "../../src/manager/ui/src/device_page/property_data_p.h"
 #include <manager_ui/event_ids.h>
 #include <manager_ui/joxsa_upgrade.h>
 #include <manager_ui/plugin_selector.h>

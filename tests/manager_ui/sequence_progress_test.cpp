@@ -205,7 +205,7 @@ TEST(ProgressMonitor, DirectModeChangesTheWidgetsAtOnceAndTheSimpleDialogShowsOn
                                                              simple->partialCaption(), simple->forcedModeBox()})
         EXPECT_FALSE(hidden->IsShown());
     EXPECT_EQ(simple->validationBox(), nullptr);
-    EXPECT_FALSE(simple->isValidation());
+    EXPECT_FALSE(simple->isValidationChecked());
 
     // Each call lets pending UI work run first, then changes the widget at once.
     bool pendingRan = false;
@@ -252,7 +252,7 @@ TEST(ProgressMonitor, DirectModeChangesTheWidgetsAtOnceAndTheSimpleDialogShowsOn
     EXPECT_TRUE(vexo::test::pumpUntil([&] { return posting->mainGauge()->GetValue() == 1; }));
     EXPECT_EQ(posting->mainGauge()->GetRange(), 4);
     ASSERT_NE(posting->validationBox(), nullptr);
-    EXPECT_TRUE(posting->isValidation());
+    EXPECT_TRUE(posting->isValidationChecked());
     posting->Destroy();
     wxTheApp->ProcessIdle();
 }

@@ -7,8 +7,8 @@
 #include <manager_ui/event_ids.h>
 #include <manager_ui/joxsa_upgrade.h>
 
-#include <firmware/dfu_configurator.h>
-#include <firmware/dfu_operation.h>
+#include "procedures/dfu_configurator_p.h"
+#include "procedures/dfu_operation_p.h"
 #include <firmware/idfu_clock.h>
 #include <firmware/iusb_bootloader_finder.h>
 #include <firmware/jox_sw_manager_entry.h>

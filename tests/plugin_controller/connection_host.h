@@ -51,15 +51,15 @@ public:
             return;
         setParamNormalizedEntry(tag, JOX::plainToNormalized(description, plain, true), true, true, false);
     }
-    bool beginEdit(std::uint32_t id) override
+    bool beginParamEdit(std::uint32_t id) override
     {
         rec("begin", id);
-        return Ctl::beginEdit(id);
+        return Ctl::beginParamEdit(id);
     }
-    bool endEdit(std::uint32_t id) override
+    bool endParamEdit(std::uint32_t id) override
     {
         rec("end", id);
-        return Ctl::endEdit(id);
+        return Ctl::endParamEdit(id);
     }
 
     // The connection operations: recorded by the double, run for real.

@@ -134,7 +134,7 @@ TEST_F(EditsUnitsTest, AValueTurnedOnTheUnitReachesTheHostAsAWholeGesture)
 
 TEST_F(EditsUnitsTest, WhileTheEditorHoldsTheParameterOnlyTheValueGoes)
 {
-    ASSERT_TRUE(host->beginEdit(1)); // the editor's gesture
+    ASSERT_TRUE(host->beginParamEdit(1)); // the editor's gesture
     host->calls.clear();
     turnOnUnit(leftUnit, 1, 12); // -6 dB
     ASSERT_TRUE(pumpUntil([&] { return hostSaw("hostApply 1 0.25"); }));
@@ -142,7 +142,7 @@ TEST_F(EditsUnitsTest, WhileTheEditorHoldsTheParameterOnlyTheValueGoes)
     for (const auto& call : hostCalls())
         EXPECT_TRUE(call.rfind("hostBegin", 0) != 0 && call.rfind("hostEnd", 0) != 0) << call;
     EXPECT_DOUBLE_EQ(plain(1), -6.0);
-    EXPECT_TRUE(host->endEdit(1));
+    EXPECT_TRUE(host->endParamEdit(1));
 }
 
 TEST_F(EditsUnitsTest, AHostChangeOnALinkedStereoPairReachesBothUnits)

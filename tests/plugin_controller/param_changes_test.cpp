@@ -109,7 +109,7 @@ TEST_F(HostChangesTest, WithLinkingOffTheChangeIsStoredAloneAndSaidSo)
 
 TEST_F(HostChangesTest, TheHostCopyIsForHostParametersOnly)
 {
-    EXPECT_TRUE(host->setParamNormalized(3, 0.25));
+    EXPECT_TRUE(host->performParamEdit(3, 0.25));
     EXPECT_EQ(hostCalls(), (Strings{"hostPerform 3 0.25"}));
 }
 
@@ -117,11 +117,11 @@ TEST_F(HostChangesTest, EditGesturesOfChannelParametersMarkBothStereoChannels)
 {
     auto* edits = host->getEditManager();
     ASSERT_NE(edits, nullptr);
-    EXPECT_TRUE(host->beginEdit(1));
+    EXPECT_TRUE(host->beginParamEdit(1));
     EXPECT_FALSE(edits->isOff(1));
     EXPECT_FALSE(edits->isOff(2001)) << "the stereo partner is held too";
     EXPECT_EQ(hostCalls(), (Strings{"beginDefault 1 1"}));
-    EXPECT_TRUE(host->endEdit(1));
+    EXPECT_TRUE(host->endParamEdit(1));
     EXPECT_TRUE(edits->isScheduledOff(1));
     EXPECT_TRUE(edits->isScheduledOff(2001));
     EXPECT_EQ(hostCalls(), (Strings{"endDefault 1 1"}));
@@ -146,14 +146,14 @@ TEST_F(HostChangesTest, EditGesturesOfOtherIds)
         {1025, {"beginDefault 131 1"}, {"endDefault 131 1"}},
     };
     for (const auto& c : cases) {
-        EXPECT_TRUE(host->beginEdit(c.id));
+        EXPECT_TRUE(host->beginParamEdit(c.id));
         EXPECT_EQ(hostCalls(), c.begin) << c.id;
-        EXPECT_TRUE(host->endEdit(c.id));
+        EXPECT_TRUE(host->endParamEdit(c.id));
         EXPECT_EQ(hostCalls(), c.end) << c.id;
     }
     // Not a host parameter: no gesture to begin; the end always goes to the host.
-    EXPECT_FALSE(host->beginEdit(1500));
-    EXPECT_TRUE(host->endEdit(1500));
+    EXPECT_FALSE(host->beginParamEdit(1500));
+    EXPECT_TRUE(host->endParamEdit(1500));
     EXPECT_EQ(hostCalls(), (Strings{"hostEnd 1500"}));
 }
 

@@ -53,7 +53,7 @@ public:
     void syncFromUnitChannel(std::uint32_t m, int vid) override { rec("unitSync", m, vid); }
     void applyUnitEditEvent(std::uint32_t t, bool start) override { rec("unitEdit", t, start); }
     bool setExtParamNormalizedDefault(std::uint32_t t, double v, bool l) override { rec("extDefault", t, v, l); return true; }
-    bool setParamNormalized(std::uint32_t t, double v) override { rec("normalized", t, v); return true; }
+    bool performParamEdit(std::uint32_t t, double v) override { rec("normalized", t, v); return true; }
     bool setParamNormalizedEntry(std::uint32_t t, double v, bool c, bool p, bool a) override { rec("entry", t, v, c, p, a); return true; }
     void beginEditDefault(std::uint32_t t, bool s) override { rec("beginDefault", t, s); }
     void endEditDefault(std::uint32_t t, bool s) override { rec("endDefault", t, s); }
@@ -110,8 +110,8 @@ public:
     bool getParameterConfig(std::uint32_t, JOX::DefaultParameterConfig&) override { return false; }
     bool checkLinkGroup(int) override { return false; }
     bool setParamNormalizedLinked(std::uint32_t, double) override { return false; }
-    bool beginEdit(std::uint32_t) override { return false; }
-    bool endEdit(std::uint32_t) override { return false; }
+    bool beginParamEdit(std::uint32_t) override { return false; }
+    bool endParamEdit(std::uint32_t) override { return false; }
     void sendUnitEvent(std::uint32_t, std::uint16_t) override {}
     bool getParamStringByValue(std::uint32_t, double, std::string&) override { return false; }
     bool getParamValueByString(std::uint32_t, const std::string&, double&) override { return false; }

@@ -177,10 +177,10 @@ public:
         rec("entry", t, v, c, p, a);
         return Ctl::setParamNormalizedEntry(t, v, c, p, a);
     }
-    bool setParamNormalized(std::uint32_t t, double v) override
+    bool performParamEdit(std::uint32_t t, double v) override
     {
         rec("normalized", t, v);
-        return Ctl::setParamNormalized(t, v);
+        return Ctl::performParamEdit(t, v);
     }
     void setSetup(std::uint32_t s) override
     {
@@ -197,8 +197,8 @@ public:
         rec("setupExternal", s);
         Ctl::setSetupExternal(s);
     }
-    bool beginEdit(std::uint32_t id) override { return Ctl::beginEdit(id); }
-    bool endEdit(std::uint32_t id) override { return Ctl::endEdit(id); }
+    bool beginParamEdit(std::uint32_t id) override { return Ctl::beginParamEdit(id); }
+    bool endParamEdit(std::uint32_t id) override { return Ctl::endParamEdit(id); }
     bool canEdit(std::uint32_t id, double p, double v, double& a, bool n) override { return Ctl::canEdit(id, p, v, a, n); }
     bool getLinkedRange(std::uint32_t id, double& l, double& h, bool f) override { return Ctl::getLinkedRange(id, l, h, f); }
     void invertParam(std::uint32_t id) override { Ctl::invertParam(id); }

@@ -81,11 +81,11 @@ TEST_F(UnitValuesTest, AValueTurnedOnTheUnitReachesTheHostAsAWholeGesture)
 
 TEST_F(UnitValuesTest, WhileTheEditorHoldsTheParameterOnlyTheValueGoes)
 {
-    ASSERT_TRUE(host->beginEdit(1));
+    ASSERT_TRUE(host->beginParamEdit(1));
     (void)tick();
     fromUnit(1, 36);
     EXPECT_EQ(tick(), valueOnly);
-    ASSERT_TRUE(host->endEdit(1));
+    ASSERT_TRUE(host->endParamEdit(1));
     fromUnit(1, 36);
     EXPECT_EQ(tick(), wholeGesture);
 }

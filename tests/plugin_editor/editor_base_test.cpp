@@ -10,9 +10,15 @@
 #include <plugin_editor/meter_ballistics.h>
 #include <plugin_editor/own_host.h>
 
+#include <frame_view/app_view.h>
 #include <frame_view/ijox_meter_listener.h>
 #include <os/iclock.h>
+#include <plugin_link/link_notifications.h>
 #include <plugin_model/inotification.h>
+#include <runtime/iconnection_manager.h>
+#include <runtime/vexo_context.h>
+#include <runtime/vexo_context_ext.h>
+#include <test_support/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +156,60 @@ TEST(DefaultGUIEditor, AttachRegistersWithTheControllerAndDetachKeepsThoseRegist
     editor.detachController();
     EXPECT_EQ(editor.listenerCount(), 0u);
     EXPECT_EQ(controller.notifyManager, &editor);
+}
+
+TEST(DefaultGUIEditor, TheFirstChannelsConnectionReachesTheViewsHeaderWithTheUnitsName)
+{
+    // One named unit simulated in this process: the runtime knows its name.
+    JOX::RuntimeOptions options;
+    options.mode = JOX::RuntimeOptions::Mode::Direct;
+    options.scenarioText = "unit id=2101 type=24 slot=3 name=MixBus\n";
+    ASSERT_TRUE(JOX::VexoContextExt::configure(options));
+    JOX::IConnectionManager* runtime = JOX::VexoContext::getConnectionManager();
+    ASSERT_TRUE(runtime->setup(0, 0, "editor", 0));
+    ASSERT_TRUE(runtime->start());
+    ASSERT_TRUE(vexo::test::waitUntil([&] {
+        std::shared_ptr<JOX::ConnectionEntry> entry;
+        return runtime->getConnectionEntry(entry, 2101);
+    }));
+
+    TestEditor editor(nullptr);
+    const auto view = AppView::create();
+    editor.setAppView(view);
+    const auto& store = view->properties();
+    const auto shown = [&] {
+        return std::to_string(store.value<bool>("unit.connected", false)) + " " +
+               store.value<std::string>("unit.name", std::string("-")) + " " +
+               std::to_string(store.value<int>("unit.id", -9));
+    };
+    struct Case {
+        const char* name;
+        std::shared_ptr<JOX::INotification> notification;
+        const char* shows;
+    };
+    using JOX::ConnectionInfoNotif;
+    using JOX::NumberNotif;
+    // In order: each case starts from what the one before left.
+    const std::vector<Case> cases{
+        {"before any: nothing told", std::make_shared<NumberNotif>(5, 1), "0 - -9"},
+        {"connecting to a unit", std::make_shared<ConnectionInfoNotif>(13, "S3/4 ID:2101", 2), "0 MixBus 2101"},
+        {"the link is up", std::make_shared<ConnectionInfoNotif>(13, "S3/4 ID:2101", 1), "1 MixBus 2101"},
+        {"the second unit's link is not the header's", std::make_shared<ConnectionInfoNotif>(14, "ID:77", 0),
+         "1 MixBus 2101"},
+        {"a unit the runtime does not know", std::make_shared<ConnectionInfoNotif>(13, "USB ID:4242/L", 1),
+         "1  4242"},
+        {"the link closed", std::make_shared<ConnectionInfoNotif>(13, "USB ID:4242/L", 0), "0  4242"},
+        {"the channel given another unit", std::make_shared<NumberNotif>(7, 0), "0  4242"},
+        {"the channel given no unit", std::make_shared<NumberNotif>(7, 1), "0  -1"},
+        {"a label without an id", std::make_shared<ConnectionInfoNotif>(13, "S3/4", 1), "0  -1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(editor.dispatchNotification(c.notification.get()));
+        EXPECT_EQ(shown(), c.shows);
+    }
+    editor.destroyDefaultGUI();
+    runtime->release();
 }
 
 struct MeterSink : JOX::IJOXMeterListener {

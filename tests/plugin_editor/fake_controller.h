@@ -98,9 +98,9 @@ public:
             setPlain(t, JOX::normalizedToPlain(d, v, false, false));
         return true;
     }
-    bool setParamNormalized(std::uint32_t t, double v) override { rec("normalized", t, v); return true; }
-    bool beginEdit(std::uint32_t id) override { rec("beginEdit", id); return true; }
-    bool endEdit(std::uint32_t id) override { rec("endEdit", id); return true; }
+    bool performParamEdit(std::uint32_t t, double v) override { rec("normalized", t, v); return true; }
+    bool beginParamEdit(std::uint32_t id) override { rec("beginEdit", id); return true; }
+    bool endParamEdit(std::uint32_t id) override { rec("endEdit", id); return true; }
     void setGUIParamHumanValue(std::uint32_t t, double v) override
     {
         rec("human", t, v);

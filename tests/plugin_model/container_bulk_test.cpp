@@ -100,9 +100,11 @@ TEST_P(BulkWrite, StoresAsOneAtATimeDoes)
 
     EXPECT_EQ(*bulk.modes, *single.modes) << "mapper modes";
     EXPECT_EQ(bulk.container->getMapperModes(), single.container->getMapperModes());
+    std::vector<std::uint32_t> checked = probeIds;
+    checked.insert(checked.end(), c.ids.begin(), c.ids.end());
     for (std::uint8_t b = 0; b < 3; ++b)
         for (std::uint8_t k = 0; k < 4; ++k)
-            for (const std::uint32_t id : probeIds)
+            for (const std::uint32_t id : checked)
                 EXPECT_TRUE(sameValue(bulk.container->getBankValue(b, k, id), single.container->getBankValue(b, k, id)))
                     << "id " << id << " in bank " << int(b) << ", configuration " << int(k);
 }
@@ -122,6 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   {150, 151, 152, 8, 4005, 2099, 99, 40000},
                   {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8}},
+        WriteCase{"RunsOfConsecutiveIds",
+                  1,
+                  2,
+                  {0, 1, 2, 3, 4, 5, 6, 7, 8, 95, 96, 97, 98, 99, 100, 1998, 1999, 2000, 2001, 3999, 4000, 4001},
+                  {0.1, 0.2, NaN, 0.3, 1.5, 0.4, 0.5, 0.6, 0.7, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 0.15,
+                   0.25, 0.35, 0.45}},
+        WriteCase{"ARunInTheConfigurationInUseDrivingMappers", 0, 0, {3, 4, 5, 6, 7, 8}, {0.1, 0.2, 0.3, 0.75, 0.4, 0.5}},
+        WriteCase{"ARunWithConstantParameters", 1, 0, {5, 6, 7, 8}, {0.9, 0.8, 0.7, 0.6}, true},
         WriteCase{"BankOutOfRange", 2, 0, {5, 151}, {0.5, 0.5}},
         WriteCase{"ConfigurationOutOfRange", 0, 3, {5, 151}, {0.5, 0.5}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -142,6 +152,33 @@ TEST(BulkRead, ReadsWhatOneAtATimeReads)
                 EXPECT_EQ(values[i], c.getBankValue(b, k, probeIds[i]))
                     << "id " << probeIds[i] << " in bank " << int(b) << ", configuration " << int(k);
         }
+}
+
+// Runs of consecutive ids are read as one piece of a channel: every run
+// must stop where the channel's local numbers or the channels in use end.
+TEST(BulkRead, RunsOfConsecutiveIdsReadWhatOneAtATimeReads)
+{
+    Unit unit;
+    auto& c = *unit.container;
+    const std::vector<std::vector<std::uint32_t>> runs = {
+        {5, 6, 7, 8, 9, 10},       {0, 1, 2, 3, 4, 5, 6, 7},  {95, 96, 97, 98, 99, 100}, {1998, 1999, 2000, 2001},
+        {2096, 2097, 2098, 2099},  {3997, 3998, 3999, 4000, 4001, 4002}, {7, 2007, 2008, 9, 10}, {149, 150, 151, 152}};
+    for (std::uint8_t b = 0; b < 2; ++b)
+        for (std::uint8_t k = 0; k < 3; ++k)
+            for (const auto& ids : runs)
+                for (const std::uint32_t id : ids)
+                    c.setBankValue(b, k, id, 0.001 * (id % 997) + 0.1 * b + 0.02 * k);
+    for (const auto& ids : runs) {
+        std::vector<double> values(ids.size(), -1.0);
+        for (std::uint8_t b = 0; b < 2; ++b)
+            for (std::uint8_t k = 0; k < 3; ++k) {
+                c.getBankValues(b, k, ids, values);
+                for (std::size_t i = 0; i < ids.size(); ++i)
+                    EXPECT_TRUE(sameValue(values[i], c.getBankValue(b, k, ids[i])))
+                        << "id " << ids[i] << " of the run from " << ids.front() << " in bank " << int(b)
+                        << ", configuration " << int(k);
+            }
+    }
 }
 
 TEST(BulkRead, ListsIdsAndDescriptionsIntoTheCallersStorage)

@@ -255,6 +255,54 @@ TEST(ChunkValues, BanksTheContainerLacksAreReadThroughAndChangeNothing)
     EXPECT_DOUBLE_EQ(narrow->getBankValue(7, 0, Gain), 0.0);
 }
 
+// Whole values on a range wider than 32 bits: a bank value is stored when
+// both its plain value and its unit value (the plain value clamped into 32
+// bits, low 16 bits) differ from the default's; else the template's default
+// of the entry comes back on load.
+struct WideWholeCase {
+    const char* name;
+    double plain;
+    bool stored;
+};
+
+class WideWholeValue : public ::testing::TestWithParam<WideWholeCase> {};
+
+TEST_P(WideWholeValue, IsStoredOnlyWhenPlainAndUnitValueDiffer)
+{
+    constexpr double Limit = 8589934592.0; // 2^33
+    auto make = [] {
+        auto container = std::make_unique<ParamContainer>(2);
+        container->setParameterChannels(1);
+        EXPECT_TRUE(container->setParameterConfig(
+            0, DefaultParameterConfig(0, "Wide", "", true, 0, -Limit, Limit, 0, 1, 0, -Limit, Limit, 0, 1, true)));
+        // Always stored, so that the entry is never empty.
+        EXPECT_TRUE(container->setParameterConfig(
+            1, DefaultParameterConfig(0, "Other", "", true, 1, 0, 255, 0, 1, 0, 0, 255, 0, 1, true)));
+        container->sortParameters(false);
+        container->setChannelCount(1);
+        return container;
+    };
+    const WideWholeCase& c = GetParam();
+    const double normalized = (c.plain + Limit) / (2 * Limit);
+    auto source = make();
+    source->setBankValue(1, 0, 0, normalized);
+    source->setBankValue(1, 0, 1, 1.0);
+    auto target = make();
+    target->setBankValue(1, 0, 0, 0.125);
+    ASSERT_TRUE(load(*target, save(*source)));
+    EXPECT_DOUBLE_EQ(target->getBankValue(1, 0, 0), c.stored ? normalized : 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ChunkValues, WideWholeValue,
+    ::testing::Values(WideWholeCase{"TwoToThe32ClampsToAnotherUnitValue", 4294967296.0, true},
+                      WideWholeCase{"AboveTheUnitRange", 5000000000.0, true},
+                      WideWholeCase{"MinusTwoToThe32ClampsToTheDefaultsUnitValue", -4294967296.0, false},
+                      WideWholeCase{"AWholeNumberInRange", 1234.0, true},
+                      WideWholeCase{"TheDefault", 0.0, false},
+                      WideWholeCase{"SixtyFiveThousandFiveHundredThirtySixSharesTheUnitValue", 65536.0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Block 4 tables are applied in id order, a repeated id keeping its last
 // value, whichever order the chunk lists them in and whichever transport
 // carries them.

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,47 @@ public:
         calls.push_back("guiInit");
         VST3ControllerCon::guiInitCurrentParams();
     }
+
+    /// The core's calls of the adapter's host store, and the values the
+    /// editor was given, in order (the core's tick may record them from the
+    /// timer's thread).
+    std::vector<std::uint32_t> hostStores() const
+    {
+        const std::lock_guard<std::mutex> lock(recordMutex_);
+        return hostStores_;
+    }
+    std::vector<std::pair<std::uint32_t, double>> editorValues() const
+    {
+        const std::lock_guard<std::mutex> lock(recordMutex_);
+        return editorValues_;
+    }
+    void clearRecords()
+    {
+        const std::lock_guard<std::mutex> lock(recordMutex_);
+        hostStores_.clear();
+        editorValues_.clear();
+    }
+    void setParamNormalizedHost(std::uint32_t id, double normalized, bool flag) override
+    {
+        {
+            const std::lock_guard<std::mutex> lock(recordMutex_);
+            hostStores_.push_back(id);
+        }
+        VST3ControllerCon::setParamNormalizedHost(id, normalized, flag);
+    }
+    void updateGUIValue(std::uint32_t id, double normalized) override
+    {
+        {
+            const std::lock_guard<std::mutex> lock(recordMutex_);
+            editorValues_.emplace_back(id, normalized);
+        }
+        VST3ControllerCon::updateGUIValue(id, normalized);
+    }
+
+private:
+    mutable std::mutex recordMutex_;
+    std::vector<std::uint32_t> hostStores_;
+    std::vector<std::pair<std::uint32_t, double>> editorValues_;
 };
 
 } // namespace vexo::test

@@ -126,6 +126,15 @@ TEST(VST3Controller, RegistersTheHostParameters)
     EXPECT_EQ(StringConvert::convert(std::u16string_view(text)), "On");
 }
 
+/// Ticks of the shared timer only when the test fires them: nothing the
+/// controller queued runs in between.
+struct ManualTicks {
+    ManualTicks() { previous = JOX::JOXTimer::replaceMessageLoopBackend(&backend); }
+    ~ManualTicks() { JOX::JOXTimer::replaceMessageLoopBackend(previous); }
+    JOX::ManualTimerBackend backend;
+    JOX::ITimerBackend* previous = nullptr;
+};
+
 struct HostValueCase {
     const char* name;
     ParamID id;
@@ -156,6 +165,66 @@ TEST(VST3Controller, HostValuesAreClampedAndNoNumbersOrUnknownIdsRefused)
         EXPECT_EQ(edit->setParamNormalized(k.id, k.value), k.answer) << k.name;
         EXPECT_DOUBLE_EQ(edit->getParamNormalized(k.id), k.stored) << k.name;
         EXPECT_DOUBLE_EQ(c.container().getParameterValue(k.id), k.stored) << k.name;
+    }
+}
+
+struct OneWayCase {
+    const char* name;
+    ParamID id;
+    double value;
+    bool fromHost;     // the host's setParamNormalized, else the core's own entry
+    std::size_t hostStores; // calls of the adapter's host store by the core
+};
+
+TEST(VST3Controller, AHostChangeGoesOneWayAndItsParameterStillHoldsTheValue)
+{
+    const OneWayCase cases[] = {
+        {"HostGain", vexo::test::Gain, 0.25, true, 0},
+        {"HostModeList", vexo::test::Mode, 1.0, true, 0},
+        {"HostFreqMapped", vexo::test::Freq, 0.75, true, 0},
+        // A change from the editor or a replay reaches the host through the
+        // adapter's store, as before.
+        {"CoreGain", vexo::test::Gain, 0.625, false, 1},
+    };
+    ManualTicks ticks; // nothing the core queued runs in between
+    ControllerUnderTest c;
+    ASSERT_EQ(c.initialized, kResultOk);
+    auto* edit = static_cast<IEditController*>(c.controller);
+    for (const auto& k : cases) {
+        c.controller->clearRecords();
+        if (k.fromHost)
+            ASSERT_EQ(edit->setParamNormalized(k.id, k.value), kResultOk) << k.name;
+        else
+            ASSERT_TRUE(c.controller->setParamNormalizedEntry(k.id, k.value, true, true, false)) << k.name;
+        EXPECT_EQ(c.controller->hostStores().size(), k.hostStores) << k.name;
+        EXPECT_DOUBLE_EQ(c.controller->EditController::getParamNormalized(k.id), k.value)
+            << k.name << ": the host parameter object holds the value";
+        EXPECT_DOUBLE_EQ(c.container().getParameterValue(k.id), k.value) << k.name;
+        const auto shown = c.controller->editorValues();
+        const auto times = std::count(shown.begin(), shown.end(), std::make_pair(static_cast<std::uint32_t>(k.id), k.value));
+        EXPECT_EQ(times, 1) << k.name << ": the editor is given the value once";
+    }
+}
+
+TEST(VST3Controller, AHostChangeTracesItsScopesWhileTraceIsOn)
+{
+    const char* scopes[] = {
+        "JOX::Vst::VST3ControllerCon::setParamNormalized",
+        "JOX::DefaultPluginController::setParamNormalizedEntry",
+        "JOX::DefaultPluginController::processConfigParam",
+        "JOX::Vst::VST3ControllerCon::performEdit",
+    };
+    vexo::test::LogCapture log; // TRACE on
+    ManualTicks ticks;
+    ControllerUnderTest c;
+    ASSERT_EQ(c.initialized, kResultOk);
+    auto* edit = static_cast<IEditController*>(c.controller);
+    ASSERT_EQ(edit->setParamNormalized(vexo::test::Gain, 0.25), kResultOk);
+    ASSERT_EQ(c.controller->performEdit(vexo::test::Gain, 0.5), kResultOk);
+    for (const char* scope : scopes) {
+        // The scope's first line and its end line with the time.
+        EXPECT_GE(vexo::test::LogCapture::count(log.lines(), 5, scope), 2u) << scope;
+        EXPECT_TRUE(log.has(5, std::string(scope) + ", TIME: ")) << scope;
     }
 }
 
@@ -264,6 +333,7 @@ TEST(VST3Controller, UnitLinkIsReadyOnEveryPathAfterTheCoreCameUp)
 
 TEST(VST3Controller, StateRoundTripsWithTheStartUpFlagAroundTheRestore)
 {
+    ManualTicks ticks;
     ControllerUnderTest c;
     ASSERT_EQ(c.initialized, kResultOk);
     c.container().setParameterValue(vexo::test::Gain, 0.75);
@@ -292,9 +362,8 @@ TEST(VST3Controller, StateRoundTripsWithTheStartUpFlagAroundTheRestore)
     EXPECT_FALSE(c.controller->isRestoringState());
     const auto kinds = c.handlerKinds();
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), HandlerCall::SetDirty), 0);
-    ASSERT_FALSE(c.handler->calls().empty());
-    EXPECT_EQ(c.handler->calls().back().kind, HandlerCall::Restart);
-    EXPECT_EQ(static_cast<int32>(c.handler->calls().back().value), kParamValuesChanged);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), HandlerCall::Restart), 0)
+        << "the host's restart never comes from inside its own setState";
 
     // The connection parameters go to the processor in this order.
     std::vector<std::string> sent;
@@ -306,6 +375,10 @@ TEST(VST3Controller, StateRoundTripsWithTheStartUpFlagAroundTheRestore)
     const std::vector<std::string> tail(sent.end() - 6, sent.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"JOX_PARAM_101", "JOX_PARAM_108", "JOX_PARAM_103", "JOX_PARAM_110",
                                               "JOX_PARAM_102", "JOX_PARAM_109"}));
+    ASSERT_TRUE(ticks.backend.fire(10));
+    ASSERT_FALSE(c.handler->calls().empty());
+    EXPECT_EQ(c.handler->calls().back().kind, HandlerCall::Restart) << "it comes with the next tick";
+    EXPECT_EQ(static_cast<int32>(c.handler->calls().back().value), kParamValuesChanged);
     c.controller->setDirty(true);
     EXPECT_EQ(c.handler->calls().back().kind, HandlerCall::SetDirty) << "after the restore it reaches the host";
     saved->release();
@@ -320,15 +393,6 @@ std::vector<std::uint8_t> stateBytes(IEditController& controller)
     stream->release();
     return bytes;
 }
-
-/// Ticks of the shared timer only when the test fires them: nothing the
-/// controller queued runs in between.
-struct ManualTicks {
-    ManualTicks() { previous = JOX::JOXTimer::replaceMessageLoopBackend(&backend); }
-    ~ManualTicks() { JOX::JOXTimer::replaceMessageLoopBackend(previous); }
-    JOX::ManualTimerBackend backend;
-    JOX::ITimerBackend* previous = nullptr;
-};
 
 TEST(VST3Controller, ARefusedChunkChangesNothingAndTellsNoOne)
 {

@@ -130,12 +130,9 @@ TEST_P(DawSession, AReloadedProjectComesBackWholeAndFollowsTheMemorySyncSetting)
     }
 }
 
-/// The VST3 bundle only: a VST2 instance closed while the machine is heavily
-/// loaded can still leave its unit paired (its pairing's end is lost on the
-/// way out), which is open.
-class DawSessionRemoval : public DawSession {};
-
-TEST_P(DawSessionRemoval, RemovingThePluginReleasesTheUnitAndTheLibrary)
+// A VST2 host unloads the library right after the instance closes: the
+// pairing's end must still go out on the way.
+TEST_P(DawSession, RemovingThePluginReleasesTheUnitAndTheLibrary)
 {
     ASSERT_EQ(rig->openPaired("remove"), "");
     ASSERT_EQ(rig->awaitScript("removed"), "");
@@ -159,6 +156,5 @@ std::string kindCaseName(const testing::TestParamInfo<Kind>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DawSession, testing::Values(Kind::Vst3, Kind::Vst2), kindCaseName);
-INSTANTIATE_TEST_SUITE_P(Files, DawSessionRemoval, testing::Values(Kind::Vst3), kindCaseName);
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <frame_view/app_view.h>
 
 #include <test_support/log_capture.h>
+#include <test_support/run_program.h>
 #include <test_support_vst3/plug_frame.h>
 
 #include <vst3/iedit_controller.h>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -224,12 +226,102 @@ TEST_F(OpenEditor, ADragMovesTheParameterInOneHostEditAndADoubleClickRestoresIts
     EXPECT_TRUE(pump([&] { return item("Input Trim").text == hostText(trim); }));
 }
 
-TEST_F(OpenEditor, TheHeaderShowsThePairedUnitAndAScaleChangeRedrawsAtTheNewSize)
+/// Real input from the X server's test extension.
+void xdotool(const std::vector<std::string>& arguments)
 {
-    window->setUnitStatus(true, "Crestor Bus", 1234);
-    ASSERT_TRUE(pump([&] { return window->drawnItems().front().text.find("Crestor Bus") != std::string::npos; }));
-    EXPECT_NE(window->drawnItems().front().text.find("ID 1234"), std::string::npos);
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const auto run = vexo::test::runProgram(argv, {}, std::chrono::seconds(30));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+}
 
+TEST_F(OpenEditor, ShiftWheelTakesUnacceleratedUnitStepsAndKeysStepTheKnobUnderThePointer)
+{
+    const Vst::ParamID trim = paramsByTitle().at("Input Trim");
+    const PanelItemInfo knob = item("Input Trim");
+    Vst::IEditController& controller = *instance->controller();
+    using Call = vexo::test::vst3::HandlerCall;
+    const auto trimEdits = [&] {
+        std::vector<Call> mine;
+        for (const Call& c : instance->handler().calls())
+            if (c.id == trim)
+                mine.push_back(c);
+        return mine;
+    };
+    const auto ends = [&] {
+        std::size_t n = 0;
+        for (const Call& c : trimEdits())
+            n += c.kind == Call::EndEdit ? 1 : 0;
+        return n;
+    };
+    xdotool({"windowfocus", "--sync", std::to_string(window->windowId())});
+    xdotool({"mousemove", "--sync", std::to_string(knob.x + knob.width / 2), std::to_string(knob.y + knob.height / 2)});
+    struct Case {
+        const char* name;
+        std::vector<std::string> input;
+        /// Complete host edits, and the trim's move in dB (the unit holds
+        /// it in steps of 0.25 dB).
+        std::size_t edits;
+        double decibels;
+    };
+    const std::vector<Case> cases{
+        {"Shift+wheel up: one step", {"keydown", "shift", "click", "4", "keyup", "shift"}, 1, 0.25},
+        {"four quick Shift+wheel notches: four steps, never accelerated",
+         {"keydown", "shift", "click", "--repeat", "4", "--delay", "5", "4", "keyup", "shift"}, 4, 1.0},
+        {"Shift+Down: one step down", {"key", "shift+Down"}, 1, -0.25},
+        {"Up: one step", {"key", "Up"}, 1, 0.25},
+        {"End: the top", {"key", "End"}, 1, 15.0 - 1.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double before = controller.normalizedParamToPlain(trim, controller.getParamNormalized(trim));
+        instance->handler().clear();
+        ASSERT_NO_FATAL_FAILURE(xdotool(c.input));
+        ASSERT_TRUE(pump([&] { return ends() >= c.edits; }));
+        const auto calls = trimEdits();
+        ASSERT_EQ(calls.size(), 3 * c.edits) << "each a begin, a value and an end";
+        constexpr std::array order{Call::BeginEdit, Call::PerformEdit, Call::EndEdit};
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            EXPECT_EQ(calls[i].kind, order[i % 3]);
+        const double after = controller.normalizedParamToPlain(trim, controller.getParamNormalized(trim));
+        EXPECT_NEAR(after - before, c.decibels, 1e-4);
+        EXPECT_TRUE(pump([&] { return item("Input Trim").text == hostText(trim); }));
+    }
+}
+
+/// One named vtCrestor unit simulated in this process, made known before
+/// the library loads (its runtime reads the units when it starts).
+struct NamedUnitFirst {
+    static constexpr std::uint32_t UnitId = 2003;
+    NamedUnitFirst() { EXPECT_TRUE(crestor::simulateUnits("unit id=2003 type=24 slot=3 name=MixBus\n")); }
+};
+
+class PairedEditor : public NamedUnitFirst, public OpenEditor {};
+
+TEST_F(PairedEditor, TheHeaderFollowsThePluginsPairingWithTheUnitsNameAndId)
+{
+    const auto header = [&] { return window->drawnItems().front().text; };
+    EXPECT_EQ(header(), "No unit paired | Not connected");
+    struct Case {
+        const char* name;
+        std::uint32_t unit;
+        const char* header;
+    };
+    // The host picks the unit as a restored project would, then no unit.
+    const std::vector<Case> cases{
+        {"paired", UnitId, "MixBus  \u00b7  ID 2003 | Connected"},
+        {"no unit", 65530, "No unit paired | Not connected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(crestor::selectUnit(*instance, c.unit));
+        EXPECT_TRUE(pump([&] { return header() == c.header; })) << header();
+    }
+    EXPECT_TRUE(pump([&] { return !crestor::unitPaired(UnitId); })) << "the unit is free again";
+}
+
+TEST_F(OpenEditor, AScaleChangeRedrawsAtTheNewSize)
+{
     const PanelItemInfo small = item("Input Trim");
     // The user picks 2x in the window: the plug-in asks the host for the
     // new size and the host's resize reaches the window.

@@ -3,7 +3,8 @@
 // on the host's UI thread from the start, so every call the plug-in makes on
 // the host's component handler comes on that thread, also while the
 // instance pairs with a simulated unit and when the unit's panel changes a
-// value, with no editor open.
+// value, with no editor open. A restored state restarts the host only on the
+// loop's next tick, never from inside the host's setState call.
 #include "bundle_fixtures.h"
 
 #include <test_support_vst3/hosted_plugin.h>
@@ -11,6 +12,7 @@
 
 #include <runtime/simulation_control.h>
 #include <unit/message_type.h>
+#include <vst3/kit/memory_stream.h>
 
 #include <test_support/wait.h>
 
@@ -87,6 +89,31 @@ TEST_F(HostRunLoop, PairingAndAValueFromTheUnitsPanelReachTheHostOnItsUiThread)
     })) << "the panel's change reaches the host as an edit";
     expectEveryHandlerCallOnThisThread();
     EXPECT_DOUBLE_EQ(instance->controller()->getParamNormalized(inputHpfFreq), 1.0);
+}
+
+TEST_F(HostRunLoop, ARestoredStateRestartsTheHostOnTheNextTickNotInsideSetState)
+{
+    IPtr<MemoryStream> saved = IPtr<MemoryStream>::adopt(new MemoryStream());
+    ASSERT_EQ(instance->controller()->getState(saved.get()), kResultOk);
+    ASSERT_EQ(saved->seek(0, IBStream::kIBSeekSet), kResultOk);
+    const auto restarts = [&] {
+        int count = 0;
+        for (const HandlerCall& call : instance->handler().calls())
+            if (call.kind == HandlerCall::Restart) {
+                EXPECT_EQ(static_cast<int32>(call.value), Vst::kParamValuesChanged);
+                ++count;
+            }
+        return count;
+    };
+    instance->handler().clear();
+    ASSERT_EQ(instance->controller()->setState(saved.get()), kResultOk);
+    EXPECT_EQ(restarts(), 0) << "a host that holds its locks around setState would wait on itself";
+
+    ASSERT_GE(loop->fireTimers(), 1);
+    EXPECT_EQ(restarts(), 1) << "the restart comes with the loop's next tick";
+    expectEveryHandlerCallOnThisThread();
+    loop->fireTimers();
+    EXPECT_EQ(restarts(), 1) << "once per restore";
 }
 
 } // namespace

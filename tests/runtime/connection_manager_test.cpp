@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -589,6 +590,46 @@ TEST_P(ConnectionManagerTest, UnsolicitedNoticesReachTheTypeListenersOfTheirUnit
     chassis->removeReplyListener(&notices);
     chassis->removeReplyListener(&other);
 }
+
+/// A runtime whose last user leaves while the unit link still has frames
+/// queued: the units are in the service, so what reached them can be read
+/// once the runtime is back.
+class LastRelease : public ConnectionManagerTest {};
+
+TEST_P(LastRelease, WhatTheUnitLinkQueuedLastReachesTheUnitBeforeTheConnectionCloses)
+{
+    constexpr std::uint32_t unitId = 2002;
+    constexpr std::uint8_t wholeUnit = 250;
+    constexpr int writes = 1000;
+    auto unit = proxy(unitId);
+    ASSERT_TRUE(unit);
+    unit->setClientId(77);
+    ASSERT_EQ(unit->pair(40, false, 0, wholeUnit, 0), 0);
+    // A closing plug-in's last writes and its pairing's end, then at once
+    // the release of the last user (a host unloading the library): the
+    // sender has most of them still to send while the release stops it.
+    for (int i = 0; i < writes; ++i)
+        ASSERT_TRUE(unit->sendHighParam(3, static_cast<std::uint16_t>(i % 42), wholeUnit));
+    unit->unpair();
+    unit.reset();
+    manager_->release();
+
+    ASSERT_TRUE(manager_->setup(0, 0, "sa", 0));
+    ASSERT_TRUE(manager_->start());
+    ASSERT_TRUE(vexo::test::waitUntil([&] { return unitCount() == 4; }));
+    const auto frames = SimulationControl::receivedFrames(unitId);
+    ASSERT_FALSE(frames.empty());
+    const auto count = std::count_if(frames.begin(), frames.end(),
+                                     [](const Frame& f) { return f[1] == MessageType::ParamChangeHigh; });
+    EXPECT_EQ(count, writes) << "every write went out";
+    EXPECT_EQ(frames.back()[1], MessageType::Unpair) << "the pairing's end went out last";
+    SimulatedLinkState state;
+    ASSERT_TRUE(SimulationControl::linkState(unitId, state));
+    EXPECT_EQ(state.primaryClients.count(wholeUnit), 0u) << "the unit is free again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Service, LastRelease, testing::Values(Mode::Service),
+                         [](const auto&) { return "Service"; });
 
 INSTANTIATE_TEST_SUITE_P(Modes, ConnectionManagerTest, testing::Values(Mode::Direct, Mode::Service),
                          [](const auto& info) { return info.param == Mode::Direct ? "Direct" : "Service"; });

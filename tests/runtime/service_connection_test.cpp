@@ -1,8 +1,9 @@
 // The runtime's connection to the local service while it is lost and made
-// again under load.
+// again under load, and the writes a release finds still queued.
 #include "fake_service.h"
 
 #include <runtime/iconnection_manager.h>
+#include <runtime/iunit_proxy.h>
 #include <runtime/vexo_context_ext.h>
 #include <test_support/free_port.h>
 #include <test_support/temp_data_folder.h>
@@ -77,6 +78,33 @@ TEST(ServiceConnectionTest, SendsRacingALostConnectionNeverWriteIntoADescriptorO
     manager->release();
     EXPECT_EQ(strayWrites.load(), 0) << "frame bytes were written into a descriptor opened after the loss";
     EXPECT_GE(service.connections(), 300) << "the connection was not lost and made again often enough";
+}
+
+TEST(ServiceConnectionTest, WritesQueuedWhenTheRuntimeIsReleasedAllReachTheUnit)
+{
+    const std::uint16_t port = vexo::test::freeTcpPort();
+    vexo::test::writeServicePort(port);
+    FakeService service(port, FakeService::Behaviour::Service, 1234);
+    ASSERT_TRUE(service.listening());
+    RuntimeOptions options;
+    options.mode = RuntimeOptions::Mode::Service;
+    ASSERT_TRUE(VexoContextExt::configure(options));
+    IConnectionManager* manager = VexoContext::getConnectionManager();
+    ASSERT_TRUE(manager->setup(0, 0, "sa", 0));
+    ASSERT_TRUE(manager->start());
+    std::shared_ptr<IUnitProxy> unit;
+    ASSERT_TRUE(manager->getProxy(unit, 1234));
+    unit->setClientId(4321);
+
+    // A burst far faster than the sender delivers, released at once: the
+    // release's flush has to send it while the release holds the runtime.
+    constexpr int burst = 2000;
+    const int before = service.framesToUnit();
+    for (int i = 0; i < burst; ++i)
+        ASSERT_TRUE(unit->sendParam(7, static_cast<std::uint8_t>(i), 250, 1)) << i;
+    manager->release();
+    EXPECT_TRUE(vexo::test::waitUntil([&] { return service.framesToUnit() >= before + burst; }))
+        << "reached the unit: " << service.framesToUnit() - before << " of " << burst;
 }
 
 } // namespace

@@ -105,6 +105,33 @@ TEST(ServiceProtocolTest, FrameHeaderIsFiveLittleEndianWords)
     EXPECT_EQ(header.type, ServiceMessage::Alarm);
 }
 
+// Built in place, a unit frame's service frame must be byte for byte the
+// general encoding of the ID and the frame; a reused buffer keeps nothing of
+// a longer frame before.
+TEST(ServiceProtocolTest, UnitFrameEncodingMatchesTheGeneralOne)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t type;
+        std::uint32_t id;
+        Bytes frame;
+    };
+    const Case cases[] = {
+        {"ToUnitNoFrame", ServiceMessage::FrameToUnit, 7, {}},
+        {"ToUnit", ServiceMessage::FrameToUnit, 0x01020304, {1, 0x34, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+        {"FromUnitHighId", ServiceMessage::FrameFromUnit, 0xFFFFFFFE, Bytes(300, 0xA5)},
+        {"FromUnitShortAfterLong", ServiceMessage::FrameFromUnit, 2001, {0x11, 0x22}},
+    };
+    Bytes reused;
+    for (const Case& c : cases) {
+        Bytes payload;
+        appendU32(payload, c.id);
+        payload.insert(payload.end(), c.frame.begin(), c.frame.end());
+        encodeUnitFrame(c.type, c.id, c.frame, reused);
+        EXPECT_EQ(reused, encodeServiceFrame(c.type, payload)) << c.name;
+    }
+}
+
 TEST(ServiceProtocolTest, FaultRequestNeedsItsExactSize)
 {
     FaultRequest request{1234, 2, 48, 500, -1};

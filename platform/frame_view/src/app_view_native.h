@@ -12,6 +12,16 @@
 
 #include <vector>
 
+namespace frame_view {
+
+/// Knobs: items a drag, a wheel or a key moves by steps.
+inline bool adjusts(const PanelItem& item)
+{
+    return item.kind == ItemKind::Knob || item.kind == ItemKind::SteppedKnob;
+}
+
+} // namespace frame_view
+
 /// A press that is still held: the item and where the drag stands.
 struct PanelGesture {
     int item = -1;
@@ -37,6 +47,12 @@ struct AppView::Panel {
     bool facesPending = false;
     unsigned lastDamaged = 0;
     int hovered = -1;
+    /// The item keys act on when the pointer is on none: the last one the
+    /// user pressed or turned.
+    int focus = -1;
+    /// Shift as the host reports it (a host may hand keys to the plug-in
+    /// rather than to the window).
+    bool shiftHeld = false;
     PanelGesture gesture;
     unsigned long lastClickTime = 0;
     int lastClickItem = -1;

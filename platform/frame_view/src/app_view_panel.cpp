@@ -18,6 +18,7 @@
 using frame_view::ItemFace;
 using frame_view::ItemKind;
 using frame_view::PanelItem;
+using frame_view::adjusts;
 using frame_view::Source;
 
 namespace {
@@ -55,11 +56,6 @@ frame_view::HeaderFace headerOf(const slint::PropertyStore& store, const std::st
     return header;
 }
 
-bool adjusts(const PanelItem& item)
-{
-    return item.kind == ItemKind::Knob || item.kind == ItemKind::SteppedKnob;
-}
-
 } // namespace
 
 bool AppView::preparePanel()
@@ -74,6 +70,7 @@ bool AppView::preparePanel()
         p.layoutKeys = keys.size();
         p.faces.assign(p.layout.items.size(), ItemFace{});
         p.hovered = -1;
+        p.focus = -1;
         p.renderPending = true;
     }
     if (p.back == nullptr || cairo_image_surface_get_width(p.back) != n.width ||
@@ -119,6 +116,7 @@ void AppView::paintFull()
     for (std::size_t i = 0; i < p.layout.items.size(); ++i) {
         p.faces[i] = faceOf(store_, p.layout.items[i]);
         p.faces[i].hovered = static_cast<int>(i) == p.hovered;
+        p.faces[i].focused = static_cast<int>(i) == p.focus;
         p.faces[i].editing = p.faces[i].editing || static_cast<int>(i) == p.gesture.item;
         frame_view::paintItem(cr, p.layout.items[i], p.placement, p.faces[i]);
     }
@@ -154,6 +152,7 @@ unsigned AppView::paintDamaged()
     for (std::size_t i = 0; i < p.layout.items.size(); ++i) {
         ItemFace face = faceOf(store_, p.layout.items[i]);
         face.hovered = static_cast<int>(i) == p.hovered;
+        face.focused = static_cast<int>(i) == p.focus;
         face.editing = face.editing || static_cast<int>(i) == p.gesture.item;
         if (face == p.faces[i])
             continue;
@@ -255,6 +254,11 @@ void AppView::handleEvent(const XEvent& event)
     case ButtonRelease: onRelease(event.xbutton.button); break;
     case MotionNotify: onMotion(event.xmotion.x, event.xmotion.y, event.xmotion.state); break;
     case LeaveNotify: setHovered(-1); break;
+    case KeyPress: {
+        XKeyEvent key = event.xkey;
+        onKey(XLookupKeysym(&key, 0), key.state);
+        break;
+    }
     default: break;
     }
 }
@@ -278,17 +282,19 @@ void AppView::setHovered(int item)
 
 void AppView::onPress(int x, int y, unsigned button, unsigned state, unsigned long time)
 {
-    (void)state;
     const int item = itemAt(x, y);
     if (item < 0)
         return;
+    Panel& p = *panel_;
+    if (p.focus != item)
+        p.facesPending = true;
+    p.focus = item;
     if (button == Button4 || button == Button5) {
-        onWheel(item, button == Button4 ? 1 : -1);
+        onWheel(item, button == Button4 ? 1 : -1, (state & ShiftMask) != 0 || p.shiftHeld);
         return;
     }
     if (button != Button1)
         return;
-    Panel& p = *panel_;
     const bool twice = item == p.lastClickItem && time - p.lastClickTime <= DoubleClickMs;
     p.lastClickItem = twice ? -1 : item;
     p.lastClickTime = time;
@@ -345,6 +351,12 @@ void AppView::pressItem(int item, double x, double y)
     }
     const float value = it.indexValue ? static_cast<float>(option)
                                       : static_cast<float>(option) / static_cast<float>(std::max(1, count - 1));
+    editTo(item, value);
+}
+
+/// One complete edit that sets the item to `value`.
+void AppView::editTo(int item, float value)
+{
     editItem(item, true);
     setItemValue(item, value);
     editItem(item, false);
@@ -378,9 +390,7 @@ void AppView::resetItem(int item)
         known = displayDecorator_->getNormalized(it.channel, it.index, it.defaultValue, value);
     if (!known)
         return;
-    editItem(item, true);
-    setItemValue(item, value);
-    editItem(item, false);
+    editTo(item, value);
 }
 
 /// A step of the plug-in's own size (its editor accelerates fast wheel
@@ -400,9 +410,14 @@ void AppView::stepItem(int item, int direction, bool withEdit)
     }
 }
 
-void AppView::onWheel(int item, int direction)
+/// A wheel notch: a step of the plug-in's own (accelerating) size, or with
+/// Shift held a fine one on a knob.
+void AppView::onWheel(int item, int direction, bool fine)
 {
-    stepItem(item, direction, true);
+    if (fine && adjusts(panel_->layout.items[static_cast<std::size_t>(item)]))
+        fineStepItem(item, direction);
+    else
+        stepItem(item, direction, true);
 }
 
 void AppView::onMotion(int x, int y, unsigned state)

@@ -313,7 +313,7 @@ bool AppView::initializeAppWindow(void* parent, int type, bool mono, float width
                                    static_cast<unsigned>(n.height), 0, 0, 0x091421);
     XSelectInput(n.display, n.window,
                  ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                     LeaveWindowMask);
+                     LeaveWindowMask | KeyPressMask);
     n.gc = XCreateGC(n.display, n.window, 0, nullptr);
     XMapWindow(n.display, n.window);
     // Synchronous: whoever looks at the parent next (the host, another
@@ -524,6 +524,7 @@ void AppView::handleKeyEvent(const std::string& text, bool pressed)
         return;
     store_.set("key.text", text);
     store_.set("key.pressed", pressed);
+    handleKeyText(text, pressed);
 }
 
 void AppView::processEvents()

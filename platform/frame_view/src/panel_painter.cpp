@@ -373,6 +373,12 @@ void paintItem(cairo_t* cr, const PanelItem& item, const Placement& at, const It
         }
         if (item.kind != ItemKind::Meter)
             paintValue(cr, shownText(item, face), r, face.hovered || face.editing);
+        if (face.focused) {
+            use(cr, AccentOrange, 0.8);
+            cairo_set_line_width(cr, 1.5);
+            cairo_rectangle(cr, r.x + 1.5, r.y + 1.5, r.w - 3, r.h - 3);
+            cairo_stroke(cr);
+        }
     }
     cairo_restore(cr);
 }

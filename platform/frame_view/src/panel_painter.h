@@ -19,6 +19,8 @@ struct ItemFace {
     std::string text;
     bool editing = false;
     bool hovered = false;
+    /// Keys act on it (drawn with a ring).
+    bool focused = false;
     bool present = false;
 
     bool operator==(const ItemFace&) const = default;

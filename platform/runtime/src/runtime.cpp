@@ -152,7 +152,8 @@ bool Runtime::start()
         connectLocked();
         started_ = true;
     }
-    return backend_ && backend_->connectionType() != ConnectionType::None;
+    const auto backend = currentBackend();
+    return backend && backend->connectionType() != ConnectionType::None;
 }
 
 void Runtime::release()
@@ -196,12 +197,13 @@ void Runtime::connectLocked()
     };
     auto changes = [this] { post({true, 0, {}}); };
     const auto mode = options_.mode;
+    std::shared_ptr<Backend> backend;
     if (mode == RuntimeOptions::Mode::Service || mode == RuntimeOptions::Mode::Auto) {
         const ServiceSettings settings{servicePort(), options_.connectTimeoutMs, options_.serviceAnswerTimeoutMs,
                                        options_.replyTimeoutMs, options_.reconnectDelayMs};
         ServiceFailure failure;
-        backend_ = makeServiceBackend(settings, frames, changes, failure);
-        if (backend_)
+        backend = makeServiceBackend(settings, frames, changes, failure);
+        if (backend)
             JOX_LOG(LogLevel::Info, "Runtime connected to the local service on port " << settings.port << ".");
         else
             JOX_LOG(failure.wrongPeer ? LogLevel::Warning : LogLevel::Info,
@@ -210,12 +212,13 @@ void Runtime::connectLocked()
                                                           ? "; simulating units in this process."
                                                           : "; no units."));
     }
-    if (!backend_ && (mode == RuntimeOptions::Mode::Direct || mode == RuntimeOptions::Mode::Auto)) {
+    if (!backend && (mode == RuntimeOptions::Mode::Direct || mode == RuntimeOptions::Mode::Auto)) {
         std::string error;
-        backend_ = makeDirectBackend(options_.scenarioPath, options_.scenarioText, frames, changes, error);
-        if (!backend_)
+        backend = makeDirectBackend(options_.scenarioPath, options_.scenarioText, frames, changes, error);
+        if (!backend)
             JOX_LOG(LogLevel::Error, "Runtime cannot simulate units: " << error << "; no units.");
     }
+    setBackend(std::move(backend));
     if (mode == RuntimeOptions::Mode::None)
         JOX_LOG(LogLevel::Info, "Runtime looks for no units (mode none).");
     post({true, 0, {}});
@@ -223,10 +226,12 @@ void Runtime::connectLocked()
 
 void Runtime::disconnectLocked()
 {
+    // The sender still reaches the backend here (it does not take
+    // lifeMutex_), so what plug-ins queued last goes out before it ends.
     stopUnitLinkFrames();
-    if (backend_) {
-        backend_->stop();
-        backend_.reset();
+    if (const auto backend = currentBackend()) {
+        backend->stop();
+        setBackend(nullptr);
     }
     {
         std::lock_guard<std::mutex> queueLock(queueMutex_);
@@ -251,8 +256,8 @@ void Runtime::disconnectLocked()
 
 int Runtime::getConnectionType() const
 {
-    std::lock_guard<std::mutex> lock(lifeMutex_);
-    return backend_ ? backend_->connectionType() : ConnectionType::None;
+    const auto backend = currentBackend();
+    return backend ? backend->connectionType() : ConnectionType::None;
 }
 
 void Runtime::getConnectedUnits(std::shared_ptr<ConnectionEntry[]>& units, std::uint32_t vendorId,
@@ -358,8 +363,14 @@ void Runtime::refresh()
 
 std::shared_ptr<Backend> Runtime::currentBackend() const
 {
-    std::lock_guard<std::mutex> lock(lifeMutex_);
+    std::lock_guard<std::mutex> lock(backendMutex_);
     return backend_;
+}
+
+void Runtime::setBackend(std::shared_ptr<Backend> backend)
+{
+    std::lock_guard<std::mutex> lock(backendMutex_);
+    backend_ = std::move(backend);
 }
 
 bool Runtime::sendFrame(std::uint32_t elementId, std::span<const std::uint8_t> frame)

@@ -135,14 +135,21 @@ private:
     bool handToWaiter(std::uint32_t elementId, const std::vector<std::uint8_t>& frame);
     void sweepClaimsLocked();
 
-    // Lifecycle (users, backend, thread) under lifeMutex_.
+    /// Replaces the backend (under lifeMutex_ too).
+    void setBackend(std::shared_ptr<Backend> backend);
+
+    // Lifecycle (users, options, thread) under lifeMutex_.
     mutable std::mutex lifeMutex_;
     int users_ = 0;
     bool started_ = false;
     RuntimeOptions options_;
     bool optionsGiven_ = false;
-    std::shared_ptr<Backend> backend_;
     std::thread dispatcher_;
+    /// The backend: changed under both locks, read under backendMutex_
+    /// alone. The unit link's sender reads it while a last release (holding
+    /// lifeMutex_) waits for that sender to send what was queued last.
+    mutable std::mutex backendMutex_;
+    std::shared_ptr<Backend> backend_;
 
     // Event queue.
     std::mutex queueMutex_;

@@ -135,10 +135,10 @@ public:
 
     bool send(std::uint32_t elementId, std::span<const std::uint8_t> frame) override
     {
-        std::vector<std::uint8_t> payload;
-        appendU32(payload, elementId);
-        payload.insert(payload.end(), frame.begin(), frame.end());
-        return write(ServiceMessage::FrameToUnit, payload);
+        // Encoded once into a buffer kept for the next send.
+        std::lock_guard<std::mutex> lock(writeMutex_);
+        encodeUnitFrame(ServiceMessage::FrameToUnit, elementId, frame, sendBuffer_);
+        return writeLocked(sendBuffer_);
     }
 
     std::vector<std::vector<std::uint8_t>> journal(std::uint32_t elementId) override
@@ -217,6 +217,12 @@ private:
     {
         const auto frame = encodeServiceFrame(type, payload);
         std::lock_guard<std::mutex> lock(writeMutex_);
+        return writeLocked(frame);
+    }
+
+    /// Under writeMutex_.
+    bool writeLocked(std::span<const std::uint8_t> frame)
+    {
         std::shared_ptr<Socket> socket;
         {
             std::lock_guard<std::mutex> state(mutex_);
@@ -251,6 +257,8 @@ private:
         // Bytes buffered belong to one connection: a new one starts afresh.
         std::shared_ptr<Socket> readingFrom;
         std::optional<ServiceFrameReader> reader;
+        // Kept across frames: a frame from a unit costs no allocation here.
+        std::vector<std::uint8_t> payload;
         for (;;) {
             std::shared_ptr<Socket> socket;
             {
@@ -270,16 +278,16 @@ private:
                 reader.emplace(socket->fd());
             }
             ServiceHeader header;
-            std::vector<std::uint8_t> payload;
             if (!reader->next(header, payload)) {
                 lose(socket);
                 continue;
             }
-            handle(header.type, std::move(payload));
+            handle(header.type, payload);
         }
     }
 
-    void handle(std::uint32_t type, std::vector<std::uint8_t> payload)
+    /// May take the payload's bytes for an answer.
+    void handle(std::uint32_t type, std::vector<std::uint8_t>& payload)
     {
         switch (type) {
         case ServiceMessage::UnitList: {
@@ -384,6 +392,7 @@ private:
 
     mutable std::mutex mutex_;
     std::mutex writeMutex_;
+    std::vector<std::uint8_t> sendBuffer_; ///< under writeMutex_
     std::mutex askMutex_;
     std::condition_variable wake_;
     std::shared_ptr<Socket> socket_; ///< empty while disconnected

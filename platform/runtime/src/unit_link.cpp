@@ -3,6 +3,7 @@
 #include "unit_link_p.h"
 
 #include "runtime_p.h"
+#include "link_queue_p.h"
 #include "units_p.h"
 
 #include <runtime/imulti_channel_manager.h>
@@ -28,6 +29,9 @@ constexpr std::uint8_t wholeUnit = 250;
 constexpr std::uint8_t allChannels = 249;
 /// Frames the sender queue holds before it refuses more.
 constexpr std::size_t outboxLimit = 4096;
+/// How long the sender keeps looking for the next write once the queue ran
+/// empty, before it sleeps and a write must wake it.
+constexpr std::chrono::microseconds senderLinger{50};
 /// Pooled frame blocks made ready when the sender starts: a burst of that
 /// many writes waiting at once (a bulk application of a large product)
 /// takes no allocation on the writers' threads.
@@ -114,12 +118,14 @@ private:
 
 // Sender queue ---------------------------------------------------------------
 
-/// The link's writes on their way to the sender thread: a fixed ring of
-/// slots under one short lock. A slot holds its frame either as a pooled
-/// block (parameter writes, built in place) or as a byte vector (the rarer
-/// requests); the ring starts again at its first slot whenever it runs empty,
-/// so a steady stream of writes reuses the same few slots and allocates
-/// nothing. The sender is woken only when it waits for work.
+/// The link's writes on their way to the sender thread. Writers take no lock
+/// and make no system call while the sender is busy or about to look again:
+/// a write claims a slot of a lock-free queue, builds into it, and wakes the
+/// sender only when it has gone to sleep. A slot holds its frame either as a
+/// pooled block (parameter writes, built in place) or as a byte vector (the
+/// rarer requests). After the queue runs empty the sender keeps looking for a
+/// short while before it sleeps, so the next change of a gesture or an
+/// automation run finds it awake.
 class Outbox {
 public:
     static Outbox& instance()
@@ -131,50 +137,64 @@ public:
 
     bool push(Runtime& runtime, std::uint32_t elementId, std::vector<std::uint8_t> frame)
     {
-        return push(runtime, elementId, [&](Item& item) {
+        return push(runtime, [&](Item& item) {
+            item.elementId = elementId;
             item.bytes = std::move(frame);
-            return true;
         });
     }
 
     bool push(Runtime& runtime, std::uint32_t elementId, FramePtr frame, std::uint32_t size)
     {
-        return push(runtime, elementId, [&](Item& item) {
+        return push(runtime, [&](Item& item) {
+            item.elementId = elementId;
             item.block = std::move(frame);
             item.size = size;
-            return true;
         });
     }
 
     void flush()
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        const std::uint64_t target = queued_;
-        sentWake_.wait(lock, [&] { return !running_ || sent_ >= target; });
+        std::unique_lock<std::mutex> lock(sentMutex_);
+        const std::uint64_t target = queue_.claimed();
+        ++flushWaiters_;
+        sentWake_.wait(lock, [&] { return flushed(target); });
+        --flushWaiters_;
     }
 
     /// Like `flush`, giving up after `limit`; false when frames were still
     /// queued then.
     bool flushFor(std::chrono::milliseconds limit)
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        const std::uint64_t target = queued_;
-        return sentWake_.wait_for(lock, limit, [&] { return !running_ || sent_ >= target; });
+        std::unique_lock<std::mutex> lock(sentMutex_);
+        const std::uint64_t target = queue_.claimed();
+        ++flushWaiters_;
+        const bool done = sentWake_.wait_for(lock, limit, [&] { return flushed(target); });
+        --flushWaiters_;
+        return done;
     }
 
-    void stop()
+    /// Ends the sender at its next turn and drops what is still queued, then
+    /// waits (at most `limit`) for the sender to finish the frame it is
+    /// sending, so that nothing of it runs on once the runtime is gone.
+    /// False when it did not finish in time.
+    bool stop(std::chrono::milliseconds limit)
     {
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            running_ = false;
-            ++generation_;
-            sent_ += count_;
-            for (std::size_t i = 0; i < count_; ++i)
-                slot(i).clear();
-            head_ = count_ = 0;
+            const std::lock_guard<std::mutex> lock(lifeMutex_);
+            running_.store(false);
+            generation_.fetch_add(1);
+            Item dropped;
+            while (queue_.pop([&](Item& item) { std::swap(dropped, item); })) {
+                dropped.clear();
+                sent_.fetch_add(1);
+            }
         }
-        wake_.notify_all();
-        sentWake_.notify_all();
+        wakeSender();
+        notifyFlushers(true);
+        if (senderThread_.load() == std::this_thread::get_id())
+            return true;
+        std::unique_lock<std::mutex> lock(sentMutex_);
+        return sentWake_.wait_for(lock, limit, [&] { return !reading_.load(); });
     }
 
 private:
@@ -198,39 +218,30 @@ private:
         }
     };
 
-    Item& slot(std::size_t offset) { return ring_[(head_ + offset) % outboxLimit]; }
-
     template <class Fill>
-    bool push(Runtime& runtime, std::uint32_t elementId, Fill&& fill)
+    bool push(Runtime& runtime, Fill&& fill)
     {
-        bool wake = false;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (count_ >= outboxLimit)
-                return false;
-            if (ring_.empty())
-                ring_.resize(outboxLimit);
-            if (!running_)
-                startSender(runtime);
-            Item& item = slot(count_);
-            item.elementId = elementId;
-            if (!fill(item))
-                return false;
-            ++count_;
-            ++queued_;
-            wake = senderWaiting_;
-        }
-        if (wake)
-            wake_.notify_one();
+        if (!running_.load(std::memory_order_acquire))
+            startSender(runtime);
+        if (!queue_.push(fill))
+            return false;
+        // Paired with the sender's fence between announcing its sleep and
+        // its last look: either it sees this item or this sees it asleep.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (senderAsleep_.load(std::memory_order_relaxed) && senderAsleep_.exchange(false))
+            wakeSender();
         return true;
     }
 
     void startSender(Runtime& runtime)
     {
+        const std::lock_guard<std::mutex> lock(lifeMutex_);
+        if (running_.load())
+            return;
         FramePool::reserve(reservedLinkFrames);
-        running_ = true;
-        runtime_ = &runtime;
-        const std::uint64_t generation = ++generation_;
+        runtime_.store(&runtime);
+        const std::uint64_t generation = generation_.fetch_add(1) + 1;
+        running_.store(true, std::memory_order_release);
         // Detached: a stop may come from a thread that holds the runtime's
         // locks this one needs; it ends at its next turn.
         std::thread([this, generation] { run(generation); }).detach();
@@ -238,43 +249,81 @@ private:
 
     void run(std::uint64_t generation)
     {
+        // One reader at a time: a sender that a stop ended may still be
+        // finishing its last frame when the next one starts.
+        while (reading_.exchange(true))
+            reading_.wait(true);
+        senderThread_.store(std::this_thread::get_id());
         Item sending;
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (generation == generation_) {
-            if (count_ == 0) {
-                head_ = 0; // the next writes reuse the first slots
-                senderWaiting_ = true;
-                wake_.wait(lock);
-                senderWaiting_ = false;
+        while (generation == generation_.load()) {
+            if (!queue_.pop([&](Item& item) { std::swap(sending, item); })) {
+                awaitWork(generation);
                 continue;
             }
-            // Swapped, not moved: the slot keeps a buffer to build into.
-            std::swap(sending, slot(0));
-            head_ = (head_ + 1) % outboxLimit;
-            --count_;
-            Runtime* runtime = runtime_;
-            lock.unlock();
+            Runtime* runtime = runtime_.load();
             if (!runtime->sendFrame(sending.elementId, sending.frame()))
                 JOX_LOG(LogLevel::Debug, "Unit link frame not delivered to " << sending.elementId);
-            sending.block.reset(); // the pooled block goes back at once
-            lock.lock();
-            ++sent_;
-            sentWake_.notify_all();
+            sending.clear(); // the pooled block goes back at once
+            sent_.fetch_add(1);
+            notifyFlushers(false);
         }
+        senderThread_.store(std::thread::id());
+        {
+            const std::lock_guard<std::mutex> lock(sentMutex_);
+            reading_.store(false);
+        }
+        reading_.notify_all();
+        sentWake_.notify_all();
     }
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
+    /// Looks for work a little longer, then sleeps until a writer wakes the
+    /// sender or a stop ends it.
+    void awaitWork(std::uint64_t generation)
+    {
+        const auto lookUntil = std::chrono::steady_clock::now() + senderLinger;
+        while (std::chrono::steady_clock::now() < lookUntil)
+            if (queue_.ready() || generation != generation_.load(std::memory_order_relaxed))
+                return;
+        const std::uint32_t epoch = wakeEpoch_.load(std::memory_order_acquire);
+        senderAsleep_.store(true, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (queue_.ready() || generation != generation_.load()) {
+            senderAsleep_.store(false, std::memory_order_relaxed);
+            return;
+        }
+        wakeEpoch_.wait(epoch, std::memory_order_acquire);
+    }
+
+    void wakeSender()
+    {
+        wakeEpoch_.fetch_add(1, std::memory_order_release);
+        wakeEpoch_.notify_one();
+    }
+
+    bool flushed(std::uint64_t target) const { return !running_.load() || sent_.load() >= target; }
+
+    /// Wakes the threads in `flush`; `always` also when none was seen.
+    void notifyFlushers(bool always)
+    {
+        if (!always && flushWaiters_.load() == 0)
+            return;
+        { const std::lock_guard<std::mutex> lock(sentMutex_); }
+        sentWake_.notify_all();
+    }
+
+    LinkQueue<Item> queue_{outboxLimit};
+    std::mutex lifeMutex_; // start and stop of the sender, never on a write
+    std::atomic<bool> running_{false};
+    std::atomic<std::uint64_t> generation_{0};
+    std::atomic<Runtime*> runtime_{nullptr};
+    std::atomic<bool> reading_{false};
+    std::atomic<std::thread::id> senderThread_{};
+    std::atomic<bool> senderAsleep_{false};
+    std::atomic<std::uint32_t> wakeEpoch_{0};
+    std::atomic<std::uint64_t> sent_{0};
+    std::mutex sentMutex_;
     std::condition_variable sentWake_;
-    std::vector<Item> ring_;
-    std::size_t head_ = 0;
-    std::size_t count_ = 0;
-    bool senderWaiting_ = false;
-    Runtime* runtime_ = nullptr;
-    bool running_ = false;
-    std::uint64_t generation_ = 0;
-    std::uint64_t queued_ = 0;
-    std::uint64_t sent_ = 0;
+    std::atomic<int> flushWaiters_{0};
 };
 
 // Parameter listeners --------------------------------------------------------
@@ -456,7 +505,8 @@ void stopUnitLinkFrames()
     // out: the units would otherwise keep a client that is gone.
     if (!Outbox::instance().flushFor(std::chrono::seconds(2)))
         JOX_LOG(LogLevel::Warning, "Runtime: unit link frames still queued when it stopped were dropped.");
-    Outbox::instance().stop();
+    if (!Outbox::instance().stop(std::chrono::seconds(2)))
+        JOX_LOG(LogLevel::Warning, "Runtime: the unit link's sender did not finish its last frame when it stopped.");
 }
 
 void addParameterListener(IParameterChangeListener* listener, std::uint32_t unit)

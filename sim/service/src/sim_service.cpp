@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <span>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -66,6 +67,7 @@ struct SimService::Impl {
         int fd = -1;
         bool supervisor = false;
         std::mutex writeMutex;
+        std::vector<std::uint8_t> unitFrameBuffer; ///< under writeMutex
         std::thread thread;
         std::atomic<bool> alive{true};
         std::atomic<bool> finished{false};
@@ -99,6 +101,14 @@ struct SimService::Impl {
         const auto frame = encodeServiceFrame(type, payload);
         std::lock_guard<std::mutex> lock(client.writeMutex);
         return client.alive && writeAll(client.fd, frame);
+    }
+
+    /// A frame from unit `elementId`, encoded into the client's own buffer.
+    bool writeUnitFrame(Client& client, std::uint32_t elementId, std::span<const std::uint8_t> frame)
+    {
+        std::lock_guard<std::mutex> lock(client.writeMutex);
+        encodeUnitFrame(ServiceMessage::FrameFromUnit, elementId, frame, client.unitFrameBuffer);
+        return client.alive && writeAll(client.fd, client.unitFrameBuffer);
     }
 
     std::vector<std::shared_ptr<Client>> serviceClients()
@@ -207,9 +217,6 @@ struct SimService::Impl {
 
     void deliver(std::uint32_t elementId, std::vector<std::uint8_t> frame)
     {
-        std::vector<std::uint8_t> payload;
-        appendU32(payload, elementId);
-        payload.insert(payload.end(), frame.begin(), frame.end());
         std::shared_ptr<Client> target;
         if (frame.size() >= 13 && frame[12] != 0) {
             std::lock_guard<std::mutex> lock(mutex);
@@ -219,11 +226,11 @@ struct SimService::Impl {
         }
         // A numbered reply goes to whoever asked; anything else to everyone.
         if (target) {
-            write(*target, ServiceMessage::FrameFromUnit, payload);
+            (void)writeUnitFrame(*target, elementId, frame);
             return;
         }
         for (const auto& c : serviceClients())
-            write(*c, ServiceMessage::FrameFromUnit, payload);
+            (void)writeUnitFrame(*c, elementId, frame);
     }
 
     void setRunning(bool on, bool fresh)

@@ -88,6 +88,20 @@ std::vector<std::uint8_t> encodeServiceFrame(std::uint32_t type, std::span<const
     return out;
 }
 
+void encodeUnitFrame(std::uint32_t type, std::uint32_t elementId, std::span<const std::uint8_t> frame,
+                     std::vector<std::uint8_t>& out)
+{
+    out.clear();
+    out.reserve(ServiceHeaderSize + 4 + frame.size());
+    appendU32(out, 1);
+    appendU32(out, static_cast<std::uint32_t>(4 + frame.size()));
+    appendU32(out, type);
+    appendU32(out, 0xFFFFFFFF);
+    appendU32(out, 0xFFFFFFFF);
+    appendU32(out, elementId);
+    out.insert(out.end(), frame.begin(), frame.end());
+}
+
 ServiceHeader decodeServiceHeader(std::span<const std::uint8_t, ServiceHeaderSize> bytes)
 {
     ServiceHeader h;

@@ -1,5 +1,5 @@
 #include "agents/dfu_agent_p.h"
-#include <firmware/dfu_configurator.h>
+#include "procedures/dfu_configurator_p.h"
 #include "agents/hw_identity_record_p.h"
 #include "agents/jox_minor_upgrade_p.h"
 #include "agents/libusb_bootloader_finder_p.h"

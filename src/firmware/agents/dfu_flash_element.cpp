@@ -2,8 +2,8 @@
 // the element ID read of a USB bootloader and the identity record.
 #include "image/buffer_holder_p.h"
 #include "agents/dfu_agent_p.h"
-#include <firmware/dfu_configurator.h>
-#include <firmware/dfu_operation.h>
+#include "procedures/dfu_configurator_p.h"
+#include "procedures/dfu_operation_p.h"
 #include "agents/hw_identity_record_p.h"
 
 #include "log_p.h"

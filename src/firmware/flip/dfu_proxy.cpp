@@ -1,5 +1,5 @@
 #include "transport/dfu_connector_p.h"
-#include <firmware/dfu_device.h>
+#include "transport/dfu_device_p.h"
 #include "flip/dfu_proxy_p.h"
 
 #include "log_p.h"

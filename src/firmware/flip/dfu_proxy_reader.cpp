@@ -1,6 +1,6 @@
 #include "image/dfu_buffer_reader_p.h"
 #include "transport/dfu_connector_p.h"
-#include <firmware/dfu_device.h>
+#include "transport/dfu_device_p.h"
 #include "flip/dfu_proxy_reader_p.h"
 
 #include "log_p.h"

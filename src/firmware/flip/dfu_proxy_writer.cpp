@@ -1,6 +1,6 @@
 #include "image/dfu_buffer_writer_p.h"
 #include "transport/dfu_connector_p.h"
-#include <firmware/dfu_device.h>
+#include "transport/dfu_device_p.h"
 #include "flip/dfu_proxy_writer_p.h"
 #include "transport/idfu_control_transfer_p.h"
 

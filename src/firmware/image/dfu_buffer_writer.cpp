@@ -348,6 +348,27 @@ void DFUBufferWriter::setCell(std::uint64_t index, std::uint16_t value)
     }
 }
 
+void DFUBufferWriter::copyBytes(std::uint64_t first, std::span<std::uint8_t> out, std::uint8_t fill) const
+{
+    // Only [writtenFirst, writtenLast] may hold data: the rest is filled
+    // without reading the cells.
+    std::uint64_t done = 0;
+    const std::uint64_t count = out.size();
+    const std::uint64_t dataEnd = std::min<std::uint64_t>(cells_->writtenLast + 1, size_);
+    if (cells_->writtenFirst < dataEnd && first < dataEnd && first + count > cells_->writtenFirst) {
+        const std::uint64_t from = std::max(first, cells_->writtenFirst);
+        const std::uint64_t to = std::min(first + count, dataEnd);
+        std::fill_n(out.data(), from - first, fill);
+        const std::uint16_t* cells = cells_->block.data() + from;
+        std::uint8_t* bytes = out.data() + (from - first);
+        // A stored 0 is an empty cell; any other holds its byte complemented.
+        for (std::uint64_t i = 0; i < to - from; ++i)
+            bytes[i] = cells[i] == 0 ? fill : static_cast<std::uint8_t>(~cells[i]);
+        done = to - first;
+    }
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(done), out.end(), fill);
+}
+
 bool DFUBufferWriter::findDataRange(std::uint32_t& first, std::uint32_t& last) const
 {
     const std::uint16_t* cells = cells_->block.data();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -83,6 +84,10 @@ public:
     /// Sets the cell at `index`; ignored outside the image.
     void setCell(std::uint64_t index, std::uint16_t value);
     bool hasData(std::uint64_t index) const { return cell(index) <= 0xFF; }
+    /// The cells from `first` on as bytes, one per byte of `out`: a cell
+    /// without data (also outside the image) gives `fill`. Made for writing
+    /// an image out in large pieces.
+    void copyBytes(std::uint64_t first, std::span<std::uint8_t> out, std::uint8_t fill) const;
 
     /// The first and last cell holding data, searched afresh (among the
     /// cells ever written since `init`); false when there is none.

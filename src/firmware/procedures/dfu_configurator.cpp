@@ -1,6 +1,6 @@
 #include "image/dfu_buffer_writer_p.h"
-#include <firmware/dfu_configurator.h>
-#include <firmware/dfu_operation.h>
+#include "procedures/dfu_configurator_p.h"
+#include "procedures/dfu_operation_p.h"
 #include "transport/idfu_connection_manager_p.h"
 #include "transport/idfu_control_transfer_p.h"
 #include "transport/idfu_element_p.h"

@@ -1,8 +1,8 @@
 #include "image/dfu_buffer_reader_p.h"
 #include "image/dfu_buffer_writer_p.h"
 #include <dfu_protocol/dfu_crc32.h>
-#include <firmware/dfu_entry.h>
-#include <firmware/dfu_operation.h>
+#include "procedures/dfu_entry_p.h"
+#include "procedures/dfu_operation_p.h"
 #include "flip/dfu_proxy_reader_p.h"
 #include "flip/dfu_proxy_writer_p.h"
 #include "image/dfu_validation_history_p.h"

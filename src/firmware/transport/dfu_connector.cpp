@@ -1,5 +1,5 @@
 #include "transport/dfu_connector_p.h"
-#include <firmware/dfu_device.h>
+#include "transport/dfu_device_p.h"
 #include "transport/idfu_control_transfer_p.h"
 #include "transport/idfu_element_p.h"
 #include "transport/idfu_sender_p.h"

@@ -84,7 +84,7 @@ void DefaultPluginController::setParams(std::vector<std::uint32_t> ids, bool fla
                 touched.set(c);
         JOX_LOG(LogLevel::Info, "setParams - param: " << id << ", value: " << value);
         setParamNormalizedEntry(id, value, false, false, false);
-        setParamNormalized(id, value);
+        performParamEdit(id, value);
         if (_editManager)
             _editManager->scheduleOff(id);
     }

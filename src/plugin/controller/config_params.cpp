@@ -22,6 +22,7 @@
 #include <plugin_model/param_ids.h>
 
 #include <cmath>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -51,7 +52,11 @@ bool plainOf(const IParamContainer& container, std::uint32_t id, double value, d
 bool DefaultPluginController::processConfigParam(std::uint32_t id, double value, std::vector<std::uint32_t>& ids,
                                                  std::map<std::uint32_t, double>& linkerChanges)
 {
-    ScopeLogger trace(__FILE__, __LINE__, "JOX::DefaultPluginController::processConfigParam", LogLevel::Trace);
+    // Made only while TRACE is on: a scope trace copies its texts as it is
+    // made, which every host change would pay for.
+    std::optional<ScopeLogger> trace;
+    if (auto* logger = LoggerJOX::getInstance(); logger != nullptr && logger->isEnabled(LogLevel::Trace))
+        trace.emplace(__FILE__, __LINE__, "JOX::DefaultPluginController::processConfigParam", LogLevel::Trace);
     if (!_paramContainer)
         return true;
     if (_mirrorMode && (id == BankPreviousParam || id == BankNextParam)) {
@@ -247,7 +252,7 @@ void DefaultPluginController::setSetupExternal(std::uint32_t setup)
     } else {
         setParamNormalizedEntry(ConfigParam, v, false, false, false);
     }
-    setParamNormalized(ConfigParam, v);
+    performParamEdit(ConfigParam, v);
     container.addParameterEvent(ConfigParam, v);
 }
 

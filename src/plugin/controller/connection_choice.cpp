@@ -109,9 +109,9 @@ void DefaultPluginController::selectConnection(std::uint32_t elementId, std::uin
         DefaultParameterConfig description;
         if (!_paramContainer || !_paramContainer->getParameterConfig(id, description))
             return;
-        beginEdit(id);
+        beginParamEdit(id);
         setGUIParamHumanValue(id, plain);
-        endEdit(id);
+        endParamEdit(id);
     };
     choose(idParam, elementId);
     choose(slotParam, slot);

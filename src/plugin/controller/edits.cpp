@@ -167,9 +167,7 @@ void DefaultPluginController::endGroupEditEntry()
 bool DefaultPluginController::setParamNormalizedOnHost(std::uint32_t tag, double normalized, bool flag,
                                                        bool guiOnly)
 {
-    (void)processGainMode(tag, normalized);
-    if (_paramLinker && _paramContainer)
-        (void)_paramLinker->applyUnitValue(tag, normalized, *_paramContainer);
+    followReturnedValue(tag, normalized);
     if (!_paramContainer || !_paramContainer->isHostParameter(tag) || guiOnly)
         updateGUIValue(tag, normalized);
     else
@@ -177,6 +175,31 @@ bool DefaultPluginController::setParamNormalizedOnHost(std::uint32_t tag, double
     if (tag >= FirstGuiLayoutTag && tag <= LastGuiLayoutTag)
         setDirty(true);
     return true;
+}
+
+bool DefaultPluginController::returnChange(std::uint32_t tag, double value, bool guiOnly, HostCopy* hostCopy)
+{
+    if (hostCopy == nullptr || hostCopy->id != tag || guiOnly)
+        return setParamNormalizedOnHost(tag, value, true, guiOnly);
+    // The host made this change: the editor gets the value here, and the
+    // host's own copy goes back with the answer instead of through the
+    // adapter.
+    followReturnedValue(tag, value);
+    updateGUIValue(tag, value);
+    if (_paramContainer && _paramContainer->isHostParameter(tag)) {
+        hostCopy->held = true;
+        hostCopy->value = value;
+    }
+    if (tag >= FirstGuiLayoutTag && tag <= LastGuiLayoutTag)
+        setDirty(true);
+    return true;
+}
+
+void DefaultPluginController::followReturnedValue(std::uint32_t tag, double normalized)
+{
+    (void)processGainMode(tag, normalized);
+    if (_paramLinker && _paramContainer)
+        (void)_paramLinker->applyUnitValue(tag, normalized, *_paramContainer);
 }
 
 void DefaultPluginController::updateGUIValue(std::uint32_t tag, double normalized)
@@ -221,9 +244,9 @@ void DefaultPluginController::setGUIParamHumanValue(std::uint32_t tag, double pl
 void DefaultPluginController::setEditing(std::uint32_t tag, bool start)
 {
     if (start)
-        beginEdit(tag);
+        beginParamEdit(tag);
     else
-        endEdit(tag);
+        endParamEdit(tag);
 }
 
 bool DefaultPluginController::beginEditForHost(std::uint32_t tag)

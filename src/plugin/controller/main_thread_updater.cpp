@@ -152,13 +152,13 @@ struct MainThreadUpdater::Handlers {
     static void externalDefault(MainThreadUpdater& m, ControllerUpdate& u)
     {
         m.setExtParamNormalizedDefault(u.tag, u.value, !m._groupEditActive);
-        m.setParamNormalized(u.tag, u.value);
+        m.performParamEdit(u.tag, u.value);
     }
     static void valueLocal(MainThreadUpdater& m, ControllerUpdate& u)
     {
         JOX_LOG(LogLevel::Trace, "ControllerEvent::VALUE_LOCAL - tag: " << u.tag << ", value: " << u.value);
         m.setParamNormalizedEntry(u.tag, u.value, false, true, false);
-        m.setParamNormalized(u.tag, u.value);
+        m.performParamEdit(u.tag, u.value);
     }
     static void editDefault(MainThreadUpdater& m, ControllerUpdate& u)
     {
@@ -207,7 +207,7 @@ struct MainThreadUpdater::Handlers {
     {
         JOX_LOG(LogLevel::Trace, "ControllerEvent::PROCESSOR_LINKED - tag: " << u.tag << ", value: " << u.value);
         m.setParamNormalizedEntry(u.tag, u.value, true, true, false);
-        m.setParamNormalized(u.tag, u.value);
+        m.performParamEdit(u.tag, u.value);
     }
     static void meters(MainThreadUpdater& m, ControllerUpdate& u)
     {
@@ -224,7 +224,7 @@ struct MainThreadUpdater::Handlers {
     {
         JOX_LOG(LogLevel::Trace, "ControllerEvent::AUTOMATION_CHANGE - tag: " << u.tag << ", value: " << u.value);
         m.setParamNormalizedEntry(u.tag, u.value, false, true, true);
-        m.setParamNormalized(u.tag, u.value);
+        m.performParamEdit(u.tag, u.value);
     }
     static void notifyRefresh(MainThreadUpdater& m, ControllerUpdate&) { m.refreshNotifyManager(); }
     static void notification(MainThreadUpdater& m, ControllerUpdate& u) { m.deliverNotification(u.notification); }
@@ -238,7 +238,7 @@ struct MainThreadUpdater::Handlers {
         JOX_LOG(LogLevel::Trace,
                 "ControllerEvent::VALUE_EXTERNAL_DIRECT - tag: " << u.tag << ", value: " << u.value);
         m.setParamNormalizedEntry(u.tag, u.value, false, false, false);
-        m.setParamNormalized(u.tag, u.value);
+        m.performParamEdit(u.tag, u.value);
     }
     static void guiData(MainThreadUpdater& m, ControllerUpdate& u) { m.updateGUIData(u.tag, std::move(u.data)); }
     static void paramInteger(MainThreadUpdater& m, ControllerUpdate& u)
@@ -322,7 +322,7 @@ void MainThreadUpdater::stepRamps()
         if (next <= 1.0) {
             JOX_LOG(LogLevel::Trace, "_paramUpdateActive - tag: " << ramp.tag << ", value: " << next);
             setParamNormalizedEntry(ramp.tag, next, false, true, false);
-            setParamNormalized(ramp.tag, next);
+            performParamEdit(ramp.tag, next);
         }
         if (reached) {
             it = _ramps.erase(it);

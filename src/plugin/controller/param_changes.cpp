@@ -17,6 +17,7 @@
 #include <plugin_model/param_conversions.h>
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace JOX {
@@ -38,25 +39,44 @@ bool DefaultPluginController::linkerAvailable() const
 bool DefaultPluginController::setParamNormalizedEntry(std::uint32_t id, double value, bool channelLink,
                                                       bool propagate, bool fromAutomation)
 {
-    ScopeLogger trace(__FILE__, __LINE__, "JOX::DefaultPluginController::setParamNormalizedEntry", LogLevel::Trace);
+    return routeChange(ChangeRoute{id, value, channelLink, propagate, fromAutomation});
+}
+
+bool DefaultPluginController::takeHostChange(std::uint32_t id, double value, HostCopy& copy)
+{
+    copy = HostCopy{id};
+    return routeChange(ChangeRoute{id, value, true, true, false, &copy});
+}
+
+bool DefaultPluginController::routeChange(const ChangeRoute& route)
+{
+    // Made only while TRACE is on: a scope trace copies its texts as it is
+    // made, which every host change would pay for.
+    std::optional<ScopeLogger> trace;
+    if (auto* logger = LoggerJOX::getInstance(); logger != nullptr && logger->isEnabled(LogLevel::Trace))
+        trace.emplace(__FILE__, __LINE__, "JOX::DefaultPluginController::setParamNormalizedEntry", LogLevel::Trace);
+    const std::uint32_t id = route.id;
     if (id == IgnoredParam)
         return true;
     std::vector<std::uint32_t> ids;
     std::map<std::uint32_t, double> linkerChanges;
     bool result = false;
-    if (processConfigParam(id, value, ids, linkerChanges)) {
+    if (processConfigParam(id, route.value, ids, linkerChanges)) {
         std::vector<std::pair<std::uint32_t, double>> converted;
         if (_paramConverter != nullptr && _paramContainer &&
-            _paramConverter->convert(id, value, *_paramContainer, converted)) {
+            _paramConverter->convert(id, route.value, *_paramContainer, converted)) {
             JOX_LOG(LogLevel::Info, "Param converter updated results...");
             for (const auto& [pairId, pairValue] : converted) {
                 JOX_LOG(LogLevel::Info, "Param converter triggered change of: " << pairId << ", value: " << pairValue);
-                result = applyParamLink(pairId, pairValue, channelLink, propagate, fromAutomation);
+                ChangeRoute pair = route;
+                pair.id = pairId;
+                pair.value = pairValue;
+                result = routeLinkedChange(pair);
                 if (!result)
                     JOX_LOG(LogLevel::Error, "Something went wrong during parameter update! This status may be overwriten.");
             }
         } else {
-            result = applyParamLink(id, value, channelLink, propagate, fromAutomation);
+            result = routeLinkedChange(route);
         }
     }
     if (!ids.empty())
@@ -66,7 +86,7 @@ bool DefaultPluginController::setParamNormalizedEntry(std::uint32_t id, double v
         for (const auto& [linkedId, linkedValue] : linkerChanges) {
             JOX_LOG(LogLevel::Info,
                     "Param linker triggered configuration change of: " << linkedId << ", value: " << linkedValue);
-            result = applyParamLink(linkedId, linkedValue, false, propagate, false);
+            result = routeLinkedChange(ChangeRoute{linkedId, linkedValue, false, route.propagate, false, route.hostCopy});
             if (!result)
                 JOX_LOG(LogLevel::Error, "Something went wrong during parameter update! This status may be overwriten.");
         }
@@ -77,28 +97,36 @@ bool DefaultPluginController::setParamNormalizedEntry(std::uint32_t id, double v
 bool DefaultPluginController::applyParamLink(std::uint32_t id, double value, bool channelLink, bool propagate,
                                              bool fromAutomation)
 {
+    return routeLinkedChange(ChangeRoute{id, value, channelLink, propagate, fromAutomation});
+}
+
+bool DefaultPluginController::routeLinkedChange(const ChangeRoute& route)
+{
+    const std::uint32_t id = route.id;
     if (id == UndoParam || id == RedoParam)
         return false;
     bool result = false;
     try {
         if (!_linkingEnabled)
             JOX_LOG(LogLevel::Info, "LINKING DISABLED during controller initialization. Param tag: "
-                                        << id << ", param Value: " << value << ", channelLink: " << (channelLink ? 1 : 0));
-        if (_paramLinker && _linkingEnabled && channelLink && _paramContainer) {
+                                        << id << ", param Value: " << route.value
+                                        << ", channelLink: " << (route.channelLink ? 1 : 0));
+        if (_paramLinker && _linkingEnabled && route.channelLink && _paramContainer) {
             std::map<std::uint32_t, double> changes;
             bool handledBySelection = false;
-            if (_paramLinker->processChange(ParamChangeRequest{id, value, false}, *_paramContainer, changes,
+            if (_paramLinker->processChange(ParamChangeRequest{id, route.value, false}, *_paramContainer, changes,
                                             _notifyManager, handledBySelection)) {
                 for (const auto& [linkedId, linkedValue] : changes) {
                     JOX_LOG(LogLevel::Debug, "ParamLink - Setting " << linkedId << ", value: " << linkedValue);
-                    sendParamToUnit(linkedId, linkedValue, propagate);
-                    result = setParamNormalizedOnHost(linkedId, linkedValue, true, fromAutomation || linkedId != id);
+                    sendParamToUnit(linkedId, linkedValue, route.propagate);
+                    result = returnChange(linkedId, linkedValue, route.fromAutomation || linkedId != id,
+                                          route.hostCopy);
                 }
                 return result;
             }
         }
-        sendParamToUnit(id, value, propagate);
-        result = setParamNormalizedOnHost(id, value, true, fromAutomation);
+        sendParamToUnit(id, route.value, route.propagate);
+        result = returnChange(id, route.value, route.fromAutomation, route.hostCopy);
     } catch (const std::out_of_range& e) {
         JOX_LOG(LogLevel::Error, "Parameter " << id << " not found in configuration!" << e.what());
     } catch (const std::runtime_error& e) {
@@ -143,14 +171,14 @@ void DefaultPluginController::sendParamToUnit(std::uint32_t id, double value, bo
                                           _pluginMasters[1].get(), _paramContainer.get(), this, 1, UnitAddress);
 }
 
-bool DefaultPluginController::setParamNormalized(std::uint32_t id, double value)
+bool DefaultPluginController::performParamEdit(std::uint32_t id, double value)
 {
     if (_paramContainer && _paramContainer->isHostParameter(id))
         return performEditHost(id, value);
     return false;
 }
 
-bool DefaultPluginController::beginEdit(std::uint32_t id)
+bool DefaultPluginController::beginParamEdit(std::uint32_t id)
 {
     if (_paramContainer && _paramContainer->isChannelParameter(id)) {
         sendParamEvent(id, false, 0);
@@ -177,7 +205,7 @@ bool DefaultPluginController::beginEdit(std::uint32_t id)
     return false;
 }
 
-bool DefaultPluginController::endEdit(std::uint32_t id)
+bool DefaultPluginController::endParamEdit(std::uint32_t id)
 {
     if (_paramContainer && _paramContainer->isChannelParameter(id)) {
         sendParamEvent(id, false, 1);
@@ -233,7 +261,7 @@ void DefaultPluginController::applyCommandValue(std::uint32_t id, double value, 
 {
     sendParamToUnit(id, value, true);
     setParamNormalizedOnHost(id, value, true, guiOnly);
-    setParamNormalized(id, value);
+    performParamEdit(id, value);
 }
 
 void DefaultPluginController::resetParamToDefault(std::uint32_t id)
@@ -300,7 +328,7 @@ void DefaultPluginController::setSetup(std::uint32_t setup)
         return;
     const double v = plainToNormalized(description, static_cast<double>(setup), true);
     setParamNormalizedEntry(ConfigParam, v, false, true, false);
-    setParamNormalized(ConfigParam, v);
+    performParamEdit(ConfigParam, v);
     _paramContainer->addParameterEvent(ConfigParam, v);
 }
 

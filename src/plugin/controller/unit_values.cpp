@@ -378,7 +378,7 @@ bool DefaultPluginController::setExtParamNormalizedDefault(std::uint32_t id, dou
         }
         (void)_masterEntry.setExternalParam(target, value, container);
         const bool result = notifyExternalChange(target, value, false);
-        setParamNormalized(target, value);
+        performParamEdit(target, value);
         return result;
     } catch (const std::out_of_range& e) {
         JOX_LOG(LogLevel::Error, "Paramter " << id << " not found in configuration!" << e.what());

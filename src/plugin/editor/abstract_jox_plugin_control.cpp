@@ -108,11 +108,11 @@ void AbstractJOXPluginControl::stepParameter(std::uint32_t id, float delta, bool
                                       std::max(d.getRemoteMin(), d.getRemoteMax()));
     const double value = detail::unitToNormalized(static_cast<std::uint16_t>(static_cast<int>(clamped)), d);
     if (withEdit)
-        controller_->beginEdit(id);
+        controller_->beginParamEdit(id);
     controller_->setParamNormalizedEntry(id, value, true, true, false);
-    controller_->setParamNormalized(id, value);
+    controller_->performParamEdit(id, value);
     if (withEdit)
-        controller_->endEdit(id);
+        controller_->endParamEdit(id);
 }
 
 void AbstractJOXPluginControl::storeWindowSize(float width, float height)

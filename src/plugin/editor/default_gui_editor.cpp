@@ -6,10 +6,16 @@
 #include <core/logger/scope_logger.h>
 #include <frame_view/ijox_gui_window.h>
 #include <frame_view/iplugin_notif_listener.h>
+#include <frame_view/ijox_unit_status_view.h>
 #include <plugin_controller/iplugin_controller.h>
+#include <plugin_link/link_notifications.h>
 #include <plugin_model/inotification.h>
+#include <runtime/iconnection_manager.h>
+#include <runtime/vexo_context.h>
 
+#include <charconv>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 namespace JOX {
@@ -44,7 +50,59 @@ bool DefaultGUIEditor::dispatchNotification(INotification* notification)
     for (const auto& [type, listener] : listeners_)
         if (type == notification->getType())
             listener->onNotification(notification);
+    showUnitStatus(*notification);
     return true;
+}
+
+namespace {
+
+/// The first channel's link: its label and state (13), and a change of its
+/// unit (7; the number 1 when the channel was given no unit).
+constexpr int FirstChannelConnection = 13;
+constexpr int FirstChannelUnitChanged = 7;
+/// The state code of a link that is up.
+constexpr int LinkUp = 1;
+
+/// The unit id in a connection label ("S3/4 ID:2101/C0"); -1 when none.
+int unitIdOf(std::string_view label)
+{
+    const auto at = label.find("ID:");
+    if (at == std::string_view::npos)
+        return -1;
+    const char* first = label.data() + at + 3;
+    int id = -1;
+    const auto [end, error] = std::from_chars(first, label.data() + label.size(), id);
+    return error == std::errc() && end != first && id >= 0 ? id : -1;
+}
+
+/// The unit's name as the runtime knows it; empty when it knows no such
+/// unit.
+std::string unitNameOf(int id)
+{
+    IConnectionManager* manager = VexoContext::getConnectionManager();
+    std::shared_ptr<ConnectionEntry> entry;
+    if (manager == nullptr || id < 0 || !manager->getConnectionEntry(entry, static_cast<std::uint32_t>(id)) || !entry)
+        return {};
+    return entry->getName();
+}
+
+} // namespace
+
+void DefaultGUIEditor::showUnitStatus(const INotification& notification)
+{
+    auto* status = dynamic_cast<IJOXUnitStatusView*>(view_.get());
+    if (status == nullptr)
+        return;
+    if (notification.getType() == FirstChannelConnection) {
+        if (const auto* info = dynamic_cast<const ConnectionInfoNotif*>(&notification)) {
+            const int id = unitIdOf(info->getText());
+            status->setUnitStatus(id >= 0 && info->getState() == LinkUp, unitNameOf(id), id);
+        }
+    } else if (notification.getType() == FirstChannelUnitChanged) {
+        const auto* change = dynamic_cast<const NumberNotif*>(&notification);
+        if (change != nullptr && change->getNumber() == 1)
+            status->setUnitStatus(false, {}, -1);
+    }
 }
 
 void DefaultGUIEditor::rescale(float scale)

@@ -30,9 +30,9 @@ bool PluginGUIEditManager::notifyEdit(std::uint32_t paramId, bool editing, IPlug
     if (passOn) {
         if (controller != nullptr) {
             if (editing)
-                controller->beginEdit(paramId);
+                controller->beginParamEdit(paramId);
             else
-                controller->endEdit(paramId);
+                controller->endParamEdit(paramId);
         }
         states_[paramId] = editing;
     } else {

@@ -53,12 +53,21 @@ void ParamContainer::getBankValues(std::uint8_t bank, std::uint8_t configuration
     // checks; every other id takes its way.
     const auto plane = values_.channelPlane(bank, configuration);
     const std::uint32_t channels = channelCount_;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count;) {
         const std::uint32_t id = ids[i];
         const std::uint32_t channel = id / ParamIds::ChannelStride;
         const std::uint32_t local = id - channel * ParamIds::ChannelStride;
-        values[i] = channel < channels && local < LocalCount ? plane.at(channel, local)
-                                                             : valueOf(bank, configuration, id);
+        if (!(channel < channels && local < LocalCount)) {
+            values[i++] = valueOf(bank, configuration, id);
+            continue;
+        }
+        // Consecutive ids of one channel lie side by side in the plane: a
+        // channel's parameters come as one copy.
+        std::size_t run = 1;
+        while (i + run < count && local + run < LocalCount && ids[i + run] == id + run)
+            ++run;
+        std::copy_n(&plane.at(channel, local), run, values.begin() + static_cast<std::ptrdiff_t>(i));
+        i += run;
     }
 }
 
@@ -103,30 +112,47 @@ void ParamContainer::setBankValues(std::uint8_t bank, std::uint8_t configuration
     const bool drivesMappers = registry_.anyTriggeredMapper() && bank == values_.currentBank() &&
                                configuration == values_.currentConfig();
     const auto plane = values_.channelPlane(bank, configuration);
-    const std::uint32_t channels = channelCount_;
     std::size_t i = 0;
     while (i < count) {
-        if (!values_.hasConstants()) {
-            for (; i < count; ++i) {
-                const std::uint32_t id = ids[i];
-                const double value = values[i];
-                const std::uint32_t channel = id / ParamIds::ChannelStride;
-                const std::uint32_t local = id - channel * ParamIds::ChannelStride;
-                if (channel >= channels || local >= LocalCount || !(value >= 0.0 && value <= 1.0))
-                    break;
-                if (drivesMappers) {
-                    const DefaultParameterConfig* d = find(id);
-                    if (d != nullptr && d->hasTriggeredMapper())
-                        break;
-                }
-                plane.at(channel, local) = value;
-            }
-        }
+        if (!values_.hasConstants())
+            i = storeChannelRuns(plane, ids, values, i, drivesMappers);
         if (i < count) {
             storeValue(bank, configuration, ids[i], values[i]);
             ++i;
         }
     }
+}
+
+std::size_t ParamContainer::storeChannelRuns(ValueStore::ChannelPlane<double> plane, std::span<const std::uint32_t> ids,
+                                             std::span<const double> values, std::size_t from, bool drivesMappers) const
+{
+    const std::size_t count = std::min(ids.size(), values.size());
+    const std::uint32_t channels = channelCount_;
+    std::size_t i = from;
+    while (i < count) {
+        const std::uint32_t id = ids[i];
+        const std::uint32_t channel = id / ParamIds::ChannelStride;
+        const std::uint32_t local = id - channel * ParamIds::ChannelStride;
+        if (channel >= channels || local >= LocalCount)
+            return i;
+        // Consecutive ids of one channel lie side by side in the plane.
+        std::size_t run = 1;
+        while (i + run < count && local + run < LocalCount && ids[i + run] == id + run)
+            ++run;
+        double* const slots = &plane.at(channel, local);
+        for (std::size_t k = 0; k < run; ++k, ++i) {
+            const double value = values[i];
+            if (!(value >= 0.0 && value <= 1.0))
+                return i;
+            if (drivesMappers) {
+                const DefaultParameterConfig* d = find(id + static_cast<std::uint32_t>(k));
+                if (d != nullptr && d->hasTriggeredMapper())
+                    return i;
+            }
+            slots[k] = value;
+        }
+    }
+    return i;
 }
 
 void ParamContainer::storeValue(std::uint32_t bank, std::uint32_t configuration, std::uint32_t id, double value)

@@ -64,7 +64,7 @@ bool ChunkReader::readConfigBanks()
             std::string category;
             readPresetInfo(name, category);
             const std::uint32_t configuration = readU32();
-            readValueTable("Value", scratch_.values);
+            entryHoldsTemplate_ = readValueTableLike("Value", scratch_.values, scratch_.defaults);
             if (configuration > 2) {
                 JOX_LOG(LogLevel::Info,
                         "CONFIG ID not supported, operation will continue, but won't produce any action.");
@@ -104,10 +104,11 @@ const ChunkReader::BankTarget& ChunkReader::workOutBankTarget(BankTarget& target
         target.triggers = d->hasTriggeredMapper();
         target.mapper = d->getParamMapper() != nullptr;
         target.raw = d->isRawValue();
-        target.traits = parameterTraits(*d);
-        target.low = std::min(target.traits.min, target.traits.max);
-        target.high = std::max(target.traits.min, target.traits.max);
-        target.span = target.traits.max - target.traits.min;
+        const ParameterTraits traits = parameterTraits(*d);
+        target.low = std::min(traits.min, traits.max);
+        target.high = std::max(traits.min, traits.max);
+        target.min = traits.min;
+        target.span = traits.max - traits.min;
     }
     return target;
 }
@@ -130,6 +131,10 @@ void ChunkReader::applyTemplateDefaults(std::uint8_t bank, std::uint8_t configur
 {
     const std::vector<ValueEntry>& values = scratch_.values;
     const std::vector<ValueEntry>& defaults = scratch_.defaults;
+    // An entry that holds every parameter of the template takes nothing
+    // from it (the common case of a bank moved away from its defaults).
+    if (entryHoldsTemplate_)
+        return;
     BankTarget* const defaultTargets = scratch_.defaultTargets.data();
     const std::uint32_t load = scratch_.load;
     // Both tables are in id order: the template's values that the entry
@@ -190,7 +195,10 @@ void ChunkReader::applyEntryValues(std::uint8_t bank, std::uint8_t configuration
     double* converted = pending.valueSlots();
     std::size_t count = 0;
     for (std::size_t i = 0; i < size; ++i) {
-        const auto [id, value] = entries[i];
+        // Fields read one by one: a copy of the whole entry goes through the
+        // stack.
+        const std::uint32_t id = entries[i].id;
+        const double value = entries[i].value;
         const BankTarget& target = bankTarget(valueTargets[i], id, load);
         if (target.description == nullptr)
             continue;

@@ -93,6 +93,12 @@ public:
     }
     void u32(std::uint32_t value) { encodeU32(extend(4), value); }
     void f64(double value) { encodeF64(extend(8), value); }
+    /// Bytes already in chunk form.
+    void append(const std::uint8_t* bytes, std::size_t count)
+    {
+        if (count != 0)
+            std::memcpy(extend(count), bytes, count);
+    }
     /// A (u32 id, f64 value) pair, as the value tables hold them.
     void entry(std::uint32_t id, double value)
     {

@@ -92,16 +92,29 @@ void ChunkReader::checkCount(std::uint64_t count, std::uint64_t entryBytes, std:
 
 void ChunkReader::readValueTable(const char* what, std::vector<ValueEntry>& table)
 {
+    static const std::vector<ValueEntry> none;
+    (void)readValueTableLike(what, table, none);
+}
+
+bool ChunkReader::readValueTableLike(const char* what, std::vector<ValueEntry>& table,
+                                     const std::vector<ValueEntry>& reference)
+{
     const std::uint32_t count = readU32();
     checkCount(count, 12, MaxParameters, what);
     bool ordered = true;
+    bool like = false;
     if (const std::uint8_t* bytes = input_.borrow(std::size_t{count} * ValueEntrySize)) {
         // Every entry is written below: a table of the same size as the last
-        // is neither cleared nor filled first.
+        // is neither cleared nor filled first. The comparison with the
+        // reference rides along, without a branch, on ids read anyway.
         table.resize(count);
+        like = reference.size() == count;
+        const ValueEntry* const other = like ? reference.data() : nullptr;
         for (std::uint32_t i = 0; i < count; ++i, bytes += ValueEntrySize) {
             table[i] = {decodeU32(bytes), decodeF64(bytes + 4)};
             ordered = ordered && (i == 0 || table[i - 1].id < table[i].id);
+            if (other != nullptr)
+                like &= other[i].id == table[i].id;
         }
     } else {
         // Without a known end the count may still be a lie: the table grows
@@ -115,7 +128,7 @@ void ChunkReader::readValueTable(const char* what, std::vector<ValueEntry>& tabl
         }
     }
     if (ordered)
-        return;
+        return like;
     // Id order, the last of a repeated id winning.
     std::stable_sort(table.begin(), table.end(),
                      [](const ValueEntry& a, const ValueEntry& b) { return a.id < b.id; });
@@ -124,6 +137,7 @@ void ChunkReader::readValueTable(const char* what, std::vector<ValueEntry>& tabl
         if (i + 1 == table.size() || table[i + 1].id != table[i].id)
             table[kept++] = table[i];
     table.resize(kept);
+    return false;
 }
 
 void ChunkReader::readPresetInfo(std::string& name, std::string& category)

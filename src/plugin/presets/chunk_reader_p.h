@@ -186,6 +186,8 @@ public:
 
     /// A parameter of a block 4 table with what converting its plain values
     /// needs, worked out once per position for the same reason.
+    /// Only what a conversion reads: a table's targets are walked for every
+    /// entry of every bank, and small ones stay in the cache.
     struct BankTarget {
         std::uint32_t id = 0;
         std::uint32_t load = 0; ///< the `Scratch::load` that worked it out (0: none)
@@ -193,11 +195,11 @@ public:
         bool triggers = false; ///< drives a mapper
         bool mapper = false;
         bool raw = false;
-        ParameterTraits traits;
-        /// The range's bounds in order, and max - min: the linear
-        /// conversion's numbers.
+        /// The range's bounds in order, its minimum and max - min: the
+        /// linear conversion's numbers.
         double low = 0;
         double high = 0;
+        double min = 0;
         double span = 0;
     };
 
@@ -255,6 +257,9 @@ private:
     /// in id order; a repeated id keeps its last value. `what` names the
     /// table in the count check.
     void readValueTable(const char* what, std::vector<ValueEntry>& table);
+    /// The same, and whether the table lists exactly the ids of `reference`
+    /// in its order (false also when that is not known cheaply).
+    bool readValueTableLike(const char* what, std::vector<ValueEntry>& table, const std::vector<ValueEntry>& reference);
     /// Reads a preset's name and category and the entry's end mark.
     void readPresetInfo(std::string& name, std::string& category);
     /// The container's description of `id`, or null.
@@ -320,7 +325,7 @@ private:
                 // once, without a branch on the value: minimum and maximum
                 // of finite numbers give what the comparisons give.
                 const double plain = std::min(std::max(value, target.low), target.high);
-                normalized = target.span == 0.0 ? 0.0 : (plain - target.traits.min) / target.span;
+                normalized = target.span == 0.0 ? 0.0 : (plain - target.min) / target.span;
             }
         }
         return std::min(std::max(normalized, 0.0), 1.0);
@@ -350,6 +355,8 @@ private:
     bool channelsRead_ = false;
     bool traceEntries_ = false;
     bool traceBankValues_ = false;
+    /// The block 4 entry being applied holds every parameter of the template.
+    bool entryHoldsTemplate_ = false;
     std::string versionText_;
     std::uint32_t blockSize_ = 0;
     // Tag words and text bytes read in the current block; 64-bit so that a

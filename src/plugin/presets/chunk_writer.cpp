@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 
 namespace JOX::detail {
@@ -107,15 +108,9 @@ ChunkWriter::Stored ChunkWriter::storedValue(const BankedParameter& p, double va
 
 namespace {
 
-/// `roundToDecimals(x, 0)` for |x| below 2^52, where truncation toward zero
-/// of the sum is what floor and ceil of it give; a zero keeps its sign. Free
-/// of branches, unlike the general rounding.
-inline double roundWholeHalfAway(double x)
-{
-    const double whole = static_cast<double>(static_cast<std::int64_t>(x + std::copysign(0.5, x)));
-    return x == 0.0 ? x : whole;
-}
-
+// Below 2^52, `roundToDecimals(x, 0)` is truncation toward zero of
+// x + copysign(0.5, x) (what floor and ceil of it give), a zero keeping its
+// sign: free of branches, unlike the general rounding.
 constexpr double ExactWholeLimit = 4503599627370496.0; // 2^52
 
 } // namespace
@@ -128,8 +123,14 @@ inline ChunkWriter::Stored ChunkWriter::storedWholeValue(const BankedParameter& 
     const double x = t.min + (t.max - t.min) * value;
     if (!(std::fabs(x) < ExactWholeLimit)) // NaN too
         return storedValue(p, value);
-    const double plain = roundWholeHalfAway(x);
-    const std::uint16_t unit = detail::low16(detail::truncToInt32(plain));
+    // The whole number once as an integer: it gives the plain value and,
+    // clamped as `truncToInt32` clamps, the unit's value without a second
+    // conversion.
+    const std::int64_t whole = static_cast<std::int64_t>(x + std::copysign(0.5, x));
+    const double plain = x == 0.0 ? x : static_cast<double>(whole);
+    const std::int64_t clamped = std::clamp<std::int64_t>(whole, std::numeric_limits<std::int32_t>::min(),
+                                                          std::numeric_limits<std::int32_t>::max());
+    const std::uint16_t unit = detail::low16(static_cast<std::int32_t>(clamped));
     return {plain, static_cast<bool>((plain != p.defaultPlain) & (unit != p.defaultUnit))};
 }
 
@@ -138,15 +139,18 @@ std::size_t ChunkWriter::collectTable(std::span<const double> values, std::size_
 {
     // Every entry is written at the next free place and counted only when it
     // differs: room for all of them was made before.
-    std::uint32_t* const ids = tableIds_.data();
-    double* const stored = tableValues_.data();
+    // Encoded here as the chunk holds them: the writer then copies each
+    // table whole.
+    std::uint8_t* const bytes = tableBytes_.data();
     const BankedParameter* const banked = banked_.data();
-    for (std::size_t k = 0; k < banked_.size(); ++k) {
+    const std::size_t count = banked_.size();
+    for (std::size_t k = 0; k < count; ++k) {
         const BankedParameter& p = banked[k];
         const Stored s = p.wholeOnSameScale ? storedWholeValue(p, values[k]) : storedValue(p, values[k]);
         if constexpr (Keep) {
-            ids[kept] = p.id;
-            stored[kept] = s.value;
+            std::uint8_t* const entry = bytes + kept * ValueEntrySize;
+            encodeU32(entry, p.id);
+            encodeF64(entry + 4, s.value);
         }
         kept += s.differs ? 1 : 0;
     }
@@ -163,10 +167,8 @@ void ChunkWriter::collectBankData(IParamContainer& container, bool keep)
     const std::span<double> values(values_.data(), banked_.size());
     if (keep) {
         const std::size_t most = std::size_t{bankCount_} * configCount_ * banked_.size();
-        if (tableIds_.size() < most) {
-            tableIds_.resize(most);
-            tableValues_.resize(most);
-        }
+        if (tableBytes_.size() < most * ValueEntrySize)
+            tableBytes_.resize(most * ValueEntrySize);
     }
     std::size_t kept = 0;
     for (std::uint32_t b = 0; b < bankCount_; ++b) {
@@ -392,15 +394,13 @@ void ChunkWriter::writeConfigBanks(const IParamContainer& container, std::uint64
                 const std::size_t end = tableEnds_[table++];
                 out.u32(configuration);
                 out.u32(static_cast<std::uint32_t>(end - start));
-                std::uint8_t* bytes = out.extend(ValueEntrySize * (end - start));
-                for (std::size_t i = start; i < end; ++i) {
-                    if (traceValues)
-                        JOX_LOG(LogLevel::Trace, "(Config bank) Saving Param: " << tableIds_[i]
-                                                                                << ", value: " << tableValues_[i]);
-                    encodeU32(bytes, tableIds_[i]);
-                    encodeF64(bytes + 4, tableValues_[i]);
-                    bytes += ValueEntrySize;
-                }
+                const std::uint8_t* const table = tableBytes_.data() + start * ValueEntrySize;
+                if (traceValues)
+                    for (std::size_t i = 0; i < end - start; ++i)
+                        JOX_LOG(LogLevel::Trace, "(Config bank) Saving Param: "
+                                                     << decodeU32(table + i * ValueEntrySize)
+                                                     << ", value: " << decodeF64(table + i * ValueEntrySize + 4));
+                out.append(table, ValueEntrySize * (end - start));
                 start = end;
             }
             out.tagged(NoText, Tag::GroupEnd);

@@ -104,9 +104,8 @@ private:
     std::uint32_t bankCount_ = 0;
     std::uint32_t configCount_ = 0;
     /// Block 4 tables, bank by bank and configuration by configuration:
-    /// `tableEnds_` holds the end of each in `tableIds_` / `tableValues_`.
-    std::vector<std::uint32_t> tableIds_;
-    std::vector<double> tableValues_;
+    /// `tableEnds_` holds the end of each (in entries) in `tableBytes_`.
+    std::vector<std::uint8_t> tableBytes_; ///< the entries as written, ValueEntrySize each
     std::vector<std::size_t> tableEnds_;
     std::string name_;
     std::string category_;

@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace JOX::Vst {
@@ -252,7 +253,7 @@ tresult PLUGIN_API VST3ControllerCon::queryInterface(const TUID iid, void** obj)
         *obj = static_cast<IPluginController*>(this);
         return kResultOk;
     }
-    return EditControllerBridge::queryInterface(iid, obj);
+    return EditController::queryInterface(iid, obj);
 }
 
 tresult PLUGIN_API VST3ControllerCon::terminate()
@@ -382,7 +383,7 @@ tresult PLUGIN_API VST3ControllerCon::setState(IBStream* state)
         restoringState_.store(false);
         return kResultFalse;
     }
-    hostSetParamNormalized(StartUpOngoing, 1.0);
+    setParamNormalized(StartUpOngoing, 1.0);
     if (!areAllChannelsModified()) {
         JOX_LOG(LogLevel::Info, "Mark PLUGIN as modified.");
         markAllChannelsModified();
@@ -393,11 +394,31 @@ tresult PLUGIN_API VST3ControllerCon::setState(IBStream* state)
     if (container != nullptr)
         for (const std::uint32_t tag : {101u, 108u, 103u, 110u, 102u, 109u})
             sendParamMessage(tag, container->getParameterValue(tag));
-    hostSetParamNormalized(StartUpOngoing, 0.0);
+    setParamNormalized(StartUpOngoing, 0.0);
     restoringState_.store(false);
-    if (getComponentHandler() != nullptr)
-        restartComponent(Steinberg::Vst::kParamValuesChanged);
+    requestHostRestart();
     return kResultOk;
+}
+
+void VST3ControllerCon::requestHostRestart()
+{
+    if (getComponentHandler() == nullptr)
+        return;
+    // A host may hold its own locks around setState and take them again in
+    // restartComponent: the restart goes on the next tick of the controller's
+    // timer, once setState has returned. Without a timer nothing else would
+    // deliver it.
+    if (hasTimer())
+        restartPending_.store(true);
+    else
+        restartComponent(Steinberg::Vst::kParamValuesChanged);
+}
+
+void VST3ControllerCon::onTimer()
+{
+    DefaultPluginController::onTimer();
+    if (restartPending_.exchange(false) && getComponentHandler() != nullptr)
+        restartComponent(Steinberg::Vst::kParamValuesChanged);
 }
 
 double VST3ControllerCon::getParamNormalized(std::uint32_t tag)
@@ -414,9 +435,13 @@ bool VST3ControllerCon::isKnownParameter(ParamID id)
            parameters.getParameter(id) != nullptr;
 }
 
-tresult VST3ControllerCon::hostSetParamNormalized(ParamID id, ParamValue value)
+tresult PLUGIN_API VST3ControllerCon::setParamNormalized(ParamID id, ParamValue value)
 {
-    JOX_TRACE_SCOPE("JOX::Vst::VST3ControllerCon::setParamNormalized", LogLevel::Trace);
+    // Made only while TRACE is on: a scope trace copies its texts as it is
+    // made, which every host change would pay for.
+    std::optional<ScopeLogger> trace;
+    if (auto* logger = LoggerJOX::getInstance(); logger != nullptr && logger->isEnabled(LogLevel::Trace))
+        trace.emplace(__FILE__, __LINE__, "JOX::Vst::VST3ControllerCon::setParamNormalized", LogLevel::Trace);
     // A host value is taken only as a normalized value of a parameter the
     // core has: no number is refused rather than stored, and a value past
     // either end is that end.
@@ -424,8 +449,12 @@ tresult VST3ControllerCon::hostSetParamNormalized(ParamID id, ParamValue value)
         JOX_LOG(LogLevel::Warning, "Host value refused for parameter " << id << ": " << value);
         return kResultFalse;
     }
-    value = std::clamp(value, 0.0, 1.0);
-    return setParamNormalizedEntry(id, value, true, true, false) ? kResultOk : kResultFalse;
+    HostCopy copy;
+    if (!takeHostChange(id, std::clamp(value, 0.0, 1.0), copy))
+        return kResultFalse;
+    if (copy.held)
+        (void)keepParamValue(id, copy.value);
+    return kResultOk;
 }
 
 bool VST3ControllerCon::setParamNormalizedLinked(std::uint32_t tag, double value)
@@ -433,22 +462,24 @@ bool VST3ControllerCon::setParamNormalizedLinked(std::uint32_t tag, double value
     return setParamNormalizedEntry(tag, value, true, true, false);
 }
 
-tresult VST3ControllerCon::hostBeginEdit(ParamID id)
+tresult VST3ControllerCon::beginEdit(ParamID id)
 {
-    (void)DefaultPluginController::beginEdit(id);
+    (void)beginParamEdit(id);
     return kResultOk;
 }
 
-tresult VST3ControllerCon::hostEndEdit(ParamID id)
+tresult VST3ControllerCon::endEdit(ParamID id)
 {
-    (void)DefaultPluginController::endEdit(id);
+    (void)endParamEdit(id);
     return kResultOk;
 }
 
 tresult VST3ControllerCon::performEdit(ParamID id, ParamValue value)
 {
-    JOX_TRACE_SCOPE("JOX::Vst::VST3ControllerCon::performEdit", LogLevel::Trace);
-    (void)DefaultPluginController::setParamNormalized(id, value);
+    std::optional<ScopeLogger> trace; // only while TRACE is on (see setParamNormalized)
+    if (auto* logger = LoggerJOX::getInstance(); logger != nullptr && logger->isEnabled(LogLevel::Trace))
+        trace.emplace(__FILE__, __LINE__, "JOX::Vst::VST3ControllerCon::performEdit", LogLevel::Trace);
+    (void)performParamEdit(id, value);
     return kResultOk;
 }
 
@@ -498,13 +529,19 @@ bool VST3ControllerCon::applyParamNormalizedHost(std::uint32_t id, double normal
 bool VST3ControllerCon::applyParamFromCore(std::uint32_t tag, double value)
 {
     JOX_LOG(LogLevel::Debug, "Set Param Normalized " << tag << " value: " << value);
-    if (Steinberg::Vst::Parameter* parameter = parameters.getParameter(tag)) {
+    updateGUIValue(tag, value);
+    return keepParamValue(tag, value);
+}
+
+bool VST3ControllerCon::keepParamValue(std::uint32_t tag, double value)
+{
+    Steinberg::Vst::Parameter* parameter = parameters.getParameter(tag);
+    if (parameter != nullptr) {
         parameter->setNormalized(value);
-        updateGUIValue(tag, value);
+        // The connection ids of both channels reach the processor also
+        // when the host holds them.
         if (tag != 101 && tag != 108)
             return true;
-    } else {
-        updateGUIValue(tag, value);
     }
     if (isProcessorParamTag(tag))
         sendParamMessage(tag, value);

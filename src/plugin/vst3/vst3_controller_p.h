@@ -16,26 +16,6 @@ namespace JOX::Vst {
 
 class RunLoopTimerBackend;
 
-/// The kit's edit controller with its three entries whose names the
-/// controller core uses with other results (`setParamNormalized`,
-/// `beginEdit`, `endEdit`) sent on under names of their own, so that one
-/// object can be both.
-class EditControllerBridge : public Steinberg::Vst::EditController {
-public:
-    Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
-                                                     Steinberg::Vst::ParamValue value) final
-    {
-        return hostSetParamNormalized(id, value);
-    }
-    Steinberg::tresult beginEdit(Steinberg::Vst::ParamID id) final { return hostBeginEdit(id); }
-    Steinberg::tresult endEdit(Steinberg::Vst::ParamID id) final { return hostEndEdit(id); }
-
-protected:
-    virtual Steinberg::tresult hostSetParamNormalized(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) = 0;
-    virtual Steinberg::tresult hostBeginEdit(Steinberg::Vst::ParamID id) = 0;
-    virtual Steinberg::tresult hostEndEdit(Steinberg::Vst::ParamID id) = 0;
-};
-
 /// The edit-controller half and the VST3 face of the controller core:
 /// parameter values, state save and restore and the editor request from the
 /// host go into the core; edits, the dirty flag and the restart after a
@@ -45,7 +25,7 @@ protected:
 /// Threads: every host call on the host's UI thread (the core's main
 /// thread); `notify` also from the processor's messenger thread, where it
 /// only queues work for the core's main-thread updater. No lock of its own.
-class VST3ControllerCon : public EditControllerBridge, public DefaultPluginController {
+class VST3ControllerCon : public Steinberg::Vst::EditController, public DefaultPluginController {
 public:
     explicit VST3ControllerCon(int pluginType);
     ~VST3ControllerCon() override;
@@ -68,13 +48,26 @@ public:
     Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
     /// Answers kResultFalse when the chunk did not load; nothing else happens
     /// then (a refused chunk changes nothing). Otherwise the values reach
-    /// host, editor, processor and unit, and the host gets a restart.
+    /// host, editor, processor and unit, and the host gets a restart on the
+    /// next tick of the controller's timer, after this call has returned.
     Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
     /// The core container's value (also the core's own entry).
     double getParamNormalized(std::uint32_t tag) override;
+    /// A value the host set: refused (kResultFalse) when it is no finite
+    /// number or names a parameter that neither the core's container nor a
+    /// host parameter has; other values are clamped into 0..1. It goes one
+    /// way down into the core (`takeHostChange`); what the core settles on
+    /// for the host's copy is kept here, with no call back from the core.
+    Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
+                                                     Steinberg::Vst::ParamValue value) override;
     Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
+
+    // The kit's edit reports of an editor, taken into the core, which
+    // decides when the host hears of the edit.
+    Steinberg::tresult beginEdit(Steinberg::Vst::ParamID id) override;
     Steinberg::tresult performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
+    Steinberg::tresult endEdit(Steinberg::Vst::ParamID id) override;
 
     // The host operations the core leaves to its format adapter.
     bool hostCheck() override { return false; }
@@ -88,7 +81,7 @@ public:
     bool setParamNormalizedLinked(std::uint32_t tag, double value) override;
     /// Reported to the host unless a state is being restored.
     void setDirty(bool dirty) override;
-    using EditControllerBridge::setDirty; // the kit's form, which reports directly
+    using EditController::setDirty; // the kit's form, which reports directly
 
     /// Brings a value the core set in its container to the host parameter
     /// object and the editor; the processor gets the parameters it follows.
@@ -96,6 +89,8 @@ public:
     /// Republishes the container's current values of its published ids.
     void applyAllParameters();
     bool isRestoringState() const { return restoringState_.load(); }
+    /// The core's tick, then a host restart a restore left pending.
+    void onTimer() override;
 
 protected:
     /// The editor of this layout; null when the product has none (the
@@ -103,23 +98,26 @@ protected:
     virtual Steinberg::IPlugView* makeEditorView() { return nullptr; }
 
 private:
-    /// Refuses (kResultFalse) a value that is no finite number and an id
-    /// that neither the core's container nor a host parameter has; other
-    /// values are clamped into 0..1.
-    Steinberg::tresult hostSetParamNormalized(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
     bool isKnownParameter(Steinberg::Vst::ParamID id);
-    Steinberg::tresult hostBeginEdit(Steinberg::Vst::ParamID id) override;
-    Steinberg::tresult hostEndEdit(Steinberg::Vst::ParamID id) override;
+    /// The adapter's own side of a value: the host parameter object, then
+    /// the processor for the parameters it follows. True when a parameter
+    /// object took the value and the processor needs no copy.
+    bool keepParamValue(std::uint32_t tag, double value);
     void registerParameters(IParamContainer& container, IParamContainer* constants);
     void takeHostRunLoop(Steinberg::FUnknown* context);
     /// Hands the running timers back to the previous backend.
     void dropHostRunLoop();
+    /// The parameter-values-changed restart after a restore.
+    void requestHostRestart();
     void sendParamMessage(std::uint32_t tag, double value);
     void sendIdMessage(const char* identifier, std::uint32_t id);
 
     const int pluginType_;
     VST3PresetManager presetManager_;
     std::atomic<bool> restoringState_{false};
+    /// Set by a restore, taken by the next tick (which may run on the timer
+    /// service's thread when the host offers no run loop).
+    std::atomic<bool> restartPending_{false};
     std::unique_ptr<RunLoopTimerBackend> runLoopTimers_;
 };
 

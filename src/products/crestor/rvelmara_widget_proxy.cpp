@@ -248,7 +248,7 @@ void RVelmaraWidgetProxy::send(std::uint32_t id, double normalized)
 {
     IPluginController* controller = DefaultGUIEditor::getController();
     (void)controller->setParamNormalizedEntry(id, normalized, true, true, false);
-    (void)controller->setParamNormalized(id, normalized);
+    (void)controller->performParamEdit(id, normalized);
 }
 
 bool RVelmaraWidgetProxy::setBandParam(std::uint32_t channel, std::uint32_t band, std::uint32_t kind, float value)

@@ -11,6 +11,9 @@ namespace vexo::bench {
 
 /// Allocations made since the program started (all threads).
 std::size_t allocationCount();
+/// Allocations made by the calling thread since it started: what one call
+/// costs, apart from other threads working meanwhile.
+std::size_t threadAllocationCount();
 
 /// Reports the allocations made since `before` as an average per iteration
 /// in the counter "allocs/op".

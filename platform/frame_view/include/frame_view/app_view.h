@@ -3,6 +3,7 @@
 #include <frame_view/ijox_display_manager.h>
 #include <frame_view/ijox_gui_control.h>
 #include <frame_view/ijox_gui_window.h>
+#include <frame_view/ijox_unit_status_view.h>
 #include <frame_view/ijox_meter_listener.h>
 #include <frame_view/iplugin_notif_listener.h>
 
@@ -73,6 +74,7 @@ class FRAME_VIEW_EXPORT AppView : public JOX::IJOXGUIWindow,
                                   public JOX::IPluginNotifListener,
                                   public JOX::IJOXMeterListener,
                                   public JOX::IJOXDisplayManager,
+                                  public JOX::IJOXUnitStatusView,
                                   public std::enable_shared_from_this<AppView> {
 public:
     /// Sets up the UI platform of this process: opens the X11 display
@@ -123,7 +125,7 @@ public:
     bool savePicture(const std::string& path) const;
     /// What the header shows about the unit the plug-in is paired with;
     /// `unitId` < 0: none.
-    void setUnitStatus(bool connected, const std::string& unitName, int unitId);
+    void setUnitStatus(bool connected, const std::string& unitName, int unitId) override;
 
     // JOX::IJOXGUIWindow
     void registerLogManager(JOX::IJOXWindowLog* log) override;
@@ -188,7 +190,18 @@ private:
     void onPress(int x, int y, unsigned button, unsigned state, unsigned long time);
     void onMotion(int x, int y, unsigned state);
     void onRelease(unsigned button);
-    void onWheel(int item, int direction);
+    void onWheel(int item, int direction, bool fine);
+    void onKey(unsigned long keysym, unsigned state);
+    void handleKeyText(const std::string& text, bool pressed);
+    void keyAction(int action, bool fine);
+    int keyTarget() const;
+    void fineStepItem(int item, int direction);
+    float fineTarget(int item, int direction) const;
+    bool valueText(int item, float value, std::string& text) const;
+    float snappedToText(int item, float value) const;
+    float storedValue(int item) const;
+    void moveOption(int item, int by);
+    void editTo(int item, float value);
     void editItem(int item, bool editing);
     void stepItem(int item, int direction, bool withEdit);
     void pressItem(int item, double x, double y);

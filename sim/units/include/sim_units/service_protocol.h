@@ -77,6 +77,11 @@ struct ServiceHeader {
 
 /// Header and payload as one buffer.
 std::vector<std::uint8_t> encodeServiceFrame(std::uint32_t type, std::span<const std::uint8_t> payload = {});
+/// A frame that carries a unit frame (FrameToUnit, FrameFromUnit): the same
+/// bytes as `encodeServiceFrame` of the element ID followed by `frame`,
+/// written into `out` (which keeps its capacity for the next one).
+void encodeUnitFrame(std::uint32_t type, std::uint32_t elementId, std::span<const std::uint8_t> frame,
+                     std::vector<std::uint8_t>& out);
 ServiceHeader decodeServiceHeader(std::span<const std::uint8_t, ServiceHeaderSize> bytes);
 
 /// Blocking socket helpers; false on any error or end of stream.

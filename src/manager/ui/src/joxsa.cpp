@@ -11,7 +11,7 @@
 
 #include <manager_ui/diagnostics_selection_dialog.h>
 #include <manager_ui/device_page/joxsa_config_panel.h>
-#include <manager_ui/device_page/property_data.h>
+#include "device_page/property_data_p.h"
 #include <manager_ui/event_ids.h>
 #include <manager_ui/jox_colours.h>
 #include <manager_ui/jox_helper_fonts.h>

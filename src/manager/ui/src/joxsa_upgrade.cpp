@@ -134,7 +134,7 @@ void JOXSAUpgrade::beginRun()
 {
     ongoing_ = true;
     forced_ = isForcedMode();
-    validation_ = isValidation();
+    validation_ = isValidationChecked();
     for (auto* b : {start_, startRepeated_, done_, quit_})
         b->Enable(false);
     // Each run reports only its own failures.

@@ -135,7 +135,7 @@ bool ProgressMonitor::isForcedMode() const
     return forcedModeBox_ != nullptr && forcedModeBox_->GetValue();
 }
 
-bool ProgressMonitor::isValidation() const
+bool ProgressMonitor::isValidationChecked() const
 {
     return validationBox_ != nullptr && validationBox_->GetValue();
 }

@@ -63,7 +63,7 @@ public:
     /// check boxes as children of `owner`; returns the vertical sizer.
     wxBoxSizer* createProgressPanel(wxDialog* owner, bool withValidation, int extraLogHeight);
     bool isForcedMode() const;
-    bool isValidation() const;
+    bool isValidationChecked() const;
 
     /// Applies a progress event (ids 6085 to 6093) to the widgets. UI thread.
     void applyProgressEvent(const wxCommandEvent& event);

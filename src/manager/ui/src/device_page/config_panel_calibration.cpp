@@ -5,7 +5,7 @@
 #include "../dialog_helper_p.h"
 
 #include <manager_ui/device_page/device_list_panel.h>
-#include <manager_ui/device_page/property_data.h>
+#include "property_data_p.h"
 
 #include <manager_core/vexo_helper.h>
 

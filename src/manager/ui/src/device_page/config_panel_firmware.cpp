@@ -4,8 +4,8 @@
 
 #include <manager_ui/controls/jox_custom_check_box.h>
 #include <manager_ui/device_page/device_list_panel.h>
-#include <manager_ui/device_page/property_data_main.h>
-#include <manager_ui/device_page/yes_no_with_check_box_dialog.h>
+#include "property_data_main_p.h"
+#include "yes_no_with_check_box_dialog_p.h"
 #include <manager_ui/joxsa_upgrade.h>
 
 #include <runtime/iconnection_manager.h>

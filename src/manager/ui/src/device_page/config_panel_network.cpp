@@ -8,8 +8,8 @@
 #include <manager_ui/controls/jox_custom_check_box.h>
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/device_page/device_list_panel.h>
-#include <manager_ui/device_page/property_data.h>
-#include <manager_ui/device_page/reconnection_dialog.h>
+#include "property_data_p.h"
+#include "reconnection_dialog_p.h"
 
 #include <manager_core/endpoint_list.h>
 #include <manager_core/manager_settings.h>

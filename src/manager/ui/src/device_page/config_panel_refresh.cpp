@@ -4,7 +4,7 @@
 
 #include <manager_ui/controls/jox_custom_scroll_bar.h>
 #include <manager_ui/device_page/device_list_panel.h>
-#include <manager_ui/device_page/property_data.h>
+#include "property_data_p.h"
 #include <manager_ui/joxsa_upgrade.h>
 
 #include <manager_core/vexo_helper.h>
@@ -172,11 +172,45 @@ void JOXSAConfigPanel::RefreshProperties(int row)
 
 void JOXSAConfigPanel::stopStatusWorker()
 {
-    if (!workerRunning_.exchange(false) && !statusThread_.joinable())
+    bool wasRunning = false;
+    {
+        std::lock_guard<std::mutex> lock(workerMutex_);
+        wasRunning = workerRunning_.exchange(false);
+    }
+    workerWake_.notify_all();
+    if (!wasRunning && !statusThread_.joinable())
         return;
     JOX_TRACE_SCOPE("Killing admin thread...", LogLevel::Info);
     if (statusThread_.joinable())
         statusThread_.join();
+}
+
+bool JOXSAConfigPanel::waitForUptimeRead(const ConfigPageTimings& periods)
+{
+    // Asleep until the next read is due: a worker that woke to look at its
+    // stop flag would wake the process ten times a second for nothing. A
+    // hidden page reads nothing until it is shown again.
+    std::unique_lock<std::mutex> lock(workerMutex_);
+    for (;;) {
+        if (!workerRunning_.load())
+            return false;
+        const auto due = lastUptimeRefresh_ + periods.uptimeRefresh;
+        if (!pageHidden_ && std::chrono::steady_clock::now() > due)
+            return true;
+        if (pageHidden_)
+            workerWake_.wait(lock);
+        else
+            workerWake_.wait_until(lock, due + std::chrono::milliseconds(1));
+    }
+}
+
+void JOXSAConfigPanel::setPageHidden(bool hidden)
+{
+    {
+        std::lock_guard<std::mutex> lock(workerMutex_);
+        pageHidden_ = hidden;
+    }
+    workerWake_.notify_all();
 }
 
 void JOXSAConfigPanel::onDeviceSelected(wxCommandEvent&)
@@ -250,16 +284,12 @@ void JOXSAConfigPanel::statusWorker(std::uint32_t id, ConfigPageTimings periods)
     }
     if (JOXSAUpgrade::openDialogCount.load() == 0)
         post(UptimeReportId, 0, VexoHelper::getUptime(connectionManager_, id));
-    while (workerRunning_.load()) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastUptimeRefresh_ > periods.uptimeRefresh) {
-            lastUptimeRefresh_ = now;
-            if (JOXSAUpgrade::openDialogCount.load() != 0)
-                JOX_LOG(LogLevel::Info, "Upgrade is ongoing - uptime won't be updated until upgrade isn't finished.");
-            else if (adminMode.load())
-                post(UptimeReportId, 0, VexoHelper::getUptime(connectionManager_, id));
-        }
-        std::this_thread::sleep_for(periods.workerPoll);
+    while (waitForUptimeRead(periods)) {
+        lastUptimeRefresh_ = std::chrono::steady_clock::now();
+        if (JOXSAUpgrade::openDialogCount.load() != 0)
+            JOX_LOG(LogLevel::Info, "Upgrade is ongoing - uptime won't be updated until upgrade isn't finished.");
+        else if (adminMode.load())
+            post(UptimeReportId, 0, VexoHelper::getUptime(connectionManager_, id));
     }
     --liveWorkers_;
 }

@@ -1,7 +1,7 @@
 #include <manager_ui/device_page/device_list_panel.h>
 
 #include <manager_ui/controls/jox_custom_scroll_bar.h>
-#include <manager_ui/device_page/jox_helper_drawing.h>
+#include "jox_helper_drawing_p.h"
 #include <manager_ui/jox_colours.h>
 #include <manager_ui/jox_helper_fonts.h>
 

@@ -1,4 +1,4 @@
-#include <manager_ui/device_page/html_ne_list.h>
+#include "html_ne_list_p.h"
 
 #include <core/jox_config_manager.h>
 #include <core/logger/log.h>

@@ -1,4 +1,4 @@
-#include <manager_ui/device_page/jox_helper_drawing.h>
+#include "jox_helper_drawing_p.h"
 
 #include <manager_ui/jox_helper_fonts.h>
 

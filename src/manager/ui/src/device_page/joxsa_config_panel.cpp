@@ -5,9 +5,9 @@
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/controls/jox_custom_scroll_bar.h>
 #include <manager_ui/device_page/device_list_panel.h>
-#include <manager_ui/device_page/jox_helper_drawing.h>
-#include <manager_ui/device_page/property_data.h>
-#include <manager_ui/device_page/property_data_main.h>
+#include "jox_helper_drawing_p.h"
+#include "property_data_p.h"
+#include "property_data_main_p.h"
 #include <manager_ui/jox_colours.h>
 #include <manager_ui/jox_helper_fonts.h>
 
@@ -280,6 +280,7 @@ void JOXSAConfigPanel::createContent()
 void JOXSAConfigPanel::onShow(wxShowEvent& event)
 {
     event.Skip();
+    setPageHidden(!event.IsShown());
     // A hidden page's ticks would only wake the idle loop for every hidden
     // window; what the page shows is read again when it is shown.
     if (!pageTimer_)

@@ -1,4 +1,4 @@
-#include <manager_ui/device_page/model_pictures.h>
+#include "model_pictures_p.h"
 
 #include <manager_ui/jox_colours.h>
 #include <manager_ui/jox_helper_fonts.h>

@@ -1,4 +1,4 @@
-#include <manager_ui/device_page/property_data.h>
+#include "property_data_p.h"
 
 #include "../dialog_helper_p.h"
 #include "../placeholders/pages_p.h"
@@ -8,8 +8,8 @@
 #include <manager_ui/controls/jox_custom_dropdown.h>
 #include <manager_ui/controls/jox_custom_scroll_bar.h>
 #include <manager_ui/controls/jox_toggle_switch.h>
-#include <manager_ui/device_page/property_data_main.h>
-#include <manager_ui/device_page/reconnection_dialog.h>
+#include "property_data_main_p.h"
+#include "reconnection_dialog_p.h"
 #include <manager_ui/device_page/vexo_helper_dialogs.h>
 #include <manager_ui/jox_colours.h>
 #include <manager_ui/jox_helper_fonts.h>

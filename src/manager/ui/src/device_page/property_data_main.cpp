@@ -1,9 +1,9 @@
-#include <manager_ui/device_page/property_data_main.h>
+#include "property_data_main_p.h"
 
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/controls/jox_toggle_switch.h>
-#include <manager_ui/device_page/jox_helper_drawing.h>
-#include <manager_ui/device_page/model_pictures.h>
+#include "jox_helper_drawing_p.h"
+#include "model_pictures_p.h"
 #include <manager_ui/jox_colours.h>
 #include <manager_ui/jox_helper_fonts.h>
 

@@ -1,4 +1,4 @@
-#include <manager_ui/device_page/reconnection_dialog.h>
+#include "reconnection_dialog_p.h"
 
 #include "../dialog_chrome_p.h"
 

@@ -2,7 +2,7 @@
 
 #include "../dialog_helper_p.h"
 
-#include <manager_ui/device_page/reconnection_dialog.h>
+#include "reconnection_dialog_p.h"
 
 #include <manager_core/vexo_helper.h>
 

@@ -1,4 +1,4 @@
-#include <manager_ui/device_page/yes_no_with_check_box_dialog.h>
+#include "yes_no_with_check_box_dialog_p.h"
 
 #include "../dialog_chrome_p.h"
 

@@ -119,15 +119,30 @@ public:
     // that delivered the change).
     bool setParamNormalizedEntry(std::uint32_t id, double value, bool channelLink, bool propagate,
                                  bool fromAutomation) override;
+    /// What a change the host made leaves for the host's own copy of its
+    /// parameter: the value the core settled on, when the parameter is one
+    /// the host holds.
+    struct HostCopy {
+        std::uint32_t id = 0;
+        bool held = false;
+        double value = 0.0;
+    };
+    /// A value the host set, taken like `setParamNormalizedEntry` (id, value,
+    /// true, true, false) but one way: it goes down to the unit and the
+    /// editor, and the host's own copy of `id` comes back in the answer
+    /// (`copy`) rather than through the adapter's host operations, which the
+    /// host's own change has no need of. Linked parameters still reach the
+    /// host through the adapter.
+    bool takeHostChange(std::uint32_t id, double value, HostCopy& copy);
     /// Stores one value with the parameter linker; the host gets it back
     /// unless it came from automation.
     bool applyParamLink(std::uint32_t id, double value, bool channelLink, bool propagate, bool fromAutomation);
     /// Writes the value into the container and hands it to the unit link.
     void sendParamToUnit(std::uint32_t id, double value, bool propagate);
     /// The host copy (host parameters only).
-    bool setParamNormalized(std::uint32_t id, double value) override;
-    bool beginEdit(std::uint32_t id) override;
-    bool endEdit(std::uint32_t id) override;
+    bool performParamEdit(std::uint32_t id, double value) override;
+    bool beginParamEdit(std::uint32_t id) override;
+    bool endParamEdit(std::uint32_t id) override;
     bool canEdit(std::uint32_t id, double previous, double value, double& allowed, bool normalizedValues) override;
     bool getLinkedRange(std::uint32_t id, double& low, double& high, bool flag) override;
     void resetParamToDefault(std::uint32_t id) override;
@@ -392,6 +407,25 @@ protected:
     bool isTwoUnitStereo() const;
     /// The three stores of an editor command: unit, host or editor, host copy.
     void applyCommandValue(std::uint32_t id, double value, bool guiOnly);
+    /// One change on its way through the core; `hostCopy` is set for a
+    /// change the host made (see `takeHostChange`).
+    struct ChangeRoute {
+        std::uint32_t id;
+        double value;
+        bool channelLink;
+        bool propagate;
+        bool fromAutomation;
+        HostCopy* hostCopy = nullptr;
+    };
+    bool routeChange(const ChangeRoute& route);
+    bool routeLinkedChange(const ChangeRoute& route);
+    /// The value of a change back to the host or the editor: to the host's
+    /// copy in `hostCopy` when it is the host's own parameter, else
+    /// `setParamNormalizedOnHost`.
+    bool returnChange(std::uint32_t tag, double value, bool guiOnly, HostCopy* hostCopy);
+    /// What every value the core hands back follows: the gain modes and the
+    /// linker's record of it.
+    void followReturnedValue(std::uint32_t tag, double normalized);
     void releaseChannelLinks();
     /// The teardown shared by `terminatePlugin` and the destructor.
     void releaseInstance();

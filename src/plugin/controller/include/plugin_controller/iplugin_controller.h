@@ -59,7 +59,7 @@ class IPluginControllerListener {
 public:
     virtual ~IPluginControllerListener() = default;
     virtual void setGUIParamHumanValue(std::uint32_t tag, double plain) = 0;
-    /// `beginEdit` when `start`, else `endEdit`.
+    /// `beginParamEdit` when `start`, else `endParamEdit`.
     virtual void setEditing(std::uint32_t tag, bool start) = 0;
     virtual void beginGroupEditEntry() = 0;
     virtual void endGroupEditEntry() = 0;
@@ -150,9 +150,14 @@ public:
     virtual bool setParamNormalizedLinked(std::uint32_t tag, double value) = 0;
     virtual bool setParamNormalizedEntry(std::uint32_t tag, double value, bool channelLink, bool propagate,
                                          bool fromAutomation) = 0;
-    virtual bool setParamNormalized(std::uint32_t tag, double value) = 0;
-    virtual bool beginEdit(std::uint32_t id) = 0;
-    virtual bool endEdit(std::uint32_t id) = 0;
+    // The edit gestures and the host copy of a value. They carry names of
+    // their own: the format kits' edit controllers use `setParamNormalized`,
+    // `beginEdit` and `endEdit` for the host's side with other result types,
+    // and an adapter is both.
+    /// The host copy of a value (host parameters only).
+    virtual bool performParamEdit(std::uint32_t tag, double value) = 0;
+    virtual bool beginParamEdit(std::uint32_t id) = 0;
+    virtual bool endParamEdit(std::uint32_t id) = 0;
     virtual void sendUnitEvent(std::uint32_t tag, std::uint16_t event) = 0;
     virtual void updateGUIParamState(std::uint32_t tag, int state) = 0;
     virtual void refreshNotifyManager() = 0;

@@ -40,7 +40,9 @@ public:
     /// null notification is logged. Always true.
     bool notify(std::uint32_t id, INotification* notification) override;
     /// Calls the listeners of the notification's type in registration
-    /// order. The table must not change during the call. True.
+    /// order. The table must not change during the call. True. The first
+    /// channel's connection (and the end of its pairing) also goes to the
+    /// view's unit status, when the view shows one.
     bool dispatchNotification(INotification* notification) override;
     void onSetupChanged() override {}
     void rescale(float scale) override;
@@ -75,6 +77,9 @@ public:
     std::size_t listenerCount() const { return listeners_.size(); }
 
 protected:
+    /// The view's header: the unit of the first channel and its link.
+    void showUnitStatus(const INotification& notification);
+
     IPluginController* controller_;
     std::shared_ptr<IPluginNotifListener> sink_;
     std::multimap<int, INotificationListener*> listeners_;

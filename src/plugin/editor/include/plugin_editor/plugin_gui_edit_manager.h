@@ -10,7 +10,7 @@ class IHostParamEditListener;
 class IPluginController;
 
 /// Turns the editor's grab and release gestures into exactly one
-/// `beginEdit` and one `endEdit` per gesture toward the controller: it
+/// `beginParamEdit` and one `endParamEdit` per gesture toward the controller: it
 /// remembers per parameter whether an edit is open and refuses repeats. The
 /// editor host may take a gesture (`IHostParamEditListener`); the owning
 /// editor hears every begin before the controller and every end after it

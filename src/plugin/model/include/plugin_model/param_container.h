@@ -245,6 +245,12 @@ private:
     /// `getBankValue` and `setBankValue` without taking the lock.
     double valueOf(std::uint32_t bank, std::uint32_t configuration, std::uint32_t id) const;
     void storeValue(std::uint32_t bank, std::uint32_t configuration, std::uint32_t id, double value);
+    /// `setBankValues`' way for channel ids in use (no constant parameters):
+    /// stores from `from` on, run by run of consecutive ids, until a value
+    /// that must take `storeValue`'s way (outside 0..1, not a channel id in
+    /// use, or driving a mapper when `drivesMappers`); returns its index.
+    std::size_t storeChannelRuns(ValueStore::ChannelPlane<double> plane, std::span<const std::uint32_t> ids,
+                                 std::span<const double> values, std::size_t from, bool drivesMappers) const;
     const DefaultParameterConfig* find(std::uint32_t id) const { return registry_.find(id); }
     /// `find` for changing the description (takes a new description revision).
     DefaultParameterConfig* edit(std::uint32_t id) { return registry_.edit(id); }

@@ -17,9 +17,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -43,7 +45,6 @@ struct ConfigPageTimings {
     std::chrono::milliseconds promptDelay{1000};    ///< after a list check, before a firmware prompt
     std::chrono::milliseconds listCheck{3000};      ///< periodic device-list check
     std::chrono::milliseconds uptimeRefresh{10000}; ///< status worker's uptime reads
-    std::chrono::milliseconds workerPoll{100};      ///< status worker's stop-flag look
     std::chrono::milliseconds tipHide{3500};        ///< device list warning tip
     int reconnectSeconds = 30;                      ///< every reconnection wait
     ReconnectionTiming reconnection;                ///< its pace
@@ -163,6 +164,9 @@ private:
     bool waitForUnit(std::uint32_t elementId);
     void stopStatusWorker();
     void statusWorker(std::uint32_t elementId, ConfigPageTimings periods);
+    /// Waits until the next uptime read is due; false once the worker stops.
+    bool waitForUptimeRead(const ConfigPageTimings& periods);
+    void setPageHidden(bool hidden);
     void showError();
     void reselect(std::uint32_t elementId);
     /// The selected row's element ID; false, after the log line "No
@@ -194,6 +198,11 @@ private:
     bool busy_ = false;
     std::thread statusThread_;
     std::atomic<bool> workerRunning_{false};
+    /// The status worker sleeps on `workerWake_` until its next uptime read,
+    /// a stop or, while the page is hidden, the page being shown again.
+    std::mutex workerMutex_;
+    std::condition_variable workerWake_;
+    bool pageHidden_ = false; ///< under workerMutex_
     /// Written by the worker only while it runs; kept across workers.
     std::chrono::steady_clock::time_point lastUptimeRefresh_{};
     BaseManageApp* manageApp_ = nullptr;

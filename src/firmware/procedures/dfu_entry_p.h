@@ -1,6 +1,6 @@
 #pragma once
 
-#include <firmware/dfu_device.h>
+#include "transport/dfu_device_p.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <firmware/dfu_entry.h>
+#include "procedures/dfu_entry_p.h"
 
 #include <cstdint>
 #include <memory>

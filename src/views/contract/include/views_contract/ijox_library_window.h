@@ -1,0 +1,44 @@
+#pragma once
+
+#include <views_contract/native_window.h>
+
+namespace JOX {
+
+/// What every library window starts with. The calling order every window
+/// relies on: the log sink and the application are registered, then
+/// `initializeWindow`, `setGeometry`, `refreshGUI(true)`; afterwards any
+/// setter, `refreshGUI(false)` on every tick of the holder's 10 ms timer,
+/// `resizeWindow` and `setScaleFactor` on panel events, and finally
+/// `destroyWindow`. Until `initializeWindow` has returned true, and after
+/// `destroyWindow`, setters do nothing and `getHWND` gives null.
+/// UI thread only.
+class IJOXLibraryWindow {
+public:
+    virtual ~IJOXLibraryWindow();
+    /// Creates the user interface as a child of `parent` with this client
+    /// size in pixels and display scale; a size or scale that is not
+    /// positive means the view's own default. False when it cannot (a null
+    /// parent among the reasons); the window then stays uninitialised.
+    virtual bool initializeWindow(NativeWindow parent, float width, float height, float scale) = 0;
+    /// Removes the user interface; the object stays and may be initialised
+    /// again.
+    virtual void destroyWindow() = 0;
+    /// Places and sizes the child window inside its parent, in pixels.
+    virtual void setGeometry(int x, int y, int width, int height) = 0;
+    /// New client size in pixels; the window lays itself out and redraws.
+    virtual void resizeWindow(int width, int height) = 0;
+    /// New display scale; a value that is not positive is ignored.
+    virtual void setScaleFactor(float scale) = 0;
+    /// With true repaints at once; with false repaints only when a repaint
+    /// is pending, and otherwise runs the toolkit's due timers and
+    /// animations.
+    virtual void refreshGUI(bool immediate) = 0;
+    /// The window's own periodic work, at the interval of
+    /// `getRefreshGUITimerFreq`.
+    virtual void refreshGUITimer() = 0;
+    /// Interval in milliseconds at which the window wants `refreshGUITimer`;
+    /// 0 means never.
+    virtual unsigned int getRefreshGUITimerFreq() = 0;
+};
+
+} // namespace JOX

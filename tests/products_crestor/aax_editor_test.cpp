@@ -1,0 +1,140 @@
+// vtCrestor's AAX editor in the AAX test host: the window opens in the
+// host's X11 container at the product's standard size, leaves with the
+// container, opens again in the next one, and hands a control click held
+// with Ctrl+Alt+Super to the host.
+#include "aax_fixtures.h"
+#include "x_input.h"
+#include "x_parent.h"
+
+#include <frame_view/app_view.h>
+
+#include <test_support/log_capture.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+namespace aax = vexo::test::aax;
+namespace crestor = vexo::test::crestor;
+using namespace std::chrono_literals;
+
+class CrestorAaxEditor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        module = std::make_unique<aax::AaxModule>(crestor::kAaxBundle);
+        ASSERT_TRUE(module->loaded()) << module->error();
+        ASSERT_EQ(module->registerPlugin(), AAX_SUCCESS);
+        instance = std::make_unique<aax::AaxInstance>(*module, aax::InstanceOptions{.effectId = crestor::kAaxMonoEffect});
+        ASSERT_TRUE(instance->ready()) << instance->error();
+        ASSERT_NE(instance->gui(), nullptr);
+    }
+    void TearDown() override
+    {
+        if (instance)
+            (void)instance->setViewContainer(nullptr);
+        window.reset();
+        instance.reset();
+        module.reset();
+    }
+    /// Opens the editor in `container` and finds its window.
+    void open(aax::TestViewContainer& container)
+    {
+        ASSERT_EQ(instance->setViewContainer(&container), AAX_SUCCESS);
+        const auto parentId = static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(parent.handle()));
+        window = AppView::findOpen(input.firstChild(parentId));
+        ASSERT_NE(window, nullptr) << "the editor's window is the container's child";
+        ASSERT_TRUE(instance->pumpUIUntil([&] { return !window->drawnItems().empty(); }, 10s));
+    }
+    PanelItemInfo item(const std::string& name)
+    {
+        for (const PanelItemInfo& i : window->drawnItems())
+            if (i.name == name)
+                return i;
+        ADD_FAILURE() << "no item " << name;
+        return {};
+    }
+
+    vexo::test::LogCapture log;
+    vexo::test::XParent parent;
+    vexo::test::XInput input;
+    std::unique_ptr<aax::AaxModule> module;
+    std::unique_ptr<aax::AaxInstance> instance;
+    std::shared_ptr<AppView> window;
+};
+
+TEST_F(CrestorAaxEditor, OpensAtTheStandardSizeAndOpensAgainInTheNextContainer)
+{
+    aax::TestViewContainer first(AAX::ViewContainerX11Window, parent.handle());
+    ASSERT_NO_FATAL_FAILURE(open(first));
+    EXPECT_EQ(parent.childCount(), 1u);
+    AAX_Point size;
+    ASSERT_EQ(instance->gui()->GetViewSize(&size), AAX_SUCCESS);
+    EXPECT_EQ(size.horz, 1306.0f);
+    EXPECT_EQ(size.vert, 740.0f);
+
+    ASSERT_EQ(instance->setViewContainer(nullptr), AAX_SUCCESS);
+    window.reset();
+    EXPECT_EQ(parent.childCount(), 0u);
+
+    aax::TestViewContainer second(AAX::ViewContainerX11Window, parent.handle());
+    ASSERT_NO_FATAL_FAILURE(open(second));
+    EXPECT_EQ(parent.childCount(), 1u) << "a removed view opens again";
+
+    // A container of another kind shows nothing.
+    ASSERT_EQ(instance->setViewContainer(nullptr), AAX_SUCCESS);
+    window.reset();
+    aax::TestViewContainer foreign(AAX::ViewContainerWindowsHandle, parent.handle());
+    ASSERT_EQ(instance->setViewContainer(&foreign), AAX_SUCCESS);
+    EXPECT_EQ(parent.childCount(), 0u);
+}
+
+TEST_F(CrestorAaxEditor, AClickHeldWithCtrlAltSuperGoesToTheHostAndAnyOtherToTheEditor)
+{
+    aax::TestViewContainer container(AAX::ViewContainerX11Window, parent.handle());
+    ASSERT_NO_FATAL_FAILURE(open(container));
+    const std::string trim = "Input Trim";
+    const PanelItemInfo knob = item(trim);
+    const unsigned long w = window->windowId();
+    const int x = knob.x + knob.width / 2;
+    const int y = knob.y + knob.height / 2;
+    struct Case {
+        const char* name;
+        std::uint32_t modifiers;
+        bool toHost;
+    };
+    const Case cases[] = {
+        {"Ctrl+Alt: the editor's", AAX::ModifierCtrl | AAX::ModifierAlt, false},
+        {"Ctrl+Alt+Super: the host's", AAX::ModifierCtrl | AAX::ModifierAlt | AAX::ModifierSuper, true},
+    };
+    unsigned long time = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        container.modifiers = c.modifiers;
+        container.mouseDowns.clear();
+        instance->clearAutomation();
+        input.press(w, x, y, 1, time += 1000);
+        input.release(w, x, y, 1, time += 50);
+        const auto touched = [&] {
+            for (const auto& event : instance->automation())
+                if (event.id == trim && event.kind == aax::AutomationEvent::Touch)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(instance->pumpUIUntil([&] { return !container.mouseDowns.empty() || touched(); }, 10s));
+        if (c.toHost) {
+            ASSERT_EQ(container.mouseDowns.size(), 1u);
+            EXPECT_EQ(container.mouseDowns[0].first, trim);
+            EXPECT_EQ(container.mouseDowns[0].second, c.modifiers);
+            EXPECT_FALSE(touched()) << "the editor took no gesture";
+        } else {
+            EXPECT_TRUE(container.mouseDowns.empty());
+            EXPECT_TRUE(touched());
+        }
+    }
+}
+
+} // namespace
