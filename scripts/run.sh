@@ -17,8 +17,18 @@ if [[ -n "${VEXO_RUN_PREBUILT:-}" ]]; then
   bin="$VEXO_RUN_PREBUILT"
 else
   "$root/scripts/setup.sh"
-  "$root/scripts/build.sh" default VexoManager vexo_service_sim
+  "$root/scripts/build.sh" default VexoManager vexo_service_sim vtcrestor_x64
   bin="$root/build/default/bin"
+fi
+
+# The hosted plug-ins are loaded from the data folder's vst3 folder (as the
+# shipped configuration names them): this build's vtCrestor bundle goes there.
+data_dir="${VEXO_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/Lorvenix}"
+bundle="$bin/../plugins/vtcrestor_x64.vst3"
+if [[ -d "$bundle" ]]; then
+  mkdir -p "$data_dir/vst3"
+  rm -rf "$data_dir/vst3/vtcrestor_x64.vst3"
+  cp -r "$bundle" "$data_dir/vst3/"
 fi
 
 service_pid=""

@@ -204,3 +204,23 @@ TEST(ConfigReader, UnreadableFileIsNeverOverwritten)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ConfigFiles, ListsEveryLeafWithTheAttributesOfItsElementsAsItems)
+{
+    write("joxconfig.xml", "<plugins><plugin HWType=\"24\" HWVersion=\"1\"><vst3>a.vst3</vst3>"
+                           "<vst3Type>mono</vst3Type></plugin><plugin HWType=\"3\"><vst3>b.vst3</vst3></plugin>"
+                           "</plugins><logs><level>4</level></logs>");
+    JOX::ConfigReader reader(paths_);
+    const std::map<std::string, std::string> expected{
+        {"/jox-config/logs/level", "4"},
+        {"/jox-config/plugins/plugin/HWType=24/HWVersion=1/vst3", "a.vst3"},
+        {"/jox-config/plugins/plugin/HWType=24/HWVersion=1/vst3Type", "mono"},
+        {"/jox-config/plugins/plugin/HWType=3/vst3", "b.vst3"},
+    };
+    EXPECT_EQ(reader.getAllKeys(JOX::ConfigSource::Main), expected);
+    EXPECT_TRUE(reader.getAllKeys(7).empty());
+}
+
+} // namespace

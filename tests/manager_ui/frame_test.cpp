@@ -12,6 +12,7 @@
 #include "../../src/manager/ui/src/device_page/property_data_p.h"
 #include <manager_ui/event_ids.h>
 #include <manager_ui/joxsa_upgrade.h>
+#include <manager_ui/plugin_selector.h>
 #include <manager_ui/placeholders/slint_hosts.h>
 #include <manager_ui/controls/jox_custom_dropdown.h>
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
@@ -128,15 +129,25 @@ std::vector<std::string> describe(SequenceDialog* dialog)
 TEST_F(FrameTest, InstallModeRunsSelectorConnectPageAndFirmwareDialogFromTheQueue)
 {
     std::vector<std::string> connectPage;
+    bool selectorShown = false;
+    std::string selectorConfirm;
+    bool selectorQuitShown = true;
     // The install command is queued: the frame is built and shown first.
-    wxTEST_DIALOG(makeFrame(StartMode::Install); EXPECT_EQ(frame_->pageState(), 0);
-                  EXPECT_FALSE(placeholders_.called("Dialog Plug-in selector"));
+    wxTEST_DIALOG(makeFrame(StartMode::Install); EXPECT_EQ(frame_->pageState(), 0); EXPECT_FALSE(selectorShown);
                   vexo::test::pumpUntil([this] { return placeholders_.called("Dialog Firmware"); },
                                         std::chrono::milliseconds(500)),
-                  ExpectDialog<JOXSAPluginSelector>(wxID_OK),
+                  ExpectDialog<JOXSAPluginSelector>(wxID_OK,
+                                                    [&](JOXSAPluginSelector* d) {
+                                                        selectorShown = true;
+                                                        selectorConfirm = d->confirmButton()->labelText().ToStdString();
+                                                        selectorQuitShown = d->quitButton()->IsShown();
+                                                    }),
                   ExpectDialog<SequenceDialog>(wxID_OK, [&](SequenceDialog* d) { connectPage = describe(d); }),
                   ExpectDialog<JOXSAUpgrade>(wxID_OK));
-    EXPECT_TRUE(placeholders_.called("JOXSAPluginSelector admin=0 install=1"));
+    // The selector as a step of the installation: NEXT, no QUIT.
+    EXPECT_TRUE(selectorShown);
+    EXPECT_EQ(selectorConfirm, "NEXT");
+    EXPECT_FALSE(selectorQuitShown);
     // One icon page without an executor, QUIT hidden, the eight lines in order.
     const std::vector<std::string> expected = {
         "quit hidden", "pages 1", "\xee\xa8\xbb", "CONNECT YOUR HARDWARE",
@@ -307,9 +318,12 @@ TEST_F(FrameTest, CardsOfTheStartPageBecomeFrameCommands)
     makeFrame();
     frame_->starterHost()->clickCard("settings");
     EXPECT_TRUE(vexo::test::pumpUntil([&] { return frame_->pageState() == 2; }));
+    std::string confirm;
     wxTEST_DIALOG(frame_->starterHost()->clickCard("plugins");
                   vexo::test::pumpUntil([&] { return frame_->pageState() == 6; }),
-                  ExpectDialog<JOXSAPluginSelector>(wxID_OK));
+                  ExpectDialog<JOXSAPluginSelector>(
+                      wxID_OK, [&](JOXSAPluginSelector* d) { confirm = d->confirmButton()->labelText().ToStdString(); }));
+    EXPECT_EQ(confirm, "APPLY") << "the settings' selector";
 }
 
 TEST_F(FrameTest, ManagerInItsOwnWindowRaisesTheRunningHostOrStartsIt)

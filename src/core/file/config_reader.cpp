@@ -123,6 +123,13 @@ bool ConfigReader::removeKey(const std::string& key, int source)
     return removed;
 }
 
+std::map<std::string, std::string> ConfigReader::getAllKeys(int source) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = sources_.find(source);
+    return found == sources_.end() ? std::map<std::string, std::string>() : found->second.parser->getAll();
+}
+
 void ConfigReader::reportFileProblems()
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -13,6 +13,7 @@
 #include <core/logger/scope_logger.h>
 #include <plugin_controller/controller_update.h>
 #include <plugin_controller/main_thread.h>
+#include <plugin_controller/plugin_controller_iid.h>
 #include <plugin_link/connect_plugin_master.h>
 #include <plugin_link/plugin_helper.h>
 #include <plugin_model/app_context.h>
@@ -243,6 +244,16 @@ void VST3ControllerCon::registerParameters(IParamContainer& container, IParamCon
         }
         parameters.addParameter(parameter);
     }
+}
+
+tresult PLUGIN_API VST3ControllerCon::queryInterface(const TUID iid, void** obj)
+{
+    if (obj != nullptr && iidEqual(iid, JOX::pluginControllerIid)) {
+        addRef();
+        *obj = static_cast<IPluginController*>(this);
+        return kResultOk;
+    }
+    return EditController::queryInterface(iid, obj);
 }
 
 tresult PLUGIN_API VST3ControllerCon::terminate()

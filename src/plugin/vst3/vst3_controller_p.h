@@ -30,6 +30,9 @@ public:
     explicit VST3ControllerCon(int pluginType);
     ~VST3ControllerCon() override;
 
+    /// Also answers JOX::pluginControllerIid with the controller core, for
+    /// hosts in another module (the manager's plug-in host).
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     // IPluginBase
     /// Takes the run loop the host offers with `context` (Linux hosts do) as
     /// the timer service's backend, so that the core's updater and every

@@ -5,6 +5,10 @@
 #include "placeholders/pages_p.h"
 #include "placeholders/tools_p.h"
 
+#include <manager_ui/plugin_selector.h>
+
+#include <host/plugin_installer.h>
+
 #include <manager_ui/diagnostics_selection_dialog.h>
 #include <manager_ui/device_page/joxsa_config_panel.h>
 #include "device_page/property_data_p.h"
@@ -644,7 +648,7 @@ JOXSA::Relayout JOXSA::commandPluginSelector(wxCommandEvent&)
 {
     pageState_ = 6;
     startPageContainer_->Show();
-    JOXSAPluginSelector selector(this, adminMode_, false);
+    JOXSAPluginSelector selector(this, false);
     selector.SetDoubleBuffered(true);
     selector.ShowModal();
     return Relayout::Yes;
@@ -762,12 +766,12 @@ void JOXSA::runInstall()
     if (env_.silent) {
         JOX_LOG(LogLevel::Info, "Silent install: applying default plug-in selection, skipping firmware upgrade.");
         installer->refreshScan();
-        installer->applyChanges(installer->getProductSelection(), installer->scanInstalledProducts());
+        installer->applyChanges(installer->getFormatSelection(), installer->scanInstalledProducts());
         Close(true);
         return;
     }
     {
-        JOXSAPluginSelector selector(this, adminMode_, true);
+        JOXSAPluginSelector selector(this, true);
         selector.SetDoubleBuffered(true);
         selector.ShowModal();
     }

@@ -5,6 +5,7 @@
 #include <views_contract/ijox_manage_window.h>
 #include <views_contract/ijox_midi_mapping_window.h>
 #include <views_contract/ijox_starter_window.h>
+#include <views_contract/imanage_app.h>
 #include <views_contract/imidi_mapping_app.h>
 #include <views_contract/iplugin_log_delegate.h>
 #include <views_contract/istarter_app.h>
@@ -20,5 +21,6 @@ IJOXManageWindow::~IJOXManageWindow() = default;
 IStarterApp::~IStarterApp() = default;
 IControllerApp::~IControllerApp() = default;
 IMidiMappingApp::~IMidiMappingApp() = default;
+IManageApp::~IManageApp() = default;
 
 } // namespace JOX

@@ -44,6 +44,13 @@ public:
     /// and the file saved.
     [[nodiscard]] bool removeKey(const std::string& key, int source);
 
+    /// Every leaf key of the source's file (as cached) with its text: full
+    /// '/'-separated element paths from the root, each attribute of an
+    /// element written as an item "name=value" after the element's name
+    /// ("/jox-config/plugins/plugin/HWType=24/HWVersion=1/vst3"). Sorted by
+    /// key; empty for an unknown source.
+    std::map<std::string, std::string> getAllKeys(int source) const;
+
     /// Logs what is wrong with each configuration file (damaged, another
     /// kind of document, unreadable), once per start: the files are read
     /// before the log is open, so startCoreServices calls this once it is.

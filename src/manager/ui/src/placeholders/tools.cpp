@@ -29,39 +29,6 @@ PlaceholderDialog::PlaceholderDialog(wxWindow* parent, const std::string& name)
     Placeholders::record("Dialog " + name);
 }
 
-JOXSAPluginSelector::JOXSAPluginSelector(wxWindow* parent, bool adminMode, bool installFlow)
-    : PlaceholderDialog(parent, "Plug-in selector")
-{
-    Placeholders::record(std::string("JOXSAPluginSelector admin=") + (adminMode ? "1" : "0") +
-                         " install=" + (installFlow ? "1" : "0"));
-}
-
-PluginManager* PluginManager::getInstance()
-{
-    static PluginManager manager;
-    return &manager;
-}
-
-void PluginManager::removePluginsFolder() { Placeholders::record("PluginManager::removePluginsFolder"); }
-void PluginManager::refreshScan() { Placeholders::record("PluginManager::refreshScan"); }
-
-std::map<std::string, bool> PluginManager::getProductSelection()
-{
-    Placeholders::record("PluginManager::getProductSelection");
-    return {{"vtCrestor", true}, {"vtMeldra", true}};
-}
-
-std::map<std::string, bool> PluginManager::scanInstalledProducts()
-{
-    Placeholders::record("PluginManager::scanInstalledProducts");
-    return {{"vtCrestor", false}, {"vtMeldra", false}};
-}
-
-void PluginManager::applyChanges(const std::map<std::string, bool>& selection, const std::map<std::string, bool>&)
-{
-    Placeholders::record("PluginManager::applyChanges " + std::to_string(selection.size()));
-}
-
 HUIConfigController::HUIConfigController() = default;
 
 HUIConfigController::~HUIConfigController()

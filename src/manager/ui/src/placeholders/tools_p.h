@@ -24,23 +24,6 @@ public:
     PlaceholderDialog(wxWindow* parent, const std::string& name);
 };
 
-/// The plug-in selector dialog (stand-in).
-class JOXSAPluginSelector : public PlaceholderDialog {
-public:
-    JOXSAPluginSelector(wxWindow* parent, bool adminMode, bool installFlow);
-};
-
-/// The plug-in installer (stand-in).
-class PluginManager {
-public:
-    static PluginManager* getInstance();
-    void removePluginsFolder();
-    void refreshScan();
-    std::map<std::string, bool> getProductSelection();
-    std::map<std::string, bool> scanInstalledProducts();
-    void applyChanges(const std::map<std::string, bool>& selection, const std::map<std::string, bool>& installed);
-};
-
 /// The external-controller configuration (stand-in): keeps its mode and
 /// its mapping rows; a learn runs on a thread of its own until it is
 /// stopped or `finishLearning` reports a key.

@@ -1,0 +1,287 @@
+// The plug-in manager's session side: states between the plug-ins and the
+// open session, the comparison that tells unsaved changes, and the
+// connection queries.
+#include <host/vst3_plugin_manager.h>
+
+#include <host/plugin_provider.h>
+#include <host/session_manager.h>
+
+#include <core/connection/connection_entry.h>
+#include <core/logger/log.h>
+#include <plugin_controller/iplugin_controller.h>
+#include <plugin_model/default_parameter_config.h>
+#include <plugin_model/iparam_container.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace JOX {
+
+using Steinberg::IPtr;
+using Steinberg::Vst::IEditController;
+
+namespace {
+
+IPtr<IEditController> controllerOf(VST3PluginManager::Provider& provider)
+{
+    return IPtr<IEditController>::adopt(provider.getController());
+}
+
+VST3PluginManager::DeviceRequest requestOf(const ConnectionEntry& unit)
+{
+    return {unit.getElementId(), unit.getHWType(),   VST3PluginManager::wholeUnit,
+            unit.getVendorId(),  unit.getSlot(),     unit.getHWVersion()};
+}
+
+} // namespace
+
+void VST3PluginManager::loadSessionStates(IConnectionManager* connections)
+{
+    std::vector<Provider*> handled;
+    for (const ConnectionEntry& unit : units(connections)) {
+        const std::uint32_t id = unit.getElementId();
+        Provider* provider = findFirstProvider(id);
+        if (provider == nullptr) {
+            JOX_LOG(LogLevel::Info, "Can't find plugin provider for ID: " << id);
+            continue;
+        }
+        if (std::find(handled.begin(), handled.end(), provider) != handled.end()) {
+            JOX_LOG(LogLevel::Info, "This Plugin Provider is a duplicate, ID: " << id);
+            continue;
+        }
+        bool switched = false;
+        syncDevice(requestOf(unit), Direction::Load, switched);
+        if (!switched)
+            continue;
+        if (Provider* now = findFirstProvider(id))
+            handled.push_back(now);
+        else
+            JOX_LOG(LogLevel::Error, "Something went wrong! After switching to duplicated provider solution, can't "
+                                     "find provider for ID: "
+                                         << id);
+    }
+}
+
+void VST3PluginManager::storeSessionStates(IConnectionManager* connections)
+{
+    for (const ConnectionEntry& unit : units(connections)) {
+        if (findFirstProvider(unit.getElementId()) == nullptr) {
+            JOX_LOG(LogLevel::Info, "Can't find plugin provider for ID: " << unit.getElementId());
+            continue;
+        }
+        bool switched = false;
+        syncDevice(requestOf(unit), Direction::Store, switched);
+    }
+}
+
+void VST3PluginManager::syncDevice(const DeviceRequest& device, Direction direction, bool& switchedToStereo)
+{
+    Provider* provider = findFirstProvider(device.id);
+    if (provider == nullptr) {
+        JOX_LOG(LogLevel::Info, "Can't find plugin provider for ID: " << device.id);
+        return;
+    }
+    if (session_ == nullptr)
+        return;
+    const auto id = static_cast<std::int32_t>(device.id);
+    SessionElement record;
+    PluginStream* stream = session_->getChunkStream(id, device.channel, device.vendorId, device.slot, device.hwType,
+                                                    device.hwVersion, nullptr, nullptr, &record,
+                                                    direction == Direction::Store);
+    IPtr<IEditController> controller = controllerOf(*provider);
+    if (stream == nullptr || !controller)
+        return;
+    if (direction == Direction::Store) {
+        session_->setPluginMode(id, device.channel, device.vendorId, static_cast<std::uint32_t>(provider->mode()));
+        if (provider->leftId() != noUnit && provider->rightId() != noUnit)
+            session_->setStereoPair(id, device.channel, device.vendorId, provider->leftId(), provider->rightId());
+        controller->getState(stream);
+        return;
+    }
+    if (record.pluginMode != 255 && static_cast<int>(record.pluginMode) != provider->mode()) {
+        JOX_LOG(LogLevel::Info, "Plugin mode is different during loading. Performing Switch operation.");
+        createRelatedPlugins(device.hwType, device.hwVersion, static_cast<int>(record.pluginMode), record.pairFirstId,
+                             record.pairSecondId);
+        if (record.pluginMode == 1)
+            switchedToStereo = true;
+        provider = findFirstProvider(device.id);
+        if (provider == nullptr) {
+            JOX_LOG(LogLevel::Error, "Can't find plugin provider for ID: " << device.id
+                                                                           << " SOMETHING WENT WRONG DURING PLUGIN SWITCH!");
+            return;
+        }
+        controller = controllerOf(*provider);
+        if (!controller) {
+            JOX_LOG(LogLevel::Error, "Can't get VSTController for ID: " << device.id
+                                                                        << " SOMETHING WENT WRONG DURING PLUGIN SWITCH!");
+            return;
+        }
+    }
+    controller->setState(stream);
+    if (IPluginController* own = provider->getJOXPluginController()) {
+        const bool pair = record.pluginMode == 1 && provider->leftId() != noUnit && provider->rightId() != noUnit;
+        assignUnit(*own, {pair ? provider->leftId() : device.id, pair ? provider->rightId() : noUnit, wholeUnit,
+                          !connectOnAdd_});
+    }
+    stream->clear();
+    controller->getState(stream);
+}
+
+bool VST3PluginManager::pluginDiffers(const ConnectionEntry& unit, Provider& provider)
+{
+    const std::uint32_t id = unit.getElementId();
+    IPtr<IEditController> controller = controllerOf(provider);
+    if (!controller) {
+        JOX_LOG(LogLevel::Error, "No controller! This shouldn't happen!");
+        return false;
+    }
+    if (session_ == nullptr || !session_->hasChunk(static_cast<std::int32_t>(id), wholeUnit, unit.getVendorId())) {
+        JOX_LOG(LogLevel::Trace, "No stream in memory, session is modified.");
+        return true;
+    }
+    auto* current = new PluginStream;
+    controller->getState(current);
+    const bool differs = session_->compareChunkState(static_cast<std::int32_t>(id), wholeUnit, unit.getVendorId(),
+                                                     unit.getSlot(), current) != 0;
+    current->release();
+    if (differs)
+        JOX_LOG(LogLevel::Debug, "Chunk is not the same in memory for ID: " << id);
+    return differs;
+}
+
+bool VST3PluginManager::differsFromSession(IConnectionManager* connections)
+{
+    std::vector<Provider*> handled;
+    for (const ConnectionEntry& unit : units(connections)) {
+        Provider* provider = findFirstProvider(unit.getElementId());
+        if (provider == nullptr) {
+            JOX_LOG(LogLevel::Trace, "Can't find plugin provider for ID: " << unit.getElementId());
+            continue;
+        }
+        if (std::find(handled.begin(), handled.end(), provider) != handled.end()) {
+            JOX_LOG(LogLevel::Trace, "This Plugin Provider is a duplicate, ID: " << unit.getElementId());
+            continue;
+        }
+        if (pluginDiffers(unit, *provider))
+            return true;
+        handled.push_back(provider);
+    }
+    if (session_ == nullptr)
+        return !providers_.empty();
+    const auto inSession = session_->getDevices(false);
+    for (const auto& [id, channels] : providers_)
+        if (inSession.count(static_cast<std::int32_t>(id)) == 0)
+            return true;
+    return false;
+}
+
+bool VST3PluginManager::hasDevice(std::uint32_t id) const
+{
+    auto found = providers_.find(id);
+    return found != providers_.end() && !found->second.empty();
+}
+
+bool VST3PluginManager::isPluginAvailable(std::uint16_t hwType, std::uint16_t hwVersion) const
+{
+    return host_->hasEntry(hwType, hwVersion);
+}
+
+int VST3PluginManager::getDeviceLayout(std::uint32_t id) const
+{
+    const Provider* provider = findFirstProvider(id);
+    return provider != nullptr ? provider->mode() : 255;
+}
+
+double VST3PluginManager::roundToDecimals(double x, int n)
+{
+    const double factor = n > 0 ? std::pow(10.0, n) : 1.0;
+    if (x > 0)
+        x = std::floor(factor * x + 0.5) / factor;
+    else if (x < 0)
+        x = std::ceil(factor * x - 0.5) / factor;
+    return x == 0 ? 0.0 : x;
+}
+
+bool VST3PluginManager::isDeviceConnected(std::uint32_t id)
+{
+    Provider* provider = findFirstProvider(id);
+    IPluginController* own = provider != nullptr ? provider->getJOXPluginController() : nullptr;
+    if (own == nullptr)
+        return false;
+    bool connected = false;
+    if (own->isDeviceConnected(connected))
+        return connected;
+    IParamContainer* container = own->getParamContainer();
+    DefaultParameterConfig config;
+    if (container == nullptr || !container->getParameterConfig(103, config))
+        return false;
+    const double plain = roundToDecimals(
+        config.getMin() + (config.getMax() - config.getMin()) * container->getParameterValue(103), config.getPrecision());
+    return static_cast<std::uint16_t>(static_cast<int>(plain)) < 3;
+}
+
+bool VST3PluginManager::toggleDeviceConnection(std::uint32_t id)
+{
+    Provider* provider = findFirstProvider(id);
+    if (provider == nullptr) {
+        JOX_LOG(LogLevel::Warning, "toggleDeviceConnection: no provider for ID " << id);
+        return false;
+    }
+    IPluginController* own = provider->getJOXPluginController();
+    if (own == nullptr) {
+        JOX_LOG(LogLevel::Warning, "toggleDeviceConnection: no controller for ID " << id);
+        return false;
+    }
+    JOX_LOG(LogLevel::Info, "toggleDeviceConnection: toggling connection for ID " << id);
+    own->setParamNormalizedEntry(105, 1.0, false, true, false);
+    return true;
+}
+
+void VST3PluginManager::disconnectAllDevices()
+{
+    std::vector<std::uint32_t> ids;
+    for (const auto& [id, channels] : providers_)
+        ids.push_back(id);
+    for (const std::uint32_t id : ids)
+        if (isDeviceConnected(id))
+            toggleDeviceConnection(id);
+}
+
+IParamContainer* VST3PluginManager::getParameterAccess(std::uint32_t id)
+{
+    Provider* provider = findFirstProvider(id);
+    IPluginController* own = provider != nullptr ? provider->getJOXPluginController() : nullptr;
+    return own != nullptr ? own->getParamContainer() : nullptr;
+}
+
+std::map<std::uint32_t, std::string> VST3PluginManager::getParameterNames(std::uint32_t id)
+{
+    Provider* provider = findFirstProvider(id);
+    return provider != nullptr ? provider->getParameterNames() : std::map<std::uint32_t, std::string>();
+}
+
+bool VST3PluginManager::isChannelPaired(std::uint32_t id, std::uint8_t channel)
+{
+    Provider* provider = findProvider(id, channel);
+    if (provider == nullptr)
+        provider = findFirstProvider(id);
+    IPluginController* own = provider != nullptr ? provider->getJOXPluginController() : nullptr;
+    return own != nullptr && own->isDawAware(channel);
+}
+
+void VST3PluginManager::setParameterFromMidi(std::uint32_t id, std::uint8_t parameterId, std::uint8_t value)
+{
+    Provider* provider = findFirstProvider(id);
+    IPluginController* own = provider != nullptr ? provider->getJOXPluginController() : nullptr;
+    if (own == nullptr)
+        return;
+    IPtr<IEditController> controller = controllerOf(*provider);
+    IParamContainer* container = own->getParamContainer();
+    DefaultParameterConfig config;
+    if (!controller || container == nullptr || !container->getParameterConfig(parameterId, config))
+        return;
+    controller->setParamNormalized(parameterId, std::clamp(value / 127.0, 0.0, 1.0));
+}
+
+} // namespace JOX

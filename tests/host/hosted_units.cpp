@@ -1,0 +1,156 @@
+#include "hosted_units.h"
+
+#include <host/plugin_provider.h>
+
+#include <runtime/runtime_options.h>
+#include <runtime/simulation_control.h>
+#include <runtime/vexo_context.h>
+#include <runtime/vexo_context_ext.h>
+
+#include <test_support/temp_data_folder.h>
+#include <test_support/wait.h>
+
+#include <vst3/iedit_controller.h>
+#include <vst3/kit/fobject.h>
+
+#include <filesystem>
+
+namespace vexo::test::host {
+
+namespace {
+
+constexpr std::uint8_t wholeUnitAddress = 250;
+
+std::string installedBundle(const std::string& bundle)
+{
+    return vexo::test::dataFolder() + "vst3/" + std::filesystem::path(bundle).filename().string();
+}
+
+} // namespace
+
+std::optional<std::uint16_t> unitValueOf(std::uint32_t unitId, std::uint8_t address)
+{
+    JOX::SimulatedLinkState state;
+    if (!JOX::SimulationControl::linkState(unitId, state) || state.values.count(wholeUnitAddress) == 0)
+        return std::nullopt;
+    const auto& values = state.values.at(wholeUnitAddress);
+    const auto it = values.find(address);
+    return it == values.end() ? std::nullopt : std::optional<std::uint16_t>(it->second);
+}
+
+bool unitHolds(std::uint32_t unitId, std::uint8_t address, std::uint16_t value)
+{
+    JOX::SimulatedLinkState state;
+    if (!JOX::SimulationControl::linkState(unitId, state))
+        return false;
+    if (state.values.count(wholeUnitAddress) != 0 && state.values.at(wholeUnitAddress).count(address) != 0)
+        return state.values.at(wholeUnitAddress).at(address) == value;
+    if (state.states.count(wholeUnitAddress) == 0)
+        return false;
+    const auto& setups = state.states.at(wholeUnitAddress);
+    const auto bytes = setups.bytes.find(setups.activeSetup);
+    if (bytes != setups.bytes.end() && bytes->second.count(address) != 0)
+        return bytes->second.at(address) == value;
+    const auto words = setups.words.find(setups.activeSetup);
+    return words != setups.words.end() && words->second.count(address) != 0 && words->second.at(address) == value;
+}
+
+bool unitPaired(std::uint32_t unitId)
+{
+    JOX::SimulatedLinkState state;
+    return JOX::SimulationControl::linkState(unitId, state) && state.primaryClients.count(wholeUnitAddress) != 0;
+}
+
+std::size_t crestorEndCount()
+{
+    namespace fs = std::filesystem;
+    std::size_t count = 0;
+    const std::string needle = "Module vtCrestor UNLOADED";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(vexo::test::dataFolder() + "logs", error)) {
+        if (entry.path().filename().string().rfind("vtCrestor", 0) != 0)
+            continue;
+        const std::string text = vexo::test::readTextFile(entry.path().string());
+        for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+            ++count;
+    }
+    return count;
+}
+
+bool HostedUnits::pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return condition();
+        loop->fireTimers();
+        loop->dispatchReadyFds(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void HostedUnits::SetUp()
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(vexo::test::dataFolder() + "vst3");
+    fs::copy(bundle_, installedBundle(bundle_), fs::copy_options::recursive);
+    vexo::test::writeDataFile("config/joxconfig.xml",
+                              "<jox-config><core><memory-sync>1</memory-sync></core><plugins><plugin HWType=\"24\" "
+                              "HWVersion=\"1\"><vst3>" +
+                                  fs::path(bundle_).filename().string() + "</vst3>" + pluginExtra_ +
+                                  "</plugin></plugins></jox-config>");
+    JOX::RuntimeOptions options;
+    options.mode = JOX::RuntimeOptions::Mode::Direct;
+    options.scenarioText = "unit id=1000 type=1\n"
+                           "unit id=2001 type=24 parent=1000 slot=0\n"
+                           "unit id=2002 type=24 parent=1000 slot=1\n";
+    ASSERT_TRUE(JOX::VexoContextExt::configure(options));
+    connections = JOX::VexoContext::getConnectionManager();
+    ASSERT_NE(connections, nullptr);
+    ASSERT_TRUE(connections->setup(0, 0, "sa", 0));
+    ASSERT_TRUE(connections->start());
+    ASSERT_TRUE(vexo::test::waitUntil([&] {
+        std::shared_ptr<JOX::ConnectionEntry[]> units;
+        std::uint16_t count = 0;
+        connections->getConnectedUnits(units, 0xFFFE, 255, 0xFFFF, count);
+        return count == 3;
+    }));
+    ASSERT_TRUE(session.createSession(sessionPath(), true));
+    manager.host().setRunLoop(loop);
+    manager.setSessionManager(&session);
+    manager.discover();
+    ASSERT_TRUE(manager.isPluginAvailable(kCrestorType, 1));
+}
+
+void HostedUnits::TearDown()
+{
+    manager.shutdown();
+    manager.host().setRunLoop(nullptr);
+    loop->release();
+    if (connections != nullptr)
+        connections->release();
+}
+
+std::string HostedUnits::sessionPath() const
+{
+    return vexo::test::dataFolder() + "workspace.joxp";
+}
+
+double HostedUnits::valueOf(std::uint32_t unitId, std::uint32_t id)
+{
+    auto* provider = manager.findFirstProvider(unitId);
+    if (provider == nullptr)
+        return -1;
+    auto controller = Steinberg::IPtr<Steinberg::Vst::IEditController>::adopt(provider->getController());
+    return controller->getParamNormalized(id);
+}
+
+void HostedUnits::setValue(std::uint32_t unitId, std::uint32_t id, double normalized)
+{
+    auto* provider = manager.findFirstProvider(unitId);
+    ASSERT_NE(provider, nullptr);
+    auto controller = Steinberg::IPtr<Steinberg::Vst::IEditController>::adopt(provider->getController());
+    ASSERT_EQ(controller->setParamNormalized(id, normalized), Steinberg::kResultOk);
+}
+
+} // namespace vexo::test::host
