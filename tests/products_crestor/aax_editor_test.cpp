@@ -1,7 +1,8 @@
 // vtCrestor's AAX editor in the AAX test host: the window opens in the
 // host's X11 container at the product's standard size, leaves with the
-// container, opens again in the next one, and hands a control click held
-// with Ctrl+Alt+Super to the host.
+// container, opens again in the next one and in the same one given again,
+// and hands a control click held with Ctrl+Alt+Super to the host, Ctrl and
+// Super also when only the editor's window saw them.
 #include "aax_fixtures.h"
 #include "x_input.h"
 #include "x_parent.h"
