@@ -5,6 +5,7 @@
 #include "x_parent.h"
 
 #include <frame_view/app_view.h>
+#include <frame_view/ijox_custom_key_handler.h>
 #include <frame_view/ijox_gui_listeners.h>
 
 #include <test_support/run_program.h>
@@ -392,6 +393,72 @@ TEST_F(PanelTest, ShiftWheelAndKeysStepTheControlUnderThePointerOrTheOneLastTouc
         view->processEvents();
         c.check(recorder.calls);
     }
+}
+
+/// Records the window's modifier keys as "<text as codes> down|up". A
+/// repeat of the same event is recorded once: the handler follows whether
+/// a key is held, and the server may repeat a held key.
+class KeyRecorder : public JOX::IJOXCustomKeyHandler {
+public:
+    bool isAltKeyDown() override { return false; }
+    void onKeyEvent(std::string text, bool pressed) override
+    {
+        std::string codes;
+        for (const unsigned char c : text)
+            codes += std::to_string(static_cast<unsigned>(c)) + ".";
+        const std::string entry = (codes.empty() ? std::string("none") : codes) + (pressed ? " down" : " up");
+        if (keys.empty() || keys.back() != entry)
+            keys.push_back(entry);
+    }
+    std::vector<std::string> keys;
+};
+
+TEST_F(PanelTest, CtrlAndSuperOfTheWindowReachTheKeyHandlerOnPressAndRelease)
+{
+    open(CrestorType, 1306, 740);
+    view->getGUIController()->setControlValue(0, 22, 0.4f, "");
+    view->processEvents();
+    KeyRecorder handler;
+    view->registerCustomKeyHandler(&handler);
+    xdotool({"windowfocus", "--sync", std::to_string(view->windowId())});
+    struct Case {
+        const char* name;
+        std::vector<std::string> input;
+        std::vector<std::string> keys;
+    };
+    const std::vector<Case> cases{
+        {"left Ctrl", {"keydown", "Control_L", "keyup", "Control_L"}, {"17. down", "17. up"}},
+        {"right Ctrl", {"keydown", "Control_R", "keyup", "Control_R"}, {"17. down", "17. up"}},
+        {"left Super", {"keydown", "Super_L", "keyup", "Super_L"}, {"none down", "none up"}},
+        {"right Super", {"keydown", "Super_R", "keyup", "Super_R"}, {"none down", "none up"}},
+        {"Ctrl held over Super", {"keydown", "Control_L", "keydown", "Super_L", "keyup", "Super_L", "keyup", "Control_L"},
+         {"17. down", "none down", "none up", "17. up"}},
+        // A plain key is the panel's, and Shift is the panel's fine step.
+        {"Up, Shift and Alt are not the handler's", {"key", "Up", "key", "shift", "key", "alt"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handler.keys.clear();
+        // A marker press after the case's input: everything before it has
+        // been handled once it shows.
+        std::vector<std::string> input = c.input;
+        input.insert(input.end(), {"keydown", "Control_L", "keyup", "Control_L"});
+        ASSERT_NO_FATAL_FAILURE(xdotool(input));
+        ASSERT_TRUE(pumpUntil([&] { return handler.keys.size() >= c.keys.size() + 2; }));
+        view->processEvents();
+        std::vector<std::string> expected = c.keys;
+        expected.insert(expected.end(), {"17. down", "17. up"});
+        EXPECT_EQ(handler.keys, expected);
+    }
+    // Unregistered: the keys go nowhere, and nothing calls back.
+    view->registerCustomKeyHandler(nullptr);
+    handler.keys.clear();
+    recorder.calls.clear();
+    const PanelItemInfo trim = item("Input Trim");
+    ASSERT_NO_FATAL_FAILURE(xdotool({"keydown", "Control_L", "keyup", "Control_L", "mousemove", "--sync",
+                                     std::to_string(midX(trim)), std::to_string(midY(trim)), "key", "Up"}));
+    EXPECT_TRUE(pumpCalls(1)) << "the Up after them arrived";
+    EXPECT_TRUE(handler.keys.empty());
 }
 
 TEST_F(PanelTest, ARefreshRepaintsOnlyWhatChangedAndAScaleChangeRedrawsAtTheNewSize)

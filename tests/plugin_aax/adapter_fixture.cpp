@@ -81,7 +81,8 @@ void AdapterTest::TearDown()
     product.reset();
 }
 
-std::unique_ptr<aax::AaxInstance> AdapterTest::makeInstance(const std::string& effect, bool automation)
+std::unique_ptr<aax::AaxInstance> AdapterTest::makeInstance(const std::string& effect, bool automation,
+                                                            std::int32_t layout)
 {
     const aax::RecordedEffect* found = nullptr;
     for (const auto& e : registration.effects)
@@ -94,7 +95,7 @@ std::unique_ptr<aax::AaxInstance> AdapterTest::makeInstance(const std::string& e
     static SteppedClock* currentClock = nullptr;
     static std::int32_t currentLayout = 0;
     currentClock = &clock;
-    currentLayout = effect == kMono ? 0 : 2;
+    currentLayout = layout >= 0 ? layout : effect == kMono ? 0 : 2;
     withClock.procs[AAX::ProcPtrEffectParameters] = reinterpret_cast<void*>(+[]() -> AAX_IEffectParameters* {
         return new JOX::AAXGenericParameters(currentLayout, currentClock);
     });

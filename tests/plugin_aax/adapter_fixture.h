@@ -65,7 +65,10 @@ protected:
     void TearDown() override;
 
     static ProductOptions productOptions();
-    std::unique_ptr<aax::AaxInstance> makeInstance(const std::string& effect = kMono, bool automation = true);
+    /// `layout` overrides the parameters object's layout code (default: 0
+    /// for the mono effect, 2 for the stereo one).
+    std::unique_ptr<aax::AaxInstance> makeInstance(const std::string& effect = kMono, bool automation = true,
+                                                   std::int32_t layout = -1);
     /// The adapter's objects of `instance` (this process's classes).
     static JOX::AAXGenericParameters& parametersOf(aax::AaxInstance& instance);
     static JOX::AAXGUIController& controllerOf(aax::AaxInstance& instance);

@@ -4,11 +4,14 @@
 
 #include <plugin_aax/preset_manager.h>
 
+#include <plugin_model/app_context.h>
 #include <plugin_model/iparam_container.h>
+#include <plugin_model/param_linker_emb_wrapper.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -175,3 +178,82 @@ TEST_F(AaxChunks, AChunkDeclaringNoBytesOrCutShortChangesNothing)
 }
 
 } // namespace
+
+// A product whose channels always link in pairs: every parameter of channel
+// 0 and its copy 2000 ids up take the same value on a linked change.
+constexpr std::uint32_t PartnerOffset = 2000;
+
+class PairLinker : public JOX::ParamLinkerEmbWrapper {
+public:
+    PairLinker()
+        : JOX::ParamLinkerEmbWrapper(
+              PartnerOffset, 2, 255, 255, 255, 0, 4, [](const JOX::LinkedValuesRequest&) { return true; },
+              [](std::uint8_t, std::uint32_t&) { return false; })
+    {
+    }
+    bool processChange(const JOX::ParamChangeRequest& request, const JOX::IParamContainer&,
+                       std::map<std::uint32_t, double>& changes, JOX::INotifyManager*, bool& handledBySelection) override
+    {
+        handledBySelection = false;
+        const std::uint32_t partner =
+            request.id >= PartnerOffset ? request.id - PartnerOffset : request.id + PartnerOffset;
+        changes[request.id] = request.value;
+        changes[partner] = request.value;
+        return true;
+    }
+};
+
+class PairLinkerFactory : public JOX::IFactory<JOX::IParamLinker> {
+public:
+    std::unique_ptr<JOX::IParamLinker> create() override { return std::make_unique<PairLinker>(); }
+};
+
+class AaxLinkedChunks : public AdapterTest {
+protected:
+    static ProductOptions linkedOptions()
+    {
+        ProductOptions options = productOptions();
+        options.channels = 2;
+        return options;
+    }
+    AaxLinkedChunks() : AdapterTest(linkedOptions())
+    {
+        JOX::AppContext::get().registerBean<JOX::IFactory<JOX::IParamLinker>>(JOX::BeanKeys::ParamLinker,
+                                                                             std::make_unique<PairLinkerFactory>());
+    }
+    /// A two-channel instance (the stereo effect in the Stereo layout).
+    std::unique_ptr<aax::AaxInstance> makeLinked() { return makeInstance(kStereo, true, 1); }
+};
+
+TEST_F(AaxLinkedChunks, ARestoredChunkSetsEachOfALinkedPairAndNeitherFollowsTheOther)
+{
+    constexpr std::uint32_t first = ProductRow;
+    constexpr std::uint32_t partner = ProductRow + PartnerOffset;
+    auto target = makeLinked();
+    ASSERT_TRUE(target && target->ready());
+    // The pair is linked in this instance: a host edit of one moves both.
+    const auto hostEditLinks = [&](double value) {
+        SCOPED_TRACE("a host edit at " + std::to_string(value));
+        ASSERT_EQ(target->setParameter("P0", value), AAX_SUCCESS);
+        EXPECT_DOUBLE_EQ(coreValue(*target, first), value);
+        EXPECT_DOUBLE_EQ(coreValue(*target, partner), value) << "the partner follows a host edit";
+    };
+    ASSERT_NO_FATAL_FAILURE(hostEditLinks(0.25));
+
+    // A state in which the pair differs, written without the linker.
+    auto source = makeLinked();
+    ASSERT_TRUE(source && source->ready());
+    JOX::IParamContainer& written = *controllerOf(*source).getParamContainer();
+    written.setParameterValue(first, 0.5);
+    written.setParameterValue(partner, 0.75);
+    const auto chunk = source->saveChunk();
+    ASSERT_TRUE(chunk);
+
+    ASSERT_EQ(target->restoreChunk(*chunk), AAX_SUCCESS);
+    EXPECT_DOUBLE_EQ(coreValue(*target, first), 0.5);
+    EXPECT_DOUBLE_EQ(coreValue(*target, partner), 0.75) << "the partner did not follow the restore of its pair";
+    EXPECT_DOUBLE_EQ(target->parameter("P0"), 0.5);
+    EXPECT_DOUBLE_EQ(target->parameter("P0_2"), 0.75);
+    // Only the restore is unlinked: edits link again afterwards.
+    ASSERT_NO_FATAL_FAILURE(hostEditLinks(1.0));
+}

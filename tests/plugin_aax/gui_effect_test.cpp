@@ -1,5 +1,7 @@
 // The GUI object's host-facing rules without a window: the host's answer
-// to a resize decides, and the automation shortcut needs the whole chord.
+// to a resize decides, the automation shortcut needs the whole chord, the
+// window's own Ctrl and Super stay held until released, and a nested
+// attach is refused.
 #include "adapter_fixture.h"
 
 #include <plugin_aax/gui_effect.h>
@@ -74,6 +76,88 @@ TEST_F(AaxGuiEffect, OnlyTheWholeChordOnABeginGoesToTheHost)
     }
     EXPECT_TRUE(container.mouseDowns.empty());
     (void)effect.SetViewContainer(nullptr);
+}
+
+TEST_F(AaxGuiEffect, TheWindowsCtrlAndSuperKeysAreHeldUntilReleasedOrTheViewGoes)
+{
+    aax::TestViewContainer container(AAX::ViewContainerWindowsHandle, nullptr);
+    JOX::SlintGUIEffect effect(0, nullptr);
+    (void)effect.SetViewContainer(&container);
+    const std::string ctrl(1, '\x11');
+    struct Step {
+        const char* name;
+        std::string text;
+        bool pressed;
+        bool ctrlHeld, superHeld;
+    };
+    const Step steps[] = {
+        {"Ctrl down", ctrl, true, true, false},
+        {"Super down", "", true, true, true},
+        {"another key: ignored", "a", true, true, true},
+        {"two Ctrl codes are no Ctrl", ctrl + ctrl, false, true, true},
+        {"Ctrl up", ctrl, false, false, true},
+        {"Super up", "", false, false, false},
+        {"Ctrl and Super down again", ctrl, true, true, false},
+        {"Super down again", "", true, true, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        effect.onKeyEvent(step.text, step.pressed);
+        EXPECT_EQ(effect.ctrlHeld(), step.ctrlHeld);
+        EXPECT_EQ(effect.superHeld(), step.superHeld);
+    }
+    // The view removed: nothing stays held for the next one.
+    (void)effect.SetViewContainer(nullptr);
+    EXPECT_FALSE(effect.ctrlHeld());
+    EXPECT_FALSE(effect.superHeld());
+}
+
+TEST_F(AaxGuiEffect, AltComesFromTheContainer)
+{
+    JOX::SlintGUIEffect effect(0, nullptr);
+    EXPECT_FALSE(effect.isAltKeyDown()) << "no container";
+    aax::TestViewContainer container(AAX::ViewContainerWindowsHandle, nullptr);
+    (void)effect.SetViewContainer(&container);
+    struct Case {
+        const char* name;
+        std::uint32_t modifiers;
+        bool alt;
+    };
+    const Case cases[] = {{"none", 0, false},
+                          {"Alt", AAX::ModifierAlt, true},
+                          {"Ctrl+Super", AAX::ModifierCtrl | AAX::ModifierSuper, false},
+                          {"all three", AAX::ModifierCtrl | AAX::ModifierAlt | AAX::ModifierSuper, true}};
+    for (const Case& c : cases) {
+        container.modifiers = c.modifiers;
+        EXPECT_EQ(effect.isAltKeyDown(), c.alt) << c.name;
+    }
+    (void)effect.SetViewContainer(nullptr);
+}
+
+TEST_F(AaxGuiEffect, AnAttachWhileOneRunsIsSkippedAndChangesNothing)
+{
+    auto instance = makeInstance();
+    ASSERT_TRUE(instance && instance->ready());
+    JOX::IPluginController* controller = parametersOf(*instance).getPluginController();
+    ASSERT_NE(controller, nullptr);
+    JOX::SlintGUIEffect effect(0, nullptr);
+    struct Case {
+        const char* name;
+        bool running;
+        JOX::IPluginController* boundAfter;
+    };
+    const Case cases[] = {{"an attach running: skipped", true, nullptr},
+                          {"none running: the controller is bound", false, controller}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // No window: the attach binds the controller and opens nothing.
+        JOX::AAXSlintEditor editor(effect, true);
+        editor.setAttachInProgress(c.running);
+        editor.attached(nullptr, controller);
+        EXPECT_EQ(editor.getController(), c.boundAfter);
+        EXPECT_FALSE(editor.isAttached());
+        EXPECT_EQ(editor.isAttachInProgress(), c.running) << "the running attach still owns the flag";
+    }
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <chrono>
@@ -330,3 +331,110 @@ TEST(MinimumSize, OnlyWindowTypesOneAndTwoHaveAMinimum)
 }
 
 } // namespace
+
+// The re-attach life cycle: a deferred create opens the window at once but
+// leaves the controller's steps to `finishControllerAttach`; the partial
+// teardown closes the window and lets the same GUI open again.
+std::size_t countOf(const std::vector<std::string>& calls, const std::string& text)
+{
+    return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), text));
+}
+
+TEST_F(SlintGUITest, ADeferredCreateWaitsForTheControllerStepsUntilTheFinish)
+{
+    FakeController controller(false);
+    wire(controller);
+    gui->create(parent.handle(), true);
+    ASSERT_TRUE(gui->isAttached()) << "the window counts as attached at once";
+    EXPECT_TRUE(window->isOpen());
+    EXPECT_EQ(parent.childCount(), 1u);
+    EXPECT_TRUE(gui->isControllerAttachPending());
+    EXPECT_FALSE(controller.called("guiAttached"));
+    EXPECT_FALSE(controller.called("guiInitCurrentParams"));
+    EXPECT_EQ(countOf(proxy->calls, "initialize"), 0u);
+
+    gui->finishControllerAttach();
+    EXPECT_FALSE(gui->isControllerAttachPending());
+    EXPECT_EQ(countOf(controller.calls, "guiAttached"), 1u);
+    EXPECT_EQ(countOf(controller.calls, "guiInitCurrentParams"), 1u);
+    EXPECT_EQ(countOf(proxy->calls, "initialize"), 1u);
+
+    // Nothing deferred any more: a second finish does nothing.
+    const auto calls = controller.calls;
+    gui->finishControllerAttach();
+    EXPECT_EQ(controller.calls, calls);
+    EXPECT_EQ(countOf(proxy->calls, "initialize"), 1u);
+    gui->destroy();
+}
+
+TEST_F(SlintGUITest, AFinishWithoutControllerOrWindowWaitsAndCompletesOnceBothAreThere)
+{
+    FakeController controller(false);
+    wire(controller);
+    gui->setController(nullptr);
+    gui->create(parent.handle(), true);
+    ASSERT_TRUE(gui->isAttached()) << "a deferred create needs no controller yet";
+    gui->finishControllerAttach();
+    EXPECT_TRUE(gui->isControllerAttachPending()) << "no controller: still waiting";
+    EXPECT_EQ(countOf(proxy->calls, "initialize"), 0u);
+
+    gui->setController(&controller);
+    gui->finishControllerAttach();
+    EXPECT_FALSE(gui->isControllerAttachPending());
+    EXPECT_TRUE(controller.called("guiAttached"));
+    gui->destroy();
+
+    // Without a window neither create nor finish does anything.
+    FakeController other(false);
+    gui = std::make_unique<TestGUI>();
+    gui->setController(&other);
+    gui->create(parent.handle(), true);
+    gui->finishControllerAttach();
+    EXPECT_FALSE(gui->isAttached());
+    EXPECT_TRUE(other.calls.empty());
+}
+
+TEST_F(SlintGUITest, APartialTeardownClosesTheWindowAndTheSameGUIOpensAgain)
+{
+    FakeController controller(false);
+    wire(controller);
+    XParent second;
+    struct Round {
+        const char* name;
+        XParent& parentWindow;
+        bool deferred;
+    };
+    const Round rounds[] = {{"first opening", parent, false},
+                            {"reopened deferred in another parent", second, true},
+                            {"reopened deferred in the first parent again", parent, true}};
+    std::size_t round = 0;
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.name);
+        ++round;
+        gui->create(r.parentWindow.handle(), r.deferred);
+        if (r.deferred)
+            gui->finishControllerAttach();
+        ASSERT_TRUE(gui->isAttached());
+        EXPECT_TRUE(window->isOpen());
+        EXPECT_EQ(r.parentWindow.childCount(), 1u);
+        EXPECT_EQ(loop.running(), 2u) << "the refresh and the meter timers run";
+        EXPECT_EQ(countOf(controller.calls, "guiAttached"), round);
+        EXPECT_EQ(countOf(proxy->calls, "initialize"), round);
+
+        gui->teardownAttachedView();
+        EXPECT_FALSE(gui->isAttached());
+        EXPECT_FALSE(gui->isTornDown()) << "a partial teardown is not final";
+        EXPECT_FALSE(window->isOpen());
+        EXPECT_EQ(r.parentWindow.childCount(), 0u);
+        EXPECT_EQ(loop.running(), 0u) << "no tick reaches a closed window";
+        EXPECT_EQ(countOf(controller.calls, "unregisterNotifyManager"), round);
+        EXPECT_EQ(proxy->calls.back(), "release");
+        EXPECT_EQ(gui->getSlintWindow(), window) << "the window object stays for the next create";
+    }
+    // The full teardown after a partial one is still final.
+    gui->destroy();
+    EXPECT_TRUE(gui->isTornDown());
+    gui->create(parent.handle(), true);
+    EXPECT_FALSE(gui->isAttached());
+    EXPECT_EQ(parent.childCount(), 0u);
+}

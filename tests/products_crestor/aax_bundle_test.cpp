@@ -240,6 +240,63 @@ TEST_F(CrestorAaxBundle, AStateSavedByOneInstanceRestoresEveryValueInAnother)
         EXPECT_NEAR(second.parameter(id), value, 1e-6) << id;
 }
 
+// The chunk holds an entry for each of the product's 41 parameters: the 32
+// host parameters carry their values, the 9 meters their reset value, as a
+// reading is the unit's and never part of a saved state.
+TEST_F(CrestorAaxBundle, TheChunkCarriesAll41ParametersWithTheMetersAtTheirResetValue)
+{
+    ASSERT_EQ(module->registerPlugin(), AAX_SUCCESS);
+    auto first = std::make_unique<aax::AaxInstance>(*module, aax::InstanceOptions{.effectId = crestor::kAaxMonoEffect});
+    ASSERT_TRUE(first->ready()) << first->error();
+    const auto meters = crestor::productMeters();
+    ASSERT_EQ(meters.size(), 9u);
+    // The one meter the host sees holds a live reading while the state is saved.
+    const std::string hostMeter = "COMP GR";
+    ASSERT_EQ(first->setParameter(hostMeter, 0.6), AAX_SUCCESS);
+    ASSERT_DOUBLE_EQ(first->parameter(hostMeter), 0.6);
+    std::map<std::uint32_t, double> set;
+    for (std::uint32_t id = 0; id < 32; ++id) {
+        const std::string identifier = crestor::aaxIdentifierOf(id);
+        ASSERT_FALSE(identifier.empty()) << id;
+        (void)first->setParameter(identifier, first->parameter(identifier) < 0.5 ? 1.0 : 0.0);
+        set[id] = first->parameter(identifier);
+    }
+    const auto chunk = first->saveChunk();
+    ASSERT_TRUE(chunk.has_value());
+    const auto carried = crestor::chunkValues(*chunk);
+    ASSERT_TRUE(carried.has_value());
+
+    std::size_t entries = 0;
+    for (const auto& [id, value] : set) {
+        ASSERT_EQ(carried->count(id), 1u) << "product parameter " << id;
+        EXPECT_NEAR(carried->at(id), value, 1e-6) << "product parameter " << id;
+        ++entries;
+    }
+    for (const auto& [id, meter] : meters) {
+        ASSERT_EQ(carried->count(id), 1u) << meter.name;
+        EXPECT_DOUBLE_EQ(carried->at(id), meter.defaultNormalized) << meter.name << ": its reset value, not the reading";
+        ++entries;
+    }
+    EXPECT_EQ(entries, 41u);
+
+    // Another reading saves the same state, byte for byte.
+    ASSERT_EQ(first->setParameter(hostMeter, 0.9), AAX_SUCCESS);
+    const auto again = first->saveChunk();
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(*again, *chunk) << "a meter reading is no part of the state";
+
+    // Restored: the 32 values arrive, and the meters are reset, whatever the
+    // second instance read before.
+    aax::AaxInstance second(*module, {.effectId = crestor::kAaxMonoEffect});
+    ASSERT_TRUE(second.ready()) << second.error();
+    ASSERT_EQ(second.setParameter(hostMeter, 0.3), AAX_SUCCESS);
+    ASSERT_DOUBLE_EQ(second.parameter(hostMeter), 0.3);
+    ASSERT_EQ(second.restoreChunk(*chunk), AAX_SUCCESS);
+    for (const auto& [id, value] : set)
+        EXPECT_NEAR(second.parameter(crestor::aaxIdentifierOf(id)), value, 1e-6) << id;
+    EXPECT_DOUBLE_EQ(second.parameter(hostMeter), meters.at(50).defaultNormalized) << "reset by the load";
+}
+
 TEST_F(CrestorAaxBundle, TheLibraryStartsOnceAndMayUnloadWhenEveryObjectIsGone)
 {
     // Counted from a fresh load: the log lines of earlier loads stay.

@@ -1,7 +1,8 @@
 // vtCrestor's AAX editor in the AAX test host: the window opens in the
 // host's X11 container at the product's standard size, leaves with the
-// container, opens again in the next one, and hands a control click held
-// with Ctrl+Alt+Super to the host.
+// container, opens again in the next one and in the same one given again,
+// and hands a control click held with Ctrl+Alt+Super to the host, Ctrl and
+// Super also when only the editor's window saw them.
 #include "aax_fixtures.h"
 #include "x_input.h"
 #include "x_parent.h"
@@ -9,6 +10,7 @@
 #include <frame_view/app_view.h>
 
 #include <test_support/log_capture.h>
+#include <test_support/run_program.h>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,23 @@ protected:
         window = AppView::findOpen(input.firstChild(parentId));
         ASSERT_NE(window, nullptr) << "the editor's window is the container's child";
         ASSERT_TRUE(instance->pumpUIUntil([&] { return !window->drawnItems().empty(); }, 10s));
+    }
+    /// Clicks the middle of `name` (a short press, no modifier in the
+    /// event) and waits until the host or the editor took it.
+    void click(const std::string& name, aax::TestViewContainer& container, unsigned long& time)
+    {
+        const PanelItemInfo knob = item(name);
+        const unsigned long w = window->windowId();
+        input.press(w, knob.x + knob.width / 2, knob.y + knob.height / 2, 1, time += 1000);
+        input.release(w, knob.x + knob.width / 2, knob.y + knob.height / 2, 1, time += 50);
+        ASSERT_TRUE(instance->pumpUIUntil([&] { return !container.mouseDowns.empty() || touched(name); }, 10s));
+    }
+    bool touched(const std::string& id)
+    {
+        for (const auto& event : instance->automation())
+            if (event.id == id && event.kind == aax::AutomationEvent::Touch)
+                return true;
+        return false;
     }
     PanelItemInfo item(const std::string& name)
     {
@@ -133,6 +152,98 @@ TEST_F(CrestorAaxEditor, AClickHeldWithCtrlAltSuperGoesToTheHostAndAnyOtherToThe
         } else {
             EXPECT_TRUE(container.mouseDowns.empty());
             EXPECT_TRUE(touched());
+        }
+    }
+}
+
+TEST_F(CrestorAaxEditor, AContainerGivenAgainWithoutRemovalReopensTheSameEditorBoundToTheController)
+{
+    aax::TestViewContainer container(AAX::ViewContainerX11Window, parent.handle());
+    ASSERT_NO_FATAL_FAILURE(open(container));
+    const std::shared_ptr<AppView> first = window;
+    const std::string trim = "Input Trim";
+    unsigned long time = 1000;
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("re-attach " + std::to_string(round));
+        // The host creates the view again in the container it already holds.
+        ASSERT_EQ(instance->setViewContainer(&container), AAX_SUCCESS);
+        EXPECT_EQ(parent.childCount(), 1u) << "the old window went, one new one came";
+        ASSERT_NO_FATAL_FAILURE(open(container));
+        EXPECT_EQ(window, first) << "the same editor and window object, reopened";
+        AAX_Point size;
+        ASSERT_EQ(instance->gui()->GetViewSize(&size), AAX_SUCCESS);
+        EXPECT_EQ(size.horz, 1306.0f);
+        EXPECT_EQ(size.vert, 740.0f);
+
+        // The reopened editor is bound: a click edits through the host.
+        container.mouseDowns.clear();
+        instance->clearAutomation();
+        ASSERT_NO_FATAL_FAILURE(click(trim, container, time));
+        EXPECT_TRUE(touched(trim));
+        EXPECT_TRUE(container.mouseDowns.empty());
+    }
+    // A removal after re-attaches is the full one: the next container gets
+    // a new editor.
+    ASSERT_EQ(instance->setViewContainer(nullptr), AAX_SUCCESS);
+    EXPECT_EQ(parent.childCount(), 0u);
+    aax::TestViewContainer next(AAX::ViewContainerX11Window, parent.handle());
+    ASSERT_NO_FATAL_FAILURE(open(next));
+    EXPECT_NE(window, first);
+}
+
+/// Real keys from the X server's test extension.
+void xdotool(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const auto run = vexo::test::runProgram(argv, {}, std::chrono::seconds(30));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+}
+
+TEST_F(CrestorAaxEditor, CtrlAndSuperHeldInTheEditorWindowCountForTheChordTheContainerMisses)
+{
+    aax::TestViewContainer container(AAX::ViewContainerX11Window, parent.handle());
+    ASSERT_NO_FATAL_FAILURE(open(container));
+    xdotool({"windowfocus", "--sync", std::to_string(window->windowId())});
+    const std::string trim = "Input Trim";
+    struct Case {
+        const char* name;
+        std::uint32_t containerModifiers;
+        std::vector<std::string> keysBefore;
+        std::vector<std::string> keysAfter;
+        bool toHost;
+    };
+    const std::vector<Case> cases{
+        {"container Alt, window Ctrl+Super held: the host's", AAX::ModifierAlt,
+         {"keydown", "Control_L", "keydown", "Super_L"}, {"keyup", "Super_L", "keyup", "Control_L"}, true},
+        {"both released again: the editor's", AAX::ModifierAlt, {}, {}, false},
+        {"container Alt+Super, window Ctrl held: the host's", AAX::ModifierAlt | AAX::ModifierSuper,
+         {"keydown", "Control_R"}, {"keyup", "Control_R"}, true},
+        {"container Alt+Ctrl, window Super held: the host's", AAX::ModifierAlt | AAX::ModifierCtrl,
+         {"keydown", "Super_R"}, {"keyup", "Super_R"}, true},
+        {"window Ctrl+Super without Alt: the editor's", 0, {"keydown", "Control_L", "keydown", "Super_L"},
+         {"keyup", "Super_L", "keyup", "Control_L"}, false},
+    };
+    unsigned long time = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        container.modifiers = c.containerModifiers;
+        container.mouseDowns.clear();
+        instance->clearAutomation();
+        if (!c.keysBefore.empty()) {
+            ASSERT_NO_FATAL_FAILURE(xdotool(c.keysBefore));
+        }
+        ASSERT_NO_FATAL_FAILURE(click(trim, container, time));
+        if (c.toHost) {
+            ASSERT_EQ(container.mouseDowns.size(), 1u);
+            EXPECT_EQ(container.mouseDowns[0].first, trim);
+            EXPECT_FALSE(touched(trim)) << "the editor took no gesture";
+        } else {
+            EXPECT_TRUE(container.mouseDowns.empty());
+            EXPECT_TRUE(touched(trim));
+        }
+        if (!c.keysAfter.empty()) {
+            ASSERT_NO_FATAL_FAILURE(xdotool(c.keysAfter));
         }
     }
 }

@@ -4,6 +4,9 @@
 
 #include <test_support_aax/test_host.h>
 
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,5 +22,18 @@ std::vector<std::string> aaxProductParameterIds();
 
 /// The AAX identifier of the product parameter `id`; empty for none.
 std::string aaxIdentifierOf(std::uint32_t id);
+
+/// The product's 9 meters (ids 50 to 58) with their names and their
+/// default normalized values, from the product's own table.
+struct MeterRow {
+    std::string name;
+    double defaultNormalized = 0.0;
+};
+std::map<std::uint32_t, MeterRow> productMeters();
+
+/// The values an AAX state chunk (header included) carries for the active
+/// configuration, by parameter id; nothing when its main section is cut
+/// short.
+std::optional<std::map<std::uint32_t, double>> chunkValues(const std::vector<unsigned char>& chunk);
 
 } // namespace vexo::test::crestor

@@ -5,6 +5,7 @@
 // has the keyboard, or from the host as the editor's key texts.
 #include "app_view_native.h"
 
+#include <frame_view/ijox_custom_key_handler.h>
 #include <frame_view/ijox_gui_listeners.h>
 
 #include <X11/Xlib.h>
@@ -53,6 +54,16 @@ constexpr TextEntry keyTexts[] = {
 };
 constexpr const char* ShiftText = "\x10";
 
+/// The modifier keys the custom key handler follows, with the texts it
+/// knows them by: Ctrl as its virtual-key code, Super as no text.
+struct ModifierEntry {
+    unsigned long keysym;
+    const char* text;
+};
+constexpr ModifierEntry modifierKeys[] = {
+    {XK_Control_L, "\x11"}, {XK_Control_R, "\x11"}, {XK_Super_L, ""}, {XK_Super_R, ""},
+};
+
 KeyAction actionOfKeysym(unsigned long keysym)
 {
     for (const KeyEntry& e : keysyms)
@@ -79,6 +90,18 @@ int optionCount(const PanelItem& item)
 void AppView::onKey(unsigned long keysym, unsigned state)
 {
     keyAction(actionOfKeysym(keysym), (state & ShiftMask) != 0);
+}
+
+bool AppView::onModifierKey(unsigned long keysym, bool pressed)
+{
+    for (const ModifierEntry& e : modifierKeys) {
+        if (e.keysym != keysym)
+            continue;
+        if (keyHandler_ != nullptr)
+            keyHandler_->onKeyEvent(e.text, pressed);
+        return true;
+    }
+    return false;
 }
 
 void AppView::handleKeyText(const std::string& text, bool pressed)

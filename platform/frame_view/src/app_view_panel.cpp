@@ -254,9 +254,13 @@ void AppView::handleEvent(const XEvent& event)
     case ButtonRelease: onRelease(event.xbutton.button); break;
     case MotionNotify: onMotion(event.xmotion.x, event.xmotion.y, event.xmotion.state); break;
     case LeaveNotify: setHovered(-1); break;
-    case KeyPress: {
+    case KeyPress:
+    case KeyRelease: {
         XKeyEvent key = event.xkey;
-        onKey(XLookupKeysym(&key, 0), key.state);
+        const unsigned long keysym = XLookupKeysym(&key, 0);
+        const bool pressed = event.type == KeyPress;
+        if (!onModifierKey(keysym, pressed) && pressed)
+            onKey(keysym, key.state);
         break;
     }
     default: break;

@@ -313,7 +313,7 @@ bool AppView::initializeAppWindow(void* parent, int type, bool mono, float width
                                    static_cast<unsigned>(n.height), 0, 0, 0x091421);
     XSelectInput(n.display, n.window,
                  ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                     LeaveWindowMask | KeyPressMask);
+                     LeaveWindowMask | KeyPressMask | KeyReleaseMask);
     n.gc = XCreateGC(n.display, n.window, 0, nullptr);
     XMapWindow(n.display, n.window);
     // Synchronous: whoever looks at the parent next (the host, another
@@ -375,6 +375,11 @@ void AppView::destroyWindow()
 void AppView::registerWindowSupervisor(JOX::IJOXGUIWindowSupervisor* supervisor)
 {
     keep(supervisor_, supervisor);
+}
+
+void AppView::registerCustomKeyHandler(JOX::IJOXCustomKeyHandler* handler)
+{
+    keep(keyHandler_, handler);
 }
 
 void AppView::registerMeterUpdater(JOX::IGUIMeterUpdater* updater)

@@ -27,6 +27,62 @@ AAXSlintEditor::AAXSlintEditor(SlintGUIEffect& owner, bool mono) : owner_(owner)
     setMono(mono);
 }
 
+void AAXSlintEditor::attached(void* parent, IPluginController* controller)
+{
+    const std::uint32_t seq = ++attachSequence;
+    JOX_TRACE_SCOPE("AAXGUIEditor::attached", LogLevel::Info);
+    JOX_LOG(LogLevel::Info, "VIEW_ATTACH seq=" << seq << " AAX attached begin _attached=" << isAttached()
+                                               << " inProgress=" << isAttachInProgress());
+    if (isAttachInProgress()) {
+        JOX_LOG(LogLevel::Info, "VIEW_ATTACH seq=" << seq << " AAX attached skipped (re-entrant attach in progress)");
+        return;
+    }
+    setAttachInProgress(true);
+    const bool reattach = isAttached();
+    if (reattach) {
+        JOX_LOG(LogLevel::Info, "AAXGUIEditor::attached: view re-created without removed(), tearing down previous GUI");
+        teardownAttachedView();
+    }
+    setController(controller);
+    loadWindowSize();
+    if (reattach) {
+        // The window opens first; the editor is bound to the controller
+        // before the controller's steps run on it.
+        JOX_LOG(LogLevel::Info, "VIEW_ATTACH seq=" << seq << " AAX re-attach path: create(defer) -> finishControllerAttach");
+        create(parent, true);
+        if (guiEditor_)
+            guiEditor_->attachController(controller);
+        finishControllerAttach();
+    } else {
+        if (guiEditor_)
+            guiEditor_->attachController(controller);
+        create(parent, false);
+    }
+    if (getSlintWindow())
+        getSlintWindow()->registerCustomKeyHandler(this);
+    JOX_LOG(LogLevel::Info, "VIEW_ATTACH seq=" << seq << " AAX attached end _attached=" << isAttached());
+    setAttachInProgress(false);
+}
+
+void AAXSlintEditor::removed()
+{
+    JOX_TRACE_SCOPE("AAXGUIEditor::removed", LogLevel::Info);
+    // The window object may outlive this editor: it must not call back.
+    if (getSlintWindow())
+        getSlintWindow()->registerCustomKeyHandler(nullptr);
+    destroy();
+}
+
+bool AAXSlintEditor::isAltKeyDown()
+{
+    return owner_.isAltKeyDown();
+}
+
+void AAXSlintEditor::onKeyEvent(std::string text, bool pressed)
+{
+    owner_.onKeyEvent(text, pressed);
+}
+
 bool AAXSlintEditor::onSize(double width, double height)
 {
     JOX_LOG(LogLevel::Info, "onSize - x: " << width << ", y: " << height);
@@ -64,7 +120,7 @@ SlintGUIEffect::SlintGUIEffect(std::int32_t layout, AAXEditorFactory makeParts)
 SlintGUIEffect::~SlintGUIEffect()
 {
     if (editor_)
-        editor_->destroy();
+        editor_->removed();
 }
 
 AAX_IEffectGUI* SlintGUIEffect::Create(std::int32_t layout, AAXEditorFactory makeParts)
@@ -111,16 +167,16 @@ void SlintGUIEffect::CreateEffectView(void* parent)
         JOX_LOG(LogLevel::Error, "No controller to attach the editor to.");
         return;
     }
-    // A container given again without removal: the previous editor goes.
-    if (editor_)
-        editor_->destroy();
-    editor_ = std::make_unique<AAXSlintEditor>(*this, layout_ == 0);
-    const AAXEditorParts parts = makeParts_(controller);
-    editor_->setSlintWindow(AppViewFactory::get());
-    editor_->setGUIUpdaterProxy(parts.proxy);
-    editor_->setGUIEditor(parts.editor);
-    editor_->setController(controller);
-    editor_->create(parent);
+    // The first container after a removal gets a new editor; the same
+    // editor takes a container given again without a removal.
+    if (!editor_) {
+        editor_ = std::make_unique<AAXSlintEditor>(*this, layout_ == 0);
+        const AAXEditorParts parts = makeParts_(controller);
+        editor_->setSlintWindow(AppViewFactory::get());
+        editor_->setGUIUpdaterProxy(parts.proxy);
+        editor_->setGUIEditor(parts.editor);
+    }
+    editor_->attached(parent, controller);
     if (const auto& window = editor_->getSlintWindow())
         window->registerWindowSupervisor(editor_.get());
     width_ = editor_->getWidth();
@@ -137,11 +193,12 @@ void SlintGUIEffect::DeleteViewContainer()
             controller->unregisterNotifyManager();
         }
     }
-    JOX_TRACE_SCOPE("AAXGUIEditor::removed", LogLevel::Info);
     if (editor_) {
-        editor_->destroy();
+        editor_->removed();
         editor_.reset();
     }
+    ctrlHeld_ = false;
+    superHeld_ = false;
 }
 
 bool SlintGUIEffect::requestResizeFromHost(float width, float height)
@@ -158,6 +215,23 @@ bool SlintGUIEffect::requestResizeFromHost(float width, float height)
     return editor_ ? editor_->onSize(width, height) : true;
 }
 
+void SlintGUIEffect::onKeyEvent(const std::string& text, bool pressed)
+{
+    if (text == CtrlKey)
+        ctrlHeld_ = pressed;
+    else if (text.empty())
+        superHeld_ = pressed;
+}
+
+bool SlintGUIEffect::isAltKeyDown() const
+{
+    AAX_IViewContainer* container = GetViewContainer();
+    std::uint32_t modifiers = 0;
+    if (container == nullptr || container->GetModifiers(&modifiers) != AAX_SUCCESS)
+        return false;
+    return (modifiers & AAX::ModifierAlt) != 0;
+}
+
 bool SlintGUIEffect::onHostParamEdit(std::uint32_t paramId, bool begin)
 {
     AAX_IViewContainer* container = GetViewContainer();
@@ -166,8 +240,9 @@ bool SlintGUIEffect::onHostParamEdit(std::uint32_t paramId, bool begin)
     std::uint32_t modifiers = 0;
     (void)container->GetModifiers(&modifiers);
     const bool alt = (modifiers & AAX::ModifierAlt) != 0;
-    const bool ctrl = (modifiers & AAX::ModifierCtrl) != 0;
-    const bool super = (modifiers & AAX::ModifierSuper) != 0;
+    // A container may not see the window's own keys: those count too.
+    const bool ctrl = (modifiers & AAX::ModifierCtrl) != 0 || ctrlHeld_;
+    const bool super = (modifiers & AAX::ModifierSuper) != 0 || superHeld_;
     JOX_LOG(LogLevel::Trace, "ALT " << alt << ", ctrl: " << ctrl << ", command: " << super);
     if (!(alt && ctrl && super))
         return false;

@@ -283,7 +283,7 @@ void DefaultSlintGUI::loadWindowSize()
     baseScale_ = currentScale_;
 }
 
-void DefaultSlintGUI::create(void* parent)
+void DefaultSlintGUI::create(void* parent, bool deferred)
 {
     const std::uint32_t seq = nextViewAttachSequence();
     JOX_TRACE_SCOPE("JOX::DefaultSlintGUI::create", LogLevel::Info);
@@ -292,76 +292,143 @@ void DefaultSlintGUI::create(void* parent)
         return;
     }
     VIEW_ATTACH_LOG(LogLevel::Info, seq,
-                    " create begin attached=" << attached_ << " deferControllerAttach=" << 0 << " slintWin="
+                    " create begin attached=" << attached_ << " deferControllerAttach=" << deferred << " slintWin="
                                               << static_cast<const void*>(slintWin_.get())
                                               << " proxy=" << static_cast<const void*>(proxy_.get()));
-    if (!slintWin_ || controller_ == nullptr) {
+    // A deferred create has no use for the controller until it is bound.
+    if (!slintWin_ || (controller_ == nullptr && !deferred)) {
         VIEW_ATTACH_LOG(LogLevel::Error, seq, " SLINT Window or JOX Controller isn't initialized!");
         return;
     }
     slintWin_->registerLogManager(&windowLog_);
     try {
-        loadWindowSize();
-        const bool classic = paramPlain(UIModeParam) != 0.0;
-        JOX_LOG(LogLevel::Info, "Initializing window, pluginType: " << windowType_ << ", mono: " << mono_ << ", x: "
-                                                                    << width_ << ", y: " << height_
-                                                                    << ", scalling: " << currentScale_);
-        slintWin_->setEventLoop(eventLoop_);
-        // A window that did not open must not be reported as attached.
-        if (!slintWin_->initializeAppWindow(parent, windowType_, mono_, width_, height_, currentScale_))
-            throw std::runtime_error("the window could not be opened in the parent window");
-        JOX_LOG(LogLevel::Info, "Initializing window - DONE.");
-
-        try {
-            guiTimer_ = std::make_unique<JOXTimer>(this, 10, false);
-        } catch (...) {
-            guiTimer_.reset();
-            JOX_LOG(LogLevel::Info, "UNKNOWN EXCEPTION during timer startup!");
-        }
-        try {
-            const unsigned freq = slintWin_->getRefreshGUITimerFreq();
-            if (freq != 0) {
-                const int mode =
-                    ConfigReader::getInstance()->getInt(ConfigKeys::CoreTimerType, false, ConfigSource::User);
-                meterTimerCallback_.setWindow(slintWin_);
-                if (mode != 0) {
-                    meterTimer_ = std::make_unique<JOXTimer>(&meterTimerCallback_, freq, false);
-                } else {
-                    installMeterTickPoster();
-                    meterTimer_ = std::make_unique<JOXTimer>(&meterTimerCallback_, freq, true);
-                    // The tick posts only once it has a target.
-                    meterTimer_->setHWND(slintWin_->getHWND());
-                }
-            }
-        } catch (...) {
-            if (meterTimer_)
-                meterTimer_->stop();
-            meterTimer_.reset();
-            JOX_LOG(LogLevel::Info, "UNKNOWN EXCEPTION during timer startup!");
-        }
-
-        {
-            JOX_TRACE_SCOPE("Finishing window INIT.", LogLevel::Info);
-            VIEW_ATTACH_LOG(LogLevel::Info, seq, " step=initializeGUIControl");
-            if (proxy_)
-                proxy_->initializeGUIControl(slintWin_->getGUIController(), slintWin_);
-            if (guiEditor_) {
-                guiEditor_->setNotifListener(slintWin_->getGUINotifListener());
-                int minW = 0;
-                int minH = 0;
-                if (minimumSize(windowType_, classic, mono_, minW, minH))
-                    guiEditor_->setMinSize(minW, minH);
-            }
-            VIEW_ATTACH_LOG(LogLevel::Info, seq, " step=setGeometry x=" << width_ << " y=" << height_);
+        openWindow(parent);
+        startTimers();
+        if (deferred) {
+            // Shown at once; the controller's steps wait for the bind.
             slintWin_->setGeometry(0, 0, static_cast<int>(width_), static_cast<int>(height_));
-            completeAttach(seq);
+            attached_ = true;
+            controllerAttachPending_ = true;
+            VIEW_ATTACH_LOG(LogLevel::Info, seq, " Slint GUI is ATTACHED (controller attach deferred)");
+            return;
         }
-        if (paramPlain(DrawEQPlotParam) != 0.0)
-            controller_->setParamNormalizedEntry(DrawEQPlotParam, 1.0, false, true, false);
+        wireController(seq);
         VIEW_ATTACH_LOG(LogLevel::Info, seq, " Slint GUI is ATTACHED");
     } catch (const std::exception& e) {
         VIEW_ATTACH_LOG(LogLevel::Error, seq, " create exception: " << e.what());
     }
+}
+
+void DefaultSlintGUI::openWindow(void* parent)
+{
+    if (controller_ != nullptr)
+        loadWindowSize();
+    JOX_LOG(LogLevel::Info, "Initializing window, pluginType: " << windowType_ << ", mono: " << mono_ << ", x: "
+                                                                << width_ << ", y: " << height_
+                                                                << ", scalling: " << currentScale_);
+    slintWin_->setEventLoop(eventLoop_);
+    // A window that did not open must not be reported as attached.
+    if (!slintWin_->initializeAppWindow(parent, windowType_, mono_, width_, height_, currentScale_))
+        throw std::runtime_error("the window could not be opened in the parent window");
+    JOX_LOG(LogLevel::Info, "Initializing window - DONE.");
+}
+
+void DefaultSlintGUI::startTimers()
+{
+    try {
+        guiTimer_ = std::make_unique<JOXTimer>(this, 10, false);
+    } catch (...) {
+        guiTimer_.reset();
+        JOX_LOG(LogLevel::Info, "UNKNOWN EXCEPTION during timer startup!");
+    }
+    try {
+        const unsigned freq = slintWin_->getRefreshGUITimerFreq();
+        if (freq == 0)
+            return;
+        const int mode = ConfigReader::getInstance()->getInt(ConfigKeys::CoreTimerType, false, ConfigSource::User);
+        meterTimerCallback_.setWindow(slintWin_);
+        if (mode != 0) {
+            meterTimer_ = std::make_unique<JOXTimer>(&meterTimerCallback_, freq, false);
+        } else {
+            installMeterTickPoster();
+            meterTimer_ = std::make_unique<JOXTimer>(&meterTimerCallback_, freq, true);
+            // The tick posts only once it has a target.
+            meterTimer_->setHWND(slintWin_->getHWND());
+        }
+    } catch (...) {
+        if (meterTimer_)
+            meterTimer_->stop();
+        meterTimer_.reset();
+        JOX_LOG(LogLevel::Info, "UNKNOWN EXCEPTION during timer startup!");
+    }
+}
+
+void DefaultSlintGUI::wireController(std::uint32_t seq)
+{
+    JOX_TRACE_SCOPE("Finishing window INIT.", LogLevel::Info);
+    const bool classic = paramPlain(UIModeParam) != 0.0;
+    VIEW_ATTACH_LOG(LogLevel::Info, seq, " step=initializeGUIControl");
+    if (proxy_)
+        proxy_->initializeGUIControl(slintWin_->getGUIController(), slintWin_);
+    if (guiEditor_) {
+        guiEditor_->setNotifListener(slintWin_->getGUINotifListener());
+        int minW = 0;
+        int minH = 0;
+        if (minimumSize(windowType_, classic, mono_, minW, minH))
+            guiEditor_->setMinSize(minW, minH);
+    }
+    VIEW_ATTACH_LOG(LogLevel::Info, seq, " step=setGeometry x=" << width_ << " y=" << height_);
+    slintWin_->setGeometry(0, 0, static_cast<int>(width_), static_cast<int>(height_));
+    completeAttach(seq);
+    controllerAttachPending_ = false;
+    if (paramPlain(DrawEQPlotParam) != 0.0)
+        controller_->setParamNormalizedEntry(DrawEQPlotParam, 1.0, false, true, false);
+}
+
+void DefaultSlintGUI::finishControllerAttach()
+{
+    const std::uint32_t seq = nextViewAttachSequence();
+    JOX_TRACE_SCOPE("JOX::DefaultSlintGUI::finishControllerAttach", LogLevel::Info);
+    if (!slintWin_ || controller_ == nullptr) {
+        VIEW_ATTACH_LOG(LogLevel::Error, seq, " finishControllerAttach: window or controller missing");
+        return;
+    }
+    if (!controllerAttachPending_) {
+        VIEW_ATTACH_LOG(LogLevel::Info, seq, " finishControllerAttach: nothing deferred");
+        return;
+    }
+    try {
+        wireController(seq);
+        VIEW_ATTACH_LOG(LogLevel::Info, seq, " finishControllerAttach done");
+    } catch (const std::exception& e) {
+        VIEW_ATTACH_LOG(LogLevel::Error, seq, " finishControllerAttach exception: " << e.what());
+    }
+}
+
+void DefaultSlintGUI::teardownAttachedView()
+{
+    const std::uint32_t seq = nextViewAttachSequence();
+    JOX_TRACE_SCOPE("JOX::DefaultSlintGUI::teardownAttachedView", LogLevel::Info);
+    VIEW_ATTACH_LOG(LogLevel::Info, seq,
+                    " teardown (partial) attached=" << attached_ << " slintWin="
+                                                    << static_cast<const void*>(slintWin_.get()));
+    stopTimers();
+    meterTimerCallback_.releaseWindow();
+    if (controller_ != nullptr) {
+        VIEW_ATTACH_LOG(LogLevel::Info, seq, " step=unregisterNotifyManager");
+        controller_->unregisterNotifyManager();
+    }
+    // Suspended: the proxy lets go of the old window's controls but stays,
+    // with the window object and the editor, for the next create.
+    if (proxy_)
+        proxy_->releaseGUIControl();
+    if (slintWin_) {
+        VIEW_ATTACH_LOG(LogLevel::Info, seq, " step=destroyWindow");
+        slintWin_->destroyWindow();
+    }
+    attached_ = false;
+    controllerAttachPending_ = false;
+    VIEW_ATTACH_LOG(LogLevel::Info, seq, " teardown (partial) done");
 }
 
 void DefaultSlintGUI::completeAttach(std::uint32_t seq)

@@ -134,6 +134,7 @@ public:
     void setEventLoop(JOX::IJOXEventLoop* loop) override;
     bool initializeAppWindow(void* parent, int type, bool mono, float width, float height, float scale) override;
     void registerWindowSupervisor(JOX::IJOXGUIWindowSupervisor* supervisor) override;
+    void registerCustomKeyHandler(JOX::IJOXCustomKeyHandler* handler) override;
     void registerMeterUpdater(JOX::IGUIMeterUpdater* updater) override;
     std::shared_ptr<JOX::IJOXGUIControl> getGUIController() override;
     std::shared_ptr<JOX::IJOXGUIPEQControl> getPEQController() override;
@@ -194,6 +195,9 @@ private:
     void onRelease(unsigned button);
     void onWheel(int item, int direction, bool fine);
     void onKey(unsigned long keysym, unsigned state);
+    /// A press or release of Ctrl or Super, for the custom key handler.
+    /// False for any other key.
+    bool onModifierKey(unsigned long keysym, bool pressed);
     void handleKeyText(const std::string& text, bool pressed);
     void keyAction(int action, bool fine);
     int keyTarget() const;
@@ -222,6 +226,7 @@ private:
     JOX::IJOXWindowLog* log_ = nullptr;
     JOX::IJOXEventLoop* loop_ = nullptr;
     JOX::IJOXGUIWindowSupervisor* supervisor_ = nullptr;
+    JOX::IJOXCustomKeyHandler* keyHandler_ = nullptr;
     JOX::IGUIMeterUpdater* meterUpdater_ = nullptr;
     JOX::IJOXMouseEventListener* mouseListener_ = nullptr;
     JOX::IJOXGUIControlListener* controlListener_ = nullptr;

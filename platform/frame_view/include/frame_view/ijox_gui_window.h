@@ -6,6 +6,7 @@
 namespace JOX {
 
 class IGUIMeterUpdater;
+class IJOXCustomKeyHandler;
 class IJOXDisplayManager;
 class IJOXEventLoop;
 class IJOXGUIControl;
@@ -37,6 +38,9 @@ public:
     /// product. False when it cannot be opened.
     virtual bool initializeAppWindow(void* parent, int type, bool mono, float width, float height, float scale) = 0;
     virtual void registerWindowSupervisor(IJOXGUIWindowSupervisor* supervisor) = 0;
+    /// Receives the window's own Ctrl and Super presses and releases (not
+    /// owned; null: none).
+    virtual void registerCustomKeyHandler(IJOXCustomKeyHandler* handler) = 0;
     virtual void registerMeterUpdater(IGUIMeterUpdater* updater) = 0;
 
     virtual std::shared_ptr<IJOXGUIControl> getGUIController() = 0;

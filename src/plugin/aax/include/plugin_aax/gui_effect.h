@@ -1,11 +1,13 @@
 #pragma once
 // The GUI object of an AAX instance: the product's editor window in the
-// host's view container. Each container the host gives gets an editor of
-// its own, so a view removed by the host can be shown again in the next
-// container.
+// host's view container. A container given again without a removal reopens
+// the same editor in it (partial teardown, deferred create, controller
+// bind, finish); a removed view is destroyed fully, and the next container
+// gets a new editor, so a removed view can be shown again.
 
 #include <aax/effect_gui.h>
 
+#include <frame_view/ijox_custom_key_handler.h>
 #include <plugin_editor/default_slint_gui.h>
 
 #include <cstdint>
@@ -28,10 +30,19 @@ using AAXEditorFactory = AAXEditorParts (*)(IPluginController* controller);
 
 class SlintGUIEffect;
 
-/// The editor of one view container.
-class AAXSlintEditor : public DefaultSlintGUI {
+/// The editor of the view containers between two removals.
+class AAXSlintEditor : public IJOXCustomKeyHandler, public DefaultSlintGUI {
 public:
     AAXSlintEditor(SlintGUIEffect& owner, bool mono);
+    /// Opens the window in `parent` bound to `controller`: a first attach,
+    /// or, when still attached, the re-attach path. A nested call while an
+    /// attach runs is skipped.
+    void attached(void* parent, IPluginController* controller);
+    /// The host removed the view: the full teardown.
+    void removed();
+    // IJOXCustomKeyHandler: the effect keeps the key state.
+    bool isAltKeyDown() override;
+    void onKeyEvent(std::string text, bool pressed) override;
     /// Stores the size; moves the window when attached.
     bool onSize(double width, double height);
     bool getSize(double& width, double& height) const;
@@ -66,6 +77,13 @@ public:
 
     AAXSlintEditor* editor() const { return editor_.get(); }
 
+    /// The window's own modifier keys, for hosts whose container does not
+    /// report them: Ctrl as "\x11", Super as an empty text.
+    void onKeyEvent(const std::string& text, bool pressed);
+    bool isAltKeyDown() const;
+    bool ctrlHeld() const { return ctrlHeld_; }
+    bool superHeld() const { return superHeld_; }
+
 protected:
     void CreateViewContainer() override;
     void DeleteViewContainer() override;
@@ -78,6 +96,8 @@ private:
     std::unique_ptr<AAXSlintEditor> editor_;
     float width_ = 0.0f;
     float height_ = 0.0f;
+    bool ctrlHeld_ = false;
+    bool superHeld_ = false;
 };
 
 } // namespace JOX

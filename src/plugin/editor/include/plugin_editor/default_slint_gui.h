@@ -77,7 +77,19 @@ public:
     void setEventLoop(IJOXEventLoop* loop) { eventLoop_ = loop; }
 
     /// Opens and wires the window inside `parent` (an X11 window id).
-    void create(void* parent);
+    /// Deferred: the window opens and counts as attached, but the steps
+    /// that need the controller (the proxy's controls, the controller's
+    /// attach and first values) wait for `finishControllerAttach`, so that
+    /// an owner can bind the controller to a reopened window in between.
+    void create(void* parent, bool deferred = false);
+    /// Completes a deferred `create`; logs and does nothing without window
+    /// or controller, or when nothing was deferred.
+    void finishControllerAttach();
+    /// The partial teardown before the window is created again in a new
+    /// parent: timers stopped, notify manager unregistered, the proxy's
+    /// controls released, the window closed; the window object, proxy and
+    /// editor stay, and `create` may run again.
+    void teardownAttachedView();
     /// Tears the window down; the first full teardown is final.
     void destroy();
 
@@ -107,6 +119,10 @@ public:
     std::pair<float, float> getSizeEntry(bool mono, unsigned uiMode) const { return sizeTable_[mono][uiMode & 1]; }
     bool isAttached() const { return attached_; }
     bool isTornDown() const { return tornDown_; }
+    bool isControllerAttachPending() const { return controllerAttachPending_; }
+    /// Set while an owner runs an attach, so that a nested one is refused.
+    bool isAttachInProgress() const { return attachInProgress_; }
+    void setAttachInProgress(bool inProgress) { attachInProgress_ = inProgress; }
     bool isMono() const { return mono_; }
     void setMono(bool mono) { mono_ = mono; }
     bool isResizable() const { return resizable_; }
@@ -129,6 +145,10 @@ protected:
     double paramPlain(std::uint32_t id) const;
     unsigned uiMode() const;
     void completeAttach(std::uint32_t sequence);
+    // The steps of `create`.
+    void openWindow(void* parent);
+    void startTimers();
+    void wireController(std::uint32_t sequence);
     void stopTimers();
 
     /// Forwards the window's log lines to the controller's log delegate.
@@ -155,6 +175,8 @@ protected:
     float currentScale_ = 1.0f;
     bool attached_ = false;
     bool tornDown_ = false;
+    bool controllerAttachPending_ = false;
+    bool attachInProgress_ = false;
     std::shared_ptr<IJOXControlProxy> proxy_;
     std::shared_ptr<DefaultGUIEditor> guiEditor_;
     IPluginController* controller_ = nullptr;
