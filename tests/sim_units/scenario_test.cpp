@@ -12,7 +12,7 @@ TEST(ScenarioTest, FactoryValuesSwitchItemsAndTheAdcValueAreUnitKeys)
 {
     Scenario s;
     std::string error;
-    ASSERT_TRUE(Scenario::parse("unit id=5 type=3 factory=0:10:44,0:11:1,0:2:-3 adc=200\n"
+    ASSERT_TRUE(Scenario::parse("unit id=5 type=3 factory=0:10:44,0:11:1,0:2:-3 adc=200 entries=reverse\n"
                                 "unit id=6 type=1 switches=0:8:1,1:7:0\n",
                                 s, error))
         << error;
@@ -23,6 +23,8 @@ TEST(ScenarioTest, FactoryValuesSwitchItemsAndTheAdcValueAreUnitKeys)
     EXPECT_EQ(values[0].value, 44);
     EXPECT_EQ(values[2].value, -3);
     EXPECT_EQ(s.units[0].adcValue, 200);
+    EXPECT_TRUE(s.units[0].reverseEntries);
+    EXPECT_FALSE(s.units[1].reverseEntries);
     const auto& items = s.units[1].switchItems;
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].type, 0);

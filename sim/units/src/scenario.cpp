@@ -62,15 +62,20 @@ bool parseTriple(const std::string& text, std::uint8_t& a, std::uint8_t& b, std:
     return parts.size() == 3 && toNumber(parts[0], a) && toNumber(parts[1], b) && toSigned(parts[2], c);
 }
 
-/// The unit keys of factory values, switch items and the ADC value; false
+/// The unit keys of factory values, switch items, the ADC value and the
+/// order of configuration answers; false
 /// when `key` is none of them (`ok` then untouched).
 bool parseUnitExtra(const std::string& key, const std::string& value, SimUnitDescription& description, bool& ok)
 {
+    const bool list = key == "factory" || key == "switches";
     if (key == "adc")
         ok = toNumber(value, description.adcValue);
-    else if (key != "factory" && key != "switches")
+    else if (key == "entries") {
+        ok = value == "reverse" || value == "ordered";
+        description.reverseEntries = value == "reverse";
+    } else if (!list)
         return false;
-    for (const std::string& item : key == "adc" ? std::vector<std::string>{} : splitString(value, ',')) {
+    for (const std::string& item : list ? splitString(value, ',') : std::vector<std::string>{}) {
         std::uint8_t a = 0;
         std::uint8_t b = 0;
         std::int32_t c = 0;

@@ -27,7 +27,8 @@ void SimUnit::Handlers::hwConfigQuery(const Call& call)
     if (wide == call.unit.description_.wide && channel < call.unit.channels_.size()) {
         const Channel& ch = call.unit.channels_[channel];
         payload[0] = static_cast<std::uint8_t>(ch.ids.size());
-        for (std::size_t i = 0; i < ch.ids.size(); ++i) {
+        for (std::size_t k = 0; k < ch.ids.size(); ++k) {
+            const std::size_t i = call.unit.description_.reverseEntries ? ch.ids.size() - 1 - k : k;
             payload.push_back(ch.ids[i]);
             if (wide)
                 le::putU16(payload, static_cast<std::uint16_t>(ch.values[i]));

@@ -28,7 +28,8 @@ namespace JOX::sim {
 /// channels), params (per-channel counts, comma-separated), wide (0/1),
 /// partner, name, factory (channel:param:value, comma-separated; replaces
 /// generated factory values), switches (type:index:state of a chassis' switch
-/// items), adc (the value a Plix reports). Omitted keys take the hardware
+/// items), adc (the value a Plix reports), entries (reverse: configuration
+/// answers list their parameters last to first). Omitted keys take the hardware
 /// type's model.
 /// fault keys: unit, kind (see `SimFault`), type, delay-ms, count, after,
 /// cause (the refusal's reason; the type a notice carries).

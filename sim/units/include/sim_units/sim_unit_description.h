@@ -43,6 +43,8 @@ struct SimUnitDescription {
     std::vector<SwitchItem> switchItems;
     /// The ADC monitoring value a Plix reports while its switch 2 is on.
     std::uint8_t adcValue = 123;
+    /// Hardware-configuration answers list the parameters last to first.
+    bool reverseEntries = false;
     std::uint32_t stereoPartnerId = 65530;
     std::string name;
 
