@@ -145,7 +145,12 @@ PropertyData::PropertyData(IConnectionManager* manager, wxWindow* parent, wxWind
     SetBackgroundColour(JOXColours::background());
     SetScrollRate(10, 10);
     ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
-    SetSizer(buildContent(manager), true);
+    {
+        // About a thousand fields are created below: frozen, the toolkit lays
+        // the panel out once instead of after every new child.
+        wxWindowUpdateLocker freeze(this);
+        SetSizer(buildContent(manager), true);
+    }
     Bind(wxEVT_SIZE, &PropertyData::onSize, this);
     Bind(wxEVT_BUTTON, &PropertyData::onPlixSetDefault, this, PropertyIds::PlixSetDefault);
     updateLayout();
