@@ -14,7 +14,10 @@
 
 #include <runtime/simulation_control.h>
 
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -367,6 +370,52 @@ TEST_F(UnitEditorsTest, AChassisShowsItsSwitchListAndNoEditorRows)
         EXPECT_FALSE(editor->attached);
     for (DefaultSettingsConfig* editor : editors().ledEditors())
         EXPECT_FALSE(editor->getControl(0, 0)->IsShown());
+}
+
+/// How many shown rows of the DEFAULT panel share each line, top to bottom.
+/// A switch's label sits centred beside it, another label above its
+/// control, so labels of one line are near each other, not level.
+std::vector<int> rowsPerLine(const PropertyData& panel)
+{
+    std::vector<int> tops;
+    for (const PropertyData::FieldRow& row : panel.rows())
+        if (row.label->IsShown() && !row.wide)
+            tops.push_back(row.label->GetPosition().y);
+    std::sort(tops.begin(), tops.end());
+    std::vector<int> counts;
+    int lineTop = -1000;
+    for (int top : tops) {
+        if (top - lineTop > panel.FromDIP(24)) {
+            counts.push_back(0);
+            lineTop = top;
+        }
+        ++counts.back();
+    }
+    return counts;
+}
+
+TEST_F(UnitEditorsTest, EditorRowsJoinTheDefaultPanelsLinesAndOnlyTheShownUnitsPageIsOnAdvanced)
+{
+    openAdmin();
+    // vtPoskal: ID, DHCP, IP, MAC, UDP PORT, the LED row and three rows of
+    // its own make three full lines.
+    selectUnit(3019);
+    pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(rowsPerLine(*properties()), (std::vector<int>{3, 3, 3}));
+    DefaultSettingsConfig* poskal = editors().defaultsFor(19);
+    for (int row = 0; row < poskal->getRowCount(); ++row)
+        EXPECT_TRUE(poskal->getControl(row, 1)->IsShownOnScreen()) << "row " << row;
+
+    // Tolvi, no network rows: ID, the LED row and the linking row, one line.
+    selectUnit(3003);
+    pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(rowsPerLine(*properties()), (std::vector<int>{3}));
+
+    click(page()->tabButton(true));
+    ASSERT_TRUE(page()->advancedTabSelected());
+    EXPECT_TRUE(editors().tolvi.field(0, 0)->IsShownOnScreen());
+    EXPECT_FALSE(editors().vt54.field(0, 0)->IsShownOnScreen());
+    EXPECT_FALSE(editors().tolvi.field(0, 11)->IsShown()) << "the high half of the pair has no field";
 }
 
 } // namespace
