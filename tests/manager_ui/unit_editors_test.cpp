@@ -223,6 +223,36 @@ TEST_F(UnitEditorsTest, UnitSwitchesAreRememberedPerUnitAndSentThroughTheElement
     selectUnit(3017);
     EXPECT_TRUE(vt54.unitSwitches().at(0)->GetValue()) << "the switch state sent to this unit";
     EXPECT_FALSE(vt54.unitSwitches().at(1)->GetValue());
+
+    // A meter calibration value goes out at once as one type-76 frame.
+    const std::size_t changes = framesOf(3017, 76).size();
+    vt54.sendParamChange(5, 200);
+    ASSERT_TRUE(pumpUntil([&] { return framesOf(3017, 76).size() == changes + 1; }));
+    const Bytes change = framesOf(3017, 76).back();
+    EXPECT_EQ(change.size(), 17u);
+    EXPECT_EQ(payloadOf(change), (Bytes{1, 0, 5, 200}));
+}
+
+TEST_F(UnitEditorsTest, SetDefaultFillsThePlixCalibrationFieldsOnlyWhileAPlixIsShown)
+{
+    openAdmin();
+    PlixConfig& plix = editors().plix;
+    auto pressSetDefault = [&] {
+        wxCommandEvent press(wxEVT_BUTTON, PropertyIds::PlixSetDefault);
+        properties()->ProcessWindowEvent(press);
+    };
+    selectUnit(3005);
+    pressSetDefault();
+    EXPECT_EQ(plix.field(0, 11)->GetValue(), "") << "no Plix shown: nothing written";
+
+    selectUnit(3013);
+    EXPECT_FALSE(plix.isModified());
+    pressSetDefault();
+    const std::pair<std::uint8_t, const char*> written[] = {{10, "0"}, {11, "105"}, {12, "141"}, {13, "163"},
+                                                            {14, "180"}, {15, "0"}, {4, "0"},  {21, "0"}};
+    for (const auto& [param, text] : written)
+        EXPECT_EQ(plix.field(0, param)->GetValue(), text) << "parameter " << int{param};
+    EXPECT_TRUE(plix.isModified());
 }
 
 TEST_F(UnitEditorsTest, WithoutAdminModeNothingIsReadOrSent)

@@ -436,12 +436,13 @@ void PropertyData::createDefaultEditors()
 
 void PropertyData::buildFactoryPages(IConnectionManager* manager)
 {
+    // vt54's page reads the second administration level while it is built.
+    editors_->vt54.adminLevel2 = hiddenAdminMode_;
     for (DefaultHWConfigBase* editor : editors_->buildOrder()) {
         editor->adminMode = adminMode_;
         editor->setConnectionManager(manager);
         editor->buildPage(advancedPanel_);
     }
-    editors_->vt54.adminLevel2 = hiddenAdminMode_;
 }
 
 void PropertyData::layoutDefaultPanel()
