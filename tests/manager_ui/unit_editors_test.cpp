@@ -268,6 +268,12 @@ TEST_F(UnitEditorsTest, WithoutAdminModeNothingIsReadOrSent)
     fennik.sendChangedParameters(frame_->connectionManager(), 3005);
     pumpFor(std::chrono::milliseconds(300));
     EXPECT_EQ(writesOf(3005).size(), before);
+
+    // Turning administration mode on shows the unit again, now read.
+    properties()->setAdminMode(true);
+    EXPECT_TRUE(fennik.attached);
+    EXPECT_EQ(fennik.field(0, 4)->GetValue(), "1");
+    EXPECT_FALSE(fennik.isModified());
 }
 
 struct DefaultsCase {
