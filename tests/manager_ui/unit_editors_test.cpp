@@ -41,7 +41,7 @@ const char* const everyModel = "restart-delay-ms 300\n"
                                "unit id=3012 type=12 factory=1:11:-5,0:9:0,0:10:1\n"
                                "unit id=3013 type=13 factory=0:23:-5,0:8:2 adc=123\n"
                                "unit id=3015 type=15 factory=0:37:-5,0:19:44,0:20:1\n"
-                               "unit id=3016 type=16 factory=1:23:-5\n"
+                               "unit id=3016 type=16 factory=1:23:-5,0:23:2\n"
                                "unit id=3017 type=17 factory=1:127:-5\n"
                                "unit id=3018 type=18 factory=0:6:-5\n"
                                "unit id=3019 type=19 factory=1:29:-5,0:1:4,0:27:0,0:29:1\n"
@@ -297,6 +297,11 @@ TEST_F(UnitEditorsTest, DefaultSettingsShowTheUnitsValuesAndSendTheirWholeMap)
         {"vtPoskalLowWithSwitches", 3019, 19, {4, 0, 1}, {{1, 4}, {27, 0}, {29, 1}}, false},
         {"PlixInvalidKeepsTheSwitch", 3013, 13, {1}, {{8, 1}}, false},
         {"vtMeldraMinusOneIsOn", 3020, 20, {1}, {{24, 1}}, true},
+        {"vt54Linking", 3017, 17, {1}, {{127, 1}}, false},
+        {"TolviLinking", 3003, 3, {1}, {{57, 1}}, false},
+        {"vt52Linking", 3015, 15, {1}, {{37, 1}}, false},
+        {"vtLuvernLinkingNotASwitchStateShowsOn", 3016, 16, {1}, {{23, 1}}, false},
+        {"ZarnetLinking", 3018, 18, {1}, {{6, 1}}, false},
     };
     for (const DefaultsCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -339,11 +344,31 @@ TEST_F(UnitEditorsTest, AnUnchangedLedChoiceSendsNothingAndAChangedOneRestartsTh
     pumpFor(std::chrono::milliseconds(300));
     EXPECT_EQ(writesOf(3005).size(), before);
 
-    led->dropdown(0)->SetSelection(2);
-    wxTEST_DIALOG(properties()->applyLedPatternDefaults(), vexo::test::ReconnectionRun());
-    ASSERT_EQ(writesOf(3005).size(), before + 1);
-    EXPECT_EQ(payloadOf(writesOf(3005).back()), (Bytes{0, 49, 1, 0, 4, 2}));
-    EXPECT_EQ(framesOf(3005, 18).size(), 1u) << "one restart";
+    struct LedCase {
+        std::uint32_t id;
+        std::uint16_t hwType;
+        int choice;
+        /// One payload per channel of the editor.
+        std::vector<Bytes> sent;
+    };
+    const LedCase cases[] = {{3005, 5, 2, {{0, 49, 1, 0, 4, 2}}},
+                             {3012, 12, 1, {{0, 49, 1, 0, 7, 0}, {1, 49, 1, 0, 7, 0}}},
+                             {3020, 20, 3, {{0, 60, 1, 0, 25, 3, 0}}}};
+    for (const LedCase& c : cases) {
+        SCOPED_TRACE("unit " + std::to_string(c.id));
+        selectUnit(c.id);
+        DefaultSettingsConfig* editor = editors().ledFor(c.hwType);
+        ASSERT_TRUE(editor->isAttached());
+        const std::size_t writes = writesOf(c.id).size();
+        const std::size_t restarts = framesOf(c.id, 18).size();
+        editor->dropdown(0)->SetSelection(c.choice);
+        wxTEST_DIALOG(properties()->applyLedPatternDefaults(), vexo::test::ReconnectionRun());
+        const auto all = writesOf(c.id);
+        ASSERT_EQ(all.size(), writes + c.sent.size());
+        for (std::size_t i = 0; i < c.sent.size(); ++i)
+            EXPECT_EQ(payloadOf(all[writes + i]), c.sent[i]) << "channel " << i;
+        EXPECT_EQ(framesOf(c.id, 18).size(), restarts + 1) << "one restart";
+    }
 }
 
 TEST_F(UnitEditorsTest, PushedValuesReachTheFieldsThroughTheTimerOnly)
