@@ -13,7 +13,8 @@
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/controls/jox_custom_scroll_bar.h>
 #include <manager_ui/controls/jox_toggle_switch.h>
-#include <manager_ui/device_page/property_data.h>
+#include <manager_ui/device_page/device_list_panel.h>
+#include <manager_ui/device_page/joxsa_config_panel.h>
 #include <manager_ui/diagnostics_selection_dialog.h>
 #include <manager_ui/event_ids.h>
 #include <manager_ui/jox_colours.h>
@@ -154,17 +155,18 @@ private:
         ExitMainLoop();
     }
 
-    /// The properties panel in admin mode: the ADVANCED pages of a Tolvi, a
-    /// vt54 and a vtMeldra, the DEFAULT panels of a vtPoskal and a vtRandel.
+    /// The configuration page in admin mode: the ADVANCED pages of a Tolvi,
+    /// a vt54 and a vtMeldra, the DEFAULT panels of a vtPoskal and a vtRandel.
     void unitPages(JOX::JOXSA* frame)
     {
-        auto* window = new wxFrame(nullptr, wxID_ANY, "Unit properties", wxDefaultPosition, wxSize(1100, 900));
-        auto* panel = new JOX::PropertyData(frame->connectionManager(), window, wxID_ANY, wxDefaultPosition,
-                                            wxDefaultSize, wxBORDER_NONE | wxTAB_TRAVERSAL, true, false);
+        auto* window = new wxFrame(nullptr, wxID_ANY, "Unit properties", wxDefaultPosition, wxSize(1280, 1000));
+        auto* page = new JOX::JOXSAConfigPanel(window, frame->connectionManager(), true, false, false);
+        page->Create();
         auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(panel, 1, wxEXPAND);
+        sizer->Add(page, 1, wxEXPAND);
         window->SetSizer(sizer);
         window->Show();
+        page->updateDeviceList(false);
         struct Shown {
             std::uint32_t id;
             bool advanced;
@@ -174,12 +176,25 @@ private:
                                    Shown{2020, true, "unit_advanced_vtmeldra"},
                                    Shown{2019, false, "unit_default_vtposkal"},
                                    Shown{2012, false, "unit_default_vtrandel"}}) {
-            panel->Update(frame->connectionManager(), shown.id);
-            panel->showAdvancedSettings(shown.advanced);
+            if (!page->deviceList()->selectElementId(shown.id))
+                continue;
+            page->RefreshProperties(page->deviceList()->getSelection());
+            pressTab(page->tabButton(shown.advanced));
             window->Layout();
             shoot(window, shown.name);
         }
         window->Destroy();
+    }
+
+    /// What a click on a tab does: a press and a release on it.
+    static void pressTab(wxWindow* tab)
+    {
+        for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+            wxMouseEvent event(type);
+            event.SetPosition(wxPoint(tab->GetClientSize().x / 2, tab->GetClientSize().y / 2));
+            event.SetEventObject(tab);
+            tab->ProcessWindowEvent(event);
+        }
     }
 
     /// The settings page of a frame in hidden admin mode, unlocked: the

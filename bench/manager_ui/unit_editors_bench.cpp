@@ -5,7 +5,7 @@
 // simulated service (vexo_service_sim, started as a process beside the
 // benchmark's folder), so every read is a round trip through the service.
 // Needs a display: run it under xvfb-run.
-#include <manager_ui/device_page/property_data.h>
+#include "../../src/manager/ui/src/device_page/property_data_p.h"
 #include <manager_ui/unit_editors/unit_editor_set.h>
 
 #include <runtime/iconnection_manager.h>

@@ -9,7 +9,7 @@
 #include <manager_ui/controls/jox_custom_dropdown.h>
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/controls/jox_toggle_switch.h>
-#include <manager_ui/device_page/property_data.h>
+#include "../../src/manager/ui/src/device_page/property_data_p.h"
 #include <manager_ui/unit_editors/unit_editor_set.h>
 
 #include <runtime/simulation_control.h>
