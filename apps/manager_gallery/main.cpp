@@ -1,5 +1,6 @@
 // Writes pictures of the manager's main frame, its dialogs and its own
-// controls, each in a telling state, and the plug-in editor's front panel,
+// controls, each in a telling state, the unit properties panel's ADVANCED and
+// DEFAULT panels, and the plug-in editor's front panel,
 // as PNG files into a folder:
 //
 //   xvfb-run -a build/default/bin/vexo_manager_gallery [FOLDER]   (default build/gallery)
@@ -12,6 +13,8 @@
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/controls/jox_custom_scroll_bar.h>
 #include <manager_ui/controls/jox_toggle_switch.h>
+#include <manager_ui/device_page/device_list_panel.h>
+#include <manager_ui/device_page/joxsa_config_panel.h>
 #include <manager_ui/diagnostics_selection_dialog.h>
 #include <manager_ui/event_ids.h>
 #include <manager_ui/jox_colours.h>
@@ -27,6 +30,7 @@
 
 #include <manager_core/start_choice.h>
 
+#include <runtime/iconnection_manager_ext.h>
 #include <runtime/vexo_context_ext.h>
 
 #include <core/core_startup.h>
@@ -144,10 +148,53 @@ private:
             shoot(logging, "dialog_logging");
             logging->Destroy();
         }
+        unitPages(frame);
         controls(frame);
         frame->Destroy();
         pump(200);
         ExitMainLoop();
+    }
+
+    /// The configuration page in admin mode: the ADVANCED pages of a Tolvi,
+    /// a vt54 and a vtMeldra, the DEFAULT panels of a vtPoskal and a vtRandel.
+    void unitPages(JOX::JOXSA* frame)
+    {
+        auto* window = new wxFrame(nullptr, wxID_ANY, "Unit properties", wxDefaultPosition, wxSize(1280, 1000));
+        auto* page = new JOX::JOXSAConfigPanel(window, frame->connectionManager(), true, false, false);
+        page->Create();
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(page, 1, wxEXPAND);
+        window->SetSizer(sizer);
+        window->Show();
+        page->updateDeviceList(false);
+        struct Shown {
+            std::uint32_t id;
+            bool advanced;
+            const char* name;
+        };
+        for (const Shown& shown : {Shown{1002, true, "unit_advanced_tolvi"}, Shown{2017, true, "unit_advanced_vt54"},
+                                   Shown{2020, true, "unit_advanced_vtmeldra"},
+                                   Shown{2019, false, "unit_default_vtposkal"},
+                                   Shown{2012, false, "unit_default_vtrandel"}}) {
+            if (!page->deviceList()->selectElementId(shown.id))
+                continue;
+            page->RefreshProperties(page->deviceList()->getSelection());
+            pressTab(page->tabButton(shown.advanced));
+            window->Layout();
+            shoot(window, shown.name);
+        }
+        window->Destroy();
+    }
+
+    /// What a click on a tab does: a press and a release on it.
+    static void pressTab(wxWindow* tab)
+    {
+        for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+            wxMouseEvent event(type);
+            event.SetPosition(wxPoint(tab->GetClientSize().x / 2, tab->GetClientSize().y / 2));
+            event.SetEventObject(tab);
+            tab->ProcessWindowEvent(event);
+        }
     }
 
     /// The settings page of a frame in hidden admin mode, unlocked: the
@@ -284,6 +331,12 @@ int main(int argc, char** argv)
     JOX::startCoreServices("jox_gallery");
     JOX::RuntimeOptions options;
     options.mode = JOX::RuntimeOptions::Mode::Direct;
+    // The built-in units, and the models whose properties panels are shown.
+    options.scenarioText = "unit id=1000 type=1\nunit id=1001 type=22 parent=1000 slot=0\n"
+                           "unit id=1002 type=3 parent=1000 slot=1\nunit id=1003 type=13 parent=1000 slot=2\n"
+                           "unit id=2002 type=24 slot=252\nunit id=2017 type=17 slot=252\n"
+                           "unit id=2020 type=20 slot=252\nunit id=2019 type=19 slot=252\n"
+                           "unit id=2012 type=12 slot=252\n";
     if (!JOX::VexoContextExt::configure(options))
         std::fprintf(stderr, "warning: the unit runtime keeps its earlier mode\n");
     wxApp::SetInstance(new Gallery);

@@ -41,7 +41,7 @@ protected:
                                 "unit id=4502 type=9\n"
                                 "fault unit=4502 kind=no-reply\n"
                                 "unit id=4503 type=13 params=12\n"
-                                "unit id=4504 type=12\n",
+                                "unit id=4504 type=12 params=12,12 wide=1\n",
                                 4, 150));
         ASSERT_TRUE(JOX::writeIdToFile(JOX::getActiveCalibrationFilePath(), 4501));
         ASSERT_TRUE(JOX::setActiveServiceId(777));

@@ -31,8 +31,8 @@ using Frame = std::vector<std::uint8_t>;
 constexpr const char* scenarioText = "restart-delay-ms 50\n"
                                      "unit id=1000 type=1\n"
                                      "unit id=1001 type=22 parent=1000 slot=0\n"
-                                     "unit id=1234 type=3 parent=1000 slot=1\n"
-                                     "unit id=2002 type=24 slot=254\n";
+                                     "unit id=1234 type=3 parent=1000 slot=1 params=12\n"
+                                     "unit id=2002 type=24 slot=254 params=12,12 wide=1\n";
 
 /// Counts replies; remembers the last one.
 class CountingListener : public IReplyListener {

@@ -8,6 +8,32 @@ namespace {
 
 using namespace JOX::sim;
 
+TEST(ScenarioTest, FactoryValuesSwitchItemsAndTheAdcValueAreUnitKeys)
+{
+    Scenario s;
+    std::string error;
+    ASSERT_TRUE(Scenario::parse("unit id=5 type=3 factory=0:10:44,0:11:1,0:2:-3 adc=200 entries=reverse\n"
+                                "unit id=6 type=1 switches=0:8:1,1:7:0\n",
+                                s, error))
+        << error;
+    ASSERT_EQ(s.units.size(), 2u);
+    const auto& values = s.units[0].factoryValues;
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0].param, 10);
+    EXPECT_EQ(values[0].value, 44);
+    EXPECT_EQ(values[2].value, -3);
+    EXPECT_EQ(s.units[0].adcValue, 200);
+    EXPECT_TRUE(s.units[0].reverseEntries);
+    EXPECT_FALSE(s.units[1].reverseEntries);
+    const auto& items = s.units[1].switchItems;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].type, 0);
+    EXPECT_EQ(items[0].index, 8);
+    EXPECT_TRUE(items[0].state);
+    EXPECT_EQ(items[1].type, 1);
+    EXPECT_FALSE(items[1].state);
+}
+
 TEST(ScenarioTest, DefaultHasAFrameWithItsModulesAndSingleUnits)
 {
     const Scenario s = Scenario::defaultScenario();
@@ -30,7 +56,7 @@ TEST(ScenarioTest, UnitKeysOverrideTheModel)
     ASSERT_TRUE(Scenario::parse("# two units\r\nrestart-delay-ms 25\n"
                                 "unit id=7 type=15 vendor=2 hwversion=3 firmware=1.2.3 status=0 channels=2 params=4,6 "
                                 "wide=1 slot=252 name=Lab\n"
-                                "unit id=8 type=24  # a comment\n"
+                                "unit id=8 type=12  # a comment\n"
                                 "fault unit=7 kind=late-reply type=48 delay-ms=40 count=3\n"
                                 "fault unit=8 kind=refuse type=19 after=40 cause=10\n",
                                 s, error))
@@ -80,6 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadScenarioTest,
     testing::Values(BadCase{"UnknownItem", "units id=1 type=3\n", "line 1: unknown item"},
                     BadCase{"UnknownKey", "unit id=1 type=3 colour=red\n", "unknown unit key"},
+                    BadCase{"FactoryValueTooLarge", "unit id=1 type=3 factory=0:1:65536\n", "bad value for 'factory'"},
+                    BadCase{"FactoryValueNotATriple", "unit id=1 type=3 factory=0:1\n", "bad value for 'factory'"},
+                    BadCase{"SwitchOfUnknownType", "unit id=1 type=1 switches=2:0:1\n", "bad value for 'switches'"},
+                    BadCase{"SwitchStateNotZeroOrOne", "unit id=1 type=1 switches=0:0:2\n",
+                            "bad value for 'switches'"},
+                    BadCase{"AdcTooLarge", "unit id=1 type=13 adc=256\n", "bad value for 'adc'"},
                     BadCase{"MissingType", "unit id=1\n", "numeric id and type"},
                     BadCase{"DuplicateId", "unit id=1 type=3\nunit id=1 type=4\n", "line 2: duplicate"},
                     BadCase{"IdTooLarge", "unit id=4294967296 type=3\n", "numeric id"},

@@ -135,7 +135,7 @@ TEST_P(EveryModelTest, AnswersItsOwnWidthPerChannelAndKeepsWrites)
     const std::uint16_t type = GetParam();
     const UnitModel model = unitModelFor(type);
     SimUnit unit(SimUnitDescription::forModel(type, 500));
-    const unsigned channels = std::max<unsigned>(model.virtualChannels, 1);
+    const unsigned channels = model.configChannels();
     EXPECT_EQ(unit.entry().getChannelCount(), model.virtualChannels);
     EXPECT_EQ(unit.entry().getNodeType(), model.nodeType);
     for (unsigned c = 0; c < channels; ++c) {
@@ -217,6 +217,69 @@ TEST_P(EveryModelTest, CarriesTheBootloaderOfItsMicrocontroller)
 
 INSTANTIATE_TEST_SUITE_P(HardwareTypes, EveryModelTest, testing::Range<std::uint16_t>(0, 25),
                          [](const auto& info) { return "type" + std::to_string(info.param); });
+
+struct FactoryShapeCase {
+    std::uint16_t hwType;
+    unsigned channels;
+    unsigned params;
+    bool wide;
+};
+
+/// The factory page of each model: the unit answers the query of its width
+/// with P entries on each of its C channels, and nothing on channel C.
+TEST(SimUnitTest, ModelsWithAFactoryPageHaveItsShape)
+{
+    const FactoryShapeCase cases[] = {{2, 2, 30, false},  {3, 1, 58, false},  {5, 1, 5, false},   {8, 1, 2, false},
+                                      {9, 2, 10, false},  {11, 16, 2, true},  {12, 2, 12, false}, {13, 1, 24, false},
+                                      {15, 1, 38, false}, {16, 2, 24, false}, {17, 2, 128, false}, {18, 1, 7, false},
+                                      {19, 2, 30, false}, {20, 16, 33, true}, {24, 1, 2, false}};
+    for (const FactoryShapeCase& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.hwType));
+        SimUnit unit(SimUnitDescription::forModel(c.hwType, 700));
+        for (unsigned channel = 0; channel <= c.channels; ++channel) {
+            const Reply reply = onlyReply(unit.handleFrame(query(700, static_cast<std::uint8_t>(channel), c.wide)));
+            ParamListView list;
+            ASSERT_EQ(ParamListView::parse(reply.body, c.wide, list), FrameStatus::Ok);
+            EXPECT_EQ(list.count(), channel < c.channels ? c.params : 0u) << "channel " << channel;
+        }
+    }
+}
+
+TEST(SimUnitTest, ScenarioFactoryValuesAndSwitchItemsReplaceTheDefaults)
+{
+    SimUnitDescription description = SimUnitDescription::forModel(3, 701);
+    description.factoryValues = {{0, 10, 44}, {0, 11, 1}, {0, 99, 5}, {3, 1, 1}};
+    description.switchItems = {{0, 2, true}, {1, 7, true}, {1, 3, false}};
+    SimUnit unit(description);
+    EXPECT_EQ(unit.factoryParam(0, 10), 44);
+    EXPECT_EQ(unit.factoryParam(0, 11), 1);
+    EXPECT_EQ(unit.factoryParam(0, 99), std::nullopt) << "a parameter the model lacks is not added";
+
+    const Reply list = onlyReply(unit.handleFrame(header(UnitRequest::SwitchListQuery, 701, 9, 0)));
+    EXPECT_EQ(list.type, UnitReply::SwitchList);
+    EXPECT_EQ(list.sequence, 9);
+    EXPECT_EQ(list.body, (Bytes{3, 0, 2, 1, 1, 3, 0, 1, 7, 1}));
+}
+
+TEST(SimUnitTest, PlixReportsItsAdcValueWhenItsMonitorSwitchTurnsOn)
+{
+    SimUnitDescription description = SimUnitDescription::forModel(13, 702);
+    description.adcValue = 77;
+    SimUnit unit(description);
+    auto switchFrame = [](std::uint8_t state) {
+        Bytes frame = header(UnitRequest::UnitSwitch, 702, 4, 3);
+        frame.insert(frame.end(), {2, 0, state});
+        return frame;
+    };
+    const SimResponse on = unit.handleFrame(switchFrame(1));
+    ASSERT_EQ(on.replies.size(), 2u) << "the acknowledgement and one report";
+    UnitFrame report;
+    ASSERT_EQ(UnitFrameParser::parseExact(on.replies[1].frame, report), FrameStatus::Ok);
+    EXPECT_EQ(report.type, UnitReply::ParameterBulk);
+    EXPECT_EQ(report.header.sequence, 0);
+    EXPECT_EQ(Bytes(report.body.begin(), report.body.end()), (Bytes{0x34, 0, 77}));
+    EXPECT_EQ(unit.handleFrame(switchFrame(0)).replies.size(), 1u) << "off: no report";
+}
 
 TEST(SimUnitTest, EveryFrameIsJournaledEvenWhenUndecodable)
 {

@@ -71,7 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"UnitModeFromUnit", sim::UnitReply::UnitModeFromUnit, ReplyType::UnitModeFromUnit},
         NumberCase{"PairState", sim::UnitReply::PairState, ReplyType::PairState},
         NumberCase{"CopyChannels", sim::UnitReply::CopyChannels, ReplyType::CopyChannels},
-        NumberCase{"PrimaryPairState", sim::UnitReply::PrimaryPairState, ReplyType::PrimaryPairState}),
+        NumberCase{"PrimaryPairState", sim::UnitReply::PrimaryPairState, ReplyType::PrimaryPairState},
+        NumberCase{"SwitchListQuery", sim::UnitRequest::SwitchListQuery, MessageType::SwitchListQuery},
+        NumberCase{"SwitchList", sim::UnitReply::SwitchList, ReplyType::SwitchList},
+        NumberCase{"ParameterBulk", sim::UnitReply::ParameterBulk, ReplyType::ParameterBulk}),
     [](const testing::TestParamInfo<NumberCase>& info) { return std::string(info.param.name); });
 
 } // namespace

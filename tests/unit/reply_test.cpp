@@ -218,6 +218,30 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(raw.getChannel(), 4);
                        EXPECT_EQ(raw.getPayload(), (Bytes{0x01, 0x02}));
                    }},
+        DecodeCase{"ParameterBulk", replyFrame(59, {0x34, 0, 0x7B}),
+                   [](const IReplyMessage& r) {
+                       const auto& bulk = as<ParameterBulkRecv>(r);
+                       EXPECT_EQ(bulk.getType(), 59);
+                       std::uint8_t count = 0;
+                       const std::uint8_t* data = bulk.getData(count);
+                       ASSERT_EQ(count, 3);
+                       EXPECT_EQ(data[0], 0x34);
+                       EXPECT_EQ(data[2], 0x7B);
+                   }},
+        DecodeCase{"ParameterBulkEmpty", replyFrame(59, {}),
+                   [](const IReplyMessage& r) {
+                       std::uint8_t count = 7;
+                       EXPECT_EQ(as<ParameterBulkRecv>(r).getData(count), nullptr);
+                       EXPECT_EQ(count, 0);
+                   }},
+        DecodeCase{"ParameterBulkWrappedPerChannel", replyFrame(41, {0, 59, 53, 0, 120}),
+                   [](const IReplyMessage& r) {
+                       std::uint8_t count = 0;
+                       const std::uint8_t* data = as<ParameterBulkRecv>(r).getData(count);
+                       ASSERT_EQ(count, 3);
+                       EXPECT_EQ(data[2], 120);
+                   }},
+        DecodeCase{"ParameterBulkLongerThanItsCountByte", replyFrame(59, Bytes(256, 0x34)), nullptr},
         DecodeCase{"MinorUpgradeReadAnswer", minorReadAnswer({0xA0, 0xA1, 0xA2}),
                    [](const IReplyMessage& r) {
                        const auto& answer = as<JOXMinorUpgradeReadReply>(r);

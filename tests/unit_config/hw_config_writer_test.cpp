@@ -23,7 +23,7 @@ using namespace JOX;
 
 constexpr const char* baseScenario = "unit id=1000 type=1\n"
                                      "unit id=1001 type=22 parent=1000 slot=0\n"
-                                     "unit id=1234 type=3 parent=1000 slot=1\n"
+                                     "unit id=1234 type=3 parent=1000 slot=1 params=12\n"
                                      "unit id=1300 type=9 status=0\n";
 
 class HWConfigWriterTest : public testing::Test {
@@ -133,7 +133,7 @@ TEST_F(HWConfigWriterTest, UnsignedParametersAreStoredUnsignedOthersSigned)
 
 TEST_F(HWConfigWriterTest, SixteenBitUnitsFillTheHighSectionPerChannel)
 {
-    start("unit id=2002 type=24\n");
+    start("unit id=2002 type=24 params=12,12 wide=1\n");
     check();
     const std::string file = stored();
     EXPECT_NE(file.find("<high>"), std::string::npos);

@@ -135,6 +135,20 @@ void UnitElement::setSwitch(std::uint8_t type, std::uint8_t index, bool state)
     tell(MessageType::Switch, {type, index, static_cast<std::uint8_t>(state ? 1 : 0)});
 }
 
+std::vector<SwitchState> UnitElement::getSwitchList()
+{
+    std::vector<SwitchState> items;
+    const auto reply = std::dynamic_pointer_cast<RawReply>(ask(MessageType::SwitchListQuery, {}));
+    if (!reply || reply->getType() != ReplyType::SwitchList || reply->getPayload().empty())
+        return items;
+    const std::vector<std::uint8_t>& payload = reply->getPayload();
+    // The count is the unit's word; only whole items are taken.
+    const std::size_t count = std::min<std::size_t>(payload[0], (payload.size() - 1) / 3);
+    for (std::size_t i = 0; i < count; ++i)
+        items.push_back({payload[1 + 3 * i], payload[2 + 3 * i], payload[3 + 3 * i] != 0});
+    return items;
+}
+
 bool UnitElement::getConfigExt(std::uint8_t index, void* buffer, std::uint16_t length)
 {
     const auto reply = std::dynamic_pointer_cast<ConfigExtValueReply>(ask(MessageType::ConfigExtRead, {index}));

@@ -88,6 +88,7 @@ public:
     void setAdminAccess(bool value) override;
     void setUnitSwitch(std::uint16_t key, std::uint8_t state) override;
     void setSwitch(std::uint8_t type, std::uint8_t index, bool state) override;
+    std::vector<SwitchState> getSwitchList() override;
 
     bool getConfigExt(std::uint8_t index, void* buffer, std::uint16_t length) override;
 

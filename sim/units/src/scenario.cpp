@@ -55,6 +55,45 @@ bool splitKeys(std::istringstream& line, Keys& keys, std::string& bad)
     return true;
 }
 
+/// "a:b:c" as three numbers; the last may be negative.
+bool parseTriple(const std::string& text, std::uint8_t& a, std::uint8_t& b, std::int32_t& c)
+{
+    const auto parts = splitString(text, ':');
+    return parts.size() == 3 && toNumber(parts[0], a) && toNumber(parts[1], b) && toSigned(parts[2], c);
+}
+
+/// The unit keys of factory values, switch items, the ADC value and the
+/// order of configuration answers; false
+/// when `key` is none of them (`ok` then untouched).
+bool parseUnitExtra(const std::string& key, const std::string& value, SimUnitDescription& description, bool& ok)
+{
+    const bool list = key == "factory" || key == "switches";
+    if (key == "adc")
+        ok = toNumber(value, description.adcValue);
+    else if (key == "entries") {
+        ok = value == "reverse" || value == "ordered";
+        description.reverseEntries = value == "reverse";
+    } else if (!list)
+        return false;
+    for (const std::string& item : list ? splitString(value, ',') : std::vector<std::string>{}) {
+        std::uint8_t a = 0;
+        std::uint8_t b = 0;
+        std::int32_t c = 0;
+        ok = ok && parseTriple(item, a, b, c) && description.factoryValues.size() < 4096 &&
+             description.switchItems.size() < 256;
+        if (!ok)
+            break;
+        if (key == "factory") {
+            ok = c >= -32768 && c <= 65535;
+            description.factoryValues.push_back({a, b, static_cast<std::int16_t>(static_cast<std::uint16_t>(c))});
+        } else {
+            ok = (a == 0 || a == 1) && b < 128 && (c == 0 || c == 1);
+            description.switchItems.push_back({a, b, c == 1});
+        }
+    }
+    return true;
+}
+
 bool parseUnit(const Keys& keys, SimUnitDescription& description, std::string& error)
 {
     std::uint32_t id = 0;
@@ -95,6 +134,8 @@ bool parseUnit(const Keys& keys, SimUnitDescription& description, std::string& e
             ok = toNumber(value, description.stereoPartnerId);
         else if (key == "name")
             description.name = value;
+        else if (parseUnitExtra(key, value, description, ok)) {
+        }
         else if (key == "params") {
             paramsGiven = true;
             description.channelParamCounts.clear();

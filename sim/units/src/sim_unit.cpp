@@ -79,6 +79,22 @@ SimUnit::SimUnit(SimUnitDescription description)
         bootloader_ = std::make_shared<BootloaderModel>(BootloaderChip::forMcuType(mcuType), identity);
         tunnel_ = std::make_unique<BootloaderTunnelEndpoint>(bootloader_);
     }
+    applyScenarioValues();
+}
+
+void SimUnit::applyScenarioValues()
+{
+    for (const SimUnitDescription::FactoryValue& v : description_.factoryValues) {
+        if (v.channel >= channels_.size())
+            continue;
+        Channel& ch = channels_[v.channel];
+        const auto it = std::find(ch.ids.begin(), ch.ids.end(), v.param);
+        if (it != ch.ids.end())
+            ch.values[static_cast<std::size_t>(it - ch.ids.begin())] = v.value;
+    }
+    // Switch items live beside the unit switches, keyed above 0xFF00.
+    for (const SimUnitDescription::SwitchItem& item : description_.switchItems)
+        switches_[static_cast<std::uint16_t>(0xFF00 | (item.type << 7) | (item.index & 0x7F))] = item.state ? 1 : 0;
 }
 
 SimUnit::~SimUnit() = default;

@@ -16,7 +16,7 @@ SimUnitDescription SimUnitDescription::forModel(std::uint16_t hwType, std::uint3
     description.parentId = elementId;
     description.slot = 252;
     description.virtualChannels = model.virtualChannels;
-    description.channelParamCounts.assign(std::max<std::size_t>(model.virtualChannels, 1), model.paramsPerChannel);
+    description.channelParamCounts.assign(model.configChannels(), model.paramsPerChannel);
     description.wide = model.wide;
     return description;
 }

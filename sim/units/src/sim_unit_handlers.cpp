@@ -27,7 +27,8 @@ void SimUnit::Handlers::hwConfigQuery(const Call& call)
     if (wide == call.unit.description_.wide && channel < call.unit.channels_.size()) {
         const Channel& ch = call.unit.channels_[channel];
         payload[0] = static_cast<std::uint8_t>(ch.ids.size());
-        for (std::size_t i = 0; i < ch.ids.size(); ++i) {
+        for (std::size_t k = 0; k < ch.ids.size(); ++k) {
+            const std::size_t i = call.unit.description_.reverseEntries ? ch.ids.size() - 1 - k : k;
             payload.push_back(ch.ids[i]);
             if (wide)
                 le::putU16(payload, static_cast<std::uint16_t>(ch.values[i]));
@@ -169,8 +170,15 @@ void SimUnit::Handlers::unitSwitch(const Call& call)
         call.ack(0, ReplyDetail::Refused);
         return;
     }
-    call.unit.switches_[le::readU16(call.frame.body, 0)] = call.frame.body[2];
+    const std::uint16_t key = le::readU16(call.frame.body, 0);
+    call.unit.switches_[key] = call.frame.body[2];
     call.ack(1, ReplyDetail::None);
+    // A Plix reports its ADC monitoring value once its monitor switch is on.
+    if (call.unit.description_.hwType == 13 && key == 2 && call.frame.body[2] != 0)
+        call.response.replies.push_back({call.unit.replyFrame(UnitReply::ParameterBulk, 0,
+                                                              {0x34, 0, call.unit.description_.adcValue},
+                                                              MessageFrame::NoChannel),
+                                         0});
 }
 
 void SimUnit::Handlers::flag(const Call& call)
@@ -195,6 +203,20 @@ void SimUnit::Handlers::switchItem(const Call& call)
     call.ack(1, ReplyDetail::None);
 }
 
+void SimUnit::Handlers::switchList(const Call& call)
+{
+    std::vector<std::uint8_t> payload{0};
+    for (const auto& [key, state] : call.unit.switches_) {
+        if (key < 0xFF00 || payload[0] == 255)
+            continue;
+        payload.push_back(static_cast<std::uint8_t>((key >> 7) & 0x01));
+        payload.push_back(static_cast<std::uint8_t>(key & 0x7F));
+        payload.push_back(state != 0 ? 1 : 0);
+        ++payload[0];
+    }
+    call.reply(UnitReply::SwitchList, payload, call.frame.channel);
+}
+
 const std::array<SimUnit::Handlers::Entry, 256>& SimUnit::Handlers::table()
 {
     static const std::array<Entry, 256> entries = [] {
@@ -216,6 +238,7 @@ const std::array<SimUnit::Handlers::Entry, 256>& SimUnit::Handlers::table()
         t[UnitRequest::Select] = {&flag, false};
         t[UnitRequest::AdminAccess] = {&flag, false};
         t[UnitRequest::Switch] = {&switchItem, false};
+        t[UnitRequest::SwitchListQuery] = {&switchList, false};
         addLinkHandlers(t);
         return t;
     }();

@@ -42,6 +42,7 @@ struct SimUnit::Handlers {
 
     static void hwConfigQuery(const Call& call);
     static void hwConfigSet(const Call& call);
+    static void switchList(const Call& call);
     static void paramChange(const Call& call);
     static void configExtSet(const Call& call);
     static void configExtRead(const Call& call);

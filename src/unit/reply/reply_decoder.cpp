@@ -68,6 +68,10 @@ std::shared_ptr<DefaultReplyMessage> decodeBody(const UnitFrame& frame)
         reply->setResult(body[0], 0);
         return reply;
     }
+    case ReplyType::ParameterBulk:
+        if (body.size() > 255)
+            return nullptr;
+        return std::make_shared<ParameterBulkRecv>(std::vector<std::uint8_t>(body.begin(), body.end()));
     default:
         return std::make_shared<RawReply>(frame.channel, std::vector<std::uint8_t>(body.begin(), body.end()));
     }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace JOX {
 
@@ -26,6 +27,13 @@ class IMessage;
 ///
 /// Blocking operations wait at most their time-out; they must not be called
 /// on the runtime's thread. Any other thread may call any operation.
+/// One item of a chassis' switch list.
+struct SwitchState {
+    std::uint8_t type = 0; ///< 0 stereo link, 1 slot
+    std::uint8_t index = 0;
+    bool state = false;
+};
+
 class IUnitElement {
 public:
     virtual ~IUnitElement() = default;
@@ -74,6 +82,10 @@ public:
     virtual void setUnitSwitch(std::uint16_t key, std::uint8_t state) = 0;
     /// Switch source: type 0 stereo link, 1 slot; `index` selects the item.
     virtual void setSwitch(std::uint8_t type, std::uint8_t index, bool state) = 0;
+    /// The unit's switch items (what `setSwitch` set, or the unit itself) and
+    /// their states; empty when the unit did not answer in time. Blocks up
+    /// to the reply time-out.
+    virtual std::vector<SwitchState> getSwitchList() { return {}; }
 };
 
 } // namespace JOX

@@ -26,7 +26,11 @@ namespace JOX::sim {
 /// unit keys: id (required), type (required), vendor, hwversion, node,
 /// parent, slot, interface, firmware (a.b.c), status, channels (virtual
 /// channels), params (per-channel counts, comma-separated), wide (0/1),
-/// partner, name. Omitted keys take the hardware type's model.
+/// partner, name, factory (channel:param:value, comma-separated; replaces
+/// generated factory values), switches (type:index:state of a chassis' switch
+/// items), adc (the value a Plix reports), entries (reverse: configuration
+/// answers list their parameters last to first). Omitted keys take the hardware
+/// type's model.
 /// fault keys: unit, kind (see `SimFault`), type, delay-ms, count, after,
 /// cause (the refusal's reason; the type a notice carries).
 struct Scenario {

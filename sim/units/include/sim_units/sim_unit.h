@@ -141,6 +141,8 @@ public:
     static constexpr std::size_t journalLimit = 4096;
 
 private:
+    /// The scenario's factory values and switch items over the defaults.
+    void applyScenarioValues();
     struct Channel {
         std::vector<std::uint8_t> ids;
         std::vector<std::int16_t> values;

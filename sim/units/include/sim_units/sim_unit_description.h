@@ -27,6 +27,24 @@ struct SimUnitDescription {
     /// count of hardware-configuration queries).
     std::vector<std::uint8_t> channelParamCounts;
     bool wide = false;
+    /// Factory values that replace the generated ones: {channel, param, value}.
+    struct FactoryValue {
+        std::uint8_t channel = 0;
+        std::uint8_t param = 0;
+        std::int16_t value = 0;
+    };
+    std::vector<FactoryValue> factoryValues;
+    /// A chassis' switch items at start: {type, index, state}.
+    struct SwitchItem {
+        std::uint8_t type = 0;
+        std::uint8_t index = 0;
+        bool state = false;
+    };
+    std::vector<SwitchItem> switchItems;
+    /// The ADC monitoring value a Plix reports while its switch 2 is on.
+    std::uint8_t adcValue = 123;
+    /// Hardware-configuration answers list the parameters last to first.
+    bool reverseEntries = false;
     std::uint32_t stereoPartnerId = 65530;
     std::string name;
 

@@ -26,6 +26,15 @@ struct UnitModel {
     bool wide = false;
     /// Slots a module occupies in a frame.
     std::uint8_t slotWidth = 1;
+    /// Channels of the factory configuration (queries 48/61 per channel),
+    /// which need not be the virtual channels; 0: one per virtual channel.
+    std::uint8_t factoryChannels = 0;
+
+    /// The channel count of the factory configuration.
+    std::uint8_t configChannels() const
+    {
+        return factoryChannels != 0 ? factoryChannels : (virtualChannels != 0 ? virtualChannels : 1);
+    }
 };
 
 /// The model of every hardware type 0 to 24; other types give the model of

@@ -22,6 +22,7 @@ inline constexpr std::uint8_t UnitSwitch = 30;       ///< {key u16, state}
 inline constexpr std::uint8_t Select = 31;           ///< {flag}
 inline constexpr std::uint8_t AdminAccess = 32;      ///< {flag}
 inline constexpr std::uint8_t Switch = 33;           ///< {type, index, state}
+inline constexpr std::uint8_t SwitchListQuery = 35;  ///< header only
 
 // From the unit link of plug-ins (address B: the plug-in's element id).
 inline constexpr std::uint8_t AudioLevels = 12;        ///< {count u16, slot, count x u16}
@@ -48,6 +49,8 @@ inline constexpr std::uint8_t TunnelPart = 21;         ///< {status, part index,
 inline constexpr std::uint8_t ConfigExtSetResult = 24; ///< {count, count x (id, applied)}
 inline constexpr std::uint8_t ConfigExtValue = 27;     ///< {index, length u16, data}
 inline constexpr std::uint8_t Generic = 67;            ///< {value, detail u16, answered type}
+inline constexpr std::uint8_t SwitchList = 36;         ///< {count, count x {type, index, state}}
+inline constexpr std::uint8_t ParameterBulk = 59;      ///< {parameter, 0, value}: pushed while asked for
 
 // To the unit link of plug-ins.
 inline constexpr std::uint8_t PrimaryPairChanged = 5; ///< header only

@@ -24,6 +24,7 @@ inline constexpr std::uint8_t Select = 31;                     ///< {flag}: the 
 inline constexpr std::uint8_t AdminAccess = 32;                ///< {flag}
 inline constexpr std::uint8_t Switch = 33;                     ///< {type, index, state}
 inline constexpr std::uint8_t ParametersStateInfo = 34;        ///< a plug-in's parameter state
+inline constexpr std::uint8_t SwitchListQuery = 35;            ///< header only: answered by `ReplyType::SwitchList`
 inline constexpr std::uint8_t ChannelWrapper = 41;             ///< channel-addressed frame
 inline constexpr std::uint8_t HwConfigQuery8 = 48;             ///< header-only query, 8-bit values
 inline constexpr std::uint8_t HwConfig8 = 49;                  ///< `HWConfig`, 8-bit values
@@ -71,6 +72,10 @@ inline constexpr std::uint8_t TunnelPart = 21;         ///< `TunnelReply`
 inline constexpr std::uint8_t ConfigExtSetResult = 24; ///< `ConfigExtSetReply`
 inline constexpr std::uint8_t ConfigExtValue = 27;     ///< `ConfigExtValueReply`
 inline constexpr std::uint8_t Generic = 67;            ///< `GenericReply`
+/// {count, count x {type, index, state}}: a chassis' stereo-link (type 0)
+/// and slot (type 1) switches; arrives as `RawReply`.
+inline constexpr std::uint8_t SwitchList = 36;
+inline constexpr std::uint8_t ParameterBulk = 59;      ///< `ParameterBulkRecv`: {data}, at most 255 bytes
 
 // What a unit tells a plug-in's unit link (answers with the request's
 // sequence, reports with sequence 0).

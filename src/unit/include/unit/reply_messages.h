@@ -88,6 +88,24 @@ private:
     std::vector<std::uint8_t> data_;
 };
 
+/// A unit's bulk parameter report (type 59): data bytes as the unit sends
+/// them, the first naming the parameter (0x34: an ADC monitoring value, 53:
+/// a pushed panel value) and the third carrying its value. At most 255 bytes
+/// (the count is one byte); a longer payload is not decoded.
+class ParameterBulkRecv : public DefaultReplyMessage {
+public:
+    explicit ParameterBulkRecv(std::vector<std::uint8_t> data) : data_(std::move(data)) {}
+    /// The data bytes (null when empty); `count` receives their number.
+    const std::uint8_t* getData(std::uint8_t& count) const
+    {
+        count = static_cast<std::uint8_t>(data_.size());
+        return data_.empty() ? nullptr : data_.data();
+    }
+
+private:
+    std::vector<std::uint8_t> data_;
+};
+
 /// Any other reply: the header fields and the payload bytes as received
 /// (without the wrapper bytes of a channel-addressed frame).
 class RawReply : public DefaultReplyMessage {

@@ -2,7 +2,6 @@
 
 #include "../dialog_helper_p.h"
 #include "../placeholders/pages_p.h"
-#include "../placeholders/unit_editors_p.h"
 
 #include <manager_ui/controls/jox_custom_check_box.h>
 #include <manager_ui/controls/jox_custom_dropdown.h>
@@ -13,6 +12,7 @@
 #include <manager_ui/device_page/vexo_helper_dialogs.h>
 #include <manager_ui/jox_colours.h>
 #include <manager_ui/jox_helper_fonts.h>
+#include <manager_ui/unit_editors/unit_editor_set.h>
 
 #include <manager_core/unit_network_changes.h>
 #include <manager_core/vexo_helper.h>
@@ -128,7 +128,7 @@ public:
     }
     void sendChangedParameters(std::uint32_t elementId) override
     {
-        for (HWConfigCommon* editor : panel_.modelEditors_)
+        for (DefaultHWConfigBase* editor : panel_.editors_->factoryEditors())
             editor->sendChangedParameters(panel_.connectionManager_, elementId);
     }
 
@@ -140,12 +140,17 @@ private:
 PropertyData::PropertyData(IConnectionManager* manager, wxWindow* parent, wxWindowID id, const wxPoint& pos,
                            const wxSize& size, long style, bool adminMode, bool hiddenAdminMode)
     : wxScrolledWindow(parent, id, pos, size, style, "panel"), connectionManager_(manager), adminMode_(adminMode),
-      hiddenAdminMode_(hiddenAdminMode)
+      hiddenAdminMode_(hiddenAdminMode), editors_(std::make_unique<UnitEditorSet>())
 {
     SetBackgroundColour(JOXColours::background());
     SetScrollRate(10, 10);
     ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_NEVER);
-    SetSizer(buildContent(manager), true);
+    {
+        // About a thousand fields are created below: frozen, the toolkit lays
+        // the panel out once instead of after every new child.
+        wxWindowUpdateLocker freeze(this);
+        SetSizer(buildContent(manager), true);
+    }
     Bind(wxEVT_SIZE, &PropertyData::onSize, this);
     Bind(wxEVT_BUTTON, &PropertyData::onPlixSetDefault, this, PropertyIds::PlixSetDefault);
     updateLayout();
@@ -185,8 +190,8 @@ wxSizer* PropertyData::buildContent(IConnectionManager* manager)
              {macLabel_, macField_, nullptr, false},       {udpPortLabel_, udpPortField_, nullptr, false},
              {modeLabel_, modeChoice_, nullptr, false},    {linksLabel_, nullptr, linksGrid_, true},
              {slotsLabel_, nullptr, slotsGrid_, true}};
-    // Placeholder: the default-settings and LED/meter editors add their rows
-    // here once the unit configuration engine exists (the lists are empty).
+    createDefaultEditors();
+    buildFactoryPages(manager);
 
     createCard();
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -284,9 +289,11 @@ void PropertyData::createCard()
     });
     advancedPanel_->Reparent(cardPanel_);
     defaultPanel_->Reparent(cardPanel_);
-    // Placeholder: the factory-parameter pages of the fifteen model editors
-    // fill the ADVANCED panel once the unit configuration engine exists.
-    advancedPanel_->SetSizer(new wxBoxSizer(wxVERTICAL));
+    auto* pages = new wxBoxSizer(wxVERTICAL);
+    for (DefaultHWConfigBase* editor : editors_->pageOrder())
+        if (editor->pageSizer != nullptr)
+            pages->Add(editor->pageSizer, 0, wxALIGN_CENTER_HORIZONTAL);
+    advancedPanel_->SetSizer(pages);
     auto* cardSizer = new wxBoxSizer(wxVERTICAL);
     cardSizer->Add(advancedPanel_, 0, wxEXPAND | wxALL, FromDIP(24));
     cardSizer->Add(defaultPanel_, 0, wxEXPAND | wxALL, FromDIP(24));
@@ -383,8 +390,59 @@ void PropertyData::onSize(wxSizeEvent& event)
 
 void PropertyData::onPlixSetDefault(wxCommandEvent&)
 {
-    // Placeholder: the Plix factory editor's "SET DEFAULT" arrives here once
-    // the unit configuration engine exists.
+    editors_->plix.setDefaults();
+}
+
+wxString PropertyData::fieldFontFace()
+{
+    static const wxString face = [] {
+        const wxFont font = JOXHelper::makeFont(10, JOXHelper::FACE_MANROPE, 400);
+        return font.GetFaceName() == JOXHelper::FACE_MANROPE ? JOXHelper::FACE_MANROPE : JOXHelper::FACE_NOTO_SANS;
+    }();
+    return face;
+}
+
+void PropertyData::createDefaultEditors()
+{
+    std::vector<DefaultSettingsConfig*> all = editors_->ledEditors();
+    all.insert(all.end(), editors_->modelDefaultEditors().begin(), editors_->modelDefaultEditors().end());
+    for (DefaultSettingsConfig* editor : all) {
+        editor->setConnectionManager(connectionManager_);
+        editor->createControls(defaultPanel_);
+        editor->setReconnectWait([this](wxWindow* parent, IConnectionManager* manager, std::uint32_t id) {
+            ReconnectionDialog dialog(parent != nullptr ? parent : this, "Reconnecting");
+            dialog.setTiming(reconnectTiming_);
+            (void)dialog.waitForReconnection(manager, id, reconnectSeconds_);
+        });
+        editor->reset();
+        for (int row = 0; row < editor->getRowCount(); ++row) {
+            auto* label = dynamic_cast<wxStaticText*>(editor->getControl(row, 0));
+            wxWindow* control = editor->getControl(row, 1);
+            if (label == nullptr)
+                continue;
+            label->SetFont(JOXHelper::makeFont(8, JOXHelper::FACE_INTER, 400));
+            label->SetForegroundColour(JOXColours::textSecondary());
+            label->SetBackgroundColour(JOXColours::panelBackground());
+            if (auto* list = dynamic_cast<JOXCustomDropdown*>(control)) {
+                list->SetFont(JOXHelper::makeFont(10, fieldFontFace(), 400));
+                list->SetForegroundColour(wxColour(180, 190, 205));
+                list->SetBackgroundColour(JOXColours::controlBackground());
+                list->SetMinSize(wxSize(-1, FromDIP(28)));
+            }
+            rows_.push_back({label, control, nullptr, false});
+        }
+    }
+}
+
+void PropertyData::buildFactoryPages(IConnectionManager* manager)
+{
+    // vt54's page reads the second administration level while it is built.
+    editors_->vt54.adminLevel2 = hiddenAdminMode_;
+    for (DefaultHWConfigBase* editor : editors_->buildOrder()) {
+        editor->adminMode = adminMode_;
+        editor->setConnectionManager(manager);
+        editor->buildPage(advancedPanel_);
+    }
 }
 
 void PropertyData::layoutDefaultPanel()
@@ -480,7 +538,7 @@ void PropertyData::hideUnitFields()
         box->Hide();
     for (JOXCustomCheckBox* box : slotBoxes_)
         box->Hide();
-    for (HWConfigCommon* editor : modelEditors_)
+    for (DefaultHWConfigBase* editor : editors_->factoryEditors())
         editor->reset();
     resetDefaultEditors();
 }
@@ -512,9 +570,9 @@ void PropertyData::showNetworkRows(bool withDhcp, bool withLinks, bool withCommu
 
 void PropertyData::resetDefaultEditors()
 {
-    for (AbstractHWConfig* editor : ledPatternEditors_)
+    for (DefaultSettingsConfig* editor : editors_->ledEditors())
         editor->reset();
-    for (AbstractHWConfig* editor : modelDefaultEditors_)
+    for (DefaultSettingsConfig* editor : editors_->modelDefaultEditors())
         editor->reset();
 }
 
@@ -530,7 +588,7 @@ void PropertyData::Update(IConnectionManager* manager, std::uint32_t id)
         idField_->unlockEditing();
         shownElementId_ = id;
     }
-    for (HWConfigCommon* editor : modelEditors_)
+    for (DefaultHWConfigBase* editor : editors_->factoryEditors())
         editor->reset();
     resetDefaultEditors();
 
@@ -548,12 +606,13 @@ void PropertyData::Update(IConnectionManager* manager, std::uint32_t id)
         return;
     }
     showUnitStatus(manager, id, entry);
-    if (VexoHelper::isNetworkedUnit(entry->getVendorId(), entry->getHWType()))
+    if (VexoHelper::isNetworkedUnit(entry->getVendorId(), entry->getHWType())) {
         showNetworkSettings(manager, *entry);
-    else
+        showSwitchStates(manager, id);
+    } else {
         hideUnitFields();
-    // Placeholder: the editors of the unit's hardware type are attached here
-    // once the unit configuration engine exists.
+    }
+    editors_->attachUnit(entry->getVendorId(), entry->getHWType(), manager, id);
     elementIdText_ = std::to_string(id);
     idField_->SetLabel(wxString::Format("%u", static_cast<unsigned>(id)));
     idField_->resetHighlightColour();
@@ -615,8 +674,26 @@ void PropertyData::showNetworkSettings(IConnectionManager* manager, const Connec
     if (VexoHelper::getCommunicationMode(executor, mode))
         communicationMode_ = mode;
     modeChoice_->SetSelection(communicationMode_);
-    // The unit's switch states are not read: the runtime offers no read of
-    // its switch list, so the boxes keep what was last set here.
+}
+
+void PropertyData::showSwitchStates(IConnectionManager* manager, std::uint32_t id)
+{
+    std::shared_ptr<IUnitElement> element;
+    if (manager == nullptr || !manager->getElement(element, id) || !element) {
+        JOX_LOG(LogLevel::Error, "Executor is NULL!");
+        return;
+    }
+    for (const SwitchState& item : element->getSwitchList()) {
+        if (item.type == 0) {
+            if (item.index < stereoLinkBoxes_.size())
+                stereoLinkBoxes_[item.index]->SetValue(item.state);
+        } else if (item.type == 1) {
+            if (item.index < slotBoxes_.size())
+                slotBoxes_[item.index]->SetValue(item.state);
+        } else {
+            JOX_LOG(LogLevel::Error, "Switch type UNKNOWN!");
+        }
+    }
 }
 
 void PropertyData::clear()
@@ -703,8 +780,8 @@ void PropertyData::setAdminMode(bool admin)
     adminMode_ = admin;
     idField_->SetMaxLength(admin ? 999 : 5);
     statusPanel_->adminMode = admin;
-    for (HWConfigCommon* editor : modelEditors_)
-        editor->setAdminFlag(admin);
+    for (DefaultHWConfigBase* editor : editors_->factoryEditors())
+        editor->adminMode = admin;
     advancedPanel_->Hide();
     defaultPanel_->Show();
     std::uint32_t id = 0;
@@ -767,7 +844,7 @@ bool PropertyData::isNetworkConfigModified()
     }
     if (id != elementIdText_)
         return true;
-    for (HWConfigCommon* editor : modelEditors_)
+    for (DefaultHWConfigBase* editor : editors_->factoryEditors())
         if (editor->isModified())
             return true;
     return false;
@@ -850,22 +927,22 @@ void PropertyData::dropTextFocus()
 
 void PropertyData::applyModelDefaults()
 {
-    for (AbstractHWConfig* editor : modelDefaultEditors_)
+    for (DefaultSettingsConfig* editor : editors_->modelDefaultEditors())
         if (editor->isAttached())
             editor->apply();
 }
 
 void PropertyData::applyLedPatternDefaults()
 {
-    for (AbstractHWConfig* editor : ledPatternEditors_)
+    for (DefaultSettingsConfig* editor : editors_->ledEditors())
         if (editor->isAttached())
             editor->apply();
 }
 
 void PropertyData::updateReceivedValueLabels()
 {
-    for (HWConfigCommon* editor : modelEditors_)
-        editor->updateReceivedValueLabel();
+    editors_->tolvi.updateReceivedValueLabel();
+    editors_->plix.updateReceivedValueLabel();
 }
 
 void PropertyData::setUptimeText(std::string text)

@@ -5,10 +5,10 @@
 // rows of the default-settings editors) or the ADVANCED panel (the
 // factory-parameter pages).
 //
-// This build carries the network and identity share of the panel; the
-// editors of the unit configuration engine are placeholders (see
-// placeholders/unit_editors.h): their lists are empty, the ADVANCED card is
-// empty, and applying defaults runs over nothing.
+// The panel owns one editor per unit model and kind (unit_editors/): the
+// DEFAULT panel shows the rows of the attached default-settings editors, the
+// ADVANCED panel the factory-parameter pages, of which the attached one is
+// shown.
 
 #include <manager_core/reconnection_wait.h>
 
@@ -26,10 +26,8 @@ class wxStaticText;
 
 namespace JOX {
 
-class AbstractHWConfig;
 class BaseManageApp;
 class ConnectionEntry;
-class HWConfigCommon;
 class IConnectionManager;
 class IUpdateListener;
 class JOXCustomCheckBox;
@@ -38,6 +36,7 @@ class JOXCustomScrollBar;
 class JOXCustomTextCtrl;
 class JOXToggleSwitch;
 class PropertyDataMain;
+class UnitEditorSet;
 
 /// Window ids of the DEFAULT panel's controls, whose events travel up to
 /// the page and the frame.
@@ -120,6 +119,12 @@ public:
     void setUptimeText(std::string text);
     void updateCalibrationButton();
 
+    /// The editors of the unit configuration engine.
+    UnitEditorSet& editors() const { return *editors_; }
+    /// The face of the editors' drop-down texts: "Manrope" when the system
+    /// makes that face, else "Noto Sans SemiCondensed" (asked once).
+    static wxString fieldFontFace();
+
     /// How restarts made here wait for the unit (tests shorten the tick).
     void setReconnection(int seconds, const ReconnectionTiming& timing);
 
@@ -153,6 +158,10 @@ private:
     void createSwitchGrids();
     JOXCustomCheckBox* makeSwitchBox(int id, const wxString& label, std::size_t index);
     void createCard();
+    void createDefaultEditors();
+    void buildFactoryPages(IConnectionManager* manager);
+    /// Applies the connected units' switch list to the chassis boxes.
+    void showSwitchStates(IConnectionManager* manager, std::uint32_t id);
     wxStaticText* makeLabel(const wxString& text);
     /// The steps of Update: the status card, then a networked unit's rows.
     void showUnitStatus(IConnectionManager* manager, std::uint32_t id, const std::shared_ptr<ConnectionEntry>& entry);
@@ -210,10 +219,7 @@ private:
     bool lastApplyFailed_ = false;
     bool lastApplyRefusedOnPage_ = false;
 
-    // Placeholders: the editors of the unit configuration engine.
-    std::vector<AbstractHWConfig*> ledPatternEditors_;
-    std::vector<AbstractHWConfig*> modelDefaultEditors_;
-    std::vector<HWConfigCommon*> modelEditors_;
+    std::unique_ptr<UnitEditorSet> editors_;
 
     int reconnectSeconds_ = 30;
     ReconnectionTiming reconnectTiming_;

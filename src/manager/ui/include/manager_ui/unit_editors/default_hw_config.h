@@ -1,0 +1,134 @@
+#pragma once
+// The factory-parameter editors of the unit properties panel: one page of
+// C x P numeric fields per unit model, read from the unit, compared with what
+// was read and sent back per channel (only edited fields for the models that
+// ask for it), and the page's unit switches handed to the unit's element.
+//
+// The rules about values (parsing, ranges, pairs, the reply walk) are
+// unit_config's (<unit_config/factory_fields.h>); these classes keep the
+// windows. UI thread only, except where a model class says otherwise.
+
+#include <runtime/iupdate_listener.h>
+#include <unit_config/factory_fields.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class wxSizer;
+class wxTextCtrl;
+class wxWindow;
+
+namespace JOX {
+
+class IConnectionManager;
+class IUnitProxy;
+class JOXCustomCheckBox;
+
+/// What every factory-parameter editor shares with the properties panel,
+/// which resets the editors and carries the admin flag through this part.
+class HWConfigCommon {
+public:
+    static constexpr std::uint32_t NoElement = 65530;
+
+    virtual ~HWConfigCommon() = default;
+    /// Detaches: attached := false, element := none, the page's items hidden.
+    virtual void reset();
+
+    /// Nothing is read, sent or compared while it is false.
+    bool adminMode = false;
+    wxSizer* pageSizer = nullptr;
+    bool attached = false;
+    std::uint32_t elementId = NoElement;
+};
+
+/// The editor of one model, independent of C and P (the template below fixes
+/// them). Everything the template does lives here so that the fifteen models
+/// share one copy of the code.
+class DefaultHWConfigBase : public IUpdateListener, public HWConfigCommon {
+public:
+    ~DefaultHWConfigBase() override;
+
+    void update() override {}
+    /// An enabled field differs from what was read, or a switch from what
+    /// was last sent to this unit. False unless admin mode and attached.
+    virtual bool isModified();
+    /// Only the Plix editor fills defaults.
+    virtual void setDefaults() {}
+    /// Sends every modified channel (one frame each), then the unit switches.
+    virtual void sendChangedParameters(IConnectionManager* manager, std::uint32_t id);
+    /// Empties the page and fills every enabled field from the unit.
+    virtual void readFromUnit(IConnectionManager* manager, std::uint32_t id);
+    virtual void clearValues();
+    /// The models that receive a pushed value show it here (timer, UI thread).
+    virtual void updateReceivedValueLabel() {}
+
+    bool isChannelModified(std::uint8_t channel);
+
+    /// The editor's registration with the connection manager: stores the
+    /// manager and adds the editor as update listener (the destructor
+    /// removes it). Null: nothing is registered.
+    void setConnectionManager(IConnectionManager* manager);
+    IConnectionManager* connectionManager() const { return connectionManager_; }
+
+    std::uint16_t hardwareType() const { return hwType_; }
+    const FactoryShape& shape() const { return shape_; }
+    /// Field of (channel, parameter); null outside the page.
+    wxTextCtrl* field(std::uint8_t channel, std::uint8_t param) const;
+    const std::string& rememberedValue(std::uint8_t channel, std::uint8_t param) const;
+    const std::map<std::uint16_t, JOXCustomCheckBox*>& unitSwitches() const { return switches_; }
+    bool pageBuilt() const { return pageBuilt_; }
+    /// Parameters left out of the last send because the field could not
+    /// hold its text (also marked red).
+    const std::vector<std::pair<std::uint8_t, std::uint8_t>>& lastRefused() const { return lastRefused_; }
+
+    /// Builds the model's page on `parent` (the ADVANCED panel) and returns
+    /// its sizer.
+    wxSizer* buildPage(wxWindow* parent);
+
+    // What a page builder fills (the interim builder of unit_editors/).
+    void beginPage(wxWindow* parent);
+    void setField(std::uint8_t channel, std::uint8_t param, wxTextCtrl* field);
+    void addUnitSwitch(std::uint16_t key, JOXCustomCheckBox* box);
+    void finishPage(wxSizer* sizer);
+    FactoryShape& editableShape() { return shape_; }
+
+protected:
+    DefaultHWConfigBase(std::uint16_t hwType, std::uint8_t channels, std::uint8_t params);
+    /// The model's own page controls beyond fields and switches.
+    virtual void buildExtras(wxWindow* parent, wxSizer* page);
+
+    std::uint16_t hwType_;
+    FactoryShape shape_;
+    bool pageBuilt_ = false;
+    wxWindow* parentWindow_ = nullptr;
+    IConnectionManager* connectionManager_ = nullptr;
+
+private:
+    std::vector<FieldState> channelState(std::uint8_t channel) const;
+    void sendChannel(IUnitProxy& proxy, std::uint8_t channel, std::uint32_t id);
+    void sendSwitches(IConnectionManager* manager, std::uint32_t id);
+    void fillChannel(IConnectionManager* manager, std::uint32_t id, std::uint8_t channel);
+
+    std::vector<wxTextCtrl*> fields_;
+    std::vector<std::string> remembered_;
+    std::map<std::uint16_t, JOXCustomCheckBox*> switches_;
+    std::map<std::uint32_t, std::map<std::uint16_t, bool>> sentSwitches_;
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> lastRefused_;
+};
+
+/// The editor of a model with C channels of P parameters.
+template <std::uint8_t C, std::uint8_t P>
+class DefaultHWConfig : public DefaultHWConfigBase {
+    static_assert(C >= 1 && C <= 16 && P >= 2 && P <= 128, "C 1..16, P 2..128");
+
+public:
+    static constexpr std::uint8_t Channels = C;
+    static constexpr std::uint8_t Params = P;
+
+protected:
+    explicit DefaultHWConfig(std::uint16_t hwType) : DefaultHWConfigBase(hwType, C, P) {}
+};
+
+} // namespace JOX

@@ -1,0 +1,235 @@
+#include <manager_ui/unit_editors/model_configs.h>
+
+#include <manager_ui/jox_colours.h>
+
+#include <runtime/iconnection_manager.h>
+
+#include <unit/message_type.h>
+#include <unit/param_change_msg.h>
+#include <unit/reply_messages.h>
+
+#include <core/logger/log.h>
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace JOX {
+namespace {
+
+/// Report parameters of the pushed values.
+constexpr std::uint8_t PlixAdcValue = 0x34;
+constexpr std::uint8_t TolviPanelValue = 53;
+/// The Tolvi field that shows the pushed value (channel 0).
+constexpr std::uint8_t TolviShownParam = 7;
+
+/// The unit's element and its sender with `listener` registered for bulk
+/// reports of `id`; the sender is empty when none could be registered.
+std::shared_ptr<IUnitProxy> listenForReports(IConnectionManager* manager, std::uint32_t id,
+                                             IReplyListener* listener, std::shared_ptr<IUnitElement>& element)
+{
+    element.reset();
+    if (manager == nullptr || !manager->getElement(element, id) || !element) {
+        element.reset();
+        JOX_LOG(LogLevel::Error, "Can't find element which was requested to show on the GUI: " << id);
+        return nullptr;
+    }
+    // The runtime's setElementId re-targets the element at another unit, so
+    // the element keeps the unit's own ID here.
+    std::shared_ptr<IUnitProxy> sender = element->getSender();
+    if (sender && sender->addTypeListener(listener, id, ReplyType::ParameterBulk))
+        return sender;
+    return nullptr;
+}
+
+} // namespace
+
+std::uint8_t PushedValueConfigBase::receivedValue() const
+{
+    std::lock_guard<std::mutex> lock(receivedMutex_);
+    return receivedValue_;
+}
+
+void PushedValueConfigBase::setReceivedValue(std::uint8_t value)
+{
+    std::lock_guard<std::mutex> lock(receivedMutex_);
+    receivedValue_ = value;
+}
+
+void PushedValueConfigBase::takeReport(const std::shared_ptr<IReplyMessage>& reply, std::uint8_t parameter)
+{
+    const auto* bulk = dynamic_cast<const ParameterBulkRecv*>(reply.get());
+    if (bulk == nullptr)
+        return;
+    std::uint8_t count = 0;
+    const std::uint8_t* data = bulk->getData(count);
+    if (const auto value = bulkReportValue(data, count, parameter))
+        setReceivedValue(*value);
+}
+
+// Tolvi ---------------------------------------------------------------------
+
+TolviConfig::TolviConfig() : DefaultHWConfig<1, 58>(HardwareType) {}
+
+TolviConfig::~TolviConfig()
+{
+    stopListening();
+}
+
+void TolviConfig::stopListening()
+{
+    if (listeningOn_)
+        listeningOn_->removeReplyListener(this);
+    listeningOn_.reset();
+}
+
+void TolviConfig::reset()
+{
+    stopListening();
+    HWConfigCommon::reset();
+}
+
+void TolviConfig::readFromUnit(IConnectionManager* manager, std::uint32_t id)
+{
+    DefaultHWConfigBase::readFromUnit(manager, id);
+    if (elementId == NoElement || connectionManager_ == nullptr)
+        return;
+    stopListening();
+    listeningOn_ = listenForReports(connectionManager_, id, this, element_);
+}
+
+void TolviConfig::onReply(std::shared_ptr<IReplyMessage> reply)
+{
+    if (!reply)
+        return;
+    if (reply->getType() != ReplyType::ParameterBulk) {
+        JOX_LOG(LogLevel::Error,
+                "Something went wrong - wrong message has been mediated, msg type: " << int{reply->getType()});
+        return;
+    }
+    takeReport(reply, TolviPanelValue);
+}
+
+void TolviConfig::updateReceivedValueLabel()
+{
+    if (!attached || !pageBuilt_ || !adminMode)
+        return;
+    wxTextCtrl* shown = field(0, TolviShownParam);
+    const wxString text = wxString::Format("%u", unsigned{receivedValue()});
+    // Only a change goes through the text event, which re-evaluates APPLY.
+    if (shown != nullptr && shown->GetValue() != text)
+        shown->SetValue(text);
+}
+
+// Plix ----------------------------------------------------------------------
+
+PlixConfig::PlixConfig() : DefaultHWConfig<1, 24>(HardwareType) {}
+
+PlixConfig::~PlixConfig()
+{
+    stopListening();
+}
+
+void PlixConfig::stopListening()
+{
+    if (listeningOn_)
+        listeningOn_->removeReplyListener(this);
+    listeningOn_.reset();
+}
+
+void PlixConfig::readFromUnit(IConnectionManager* manager, std::uint32_t id)
+{
+    DefaultHWConfigBase::readFromUnit(manager, id);
+    setReceivedValue(0);
+    stopListening();
+    if (elementId != NoElement && connectionManager_ != nullptr)
+        listeningOn_ = listenForReports(connectionManager_, id, this, element_);
+    if (element_)
+        element_->setUnitSwitch(MonitorSwitch, 1);
+}
+
+void PlixConfig::reset()
+{
+    setReceivedValue(0);
+    if (element_)
+        element_->setUnitSwitch(MonitorSwitch, 0);
+    stopListening();
+    HWConfigCommon::reset();
+    element_.reset();
+}
+
+void PlixConfig::onReply(std::shared_ptr<IReplyMessage> reply)
+{
+    if (!reply)
+        return;
+    if (reply->getType() != ReplyType::ParameterBulk) {
+        JOX_LOG(LogLevel::Error, "Something went wrong - wrong message has been mediated, msg type: "
+                                     << static_cast<char>(reply->getType()));
+        return;
+    }
+    takeReport(reply, PlixAdcValue);
+}
+
+void PlixConfig::updateReceivedValueLabel()
+{
+    if (!attached || !pageBuilt_ || !adminMode || receivedValueLabel_ == nullptr)
+        return;
+    const wxString text = wxString::Format("%u", unsigned{receivedValue()});
+    if (receivedValueLabel_->GetValue() != text)
+        receivedValueLabel_->ChangeValue(text);
+}
+
+void PlixConfig::setDefaults()
+{
+    if (!element_ || !attached || !pageBuilt_ || !adminMode)
+        return;
+    static const std::pair<std::uint8_t, const char*> defaults[] = {
+        {10, "0"}, {11, "105"}, {12, "141"}, {13, "163"}, {14, "180"}, {15, "0"}, {4, "0"},
+        {5, "0"},  {16, "0"},   {17, "0"},   {18, "0"},   {19, "0"},   {20, "0"}, {21, "0"}};
+    for (const auto& [param, text] : defaults)
+        if (wxTextCtrl* f = field(0, param))
+            f->SetValue(text);
+}
+
+void PlixConfig::buildExtras(wxWindow* parent, wxSizer* page)
+{
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto* label = new wxStaticText(parent, wxID_ANY, "ADC VALUE");
+    label->SetForegroundColour(JOXColours::textPrimary());
+    receivedValueLabel_ = new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, parent->FromDIP(wxSize(56, -1)));
+    receivedValueLabel_->SetMaxLength(3);
+    receivedValueLabel_->Disable();
+    auto* setDefault = new wxButton(parent, 6082, "SET DEFAULT");
+    row->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    row->Add(receivedValueLabel_, 0, wxRIGHT, 16);
+    row->Add(setDefault, 0);
+    page->Add(row, 0, wxTOP, 10);
+    page->ShowItems(false);
+}
+
+// vt54, vtMeldra, vtPoskal ----------------------------------------------------
+
+vt54Config::vt54Config() : DefaultHWConfig<2, 128>(HardwareType)
+{
+    shape_.sendChangedOnly = true;
+}
+
+void vt54Config::sendParamChange(std::uint8_t param, std::uint8_t value)
+{
+    std::shared_ptr<IUnitProxy> proxy;
+    if (connectionManager_ == nullptr || !connectionManager_->getProxy(proxy, elementId) || !proxy)
+        return;
+    ParamChangeMsg message(0xFFFC, elementId, param, value);
+    message.setMessageType(76);
+    (void)proxy->send(message);
+}
+
+vtMeldraConfig::vtMeldraConfig() : DefaultHWConfig<16, 33>(HardwareType)
+{
+    shape_.sendChangedOnly = true;
+}
+
+vtPoskalConfig::vtPoskalConfig() : DefaultHWConfig<2, 30>(HardwareType) {}
+
+} // namespace JOX
