@@ -1,0 +1,261 @@
+// The native windows a hosted editor is shown in: the detached window's
+// life, size, close and resize reports, the overlay's visibility, and the
+// real vtCrestor editor embedded in an overlay of a detached window.
+#include "../../src/manager/ui/src/native_window_p.h"
+#include "../host/hosted_units.h"
+#include "x_children.h"
+
+#include <manager_ui/plugin_windows.h>
+
+#include <host/plugin_provider.h>
+
+#include <test_support_wx/wx_testing.h>
+
+#include <wx/frame.h>
+#include <wx/window.h>
+
+#include <memory>
+
+namespace {
+
+using namespace JOX;
+
+unsigned long xidOf(void* nativeParent)
+{
+    return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(nativeParent));
+}
+
+TEST(PluginWindows, TitleFromUtf8)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        wxString title;
+    };
+    const Case cases[] = {
+        {"null", nullptr, "Lorvenix"},
+        {"empty", "", "Lorvenix"},
+        {"plain", "vtCrestor 2001", "vtCrestor 2001"},
+        {"two-byte and three-byte characters", "\xC3\x9C" "ber \xE2\x82\xAC", wxString(L"\u00DCber \u20AC")},
+        {"not UTF-8", "\xFF\xFE" "abc", "Lorvenix"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(windowTitleFromUtf8(c.text), c.title) << c.name;
+}
+
+TEST(PluginWindows, DetachedWindowLifeAndSize)
+{
+    DetachedPluginWindow window;
+    int x = 0, y = 0, width = 0, height = 0;
+    EXPECT_FALSE(window.getGeometry(x, y, width, height)) << "no window yet";
+    window.show(); // no window: nothing happens
+    window.setClientSize(10, 10);
+
+    ASSERT_TRUE(window.create(640, 360, "vtCrestor 2001"));
+    wxFrame* frame = window.frame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->IsShown()) << "created hidden";
+    EXPECT_EQ(frame->GetTitle(), "vtCrestor 2001");
+    const long style = frame->GetWindowStyleFlag();
+    EXPECT_EQ(style & wxRESIZE_BORDER, 0) << "no sizing border";
+    EXPECT_EQ(style & wxMAXIMIZE_BOX, 0);
+    EXPECT_NE(style & wxMINIMIZE_BOX, 0);
+    EXPECT_EQ(NativeWindow::themeVariant(NativeWindow::x11Window(frame)), "dark");
+    ASSERT_TRUE(window.getGeometry(x, y, width, height));
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 360);
+
+    std::vector<std::pair<int, int>> sizes;
+    window.setOnResize([&](int w, int h) { sizes.emplace_back(w, h); });
+    window.show();
+    EXPECT_TRUE(frame->IsShown());
+    window.setClientSize(800, 500);
+    EXPECT_TRUE(vexo::test::pumpUntil([&] { return !sizes.empty() && sizes.back() == std::make_pair(800, 500); }))
+        << "the owner hears the new client size";
+    ASSERT_TRUE(window.getGeometry(x, y, width, height));
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(800, 500));
+
+    window.setPosition(120, 80);
+    EXPECT_TRUE(vexo::test::pumpUntil([&] { return frame->GetPosition() == wxPoint(120, 80); }));
+    ASSERT_TRUE(window.getGeometry(x, y, width, height));
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(120, 80));
+
+    auto held = std::make_shared<int>(0);
+    window.setOnClose([held] {});
+    EXPECT_EQ(held.use_count(), 2);
+    window.destroy();
+    EXPECT_EQ(window.frame(), nullptr);
+    EXPECT_EQ(held.use_count(), 1) << "destroy releases the callbacks";
+    EXPECT_FALSE(window.getGeometry(x, y, width, height));
+    window.destroy(); // twice is harmless
+}
+
+TEST(PluginWindows, CloseAsksTheOwnerAndTheWindowStays)
+{
+    auto window = std::make_unique<DetachedPluginWindow>();
+    ASSERT_TRUE(window->create(300, 200, "first"));
+    int closes = 0;
+    window->setOnClose([&] { ++closes; });
+    window->show();
+    wxFrame* frame = window->frame();
+    EXPECT_FALSE(frame->Close()) << "the close is refused";
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(window->frame(), frame);
+    EXPECT_FALSE(wxPendingDelete.Member(frame)) << "the window stays until its owner decides";
+
+    // A new window replaces the old one and drops the old callbacks.
+    ASSERT_TRUE(window->create(300, 200, "second"));
+    EXPECT_TRUE(wxPendingDelete.Member(frame));
+    EXPECT_NE(window->frame(), frame);
+    EXPECT_FALSE(window->frame()->Close());
+    EXPECT_EQ(closes, 1);
+
+    // The owner goes before the toolkit deletes the frame: late events
+    // must not reach it.
+    window->setOnClose([&] { ++closes; });
+    window->setOnResize([&](int, int) { ++closes; });
+    window.reset();
+    vexo::test::pumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(closes, 1);
+}
+
+TEST(PluginWindows, OverlayVisibilityFollowsShowOnly)
+{
+    PluginOverlayWindow overlay;
+    EXPECT_FALSE(overlay.create(nullptr, 0, 0, 10, 10));
+    EXPECT_EQ(overlay.nativeParent(), nullptr);
+    overlay.show(); // no overlay: nothing happens
+    EXPECT_FALSE(overlay.visible());
+
+    DetachedPluginWindow host;
+    ASSERT_TRUE(host.create(400, 300, "host"));
+    host.show();
+    ASSERT_TRUE(overlay.create(host.frame(), 10, 20, 200, 100));
+    ASSERT_NE(overlay.window(), nullptr);
+    EXPECT_EQ(overlay.parent(), host.frame());
+    EXPECT_FALSE(overlay.window()->IsShown()) << "created hidden";
+    EXPECT_NE(overlay.nativeParent(), nullptr);
+    EXPECT_NE(xidOf(overlay.nativeParent()), NativeWindow::x11Window(host.frame())) << "a native window of its own";
+
+    overlay.setBounds(5, 6, 150, 90);
+    EXPECT_FALSE(overlay.window()->IsShown()) << "moving keeps it hidden";
+    EXPECT_EQ(overlay.window()->GetRect(), wxRect(5, 6, 150, 90));
+    overlay.show();
+    EXPECT_TRUE(overlay.visible());
+    EXPECT_TRUE(overlay.window()->IsShown());
+    overlay.setBounds(0, 0, 320, 240);
+    EXPECT_TRUE(overlay.window()->IsShown()) << "moving keeps it shown";
+    EXPECT_EQ(overlay.window()->GetRect(), wxRect(0, 0, 320, 240));
+
+    ASSERT_TRUE(overlay.create(host.frame(), 0, 0, 50, 50));
+    EXPECT_FALSE(overlay.visible()) << "a new overlay starts hidden";
+    overlay.destroy();
+    EXPECT_EQ(overlay.window(), nullptr);
+    EXPECT_EQ(overlay.parent(), nullptr);
+    EXPECT_FALSE(overlay.visible());
+}
+
+using namespace vexo::test::host;
+using Request = IPluginManagerBase::EditorRequest;
+
+/// The real vtCrestor editor, hosted as the manage page does: in an overlay.
+class EditorInWindows : public HostedUnits {
+protected:
+    void SetUp() override
+    {
+        HostedUnits::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(manager.syncDevices(connections, false, nullptr));
+    }
+    void TearDown() override
+    {
+        manager.closeEditor();
+        overlay.destroy();
+        detached.destroy();
+        HostedUnits::TearDown();
+    }
+    Request request(std::uint32_t unit, void* parent)
+    {
+        Request r;
+        r.id = unit;
+        r.hwType = kCrestorType;
+        r.vendorId = 1;
+        r.slot = static_cast<std::uint8_t>(unit - kLeft);
+        r.hwVersion = 1;
+        r.parent = parent;
+        r.frame = loop;
+        return r;
+    }
+    /// Pumps the toolkit and the plug-ins' loop until `condition` holds.
+    bool pumpBoth(const std::function<bool()>& condition)
+    {
+        return vexo::test::pumpUntil(
+            [&] {
+                loop->fireTimers();
+                loop->dispatchReadyFds(std::chrono::milliseconds(0));
+                return condition();
+            },
+            std::chrono::seconds(30));
+    }
+
+    DetachedPluginWindow detached;
+    PluginOverlayWindow overlay;
+};
+
+TEST_F(EditorInWindows, EditorEmbedsInTheOverlayOfADetachedWindow)
+{
+    ASSERT_TRUE(detached.create(640, 480, "vtCrestor 2001"));
+    ASSERT_TRUE(overlay.create(detached.frame(), 0, 0, 640, 480));
+    overlay.show();
+    detached.show();
+    const unsigned long overlayXid = xidOf(overlay.nativeParent());
+    ASSERT_NE(overlayXid, 0u);
+    EXPECT_EQ(vexo::test::xChildCount(overlayXid), 0);
+
+    double width = 0, height = 0;
+    ASSERT_TRUE(manager.showEditor(request(kLeft, overlay.nativeParent()), width, height));
+    EXPECT_EQ(vexo::test::xChildCount(overlayXid), 1) << "the editor's window lies in the overlay";
+
+    // The owner fits the window and the overlay to the editor.
+    detached.setClientSize(static_cast<int>(width), static_cast<int>(height));
+    overlay.setBounds(0, 0, static_cast<int>(width), static_cast<int>(height));
+    int x = 0, y = 0, w = 0, h = 0;
+    EXPECT_TRUE(pumpBoth([&] {
+        return detached.getGeometry(x, y, w, h) && w == static_cast<int>(width) && h == static_cast<int>(height);
+    }));
+    EXPECT_TRUE(overlay.window()->IsShown());
+    EXPECT_EQ(manager.currentEditor(), manager.findFirstProvider(kLeft));
+
+    manager.closeEditor();
+    EXPECT_TRUE(pumpBoth([&] { return vexo::test::xChildCount(overlayXid) == 0; })) << "closing removes it";
+}
+
+TEST_F(EditorInWindows, EditorMovesFromTheManageOverlayToADetachedOne)
+{
+    // The manage window stands in as a plain frame.
+    auto* manage = new wxFrame(nullptr, wxID_ANY, "manage", wxDefaultPosition, wxSize(900, 700));
+    manage->Show();
+    PluginOverlayWindow inManage;
+    ASSERT_TRUE(inManage.create(manage, 20, 40, 640, 480));
+    inManage.show();
+    double width = 0, height = 0;
+    ASSERT_TRUE(manager.showEditor(request(kLeft, inManage.nativeParent()), width, height));
+    EXPECT_EQ(vexo::test::xChildCount(xidOf(inManage.nativeParent())), 1);
+
+    // Detaching: the shown editor stops, then starts again in the new parent.
+    manager.closeEditor();
+    ASSERT_TRUE(detached.create(static_cast<int>(width), static_cast<int>(height), "vtCrestor 2001"));
+    ASSERT_TRUE(overlay.create(detached.frame(), 0, 0, static_cast<int>(width), static_cast<int>(height)));
+    overlay.show();
+    detached.show();
+    ASSERT_TRUE(manager.showEditor(request(kLeft, overlay.nativeParent()), width, height));
+    EXPECT_EQ(vexo::test::xChildCount(xidOf(inManage.nativeParent())), 0);
+    EXPECT_EQ(vexo::test::xChildCount(xidOf(overlay.nativeParent())), 1);
+
+    manager.closeEditor();
+    inManage.destroy();
+    manage->Destroy();
+}
+
+} // namespace
