@@ -4,7 +4,9 @@
 #include "../../src/manager/ui/src/native_window_p.h"
 #include "../host/hosted_units.h"
 #include "x_children.h"
+#include "x_parent.h"
 
+#include <manager_ui/plugin_window_frame.h>
 #include <manager_ui/plugin_windows.h>
 
 #include <host/plugin_provider.h>
@@ -256,6 +258,83 @@ TEST_F(EditorInWindows, EditorMovesFromTheManageOverlayToADetachedOne)
     manager.closeEditor();
     inManage.destroy();
     manage->Destroy();
+}
+
+TEST_F(EditorInWindows, TheEditorsSizeRequestFitsTheWindows)
+{
+    ASSERT_TRUE(detached.create(320, 200, "vtCrestor 2001"));
+    ASSERT_TRUE(overlay.create(detached.frame(), 0, 0, 320, 200));
+    overlay.show();
+    detached.show();
+    std::vector<std::pair<int, int>> fits;
+    auto* frame = new PluginWindowFrame(loop, [&](int w, int h) {
+        fits.emplace_back(w, h);
+        detached.setClientSize(w, h);
+        overlay.setBounds(0, 0, w, h);
+        return true;
+    });
+    Request r = request(kLeft, overlay.nativeParent());
+    r.frame = frame;
+    double width = 0, height = 0;
+    ASSERT_TRUE(manager.showEditor(r, width, height));
+    EXPECT_GT(loop->timerCount(), 0u) << "the editor's timers run on the host's loop";
+    ASSERT_FALSE(fits.empty()) << "the editor asked for its size when attached";
+    const std::pair<int, int> editorSize(static_cast<int>(width), static_cast<int>(height));
+    EXPECT_EQ(fits.back(), editorSize);
+    int x = 0, y = 0, w = 0, h = 0;
+    EXPECT_TRUE(pumpBoth([&] { return detached.getGeometry(x, y, w, h) && std::make_pair(w, h) == editorSize; }));
+    EXPECT_EQ(overlay.window()->GetSize(), wxSize(editorSize.first, editorSize.second));
+    manager.closeEditor();
+    frame->release();
+}
+
+TEST_F(EditorInWindows, SizeRequestsTheFrameRefuses)
+{
+    bool fitAnswer = true;
+    std::vector<std::pair<int, int>> fits;
+    auto* frame = new PluginWindowFrame(nullptr, [&](int w, int h) {
+        fits.emplace_back(w, h);
+        return fitAnswer;
+    });
+    void* asLoop = nullptr;
+    EXPECT_NE(frame->queryInterface(Steinberg::Linux::IRunLoop::iid, &asLoop), Steinberg::kResultOk)
+        << "no run loop to offer";
+    EXPECT_EQ(asLoop, nullptr);
+
+    vexo::test::XParent parent;
+    double width = 0, height = 0;
+    ASSERT_TRUE(manager.showEditor(request(kLeft, parent.handle()), width, height));
+    Steinberg::IPlugView* view = manager.currentEditor()->view();
+    ASSERT_NE(view, nullptr);
+    fits.clear();
+
+    struct Case {
+        const char* name;
+        bool withView;
+        Steinberg::ViewRect rect;
+        bool fitAnswer;
+        Steinberg::tresult result;
+        std::size_t fitCalls;
+    };
+    const Case cases[] = {
+        {"no view", false, {0, 0, 800, 500}, true, Steinberg::kInvalidArgument, 0},
+        {"empty width", true, {10, 0, 10, 500}, true, Steinberg::kInvalidArgument, 0},
+        {"negative height", true, {0, 50, 800, 10}, true, Steinberg::kInvalidArgument, 0},
+        {"windows refuse", true, {0, 0, 800, 500}, false, Steinberg::kResultFalse, 1},
+        {"fitted", true, {0, 0, 1306, 740}, true, Steinberg::kResultOk, 1},
+    };
+    for (const Case& c : cases) {
+        fits.clear();
+        fitAnswer = c.fitAnswer;
+        Steinberg::ViewRect rect = c.rect;
+        EXPECT_EQ(frame->resizeView(c.withView ? view : nullptr, &rect), c.result) << c.name;
+        EXPECT_EQ(fits.size(), c.fitCalls) << c.name;
+    }
+    Steinberg::ViewRect rect{0, 0, 10, 10};
+    EXPECT_EQ(frame->resizeView(view, nullptr), Steinberg::kInvalidArgument);
+    EXPECT_EQ(frame->resizeView(nullptr, &rect), Steinberg::kInvalidArgument);
+    manager.closeEditor();
+    frame->release();
 }
 
 } // namespace
