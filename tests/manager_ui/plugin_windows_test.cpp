@@ -288,7 +288,7 @@ TEST_F(EditorInWindows, TheEditorsSizeRequestFitsTheWindows)
     frame->release();
 }
 
-TEST_F(EditorInWindows, SizeRequestsTheFrameRefuses)
+TEST_F(EditorInWindows, SizeRequestsAndTheirBounds)
 {
     bool fitAnswer = true;
     std::vector<std::pair<int, int>> fits;
@@ -308,31 +308,37 @@ TEST_F(EditorInWindows, SizeRequestsTheFrameRefuses)
     ASSERT_NE(view, nullptr);
     fits.clear();
 
+    // The editor reports its own size (1306 x 740) when the request is unusable.
     struct Case {
         const char* name;
         bool withView;
         Steinberg::ViewRect rect;
         bool fitAnswer;
         Steinberg::tresult result;
-        std::size_t fitCalls;
+        std::vector<std::pair<int, int>> fits;
     };
     const Case cases[] = {
-        {"no view", false, {0, 0, 800, 500}, true, Steinberg::kInvalidArgument, 0},
-        {"empty width", true, {10, 0, 10, 500}, true, Steinberg::kInvalidArgument, 0},
-        {"negative height", true, {0, 50, 800, 10}, true, Steinberg::kInvalidArgument, 0},
-        {"windows refuse", true, {0, 0, 800, 500}, false, Steinberg::kResultFalse, 1},
-        {"fitted", true, {0, 0, 1306, 740}, true, Steinberg::kResultOk, 1},
+        {"usable, no view", false, {0, 0, 800, 500}, true, Steinberg::kResultOk, {{800, 500}}},
+        {"smallest", true, {0, 0, 16, 16}, true, Steinberg::kResultOk, {{16, 16}}},
+        {"largest", true, {0, 0, 16384, 16384}, true, Steinberg::kResultOk, {{16384, 16384}}},
+        {"too narrow: the view's size", true, {0, 0, 15, 500}, true, Steinberg::kResultOk, {{1306, 740}}},
+        {"too tall: the view's size", true, {0, 0, 800, 16385}, true, Steinberg::kResultOk, {{1306, 740}}},
+        {"moved corner: the view's size", true, {10, 0, 810, 500}, true, Steinberg::kResultOk, {{1306, 740}}},
+        {"unusable without a view", false, {0, 0, 800, 5}, true, Steinberg::kResultFalse, {}},
+        {"windows refuse", true, {0, 0, 800, 500}, false, Steinberg::kResultFalse, {{800, 500}}},
     };
     for (const Case& c : cases) {
         fits.clear();
         fitAnswer = c.fitAnswer;
         Steinberg::ViewRect rect = c.rect;
         EXPECT_EQ(frame->resizeView(c.withView ? view : nullptr, &rect), c.result) << c.name;
-        EXPECT_EQ(fits.size(), c.fitCalls) << c.name;
+        EXPECT_EQ(fits, c.fits) << c.name;
+        // Back to the editor's own size for the next case.
+        Steinberg::ViewRect own{0, 0, 1306, 740};
+        fitAnswer = true;
+        ASSERT_EQ(frame->resizeView(view, &own), Steinberg::kResultOk);
     }
-    Steinberg::ViewRect rect{0, 0, 10, 10};
-    EXPECT_EQ(frame->resizeView(view, nullptr), Steinberg::kInvalidArgument);
-    EXPECT_EQ(frame->resizeView(nullptr, &rect), Steinberg::kInvalidArgument);
+    EXPECT_EQ(frame->resizeView(view, nullptr), Steinberg::kResultFalse);
     manager.closeEditor();
     frame->release();
 }

@@ -1,5 +1,7 @@
 #include <manager_ui/plugin_window_frame.h>
 
+#include <core/logger/log.h>
+
 namespace JOX {
 
 using namespace Steinberg;
@@ -33,17 +35,39 @@ tresult PLUGIN_API PluginWindowFrame::queryInterface(const TUID iid, void** obj)
     return FObject::queryInterface(iid, obj);
 }
 
+namespace {
+
+constexpr int32 smallestSide = 16;
+constexpr int32 largestSide = 16384;
+
+bool usable(const ViewRect& rect)
+{
+    const int32 width = rect.right - rect.left;
+    const int32 height = rect.bottom - rect.top;
+    return rect.left == 0 && rect.top == 0 && width >= smallestSide && width <= largestSide &&
+           height >= smallestSide && height <= largestSide;
+}
+
+} // namespace
+
 tresult PLUGIN_API PluginWindowFrame::resizeView(IPlugView* view, ViewRect* newSize)
 {
-    if (view == nullptr || newSize == nullptr)
-        return kInvalidArgument;
-    const int width = newSize->right - newSize->left;
-    const int height = newSize->bottom - newSize->top;
-    if (width <= 0 || height <= 0)
-        return kInvalidArgument;
-    if (!fit_ || !fit_(width, height))
+    if (newSize == nullptr)
         return kResultFalse;
-    view->onSize(newSize);
+    // A request out of bounds falls back to the size the view reports; a
+    // window of 0 or 100000 pixels helps nobody.
+    ViewRect rect = *newSize;
+    if (!usable(rect) && (view == nullptr || view->getSize(&rect) != kResultOk || !usable(rect))) {
+        JOX_LOG(LogLevel::Warning, "PluginWindowFrame::resizeView REJECTED invalid newSize: ("
+                                       << newSize->left << "," << newSize->top << " "
+                                       << newSize->right - newSize->left << "x" << newSize->bottom - newSize->top
+                                       << ")");
+        return kResultFalse;
+    }
+    if (!fit_ || !fit_(rect.right, rect.bottom))
+        return kResultFalse;
+    if (view != nullptr)
+        view->onSize(&rect);
     return kResultOk;
 }
 

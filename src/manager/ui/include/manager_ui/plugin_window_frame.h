@@ -24,10 +24,12 @@ public:
     Steinberg::uint32 PLUGIN_API addRef() override { return FObject::addRef(); }
     Steinberg::uint32 PLUGIN_API release() override { return FObject::release(); }
 
-    /// Fits the windows to the requested size, then answers the view with
-    /// onSize. kInvalidArgument for a null view or size or an empty size;
-    /// kResultFalse when the windows could not take it (the view keeps its
-    /// size).
+    /// Fits the windows to the requested size, then answers the view (when
+    /// given) with onSize. A request whose corner is not (0, 0) or whose
+    /// sides lie outside 16..16384 takes the view's own size instead when
+    /// that one is usable, else it is refused (WARNING, kResultFalse).
+    /// kResultFalse also for a null size and when the windows could not
+    /// take it (the view then keeps its size).
     Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
 
 private:
