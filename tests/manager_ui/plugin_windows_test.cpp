@@ -6,6 +6,7 @@
 #include "x_children.h"
 #include "x_parent.h"
 
+#include <manager_ui/detached_editors.h>
 #include <manager_ui/plugin_window_frame.h>
 #include <manager_ui/plugin_windows.h>
 
@@ -341,6 +342,63 @@ TEST_F(EditorInWindows, SizeRequestsAndTheirBounds)
     EXPECT_EQ(frame->resizeView(view, nullptr), Steinberg::kResultFalse);
     manager.closeEditor();
     frame->release();
+}
+
+TEST_F(EditorInWindows, DetachedEditorsOneWindowPerUnit)
+{
+    DetachedEditors detachedSet(manager, loop);
+    std::vector<std::uint32_t> closeRequests;
+    detachedSet.setOnCloseRequest([&](std::uint32_t id) { closeRequests.push_back(id); });
+    EXPECT_FALSE(detachedSet.isDetached(kLeft));
+    int x = 0, y = 0, w = 0, h = 0;
+    EXPECT_FALSE(detachedSet.geometry(kLeft, x, y, w, h));
+
+    ASSERT_TRUE(detachedSet.detach(request(kLeft, nullptr), "Vexo HOST vtCrestor 2001"));
+    ASSERT_TRUE(detachedSet.isDetached(kLeft));
+    const DetachedPluginWindow* window = detachedSet.window(kLeft);
+    const PluginOverlayWindow* inWindow = detachedSet.overlay(kLeft);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(inWindow, nullptr);
+    EXPECT_EQ(window->frame()->GetTitle(), "Vexo HOST vtCrestor 2001");
+    EXPECT_EQ(vexo::test::xChildCount(xidOf(inWindow->nativeParent())), 1) << "the editor lies in the overlay";
+    EXPECT_EQ(manager.currentEditor(), nullptr) << "the manage window's editor slot is free";
+    // vtCrestor's editor is 1306 x 740: the window fits it below the header strip.
+    EXPECT_TRUE(pumpBoth([&] { return detachedSet.geometry(kLeft, x, y, w, h) && w == 1306 && h == 740 + 56; }))
+        << w << " x " << h;
+    EXPECT_EQ(inWindow->window()->GetRect(), wxRect(0, 52, 1306, 740));
+    EXPECT_TRUE(inWindow->visible());
+
+    ASSERT_TRUE(detachedSet.detach(request(kLeft, nullptr), "again")) << "already detached";
+    EXPECT_EQ(detachedSet.window(kLeft), window) << "the same window";
+
+    // Another unit in the manage window leaves the detached editor running.
+    vexo::test::XParent manageParent;
+    double width = 0, height = 0;
+    ASSERT_TRUE(manager.showEditor(request(kRight, manageParent.handle()), width, height));
+    manager.closeEditor();
+    EXPECT_EQ(vexo::test::xChildCount(xidOf(inWindow->nativeParent())), 1);
+    EXPECT_NE(manager.findFirstProvider(kLeft)->view(), nullptr);
+
+    // Closing from the title bar only asks the owner.
+    EXPECT_FALSE(window->frame()->Close());
+    EXPECT_EQ(closeRequests, std::vector<std::uint32_t>{kLeft});
+    EXPECT_TRUE(detachedSet.isDetached(kLeft));
+
+    const unsigned long overlayXid = xidOf(inWindow->nativeParent());
+    detachedSet.close(kLeft);
+    EXPECT_FALSE(detachedSet.isDetached(kLeft));
+    EXPECT_EQ(manager.findFirstProvider(kLeft)->view(), nullptr) << "the unit's editor stopped";
+    EXPECT_TRUE(pumpBoth([&] { return vexo::test::xChildCount(overlayXid) <= 0; }));
+    detachedSet.close(kLeft); // not detached: nothing happens
+
+    ASSERT_TRUE(detachedSet.detach(request(kLeft, nullptr), "left"));
+    ASSERT_TRUE(detachedSet.detach(request(kRight, nullptr), "right"));
+    EXPECT_NE(manager.findFirstProvider(kRight)->view(), nullptr);
+    detachedSet.closeAll();
+    EXPECT_FALSE(detachedSet.isDetached(kLeft));
+    EXPECT_FALSE(detachedSet.isDetached(kRight));
+    EXPECT_EQ(manager.findFirstProvider(kLeft)->view(), nullptr);
+    EXPECT_EQ(manager.findFirstProvider(kRight)->view(), nullptr);
 }
 
 } // namespace
