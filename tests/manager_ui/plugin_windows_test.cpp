@@ -401,4 +401,16 @@ TEST_F(EditorInWindows, DetachedEditorsOneWindowPerUnit)
     EXPECT_EQ(manager.findFirstProvider(kRight)->view(), nullptr);
 }
 
+TEST_F(EditorInWindows, DetachedGeometryComesBackFromASession)
+{
+    DetachedEditors detachedSet(manager, loop);
+    ASSERT_TRUE(detachedSet.restore(request(kRight, nullptr), "right", 150, 90, 1000, 600));
+    int x = 0, y = 0, w = 0, h = 0;
+    EXPECT_TRUE(pumpBoth([&] {
+        return detachedSet.geometry(kRight, x, y, w, h) && x == 150 && y == 90 && w == 1000 && h == 600;
+    })) << x << "," << y << " " << w << " x " << h;
+    EXPECT_EQ(detachedSet.overlay(kRight)->window()->GetRect(), wxRect(0, 52, 1000, 600 - 56));
+    EXPECT_NE(manager.findFirstProvider(kRight)->view(), nullptr);
+}
+
 } // namespace

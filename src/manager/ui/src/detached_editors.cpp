@@ -99,6 +99,18 @@ void DetachedEditors::onWindowResized(std::uint32_t id, int width, int height)
     provider->view()->onSize(&rect);
 }
 
+bool DetachedEditors::restore(const IPluginManagerBase::EditorRequest& unit, const std::string& title, int x, int y,
+                              int width, int height)
+{
+    if (!detach(unit, title))
+        return false;
+    Entry& entry = *entries_.at(unit.id);
+    entry.window.setClientSize(width, height);
+    onWindowResized(unit.id, width, height);
+    entry.window.setPosition(x, y);
+    return true;
+}
+
 void DetachedEditors::destroyEntry(Entry& entry)
 {
     entry.overlay.destroy();

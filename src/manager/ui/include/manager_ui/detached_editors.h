@@ -38,6 +38,11 @@ public:
     /// afterwards, also when it already was; false when no window could be
     /// made. A window whose editor did not open stays at 800 x 656.
     bool detach(const IPluginManagerBase::EditorRequest& unit, const std::string& title);
+    /// Detaches the unit as a saved session had it: client area
+    /// `width` x `height` at (x, y) on screen. False when it could not be
+    /// detached.
+    bool restore(const IPluginManagerBase::EditorRequest& unit, const std::string& title, int x, int y, int width,
+                 int height);
     /// Stops the unit's editors and closes its window; nothing when it is not detached.
     void close(std::uint32_t id);
     void closeAll();
