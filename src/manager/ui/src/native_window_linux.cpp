@@ -100,6 +100,23 @@ unsigned long x11Window(wxWindow* window)
     return gdk_x11_window_get_xid(gdk);
 }
 
+bool realize(wxWindow* window)
+{
+    if (window == nullptr)
+        return false;
+    GtkWidget* widget = static_cast<GtkWidget*>(window->GetHandle());
+    if (widget == nullptr)
+        return false;
+    gtk_widget_realize(widget);
+    // A child's GDK window is client-side until asked for its X11 id, which
+    // makes it native: the plug-in's editor needs a real X11 parent, on the
+    // server before the plug-in's own connection names it.
+    const bool native = x11Window(window) != 0;
+    if (GdkDisplay* gdk = gdk_display_get_default(); gdk != nullptr)
+        gdk_display_sync(gdk);
+    return native;
+}
+
 bool setThemeVariant(wxWindow* window, const std::string& variant)
 {
     Display* dpy = display();

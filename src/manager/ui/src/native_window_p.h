@@ -11,6 +11,11 @@ namespace JOX::NativeWindow {
 /// The X11 id of a realized top-level window; 0 when it has none.
 unsigned long x11Window(wxWindow* window);
 
+/// Creates the window's native resources now (before it is first shown),
+/// so that its X11 id exists; a child gets a native X11 window of its own.
+/// False when it has none afterwards.
+bool realize(wxWindow* window);
+
 /// Sets the window's "_GTK_THEME_VARIANT" property (e.g. "dark", which
 /// window managers use for the title bar). False when it has no X11 window.
 bool setThemeVariant(wxWindow* window, const std::string& variant);
