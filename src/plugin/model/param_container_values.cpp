@@ -23,6 +23,10 @@ namespace {
 /// comparisons: the runs here are whole channels of tens of ids.
 std::size_t consecutiveRun(const std::uint32_t* ids, std::size_t most, std::uint32_t first)
 {
+    // Tables in parameter order put a channel's next id far away: most
+    // runs there are single ids.
+    if (most < 2 || ids[1] != first + 1)
+        return most == 0 ? 0 : 1;
     constexpr std::size_t Block = 8;
     std::size_t run = 0;
     for (; run + Block <= most; run += Block) {
@@ -43,7 +47,7 @@ bool allNormalized(const double* values, std::size_t count)
 {
     bool inside = true;
     for (std::size_t k = 0; k < count; ++k)
-        inside &= values[k] >= 0.0 && values[k] <= 1.0;
+        inside &= (values[k] >= 0.0) & (values[k] <= 1.0);
     return inside;
 }
 
@@ -172,7 +176,10 @@ std::size_t ParamContainer::storeChannelRuns(ValueStore::ChannelPlane<double> pl
         const std::size_t run = consecutiveRun(&ids[i], std::min<std::size_t>(count - i, LocalCount - local), id);
         double* const slots = &plane.at(channel, local);
         if (!drivesMappers && allNormalized(&values[i], run)) {
-            std::memcpy(slots, &values[i], run * sizeof(double));
+            // Copied in a loop: runs of a loaded chunk are often a few values
+            // long, where a call to memcpy costs more than the copy.
+            for (std::size_t k = 0; k < run; ++k)
+                slots[k] = values[i + k];
             i += run;
             continue;
         }

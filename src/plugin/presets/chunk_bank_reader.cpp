@@ -129,6 +129,7 @@ void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
 
 void ChunkReader::applyTemplateDefaults(std::uint8_t bank, std::uint8_t configuration)
 {
+    const std::vector<ValueEntry>& values = scratch_.values;
     const std::vector<ValueEntry>& defaults = scratch_.defaults;
     // An entry that holds every parameter of the template takes nothing
     // from it (the common case of a bank moved away from its defaults).
@@ -136,8 +137,15 @@ void ChunkReader::applyTemplateDefaults(std::uint8_t bank, std::uint8_t configur
         return;
     BankTarget* const defaultTargets = scratch_.defaultTargets.data();
     const std::uint32_t load = scratch_.load;
-    for (const std::uint32_t i : lackingTemplateValues()) {
+    // Both tables are in id order: the template's values that the entry
+    // lacks are found by walking them side by side.
+    auto next = values.begin();
+    for (std::size_t i = 0; i < defaults.size(); ++i) {
         const auto [id, value] = defaults[i];
+        while (next != values.end() && next->id < id)
+            ++next;
+        if (next != values.end() && next->id == id)
+            continue;
         const BankTarget& target = bankTarget(defaultTargets[i], id, load);
         if (target.description == nullptr)
             continue;
@@ -158,30 +166,6 @@ void ChunkReader::applyTemplateDefaults(std::uint8_t bank, std::uint8_t configur
         }
     }
     flushStores();
-}
-
-const std::vector<std::uint32_t>& ChunkReader::lackingTemplateValues()
-{
-    // Both tables are in id order without repeats: the template's values
-    // that the entry lacks are found by walking them side by side. A walk
-    // of its own, apart from the conversions, as an entry usually lacks
-    // few of them.
-    const ValueEntry* const values = scratch_.values.data();
-    const std::size_t size = scratch_.values.size();
-    const std::vector<ValueEntry>& defaults = scratch_.defaults;
-    std::vector<std::uint32_t>& lacking = scratch_.lacking;
-    lacking.clear();
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < defaults.size(); ++i) {
-        const std::uint32_t id = defaults[i].id;
-        while (next < size && values[next].id < id)
-            ++next;
-        if (next < size && values[next].id == id)
-            ++next;
-        else
-            lacking.push_back(static_cast<std::uint32_t>(i));
-    }
-    return lacking;
 }
 
 void ChunkReader::driveEntryMappers()

@@ -218,8 +218,6 @@ public:
         std::vector<ValueEntry> defaults;
         std::vector<ValueEntry> values;
         std::vector<BankTarget> defaultTargets;
-        /// Positions in `defaults` of the template values an entry lacks.
-        std::vector<std::uint32_t> lacking;
         std::vector<BankTarget> valueTargets;
         std::vector<std::uint32_t> driven;
         PendingStores pending;
@@ -337,8 +335,6 @@ private:
     /// mappers its values drive, then its values.
     void applyBankEntry(std::uint8_t bank, std::uint8_t configuration);
     void applyTemplateDefaults(std::uint8_t bank, std::uint8_t configuration);
-    /// The positions in `scratch_.defaults` of the ids `scratch_.values` lacks.
-    const std::vector<std::uint32_t>& lackingTemplateValues();
     void driveEntryMappers();
     void applyEntryValues(std::uint8_t bank, std::uint8_t configuration);
     bool loadConfigBankRecall();
