@@ -130,9 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 1, 2, 3, 4, 5, 6, 7, 8, 95, 96, 97, 98, 99, 100, 1998, 1999, 2000, 2001, 3999, 4000, 4001},
                   {0.1, 0.2, NaN, 0.3, 1.5, 0.4, 0.5, 0.6, 0.7, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 0.15,
                    0.25, 0.35, 0.45}},
-        // Whole channels go in one piece only when every value of the run is
-        // in 0..1: one bad value anywhere in a long run, first or last, must
-        // leave it to the one-by-one way from there on.
+        // Runs longer than the blocks their ids are compared in: one bad
+        // value anywhere in a long run, first or last, must leave the rest to
+        // the one-by-one way.
         WriteCase{"LongRunsWithOneBadValueAtEitherEnd",
                   1,
                   2,

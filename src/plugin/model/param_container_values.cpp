@@ -41,16 +41,6 @@ std::size_t consecutiveRun(const std::uint32_t* ids, std::size_t most, std::uint
     return run;
 }
 
-/// Whether every one of `count` values lies in 0..1 (NaN does not), checked
-/// without an early exit for the same reason.
-bool allNormalized(const double* values, std::size_t count)
-{
-    bool inside = true;
-    for (std::size_t k = 0; k < count; ++k)
-        inside &= (values[k] >= 0.0) & (values[k] <= 1.0);
-    return inside;
-}
-
 } // namespace
 
 double ParamContainer::valueOf(std::uint32_t bank, std::uint32_t configuration, std::uint32_t id) const
@@ -171,18 +161,9 @@ std::size_t ParamContainer::storeChannelRuns(ValueStore::ChannelPlane<double> pl
         const std::uint32_t local = id - channel * ParamIds::ChannelStride;
         if (channel >= channels || local >= LocalCount)
             return i;
-        // Consecutive ids of one channel lie side by side in the plane: a run
-        // of values in 0..1 that drives no mapper goes in one piece.
+        // Consecutive ids of one channel lie side by side in the plane.
         const std::size_t run = consecutiveRun(&ids[i], std::min<std::size_t>(count - i, LocalCount - local), id);
         double* const slots = &plane.at(channel, local);
-        if (!drivesMappers && allNormalized(&values[i], run)) {
-            // Copied in a loop: runs of a loaded chunk are often a few values
-            // long, where a call to memcpy costs more than the copy.
-            for (std::size_t k = 0; k < run; ++k)
-                slots[k] = values[i + k];
-            i += run;
-            continue;
-        }
         for (std::size_t k = 0; k < run; ++k, ++i) {
             const double value = values[i];
             if (!(value >= 0.0 && value <= 1.0))

@@ -105,22 +105,17 @@ bool ChunkReader::readValueTableLike(const char* what, std::vector<ValueEntry>& 
     bool like = false;
     if (const std::uint8_t* bytes = input_.borrow(std::size_t{count} * ValueEntrySize)) {
         // Every entry is written below: a table of the same size as the last
-        // is neither cleared nor filled first. The order check rides along
-        // without a branch; the comparison with the reference is a loop of
-        // its own, taken only at the same size.
+        // is neither cleared nor filled first. The comparison with the
+        // reference rides along, without a branch, on ids read anyway.
         table.resize(count);
-        ValueEntry* const entries = table.data();
-        std::int64_t previous = -1;
-        for (std::uint32_t i = 0; i < count; ++i, bytes += ValueEntrySize) {
-            const std::uint32_t id = decodeU32(bytes);
-            entries[i] = {id, decodeF64(bytes + 4)};
-            ordered &= previous < std::int64_t{id};
-            previous = id;
-        }
         like = reference.size() == count;
-        const ValueEntry* const other = reference.data();
-        for (std::uint32_t i = 0; like && i < count; ++i)
-            like = other[i].id == entries[i].id;
+        const ValueEntry* const other = like ? reference.data() : nullptr;
+        for (std::uint32_t i = 0; i < count; ++i, bytes += ValueEntrySize) {
+            table[i] = {decodeU32(bytes), decodeF64(bytes + 4)};
+            ordered = ordered && (i == 0 || table[i - 1].id < table[i].id);
+            if (other != nullptr)
+                like &= other[i].id == table[i].id;
+        }
     } else {
         // Without a known end the count may still be a lie: the table grows
         // only as far as the data goes.
