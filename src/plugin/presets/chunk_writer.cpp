@@ -67,6 +67,7 @@ void ChunkWriter::gatherParameters(IParamContainer& container)
         p.description = d;
         p.defaultPlain = d->getDefault();
         p.traits = parameterTraits(*d);
+        p.span = p.traits.max - p.traits.min;
         p.raw = d->isRawValue();
         p.mapper = d->getParamMapper() != nullptr;
         p.sameScale = p.traits.min == p.traits.remoteMin && p.traits.max == p.traits.remoteMax &&
@@ -120,7 +121,7 @@ constexpr double ExactWholeLimit = 4503599627370496.0; // 2^52
 inline ChunkWriter::Stored ChunkWriter::storedWholeValue(const BankedParameter& p, double value)
 {
     const ParameterTraits& t = p.traits;
-    const double x = t.min + (t.max - t.min) * value;
+    const double x = t.min + p.span * value;
     if (!(std::fabs(x) < ExactWholeLimit)) // NaN too
         return storedValue(p, value);
     // The whole number once as an integer: it gives the plain value and,

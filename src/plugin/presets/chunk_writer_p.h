@@ -39,6 +39,8 @@ private:
         const DefaultParameterConfig* description = nullptr;
         double defaultPlain = 0;
         ParameterTraits traits;
+        /// traits.max - traits.min, taken once: every bank value scales by it.
+        double span = 0;
         /// The unit value of the default; without a mapper it never changes.
         std::uint16_t defaultUnit = 0;
         bool raw = false;
