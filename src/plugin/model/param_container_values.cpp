@@ -164,6 +164,16 @@ std::size_t ParamContainer::storeChannelRuns(ValueStore::ChannelPlane<double> pl
         // Consecutive ids of one channel lie side by side in the plane.
         const std::size_t run = consecutiveRun(&ids[i], std::min<std::size_t>(count - i, LocalCount - local), id);
         double* const slots = &plane.at(channel, local);
+        if (!drivesMappers) {
+            // The usual case, with nothing but the range to check.
+            const double* const from = &values[i];
+            for (std::size_t k = 0; k < run; ++k, ++i) {
+                if (!(from[k] >= 0.0 && from[k] <= 1.0))
+                    return i;
+                slots[k] = from[k];
+            }
+            continue;
+        }
         for (std::size_t k = 0; k < run; ++k, ++i) {
             const double value = values[i];
             if (!(value >= 0.0 && value <= 1.0))
