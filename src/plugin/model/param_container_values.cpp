@@ -10,10 +10,38 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace JOX {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
+
+namespace {
+
+/// How many of `ids[0..most)` go on from `first` one by one. Looked at in
+/// blocks without an early exit, which the compiler turns into a few wide
+/// comparisons: the runs here are whole channels of tens of ids.
+std::size_t consecutiveRun(const std::uint32_t* ids, std::size_t most, std::uint32_t first)
+{
+    // Tables in parameter order put a channel's next id far away: most
+    // runs there are single ids.
+    if (most < 2 || ids[1] != first + 1)
+        return most == 0 ? 0 : 1;
+    constexpr std::size_t Block = 8;
+    std::size_t run = 0;
+    for (; run + Block <= most; run += Block) {
+        std::uint32_t differs = 0;
+        for (std::size_t k = 0; k < Block; ++k)
+            differs |= ids[run + k] ^ (first + static_cast<std::uint32_t>(run + k));
+        if (differs != 0)
+            break;
+    }
+    while (run < most && ids[run] == first + run)
+        ++run;
+    return run;
+}
+
+} // namespace
 
 double ParamContainer::valueOf(std::uint32_t bank, std::uint32_t configuration, std::uint32_t id) const
 {
@@ -63,10 +91,8 @@ void ParamContainer::getBankValues(std::uint8_t bank, std::uint8_t configuration
         }
         // Consecutive ids of one channel lie side by side in the plane: a
         // channel's parameters come as one copy.
-        std::size_t run = 1;
-        while (i + run < count && local + run < LocalCount && ids[i + run] == id + run)
-            ++run;
-        std::copy_n(&plane.at(channel, local), run, values.begin() + static_cast<std::ptrdiff_t>(i));
+        const std::size_t run = consecutiveRun(&ids[i], std::min<std::size_t>(count - i, LocalCount - local), id);
+        std::memcpy(&values[i], &plane.at(channel, local), run * sizeof(double));
         i += run;
     }
 }
@@ -136,10 +162,18 @@ std::size_t ParamContainer::storeChannelRuns(ValueStore::ChannelPlane<double> pl
         if (channel >= channels || local >= LocalCount)
             return i;
         // Consecutive ids of one channel lie side by side in the plane.
-        std::size_t run = 1;
-        while (i + run < count && local + run < LocalCount && ids[i + run] == id + run)
-            ++run;
+        const std::size_t run = consecutiveRun(&ids[i], std::min<std::size_t>(count - i, LocalCount - local), id);
         double* const slots = &plane.at(channel, local);
+        if (!drivesMappers) {
+            // The usual case, with nothing but the range to check.
+            const double* const from = &values[i];
+            for (std::size_t k = 0; k < run; ++k, ++i) {
+                if (!(from[k] >= 0.0 && from[k] <= 1.0))
+                    return i;
+                slots[k] = from[k];
+            }
+            continue;
+        }
         for (std::size_t k = 0; k < run; ++k, ++i) {
             const double value = values[i];
             if (!(value >= 0.0 && value <= 1.0))

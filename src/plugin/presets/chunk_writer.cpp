@@ -67,6 +67,7 @@ void ChunkWriter::gatherParameters(IParamContainer& container)
         p.description = d;
         p.defaultPlain = d->getDefault();
         p.traits = parameterTraits(*d);
+        p.span = p.traits.max - p.traits.min;
         p.raw = d->isRawValue();
         p.mapper = d->getParamMapper() != nullptr;
         p.sameScale = p.traits.min == p.traits.remoteMin && p.traits.max == p.traits.remoteMax &&
@@ -81,6 +82,8 @@ void ChunkWriter::gatherParameters(IParamContainer& container)
         banked_.push_back(p);
         bankedIds_.push_back(id);
     }
+    allWholeOnSameScale_ = std::all_of(banked_.begin(), banked_.end(),
+                                       [](const BankedParameter& p) { return p.wholeOnSameScale; });
     gathered_ = revision;
 }
 
@@ -120,7 +123,7 @@ constexpr double ExactWholeLimit = 4503599627370496.0; // 2^52
 inline ChunkWriter::Stored ChunkWriter::storedWholeValue(const BankedParameter& p, double value)
 {
     const ParameterTraits& t = p.traits;
-    const double x = t.min + (t.max - t.min) * value;
+    const double x = t.min + p.span * value;
     if (!(std::fabs(x) < ExactWholeLimit)) // NaN too
         return storedValue(p, value);
     // The whole number once as an integer: it gives the plain value and,
@@ -134,7 +137,7 @@ inline ChunkWriter::Stored ChunkWriter::storedWholeValue(const BankedParameter& 
     return {plain, static_cast<bool>((plain != p.defaultPlain) & (unit != p.defaultUnit))};
 }
 
-template <bool Keep>
+template <bool Keep, bool AllWhole>
 std::size_t ChunkWriter::collectTable(std::span<const double> values, std::size_t kept)
 {
     // Every entry is written at the next free place and counted only when it
@@ -146,7 +149,8 @@ std::size_t ChunkWriter::collectTable(std::span<const double> values, std::size_
     const std::size_t count = banked_.size();
     for (std::size_t k = 0; k < count; ++k) {
         const BankedParameter& p = banked[k];
-        const Stored s = p.wholeOnSameScale ? storedWholeValue(p, values[k]) : storedValue(p, values[k]);
+        const Stored s =
+            AllWhole || p.wholeOnSameScale ? storedWholeValue(p, values[k]) : storedValue(p, values[k]);
         if constexpr (Keep) {
             std::uint8_t* const entry = bytes + kept * ValueEntrySize;
             encodeU32(entry, p.id);
@@ -155,6 +159,15 @@ std::size_t ChunkWriter::collectTable(std::span<const double> values, std::size_
         kept += s.differs ? 1 : 0;
     }
     return kept;
+}
+
+std::size_t ChunkWriter::collectTable(std::span<const double> values, std::size_t kept, bool keep)
+{
+    // The common table, of parameters that all take the inline way, without
+    // a choice per value.
+    if (allWholeOnSameScale_)
+        return keep ? collectTable<true, true>(values, kept) : collectTable<false, true>(values, kept);
+    return keep ? collectTable<true, false>(values, kept) : collectTable<false, false>(values, kept);
 }
 
 void ChunkWriter::collectBankData(IParamContainer& container, bool keep)
@@ -179,7 +192,7 @@ void ChunkWriter::collectBankData(IParamContainer& container, bool keep)
             for (const std::size_t k : triggering_)
                 if (container.updateMapperFromParam(banked_[k].id, values[k], UseMapper))
                     driven_.push_back(banked_[k].id);
-            kept = keep ? collectTable<true>(values, kept) : collectTable<false>(values, kept);
+            kept = collectTable(values, kept, keep);
             tableEnds_.push_back(kept);
         }
     }

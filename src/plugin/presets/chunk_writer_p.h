@@ -39,6 +39,8 @@ private:
         const DefaultParameterConfig* description = nullptr;
         double defaultPlain = 0;
         ParameterTraits traits;
+        /// traits.max - traits.min, taken once: every bank value scales by it.
+        double span = 0;
         /// The unit value of the default; without a mapper it never changes.
         std::uint16_t defaultUnit = 0;
         bool raw = false;
@@ -70,8 +72,10 @@ private:
     /// The table of one bank and configuration from its banked values
     /// (ordered as `banked_`), kept after the `kept` entries so far (only
     /// counted without `Keep`); answers the new count.
-    template <bool Keep>
+    template <bool Keep, bool AllWhole>
     std::size_t collectTable(std::span<const double> values, std::size_t kept);
+    /// `collectTable` of the instance that fits `keep` and the parameters.
+    std::size_t collectTable(std::span<const double> values, std::size_t kept, bool keep);
     bool hasBankData() const { return bankCount_ != 0 && configCount_ != 0; }
     std::uint64_t bankPresetNamesSize(const IParamContainer& container, std::uint32_t bank);
     std::uint64_t channelDescriptionSize(const IParamContainer& container);
@@ -95,6 +99,8 @@ private:
     std::vector<std::uint32_t> bankedIds_;
     /// Positions in `banked_` of the parameters that drive a mapper.
     std::vector<std::size_t> triggering_;
+    /// Every banked parameter has `wholeOnSameScale`: tables take one way.
+    bool allWholeOnSameScale_ = false;
     std::vector<std::uint32_t> driven_;
     std::vector<std::uint32_t> excluded_;
     std::vector<double> values_;
