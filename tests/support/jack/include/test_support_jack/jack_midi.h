@@ -42,6 +42,7 @@ public:
 
     static constexpr std::size_t maxMessageBytes = 256;
 
+    /// Its JACK client, port and queue (jack_midi.cpp).
     struct Client;
 
 private:
