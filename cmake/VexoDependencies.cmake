@@ -18,6 +18,8 @@ pkg_check_modules(LIBUSB IMPORTED_TARGET libusb-1.0)
 pkg_check_modules(UMOCKDEV IMPORTED_TARGET umockdev-1.0)
 # RtMidi (ALSA and JACK back ends) for MIDI control (src/midi).
 pkg_check_modules(RTMIDI IMPORTED_TARGET rtmidi)
+# libjack for the MIDI tests' own sources (tests/support/jack).
+pkg_check_modules(JACK IMPORTED_TARGET jack)
 
 if(VEXO_BUILD_TESTS)
   find_package(GTest REQUIRED)

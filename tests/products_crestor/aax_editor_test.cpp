@@ -50,6 +50,17 @@ protected:
         window = AppView::findOpen(input.firstChild(parentId));
         ASSERT_NE(window, nullptr) << "the editor's window is the container's child";
         ASSERT_TRUE(instance->pumpUIUntil([&] { return !window->drawnItems().empty(); }, 10s));
+        // A control takes input once it shows its value, which comes on the
+        // editor's first refresh ticks (on a loaded machine well after the
+        // panel is drawn).
+        ASSERT_TRUE(instance->pumpUIUntil(
+            [&] {
+                for (const PanelItemInfo& i : window->drawnItems())
+                    if (i.kind != "header" && i.kind != "meter" && !i.present)
+                        return false;
+                return true;
+            },
+            10s));
     }
     /// Clicks the middle of `name` (a short press, no modifier in the
     /// event) and waits until the host or the editor took it.

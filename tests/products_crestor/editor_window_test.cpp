@@ -94,6 +94,16 @@ protected:
         window = AppView::findOpen(input.firstChild(parentId));
         ASSERT_NE(window, nullptr) << "the editor's window is the parent's child";
         ASSERT_TRUE(pump([&] { return !window->drawnItems().empty(); }));
+        // The plug-in shows its values on the editor's first refresh ticks,
+        // and a control without a value takes no input: every test starts
+        // once each one shows its value (a loaded machine draws the panel
+        // well before that).
+        ASSERT_TRUE(pump([&] {
+            for (const PanelItemInfo& i : window->drawnItems())
+                if (i.kind != "header" && i.kind != "meter" && !i.present)
+                    return false;
+            return true;
+        }));
     }
     void TearDown() override
     {
@@ -148,13 +158,6 @@ protected:
 
 TEST_F(OpenEditor, EveryControlShowsItsParametersNameAndTheHostsDisplayText)
 {
-    // The plug-in shows its values on the editor's first refresh ticks.
-    ASSERT_TRUE(pump([&] {
-        for (const PanelItemInfo& i : window->drawnItems())
-            if (i.kind != "header" && i.kind != "meter" && !i.present)
-                return false;
-        return true;
-    }));
     const auto ids = paramsByTitle();
     std::size_t controls = 0;
     for (const PanelItemInfo& i : window->drawnItems()) {

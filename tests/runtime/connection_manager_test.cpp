@@ -617,8 +617,15 @@ TEST_P(LastRelease, WhatTheUnitLinkQueuedLastReachesTheUnitBeforeTheConnectionCl
     ASSERT_TRUE(manager_->setup(0, 0, "sa", 0));
     ASSERT_TRUE(manager_->start());
     ASSERT_TRUE(vexo::test::waitUntil([&] { return unitCount() == 4; }));
-    const auto frames = SimulationControl::receivedFrames(unitId);
-    ASSERT_FALSE(frames.empty());
+    // The closed connection's last frames reach the unit on the service's
+    // thread for that connection, in no order with this connection's
+    // questions: the journal is read once the pairing's end shows in it
+    // (never, when the release dropped what was queued).
+    std::vector<Frame> frames;
+    ASSERT_TRUE(vexo::test::waitUntil([&] {
+        frames = SimulationControl::receivedFrames(unitId);
+        return !frames.empty() && frames.back()[1] == MessageType::Unpair;
+    })) << "the pairing's end reached the unit";
     const auto count = std::count_if(frames.begin(), frames.end(),
                                      [](const Frame& f) { return f[1] == MessageType::ParamChangeHigh; });
     EXPECT_EQ(count, writes) << "every write went out";

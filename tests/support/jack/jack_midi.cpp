@@ -4,12 +4,15 @@
 
 #include <test_support/wait.h>
 
-#include <rtmidi/RtMidi.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
 
 #include <unistd.h>
 
 #include <chrono>
 #include <deque>
+#include <mutex>
+#include <stdexcept>
 
 namespace vexo::test {
 namespace {
@@ -48,18 +51,74 @@ std::string withProcessId(const std::string& name)
     return name + "-" + std::to_string(::getpid());
 }
 
-JackMidiSource::JackMidiSource(const std::string& portName)
-    : out_(std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, withProcessId("vexo-source")))
+// Written on JACK itself rather than on RtMidi's output client: that one
+// frees its message buffer before it closes its JACK client, so a process
+// cycle still running while a source is destroyed reads freed memory (a
+// crash at the end of a test on a loaded machine). Here the client is closed
+// first, which ends its process cycles, and only then goes the queue.
+struct JackMidiSource::Client {
+    jack_client_t* client = nullptr;
+    jack_port_t* port = nullptr;
+    std::mutex lock;
+    std::deque<std::vector<unsigned char>> pending;
+
+    ~Client()
+    {
+        if (client != nullptr)
+            jack_client_close(client);
+    }
+};
+
+namespace {
+
+constexpr std::size_t pendingLimit = 1024;
+
+/// Moves the queued messages into this cycle's port buffer; what does not
+/// fit, or finds the queue taken by play(), waits for a later cycle. Runs
+/// on JACK's process thread.
+int processSource(jack_nframes_t frames, void* arg)
 {
-    out_->openVirtualPort(portName);
+    auto& c = *static_cast<JackMidiSource::Client*>(arg);
+    void* buffer = jack_port_get_buffer(c.port, frames);
+    jack_midi_clear_buffer(buffer);
+    const std::unique_lock<std::mutex> guard(c.lock, std::try_to_lock);
+    if (!guard.owns_lock())
+        return 0;
+    while (!c.pending.empty()) {
+        const std::vector<unsigned char>& message = c.pending.front();
+        if (jack_midi_event_write(buffer, 0, message.data(), message.size()) != 0)
+            break;
+        c.pending.pop_front();
+    }
+    return 0;
+}
+
+} // namespace
+
+JackMidiSource::JackMidiSource(const std::string& portName) : client_(std::make_unique<Client>())
+{
+    Client& c = *client_;
+    jack_status_t status{};
+    c.client = jack_client_open(withProcessId("vexo-source").c_str(), JackNoStartServer, &status);
+    if (c.client == nullptr)
+        throw std::runtime_error("JACK refused the source's client (status " + std::to_string(status) + ")");
+    c.port = jack_port_register(c.client, portName.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    if (c.port == nullptr)
+        throw std::runtime_error("JACK refused the source's port " + portName);
+    if (jack_set_process_callback(c.client, processSource, &c) != 0 || jack_activate(c.client) != 0)
+        throw std::runtime_error("JACK did not start the source " + portName);
 }
 
 JackMidiSource::~JackMidiSource() = default;
 
 void JackMidiSource::play(const std::vector<unsigned char>& bytes)
 {
-    std::vector<unsigned char> message = bytes;
-    out_->sendMessage(&message);
+    if (bytes.empty() || bytes.size() > maxMessageBytes)
+        throw std::length_error("a MIDI source plays messages of 1 to 256 bytes");
+    const std::lock_guard<std::mutex> guard(client_->lock);
+    if (client_->pending.size() >= pendingLimit)
+        throw std::length_error("the MIDI source's queue is full");
+    client_->pending.push_back(bytes);
 }
 
 bool linkUp(JackMidiSource& source, std::uint8_t pingData, const std::function<int(std::uint8_t)>& receive)

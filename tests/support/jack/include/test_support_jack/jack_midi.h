@@ -8,13 +8,12 @@
 
 #include <midi/jox_midi_config.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-class RtMidiOut;
 
 namespace JOX {
 class JOXMidiManager;
@@ -27,7 +26,8 @@ namespace vexo::test {
 std::string withProcessId(const std::string& name);
 
 /// A MIDI source: a JACK client of its own ("vexo-source-<pid>", JACK adds
-/// a number to a repeated name) with one virtual output port.
+/// a number to a repeated name) with one MIDI output port named `portName`.
+/// Throws std::runtime_error when the server refuses the client or port.
 class JackMidiSource {
 public:
     explicit JackMidiSource(const std::string& portName);
@@ -35,10 +35,18 @@ public:
     JackMidiSource(const JackMidiSource&) = delete;
     JackMidiSource& operator=(const JackMidiSource&) = delete;
 
+    /// Queues one message (at most `maxMessageBytes`) for the next process
+    /// cycle; throws std::length_error when it is longer or the queue is
+    /// full.
     void play(const std::vector<unsigned char>& bytes);
 
+    static constexpr std::size_t maxMessageBytes = 256;
+
+    /// Its JACK client, port and queue (jack_midi.cpp).
+    struct Client;
+
 private:
-    std::unique_ptr<RtMidiOut> out_;
+    std::unique_ptr<Client> client_;
 };
 
 /// Status of the pings `linkUp` plays (control change on channel 16).
