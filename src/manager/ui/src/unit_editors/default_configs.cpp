@@ -182,33 +182,33 @@ void DefaultSettingsConfig::showValue(std::size_t row, std::int32_t value)
 {
     if (row >= controls_.size())
         return;
-    const DefaultRow& spec = rows_[row];
+    const DefaultRow& rowInfo = rows_[row];
     const RowControls& c = controls_[row];
-    if (spec.kind == DefaultRow::Kind::List || spec.kind == DefaultRow::Kind::Led) {
-        const auto index = spec.kind == DefaultRow::Kind::Led
+    if (rowInfo.kind == DefaultRow::Kind::List || rowInfo.kind == DefaultRow::Kind::Led) {
+        const auto index = rowInfo.kind == DefaultRow::Kind::Led
                                ? DefaultSettings::ledIndexForValue(value)
-                               : DefaultSettings::listIndexForValue(value, static_cast<int>(spec.entries.size()));
+                               : DefaultSettings::listIndexForValue(value, static_cast<int>(rowInfo.entries.size()));
         if (index) {
             c.list->SetSelection(*index);
             return;
         }
-        JOX_LOG(LogLevel::Error, spec.errorText << value);
+        JOX_LOG(LogLevel::Error, rowInfo.errorText << value);
         // An LED value outside the list leaves the choice as it was.
-        if (spec.kind == DefaultRow::Kind::List)
+        if (rowInfo.kind == DefaultRow::Kind::List)
             c.list->SetSelection(-1);
         return;
     }
-    if (spec.onInvalid == DefaultRow::OnInvalid::Keep) {
+    if (rowInfo.onInvalid == DefaultRow::OnInvalid::Keep) {
         const auto on = DefaultSettings::strictSwitchForValue(value);
         if (on)
             c.toggle->SetValue(*on ? 1 : 0);
         else
-            JOX_LOG(LogLevel::Error, spec.errorText << value);
+            JOX_LOG(LogLevel::Error, rowInfo.errorText << value);
         return;
     }
     const DefaultSettings::SwitchReading reading = DefaultSettings::switchForValue(value);
     if (!reading.valid)
-        JOX_LOG(LogLevel::Error, spec.errorText << value);
+        JOX_LOG(LogLevel::Error, rowInfo.errorText << value);
     c.toggle->SetValue(reading.on ? 1 : 0);
 }
 
