@@ -89,12 +89,17 @@ bool readFileUpTo(const std::string& path, long long maxBytes, std::string& cont
     if (file == nullptr)
         return false;
     struct stat status {};
-    if (::fstat(::fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > maxBytes) {
+    const bool regular = ::fstat(::fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+    if (regular && status.st_size > maxBytes) {
         std::fclose(file);
         tooLarge = true;
         return false;
     }
     std::string data;
+    // One allocation for a file of known size; the count below still bounds
+    // one that grows while it is read.
+    if (regular)
+        data.reserve(static_cast<std::size_t>(status.st_size));
     char chunk[65536];
     std::size_t got = 0;
     // Counted while reading, not taken from the file's size: a file that
