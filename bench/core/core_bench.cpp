@@ -3,6 +3,7 @@
 // write(2) that each line must make, with the ratio of the two printed after
 // the table), and loading a large deployment description with the
 // newest-firmware search. Runs in a fresh data folder below $TMPDIR.
+#include <bench_support/temp_data_folder.h>
 #include <core/data_folder.h>
 #include <core/file/deployment_config.h>
 #include <core/file/path_manager.h>
@@ -206,12 +207,9 @@ void printWriteRatios(const RatioReporter& reporter)
 
 int main(int argc, char** argv)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vexo-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
+    dataFolder = vexo::bench::makeTempDataFolder();
+    if (dataFolder.empty())
         return 1;
-    dataFolder = pattern + "/";
-    ::setenv("VEXO_DATA_DIR", dataFolder.c_str(), 1);
     std::string error;
     if (!JOX::prepareDataFolder(dataFolder, error))
         return 1;

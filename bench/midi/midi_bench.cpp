@@ -3,6 +3,7 @@
 // the default log level writes, and with that level above INFO), next to
 // the cost of only queueing the messages; and loading a mapping file of
 // 2,000 lines at init. Runs in a fresh data folder below $TMPDIR.
+#include <bench_support/temp_data_folder.h>
 #include <midi/jox_midi_manager.h>
 #include <midi/mapping_line.h>
 #include <midi/memory_midi_input.h>
@@ -143,12 +144,9 @@ BENCHMARK(LoadMappingFile2000Lines)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vexo-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
+    dataFolder = vexo::bench::makeTempDataFolder();
+    if (dataFolder.empty())
         return 1;
-    dataFolder = pattern + "/";
-    ::setenv("VEXO_DATA_DIR", dataFolder.c_str(), 1);
     std::string error;
     if (!JOX::prepareDataFolder(dataFolder, error))
         return 1;

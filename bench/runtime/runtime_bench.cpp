@@ -15,6 +15,7 @@
 // counted.
 #include <bench_support/allocation_counter.h>
 #include <bench_support/percentiles.h>
+#include <bench_support/temp_data_folder.h>
 #include <runtime/iconnection_manager.h>
 #include <runtime/iunit_proxy.h>
 #include <runtime/vexo_context_ext.h>
@@ -424,12 +425,9 @@ int main(int argc, char** argv)
     if (argc == 5 && std::string(argv[1]) == echoPeerFlag)
         return EchoPeer::serve(static_cast<std::uint16_t>(std::stoul(argv[2])), std::stoul(argv[3]),
                                std::stoul(argv[4]));
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vexo-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
+    dataFolder = vexo::bench::makeTempDataFolder();
+    if (dataFolder.empty())
         return 1;
-    dataFolder = pattern + "/";
-    ::setenv("VEXO_DATA_DIR", dataFolder.c_str(), 1);
     std::string error;
     servicePort = freePort();
     if (!JOX::prepareDataFolder(dataFolder, error) ||
