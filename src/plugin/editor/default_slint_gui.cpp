@@ -15,6 +15,7 @@
 #include <plugin_model/param_conversions.h>
 #include <timer/jox_timer.h>
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
@@ -153,7 +154,21 @@ void DefaultSlintGUI::setSlintWindow(std::shared_ptr<IJOXGUIWindow> window)
 {
     JOX_TRACE_SCOPE("JOX::DefaultSlintGUI::setSlintWindow", LogLevel::Info);
     slintWin_ = std::move(window);
-    windowType_ = ProductWindowType;
+    windowType_ = productWindowType();
+}
+
+namespace {
+std::atomic<int> productWindowTypeValue{DefaultSlintGUI::ProductWindowType};
+}
+
+void DefaultSlintGUI::setProductWindowType(int type)
+{
+    productWindowTypeValue.store(type, std::memory_order_relaxed);
+}
+
+int DefaultSlintGUI::productWindowType()
+{
+    return productWindowTypeValue.load(std::memory_order_relaxed);
 }
 
 void DefaultSlintGUI::setGUIUpdaterProxy(std::shared_ptr<IJOXControlProxy> proxy)

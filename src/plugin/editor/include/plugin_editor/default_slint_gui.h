@@ -135,8 +135,13 @@ public:
     const std::shared_ptr<IJOXControlProxy>& getProxy() const { return proxy_; }
     IPluginController* getController() const { return controller_; }
 
-    /// The window type code of the products built here.
+    /// The window type code a window takes unless the product sets its own.
     static constexpr int ProductWindowType = 16;
+    /// The window type `setSlintWindow` gives every editor of this library
+    /// copy: each product's plug-in library carries its own copy and sets
+    /// its type once, when it starts (before any editor exists).
+    static void setProductWindowType(int type);
+    static int productWindowType();
 
 protected:
     /// Records a size at the base scale in the entry of the current layout
