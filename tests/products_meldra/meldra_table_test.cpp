@@ -111,7 +111,7 @@ TEST_F(MeldraTable, EveryRowMatchesThePublishedTableOnEveryChannel)
             EXPECT_EQ(d.isWideValue(), (e.flags & Word) != 0);
             EXPECT_EQ(d.isGlobal(), (e.flags & OutOfState) != 0);
             EXPECT_EQ(d.isLocal(), (e.flags & UnitMeter) != 0);
-            EXPECT_EQ(d.getPersistent(), (e.flags & UnitMeter) == 0);
+            EXPECT_EQ(d.getPersistent(), (e.flags & (UnitMeter | OutOfState)) == 0);
             EXPECT_EQ(d.getDefaultOnPresetChange(), (e.flags & UnitMeter) != 0);
             EXPECT_EQ(d.isHostParameter(), (e.flags & UnitMeter) == 0);
         }

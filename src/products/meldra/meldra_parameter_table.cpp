@@ -98,8 +98,13 @@ void applyFlags(const Row& row, DefaultParameterConfig& d)
         d.setSolitary();
         d.setUnitWide();
     }
-    if (row.flags & NotInState)
+    if (row.flags & NotInState) {
+        // One value for every bank, and no value of its own in the state
+        // chunk: the chunk writes the default of a non-persistent parameter
+        // and a load keeps the current value.
         d.setGlobal(true);
+        d.setPersistent(false);
+    }
     if (row.flags & Meter) {
         // Read from the unit only, reset by every preset load.
         d.setLocal();
