@@ -8,9 +8,13 @@ namespace frame_view {
 
 std::string PanelItem::key() const
 {
-    const char* prefix = source == Source::Control ? "control" : source == Source::Band ? "band" : "meter";
-    std::string k = std::string(prefix) + '.' + std::to_string(source == Source::Meter ? index : channel) + '.';
-    if (source == Source::Meter)
+    const char* prefix = source == Source::Control ? "control"
+                         : source == Source::Band  ? "band"
+                         : source == Source::Meter ? "meter"
+                                                   : "clip";
+    const bool meterLike = source == Source::Meter || source == Source::Clip;
+    std::string k = std::string(prefix) + '.' + std::to_string(meterLike ? index : channel) + '.';
+    if (meterLike)
         return k + std::to_string(sub);
     k += std::to_string(index);
     return source == Source::Band ? k + '.' + std::to_string(sub) : k;
@@ -238,6 +242,8 @@ PanelLayout layoutFor(int windowType, const std::vector<std::string>& keys)
     constexpr int CrestorWindowType = 16;
     if (windowType == CrestorWindowType)
         return crestorLayout();
+    if (windowType == MeldraWindowType)
+        return meldraLayout();
     return genericLayout(keys);
 }
 

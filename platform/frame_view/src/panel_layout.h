@@ -13,7 +13,7 @@ namespace frame_view {
 enum class ItemKind { Knob, SteppedKnob, Switch, Selector, Meter };
 
 /// Where a panel item's value lives in the window's property store.
-enum class Source { Control, Band, Meter };
+enum class Source { Control, Band, Meter, Clip };
 
 struct Rect {
     double x = 0, y = 0, w = 0, h = 0;
@@ -65,5 +65,13 @@ struct PanelLayout {
 /// a generic grid of the controls and meters present in `keys` (store
 /// names), so every product's editor still shows what it registers.
 PanelLayout layoutFor(int windowType, const std::vector<std::string>& keys);
+
+/// The window type of the 16-channel summing unit's panel.
+inline constexpr int MeldraWindowType = 14;
+/// That panel: 16 channel strips (controls addressed by channel and control
+/// number, a VU meter each: meter 0, entry = channel), the master section's
+/// controls on channel 0, its meters (1 and 6, entries 0 and 1) and the two
+/// clip indicators of meter 1.
+PanelLayout meldraLayout();
 
 } // namespace frame_view

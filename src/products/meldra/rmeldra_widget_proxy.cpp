@@ -9,7 +9,6 @@
 #include <frame_view/ijox_meter_listener.h>
 
 #include <plugin_controller/iplugin_controller.h>
-#include <plugin_link/iparameter_listeners.h>
 #include <plugin_model/default_parameter_config.h>
 #include <plugin_model/iparam_container.h>
 #include <plugin_model/param_conversions.h>
@@ -212,8 +211,8 @@ void RMeldraWidgetProxy::initializeGUIControl(std::shared_ptr<IJOXGUIControl> co
         meterListener_ = window->getMeterListener();
         setAppView(window);
     }
-    if (auto* delegate = dynamic_cast<IParameterConfigDelegate*>(controller()))
-        if (IParamContainer* container = delegate->getParamContainer())
+    if (IPluginController* c = controller())
+        if (IParamContainer* container = c->getParamContainer())
             channelCount_ = container->getChannelCount();
 }
 

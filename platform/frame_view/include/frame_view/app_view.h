@@ -36,7 +36,8 @@ union _XEvent;
 /// "resize-from-screen-anchor" (bool), "control.<channel>.<control>" (float
 /// 0..1) with ".text" (text) and ".editing" (bool),
 /// "band.<channel>.<band>.<kind>" (float 0..1), "meter.<meter id>.<entry>"
-/// (float 0..1), "curve.<channel>" (int, points held), "notification.id"
+/// (float 0..1), "clip.<meter id>.<entry>" (float, 1 while the clip
+/// indicator is lit, else 0), "curve.<channel>" (int, points held), "notification.id"
 /// (int, the last one), "key.text" (text) and "key.pressed" (bool), "open"
 /// (bool), "unit.connected" (bool), "unit.name" (text), "unit.id" (int,
 /// -1: no unit paired).
@@ -176,6 +177,7 @@ public:
     // JOX::IPluginNotifListener, JOX::IJOXMeterListener, JOX::IJOXDisplayManager
     void onNotification(std::uint32_t id, JOX::INotification* notification) override;
     void setMeterValue(std::uint32_t index, std::uint32_t meterId, float value) override;
+    void setClipState(std::uint32_t index, std::uint32_t meterId, bool clipping) override;
     void setCurve(std::uint32_t channel, std::vector<float> points) override;
 
 private:
