@@ -53,13 +53,30 @@ bool layoutProcs(std::int32_t layout, LayoutProcs& procs)
     }
 }
 
-const AAXPluginIds& idsOf(const AAXProductRecord& product, std::int32_t layout)
+bool isSet(const AAXPluginIds& ids)
+{
+    return ids.native != 0 || ids.audioSuite != 0 || ids.dsp != 0;
+}
+
+const AAXPluginIds& idsOf(const AAXProductRecord& product, std::int32_t layout, bool monoVariant)
 {
     if (layout == 0)
         return product.monoIds;
     if (layout == 1 || layout == 2)
         return product.stereoIds;
-    return product.multiIds;
+    const bool quad = layout == 4;
+    const AAXPluginIds& own = quad && isSet(product.quadIds) ? product.quadIds : product.multiIds;
+    const AAXPluginIds& variant = quad ? product.quadMonoIds : product.multiMonoIds;
+    return monoVariant && isSet(variant) ? variant : own;
+}
+
+const std::string& firstNameOf(const AAXProductRecord& product, std::int32_t layout)
+{
+    if (layout == 4)
+        return product.quadName;
+    if (layout == 5)
+        return product.multiName;
+    return product.productName;
 }
 
 /// Whether the product declares a side chain (its generic settings' first
@@ -101,9 +118,10 @@ void declareFields(AAX_IComponentDescriptor* component)
 }
 
 void setProperties(AAX_IPropertyMap* properties, const AAXProductRecord& product, std::int32_t layout,
-                   bool monoStems, bool sideChain)
+                   bool monoVariant, bool sideChain)
 {
-    const AAXPluginIds& ids = idsOf(product, layout);
+    const AAXPluginIds& ids = idsOf(product, layout, monoVariant);
+    const bool monoStems = layout == 0 || monoVariant;
     const std::int32_t stems = monoStems ? AAX::StemFormatMono : AAX::StemFormatStereo;
     const std::pair<std::uint32_t, std::int32_t> values[] = {
         {AAX::PropertyManufacturerId, static_cast<std::int32_t>(product.manufacturerId)},
@@ -165,7 +183,7 @@ void describeAlgorithmComponent(AAX_IComponentDescriptor* component, const AAXPr
         return;
     }
     const bool mono = layout == 0 || monoVariant;
-    setProperties(properties, product, layout, mono, sideChain);
+    setProperties(properties, product, layout, monoVariant, sideChain);
     const AAX::Result native =
         mono ? component->AddProcessProcNative(&AAXGenericAlgorithmProcessFunction, properties,
                                                &AAXGenericAlgorithmInitializationFunction, nullptr)
@@ -188,7 +206,7 @@ AAX::Result describePlugIn(AAX_IEffectDescriptor* descriptor, const AAXProductRe
         JOX_LOG(LogLevel::Error, "AAX_ERROR_NULL_OBJECT");
         return AAX_ERROR_NULL_OBJECT;
     }
-    (void)descriptor->AddName(layout <= 2 ? product.productName.c_str() : "");
+    (void)descriptor->AddName(firstNameOf(product, layout).c_str());
     (void)descriptor->AddName(product.shortName.c_str());
     (void)descriptor->AddCategory(product.category);
     describeAlgorithmComponent(component, product, layout, monoVariant);

@@ -157,6 +157,8 @@ AAX::Result RecordingCollection::AddEffect(const char* effectId, AAX_IEffectDesc
     auto* recording = dynamic_cast<RecordingEffect*>(descriptor);
     if (recording == nullptr || effectId == nullptr)
         return AAX_ERROR_NULL_OBJECT;
+    if (addEffectCalls++ == refusals.refusedEffect)
+        return AAX_ERROR_INVALID_ARGUMENT;
     RecordedEffect effect = recording->record;
     effect.id = effectId;
     registration.effects.push_back(effect);

@@ -63,6 +63,7 @@ public:
     const HostRefusals& refusals;
     Registration registration;
     std::vector<std::unique_ptr<RecordingEffect>> descriptors;
+    int addEffectCalls = 0;
 };
 
 class RecordingServices : public AAX_IHostServices {

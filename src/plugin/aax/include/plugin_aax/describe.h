@@ -35,8 +35,18 @@ struct AAXProductRecord {
     AAXPluginIds monoIds;     // layout 0
     AAXPluginIds stereoIds;   // layouts 1 and 2
     AAXPluginIds multiIds;    // layouts 4 and 5
+    /// Products whose layouts 4 and 5 have ids of their own, and their mono
+    /// variants: all zero means `multiIds` (and, for a mono variant, the ids
+    /// of its layout).
+    AAXPluginIds quadIds;
+    AAXPluginIds quadMonoIds;
+    AAXPluginIds multiMonoIds;
     std::string manufacturerName;
     std::string productName;  // first effect name (layouts 0..2)
+    /// First effect names of layouts 4 and 5 (empty when the product has
+    /// none).
+    std::string quadName;
+    std::string multiName;
     std::string shortName;
     /// The maker's reversed internet domain, head of every effect id.
     std::string makerDomain;

@@ -86,6 +86,9 @@ struct HostRefusals {
     bool meterPropertyMaps = true;
     /// Every AddProcPtr answers this (0: accepted).
     AAX::Result procPtrResult = AAX_SUCCESS;
+    /// The AddEffect call with this index (0: the first) is refused with
+    /// AAX_ERROR_INVALID_ARGUMENT and records nothing (-1: none).
+    int refusedEffect = -1;
 };
 
 struct AssertionReport {
