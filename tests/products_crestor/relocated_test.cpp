@@ -201,14 +201,20 @@ TEST(RelocatedTogether, AllFilesInOneProcessShareOneCopyOfEachLibrary)
 }
 
 // VST2 hosts load every shared object in their folders: beside the VST2
-// file lies no other.
+// file lies no other shared object than the products' VST2 plug-ins (each
+// with its VST2 entry), its libraries stay in its own folder.
 TEST(Vst2Folder, HoldsNoSharedObjectButThePlugIn)
 {
+    bool found = false;
     for (const auto& entry : fs::directory_iterator(fs::path(crestor::kVst2File).parent_path())) {
         if (entry.is_regular_file() && entry.path().extension() == ".so") {
-            EXPECT_EQ(entry.path().filename(), leaf(crestor::kVst2File));
+            found = found || entry.path().filename() == leaf(crestor::kVst2File);
+            auto plugin = vexo::os::SharedLibrary::open(entry.path().string());
+            ASSERT_TRUE(plugin.loaded()) << plugin.error();
+            EXPECT_NE(plugin.symbol("VSTPluginMain"), nullptr) << entry.path() << " is not a VST2 plug-in";
         }
     }
+    EXPECT_TRUE(found);
 }
 
 // The check of the RUNPATHs above can fail: a test program of this build

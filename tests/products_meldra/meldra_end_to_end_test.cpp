@@ -107,6 +107,31 @@ TEST_F(MeldraEndToEnd, AUnitLevelOnAChannelReachesTheHost)
     EXPECT_NE(instance->controller()->getParamNormalized(9), 1.0) << "the first channel stays";
 }
 
+TEST_F(MeldraEndToEnd, AGroupFollowsALevelChangeOnlyWhileTheUnitSwitchesLevelLinkingOn)
+{
+    Vst::IEditController& controller = *instance->controller();
+    constexpr double groupOne = 1.0 / 8.0;
+    for (const Vst::ParamID channel : {0u, 1u, 2u})
+        ASSERT_EQ(controller.setParamNormalized(channel * 2000 + 15, groupOne), kResultOk);
+    const double level = controller.getParamNormalized(2000 + 9);
+    const double level3 = controller.getParamNormalized(3 * 2000 + 9);
+
+    // The unit's binary configuration starts with Level linking off.
+    ASSERT_EQ(controller.setParamNormalized(9, 0.5), kResultOk);
+    EXPECT_EQ(controller.getParamNormalized(2000 + 9), level);
+
+    // Bit 0 switches it on: the group keeps its offsets (relative).
+    ASSERT_EQ(controller.setParamNormalized(130, 1.0 / 65535.0), kResultOk);
+    ASSERT_EQ(controller.setParamNormalized(9, 0.25), kResultOk);
+    EXPECT_NEAR(controller.getParamNormalized(2000 + 9), level - 0.25, 1e-3);
+    EXPECT_NEAR(controller.getParamNormalized(4000 + 9), level - 0.25, 1e-3);
+    EXPECT_EQ(controller.getParamNormalized(3 * 2000 + 9), level3) << "not in the group";
+    // Volume Trim stays unlinked (bit 1 clear).
+    const double trim = controller.getParamNormalized(2000 + 14);
+    ASSERT_EQ(controller.setParamNormalized(14, 1.0), kResultOk);
+    EXPECT_EQ(controller.getParamNormalized(2000 + 14), trim);
+}
+
 TEST_F(MeldraEndToEnd, TheStateRoundTripsWithoutGroupAndMeters)
 {
     Vst::IEditController& controller = *instance->controller();
