@@ -153,4 +153,55 @@ TEST_F(AaxParameters, TheSideChainPropertyIsSetForEverySettingButNone)
     }
 }
 
+struct LayoutIdCase {
+    const char* name;
+    std::int32_t layout;
+    bool monoVariant;
+    bool ownIds; // the record gives layouts 4 and 5 ids and names of their own
+    std::int32_t native;
+    const char* firstName;
+    std::int32_t stems;
+};
+
+TEST_F(AaxParameters, LayoutsFourAndFiveTakeTheirOwnIdsAndNamesOrTheSharedOnes)
+{
+    const LayoutIdCase cases[] = {
+        {"quad, own ids", 4, false, true, 40, "vtTest_4", 0x00010002},
+        {"quad mono variant, own ids", 4, true, true, 41, "vtTest_4", 1},
+        {"multichannel, own ids", 5, false, true, 50, "vtTest_16", 0x00010002},
+        {"multichannel mono variant, own ids", 5, true, true, 51, "vtTest_16", 1},
+        {"quad, shared ids", 4, false, false, 32, "", 0x00010002},
+        {"multichannel mono variant, shared ids", 5, true, false, 32, "", 1},
+        {"stereo keeps its ids", 1, false, true, 4, "vtTest", 0x00010002},
+    };
+    for (const LayoutIdCase& c : cases) {
+        JOX::AAXProductRecord record = testRecord();
+        if (c.ownIds) {
+            record.quadIds = {40, 40, 40};
+            record.quadMonoIds = {41, 41, 41};
+            record.multiMonoIds = {51, 51, 51};
+            record.multiIds = {50, 50, 50};
+            record.quadName = "vtTest_4";
+            record.multiName = "vtTest_16";
+        }
+        record.effects = {{c.layout, c.monoVariant, ".aax.jox.test.one", "Creating one"}};
+        const auto described =
+            aax::describeInProcess([&](AAX_ICollection* collection) { return JOX::describeEffects(collection, record); });
+        ASSERT_EQ(described.effects.size(), 1u) << c.name;
+        const auto& effect = described.effects[0];
+        ASSERT_FALSE(effect.names.empty()) << c.name;
+        EXPECT_EQ(effect.names[0], c.firstName) << c.name;
+        std::int32_t native = -1;
+        std::int32_t stems = -1;
+        for (const auto& [key, value] : effect.components.at(0).processes.at(0).properties) {
+            if (key == AAX::PropertyNativeId)
+                native = value;
+            if (key == AAX::PropertyInputStemFormat)
+                stems = value;
+        }
+        EXPECT_EQ(native, c.native) << c.name;
+        EXPECT_EQ(stems, c.stems) << c.name;
+    }
+}
+
 } // namespace
