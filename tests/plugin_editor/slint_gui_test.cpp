@@ -106,6 +106,20 @@ protected:
     std::unique_ptr<TestGUI> gui;
 };
 
+TEST_F(SlintGUITest, TheProductsWindowTypeReachesTheWindow)
+{
+    // Each product's library sets its type once when it starts.
+    EXPECT_EQ(JOX::DefaultSlintGUI::productWindowType(), JOX::DefaultSlintGUI::ProductWindowType);
+    JOX::DefaultSlintGUI::setProductWindowType(14);
+    FakeController controller(false);
+    wire(controller);
+    gui->create(parent.handle());
+    ASSERT_TRUE(gui->isAttached());
+    EXPECT_EQ(windowInt("window-type"), 14);
+    EXPECT_EQ(gui->getWindowType(), 14);
+    JOX::DefaultSlintGUI::setProductWindowType(JOX::DefaultSlintGUI::ProductWindowType);
+}
+
 TEST_F(SlintGUITest, WithoutContainerAndSizesTheWindowOpensAt1200By700)
 {
     FakeController controller(false);
