@@ -183,6 +183,21 @@ TEST_F(MeldraProxy, MeterReadingsReachTheirMetersAndClipIndicators)
     EXPECT_FLOAT_EQ(store().value<float>("meter.0.15", -1), 1.0f) << "the channel meters stay";
 }
 
+TEST_F(MeldraProxy, AGestureOnAStripControlShowsItsEditStateOnThatStrip)
+{
+    ASSERT_TRUE(proxy->notifyHostParamEdit(3, 22, true));
+    EXPECT_TRUE(controller->called("beginEdit 6009"));
+    EXPECT_TRUE(store().value<bool>("control.3.22.editing", false));
+    EXPECT_FALSE(store().value<bool>("control.0.22.editing", false));
+    ASSERT_TRUE(proxy->notifyHostParamEdit(3, 22, false));
+    EXPECT_TRUE(controller->called("endEdit 6009"));
+    EXPECT_FALSE(store().value<bool>("control.3.22.editing", true));
+    // A master-section control edits its one parameter whatever the strip.
+    ASSERT_TRUE(proxy->notifyHostParamEdit(7, 4, true));
+    EXPECT_TRUE(controller->called("beginEdit 2"));
+    ASSERT_TRUE(proxy->notifyHostParamEdit(7, 4, false));
+}
+
 TEST_F(MeldraProxy, AWheelStepOnLevelMovesTwentyUnitSteps)
 {
     AbstractJOXPluginControl::resetAcceleration();
