@@ -90,8 +90,14 @@ void limitTyping(wxTextCtrl* field, int maxLength)
 
 wxTextCtrl* makeField(wxWindow* parent, const FieldSpec& spec)
 {
-    auto* field = new wxTextCtrl(parent, FieldId, "", wxDefaultPosition, parent->FromDIP(wxSize(spec.width, 20)),
-                                 wxTE_PROCESS_ENTER, validatorFor(spec.chars), "text");
+    auto* field = new wxTextCtrl;
+    // A field that is never shown is created hidden: hiding it afterwards
+    // has the toolkit lay out the whole panel again, once per field.
+    const bool hidden = spec.state == FieldState::NotUsed || spec.state == FieldState::HiddenEnabled;
+    if (hidden)
+        field->Hide();
+    field->Create(parent, FieldId, "", wxDefaultPosition, parent->FromDIP(wxSize(spec.width, 20)), wxTE_PROCESS_ENTER,
+                  validatorFor(spec.chars), "text");
     limitTyping(field, spec.maxLength);
     field->SetBackgroundColour(JOXColours::controlBackground());
     field->SetForegroundColour(fieldTextColour());
@@ -99,8 +105,6 @@ wxTextCtrl* makeField(wxWindow* parent, const FieldSpec& spec)
         field->SetToolTip(wxString::FromUTF8(spec.help));
     if (spec.state == FieldState::NotUsed || spec.state == FieldState::ShownDisabled)
         field->Disable();
-    if (spec.state == FieldState::NotUsed || spec.state == FieldState::HiddenEnabled)
-        field->Hide();
     return field;
 }
 
