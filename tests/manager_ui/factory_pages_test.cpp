@@ -6,6 +6,7 @@
 #include "config_page_fixture.h"
 
 #include <manager_ui/controls/jox_custom_check_box.h>
+#include <manager_ui/jox_helper_fonts.h>
 #include "../../src/manager/ui/src/device_page/property_data_p.h"
 #include <manager_ui/unit_editors/unit_editor_set.h>
 
@@ -441,6 +442,13 @@ TEST_F(FactoryPagesTest, PagesAreLaidOutAsTheirModelsShowThem)
         << "a GAIN row holds two fields";
     EXPECT_FALSE(editors().vt54.field(0, 33)->IsShownOnScreen());
     EXPECT_FALSE(editors().tolvi.field(0, 0)->IsShownOnScreen());
+    // Labels and fields take the advanced panel's font.
+    const wxFont expected = JOXHelper::makeFont(8, JOXHelper::FACE_INTER, 400);
+    for (wxWindow* control : {static_cast<wxWindow*>(ulvane.field(0, 0)),
+                              static_cast<wxWindow*>(labelsNamed(ulvane.field(0, 0)->GetParent(), "OUTPUT_VCA")[0])}) {
+        EXPECT_EQ(control->GetFont().GetPointSize(), 8);
+        EXPECT_EQ(control->GetFont().GetFaceName(), expected.GetFaceName());
+    }
 
     showAdvanced(3017);
     vt54Config& vt54 = editors().vt54;
