@@ -44,6 +44,7 @@ bool ChunkReader::readConfigBanks()
     }
     readValueTable("Template", scratch_.defaults);
     readEndMark(Tag::GroupEnd);
+    templatePlanned_ = planTemplate();
 
     scratch_.driven.clear();
     const std::uint32_t bankCount = container_.getBankCount();
@@ -113,6 +114,21 @@ const ChunkReader::BankTarget& ChunkReader::workOutBankTarget(BankTarget& target
     return target;
 }
 
+bool ChunkReader::planTemplate()
+{
+    if (traceBankValues_ || scratch_.defaults.empty())
+        return false;
+    std::vector<std::uint32_t>& ids = scratch_.templateIds;
+    ids.resize(scratch_.defaults.size());
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        ids[i] = scratch_.defaults[i].id;
+    BankValuePlan::Rules rules;
+    rules.rawIsNormalized = version6Chunk_;
+    rules.throughMappers = useMapperConversion_;
+    container_.planBankValues(ids, rules, scratch_.plan);
+    return true;
+}
+
 void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
 {
     if (scratch_.values.empty())
@@ -124,7 +140,10 @@ void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
     applyTemplateDefaults(bank, configuration);
     if (scratch_.index.anyTriggersMapper())
         driveEntryMappers();
-    applyEntryValues(bank, configuration);
+    if (entryHoldsTemplate_ && templatePlanned_)
+        applyPlannedValues(bank, configuration);
+    else
+        applyEntryValues(bank, configuration, 0, scratch_.values.size());
 }
 
 void ChunkReader::applyTemplateDefaults(std::uint8_t bank, std::uint8_t configuration)
@@ -180,21 +199,34 @@ void ChunkReader::driveEntryMappers()
     }
 }
 
-void ChunkReader::applyEntryValues(std::uint8_t bank, std::uint8_t configuration)
+void ChunkReader::applyPlannedValues(std::uint8_t bank, std::uint8_t configuration)
+{
+    const std::vector<ValueEntry>& values = scratch_.values;
+    const PlainValueTable table{reinterpret_cast<const std::byte*>(&values.front().value), sizeof(ValueEntry),
+                                values.size()};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        i = container_.storePlainBankValues(bank, configuration, scratch_.plan, table, i);
+        if (i < values.size())
+            applyEntryValues(bank, configuration, i, i + 1);
+    }
+}
+
+void ChunkReader::applyEntryValues(std::uint8_t bank, std::uint8_t configuration, std::size_t first,
+                                   std::size_t last)
 {
     const ValueEntry* const entries = scratch_.values.data();
-    const std::size_t size = scratch_.values.size();
+    const std::size_t size = last;
     BankTarget* const valueTargets = scratch_.valueTargets.data();
     const std::uint32_t load = scratch_.load;
     // Written straight into the pending run, which is handed over before
     // each line logged. Pointers and count stay in locals: the loop runs
     // over every value of the entry.
     PendingStores& pending = scratch_.pending;
-    pending.open(bank, configuration, size);
+    pending.open(bank, configuration, last - first);
     std::uint32_t* ids = pending.idSlots();
     double* converted = pending.valueSlots();
     std::size_t count = 0;
-    for (std::size_t i = 0; i < size; ++i) {
+    for (std::size_t i = first; i < size; ++i) {
         // Fields read one by one: a copy of the whole entry goes through the
         // stack.
         const std::uint32_t id = entries[i].id;

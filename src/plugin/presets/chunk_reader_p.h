@@ -7,6 +7,7 @@
 #include "parameter_index_p.h"
 
 #include <core/logger/log.h>
+#include <plugin_model/bank_value_plan.h>
 #include <plugin_model/param_conversions.h>
 
 #include <algorithm>
@@ -221,6 +222,9 @@ public:
         std::vector<BankTarget> valueTargets;
         std::vector<std::uint32_t> driven;
         PendingStores pending;
+        /// The ids of block 4's template and their plan.
+        std::vector<std::uint32_t> templateIds;
+        BankValuePlan plan;
     };
 
     /// All three are lent for the reader's lifetime; the caller holds the
@@ -320,12 +324,7 @@ private:
                 if (!std::isfinite(normalized))
                     return NoNumber;
             } else {
-                // The description's linear conversion (clamped into the
-                // range, scaled, clamped into 0..1) from its numbers taken
-                // once, without a branch on the value: minimum and maximum
-                // of finite numbers give what the comparisons give.
-                const double plain = std::min(std::max(value, target.low), target.high);
-                normalized = target.span == 0.0 ? 0.0 : (plain - target.min) / target.span;
+                return linearToNormalized(target.low, target.high, target.min, target.span, value);
             }
         }
         return std::min(std::max(normalized, 0.0), 1.0);
@@ -336,7 +335,14 @@ private:
     void applyBankEntry(std::uint8_t bank, std::uint8_t configuration);
     void applyTemplateDefaults(std::uint8_t bank, std::uint8_t configuration);
     void driveEntryMappers();
-    void applyEntryValues(std::uint8_t bank, std::uint8_t configuration);
+    /// The entry's values at positions `first` to `last` (excluded), one by one.
+    void applyEntryValues(std::uint8_t bank, std::uint8_t configuration, std::size_t first, std::size_t last);
+    /// The values of an entry that lists exactly the template's ids, by the
+    /// template's plan; what the plan leaves goes one by one.
+    void applyPlannedValues(std::uint8_t bank, std::uint8_t configuration);
+    /// Plans the template's ids for `applyPlannedValues`; false when entries
+    /// go one by one (every value is logged then).
+    bool planTemplate();
     bool loadConfigBankRecall();
     void setDefaultChannelNames();
 
@@ -357,6 +363,8 @@ private:
     bool traceBankValues_ = false;
     /// The block 4 entry being applied holds every parameter of the template.
     bool entryHoldsTemplate_ = false;
+    /// `scratch_.plan` fits the template of this load.
+    bool templatePlanned_ = false;
     std::string versionText_;
     std::uint32_t blockSize_ = 0;
     // Tag words and text bytes read in the current block; 64-bit so that a
