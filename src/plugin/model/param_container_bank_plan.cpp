@@ -38,16 +38,17 @@ bool sameBits(double a, double b)
 constexpr double WholeShift = 6755399441055744.0; // 1.5 x 2^52
 constexpr double WholeShiftLimit = 2251799813685248.0; // 2^51
 
-/// The linear conversion of one finite plain value: a kept quotient when the
-/// value is one of the range's whole numbers (a value outside the range, or
-/// no number at all, never is), else the conversion itself.
-inline double linearValue(const BankValuePlan::Range& r, const double* quotients, double value)
+/// The kept quotient of a whole number in the step's range; false for any
+/// other value (outside the range, a fraction, a -0 or no number at all).
+/// Without a branch until the answer: which values come is not foreseeable.
+inline bool keptQuotient(const BankValuePlan::Step& step, const double* quotients, double value, double& normalized)
 {
     const double shifted = value + WholeShift;
-    const std::uint32_t k = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(shifted)) - r.lowWhole;
-    if (std::fabs(value) < WholeShiftLimit && sameBits(shifted - WholeShift, value) && k < r.wholes)
-        return quotients[r.firstQuotient + k];
-    return linearToNormalized(r.low, r.high, r.min, r.span, value);
+    const std::uint32_t k = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(shifted)) - step.lowWhole;
+    if (!((k < step.wholes) & sameBits(shifted - WholeShift, value) & (std::fabs(value) < WholeShiftLimit)))
+        return false;
+    normalized = quotients[step.firstQuotient + k];
+    return true;
 }
 
 /// The index in `plan`'s ranges of the linear conversion of `d`, added when
@@ -117,8 +118,16 @@ void ParamContainer::planStep(std::uint32_t id, const BankValuePlan::Rules& rule
             step.way = Way::Clamped;
         else if (rules.throughMappers && d->getParamMapper() != nullptr)
             step.way = Way::OneByOne;
+        else if (findRange(*d, plan.ranges_, plan.quotients_, step.range))
+            step.way = Way::Linear;
         else
-            step.way = findRange(*d, plan.ranges_, plan.quotients_, step.range) ? Way::Linear : Way::OneByOne;
+            step.way = Way::OneByOne;
+        if (step.way == Way::Linear) {
+            const BankValuePlan::Range& range = plan.ranges_[step.range];
+            step.lowWhole = range.lowWhole;
+            step.wholes = range.wholes;
+            step.firstQuotient = range.firstQuotient;
+        }
         // Where `setBankValues` stores a value straight into the plane; any
         // other id takes the one-by-one way.
         const std::uint32_t channel = id / ParamIds::ChannelStride;
@@ -127,7 +136,7 @@ void ParamContainer::planStep(std::uint32_t id, const BankValuePlan::Rules& rule
             step.slot = static_cast<std::uint32_t>(&values_.channelPlane(0, 0).at(channel, local) -
                                                    &values_.channelPlane(0, 0).at(0, 0));
         else
-            step.way = Way::OneByOne;
+            step = {.way = Way::OneByOne};
     }
     plan.steps_.push_back(step);
 }
@@ -150,11 +159,17 @@ std::size_t ParamContainer::storePlainBankValues(std::uint8_t bank, std::uint8_t
     const BankValuePlan::Range* const ranges = plan.ranges_.data();
     const double* const quotients = plan.quotients_.data();
     for (std::size_t i = from; i < count; ++i) {
-        const BankValuePlan::Step step = steps[i];
+        const BankValuePlan::Step& step = steps[i];
         const double value = values[i];
         const bool takesMapper = drivesMappers && step.drivesMapper;
+        double normalized = 0;
+        if (!takesMapper && keptQuotient(step, quotients, value, normalized)) {
+            plane[step.slot] = normalized;
+            continue;
+        }
         if (step.way == Way::Linear && std::isfinite(value) && !takesMapper) {
-            plane[step.slot] = linearValue(ranges[step.range], quotients, value);
+            const BankValuePlan::Range& r = ranges[step.range];
+            plane[step.slot] = linearToNormalized(r.low, r.high, r.min, r.span, value);
             continue;
         }
         if (step.way == Way::Skip)

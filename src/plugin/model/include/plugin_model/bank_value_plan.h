@@ -56,8 +56,13 @@ public:
     };
 
     /// Per position; small, as a load walks it for every table it stores.
+    /// Holds its range's kept quotients (none: `wholes` 0), so that a whole
+    /// number converts without a look at the range.
     struct Step {
-        std::uint32_t slot = 0;  ///< the value's place in a channel plane
+        std::uint32_t slot = 0; ///< the value's place in a channel plane
+        std::uint32_t lowWhole = 0;
+        std::uint32_t wholes = 0;
+        std::uint32_t firstQuotient = 0;
         std::uint16_t range = 0; ///< index in `ranges_` (Linear)
         Way way = Way::Skip;
         bool drivesMapper = false;
