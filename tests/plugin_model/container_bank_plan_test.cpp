@@ -250,6 +250,28 @@ TEST(PlannedBankValuesFromRecords, ReadEachValueAtItsStride)
     EXPECT_EQ(unit.container->getBankValue(1, 1, SignedByte), 128.0 / 255.0);
 }
 
+// Values as a saved file holds them: big-endian, 12-byte records of an id
+// and a value.
+TEST(PlannedBankValuesFromRecords, ReadBigEndianValuesInPlace)
+{
+    const std::vector<std::pair<std::uint32_t, double>> records = {{Byte, 51}, {Inverted, -5}, {Fraction, 0.7}};
+    std::vector<std::byte> bytes(records.size() * 12);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto bits = std::bit_cast<std::uint64_t>(records[i].second);
+        for (int k = 0; k < 8; ++k)
+            bytes[i * 12 + 4 + k] = static_cast<std::byte>(bits >> (56 - 8 * k));
+    }
+    PlanUnit unit;
+    BankValuePlan plan;
+    const std::vector<std::uint32_t> ids = {Byte, Inverted, Fraction};
+    unit.container->planBankValues(ids, Linear, plan);
+    const PlainValueTable table{bytes.data() + 4, 12, records.size(), true};
+    ASSERT_EQ(unit.container->storePlainBankValues(1, 1, plan, table, 0), 3u);
+    EXPECT_EQ(unit.container->getBankValue(1, 1, Byte), 0.2);
+    EXPECT_EQ(unit.container->getBankValue(1, 1, Inverted), 0.75);
+    EXPECT_EQ(unit.container->getBankValue(1, 1, Fraction), (0.7 + 0.5) / 2.0);
+}
+
 // A plan is made for the channels in use when it was made: planned again
 // after they change, it follows them.
 TEST(PlannedBankValuesAcrossChanges, FollowTheChannelsInUse)

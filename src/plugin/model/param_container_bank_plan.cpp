@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace JOX {
 
@@ -158,27 +159,31 @@ std::size_t ParamContainer::storePlainBankValues(std::uint8_t bank, std::uint8_t
     const BankValuePlan::Step* const steps = plan.steps_.data();
     const BankValuePlan::Range* const ranges = plan.ranges_.data();
     const double* const quotients = plan.quotients_.data();
-    for (std::size_t i = from; i < count; ++i) {
-        const BankValuePlan::Step& step = steps[i];
-        const double value = values[i];
-        const bool takesMapper = drivesMappers && step.drivesMapper;
-        double normalized = 0;
-        if (!takesMapper && keptQuotient(step, quotients, value, normalized)) {
-            plane[step.slot] = normalized;
-            continue;
+    // The byte order is chosen once, outside the loop over the values.
+    const auto store = [&](auto swapped) -> std::size_t {
+        for (std::size_t i = from; i < count; ++i) {
+            const BankValuePlan::Step& step = steps[i];
+            const double value = values.at<decltype(swapped)::value>(i);
+            const bool takesMapper = drivesMappers && step.drivesMapper;
+            double normalized = 0;
+            if (!takesMapper && keptQuotient(step, quotients, value, normalized)) {
+                plane[step.slot] = normalized;
+                continue;
+            }
+            if (step.way == Way::Linear && std::isfinite(value) && !takesMapper) {
+                const BankValuePlan::Range& r = ranges[step.range];
+                plane[step.slot] = linearToNormalized(r.low, r.high, r.min, r.span, value);
+                continue;
+            }
+            if (step.way == Way::Skip)
+                continue;
+            if (step.way == Way::OneByOne || !std::isfinite(value) || takesMapper)
+                return i;
+            plane[step.slot] = value < 0.0 ? 0.0 : (1.0 < value ? 1.0 : value);
         }
-        if (step.way == Way::Linear && std::isfinite(value) && !takesMapper) {
-            const BankValuePlan::Range& r = ranges[step.range];
-            plane[step.slot] = linearToNormalized(r.low, r.high, r.min, r.span, value);
-            continue;
-        }
-        if (step.way == Way::Skip)
-            continue;
-        if (step.way == Way::OneByOne || !std::isfinite(value) || takesMapper)
-            return i;
-        plane[step.slot] = value < 0.0 ? 0.0 : (1.0 < value ? 1.0 : value);
-    }
-    return count;
+        return count;
+    };
+    return values.swapped() ? store(std::true_type{}) : store(std::false_type{});
 }
 
 } // namespace JOX

@@ -65,7 +65,7 @@ bool ChunkReader::readConfigBanks()
             std::string category;
             readPresetInfo(name, category);
             const std::uint32_t configuration = readU32();
-            entryHoldsTemplate_ = readValueTableLike("Value", scratch_.values, scratch_.defaults);
+            entryHoldsTemplate_ = readEntryValues();
             if (configuration > 2) {
                 JOX_LOG(LogLevel::Info,
                         "CONFIG ID not supported, operation will continue, but won't produce any action.");
@@ -75,7 +75,7 @@ bool ChunkReader::readConfigBanks()
                 continue;
             const auto b = static_cast<std::uint8_t>(bank);
             const auto c = static_cast<std::uint8_t>(configuration);
-            if (!scratch_.values.empty())
+            if (entrySize_ != 0)
                 JOX_LOG(LogLevel::Trace, "CONFIG_ID : " << entry << ", configs: " << entries);
             applyBankEntry(b, c);
             container_.setPresetInfo(b, c, std::move(name), std::move(category));
@@ -114,6 +114,49 @@ const ChunkReader::BankTarget& ChunkReader::workOutBankTarget(BankTarget& target
     return target;
 }
 
+bool ChunkReader::readEntryValues()
+{
+    entryInPlace_ = nullptr;
+    // The values of a mapper's driving parameter are read before any is
+    // stored: such entries are decoded.
+    if (templatePlanned_ && !scratch_.index.anyTriggersMapper()) {
+        entryInPlace_ = takeTemplateTable();
+        if (entryInPlace_ != nullptr) {
+            entrySize_ = scratch_.templateIds.size();
+            return true;
+        }
+    }
+    const bool like = readValueTableLike("Value", scratch_.values, scratch_.defaults);
+    entrySize_ = scratch_.values.size();
+    return like;
+}
+
+const std::uint8_t* ChunkReader::takeTemplateTable()
+{
+    const std::vector<std::uint32_t>& ids = scratch_.templateIds;
+    const std::size_t bytes = 4 + ids.size() * ValueEntrySize;
+    const std::uint8_t* const head = input_.peek(bytes);
+    if (head == nullptr || decodeU32(head) != ids.size())
+        return nullptr;
+    const std::uint8_t* const table = head + 4;
+    std::uint32_t differs = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        differs |= decodeU32(table + i * ValueEntrySize) ^ ids[i];
+    if (differs != 0)
+        return nullptr;
+    (void)input_.borrow(bytes);
+    return table;
+}
+
+void ChunkReader::decodeEntryInPlace()
+{
+    std::vector<ValueEntry>& values = scratch_.values;
+    values.resize(entrySize_);
+    for (std::size_t i = 0; i < entrySize_; ++i)
+        values[i] = {decodeU32(entryInPlace_ + i * ValueEntrySize), decodeF64(entryInPlace_ + i * ValueEntrySize + 4)};
+    entryInPlace_ = nullptr;
+}
+
 bool ChunkReader::planTemplate()
 {
     if (traceBankValues_ || scratch_.defaults.empty())
@@ -131,19 +174,19 @@ bool ChunkReader::planTemplate()
 
 void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
 {
-    if (scratch_.values.empty())
+    if (entrySize_ == 0)
         return;
     if (scratch_.defaultTargets.size() < scratch_.defaults.size())
         scratch_.defaultTargets.resize(scratch_.defaults.size());
-    if (scratch_.valueTargets.size() < scratch_.values.size())
-        scratch_.valueTargets.resize(scratch_.values.size());
+    if (scratch_.valueTargets.size() < entrySize_)
+        scratch_.valueTargets.resize(entrySize_);
     applyTemplateDefaults(bank, configuration);
     if (scratch_.index.anyTriggersMapper())
         driveEntryMappers();
     if (entryHoldsTemplate_ && templatePlanned_)
         applyPlannedValues(bank, configuration);
     else
-        applyEntryValues(bank, configuration, 0, scratch_.values.size());
+        applyEntryValues(bank, configuration, 0, entrySize_);
 }
 
 void ChunkReader::applyTemplateDefaults(std::uint8_t bank, std::uint8_t configuration)
@@ -201,13 +244,20 @@ void ChunkReader::driveEntryMappers()
 
 void ChunkReader::applyPlannedValues(std::uint8_t bank, std::uint8_t configuration)
 {
-    const std::vector<ValueEntry>& values = scratch_.values;
-    const PlainValueTable table{reinterpret_cast<const std::byte*>(&values.front().value), sizeof(ValueEntry),
-                                values.size()};
-    for (std::size_t i = 0; i < values.size(); ++i) {
+    // Values in place are read as the chunk holds them (big-endian).
+    const PlainValueTable table =
+        entryInPlace_ != nullptr
+            ? PlainValueTable{reinterpret_cast<const std::byte*>(entryInPlace_ + 4), ValueEntrySize, entrySize_, true}
+            : PlainValueTable{reinterpret_cast<const std::byte*>(&scratch_.values.front().value), sizeof(ValueEntry),
+                              entrySize_};
+    for (std::size_t i = 0; i < entrySize_; ++i) {
         i = container_.storePlainBankValues(bank, configuration, scratch_.plan, table, i);
-        if (i < values.size())
-            applyEntryValues(bank, configuration, i, i + 1);
+        if (i >= entrySize_)
+            break;
+        // The one-by-one way reads the decoded table.
+        if (entryInPlace_ != nullptr)
+            decodeEntryInPlace();
+        applyEntryValues(bank, configuration, i, i + 1);
     }
 }
 

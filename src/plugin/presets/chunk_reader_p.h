@@ -62,6 +62,12 @@ public:
         position_ += count;
         return bytes;
     }
+    /// The next `count` bytes in place, left to be read, when the chunk is in
+    /// memory and has them; else null.
+    const std::uint8_t* peek(std::size_t count) const
+    {
+        return inMemory_ && count <= memory_.size() - position_ ? memory_.data() + position_ : nullptr;
+    }
     /// Bytes left, when known.
     std::optional<std::uint64_t> left() const
     {
@@ -264,6 +270,15 @@ private:
     /// The same, and whether the table lists exactly the ids of `reference`
     /// in its order (false also when that is not known cheaply).
     bool readValueTableLike(const char* what, std::vector<ValueEntry>& table, const std::vector<ValueEntry>& reference);
+    /// Reads the value table of a block 4 entry: left in place when it lists
+    /// exactly the planned template's ids (and no value drives a mapper),
+    /// else into `scratch_.values`. Whether it lists the template's ids.
+    bool readEntryValues();
+    /// The entries of a table in place that lists exactly the template's
+    /// ids, taken from the input; null (nothing taken) for any other.
+    const std::uint8_t* takeTemplateTable();
+    /// Decodes the entry left in place into `scratch_.values`.
+    void decodeEntryInPlace();
     /// Reads a preset's name and category and the entry's end mark.
     void readPresetInfo(std::string& name, std::string& category);
     /// The container's description of `id`, or null.
@@ -365,6 +380,10 @@ private:
     bool entryHoldsTemplate_ = false;
     /// `scratch_.plan` fits the template of this load.
     bool templatePlanned_ = false;
+    /// The entries of the block 4 entry being applied, when left in place
+    /// (`readEntryValues`); its value count either way.
+    const std::uint8_t* entryInPlace_ = nullptr;
+    std::size_t entrySize_ = 0;
     std::string versionText_;
     std::uint32_t blockSize_ = 0;
     // Tag words and text bytes read in the current block; 64-bit so that a

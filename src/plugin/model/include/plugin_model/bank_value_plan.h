@@ -4,6 +4,7 @@
 // once for the table, so that storing thousands of values takes no lookup
 // and no division per value.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,18 +14,27 @@
 namespace JOX {
 
 /// Plain values `stride` bytes apart from `first` on: the value field of a
-/// table of records, read in place.
+/// table of records, read in place, in this machine's byte order or, with
+/// `bigEndian`, as a saved file holds them.
 struct PlainValueTable {
     const std::byte* first = nullptr;
     std::size_t stride = sizeof(double);
     std::size_t count = 0;
+    bool bigEndian = false;
 
-    double operator[](std::size_t i) const
+    /// Whether the bytes are in the other order than this machine's.
+    bool swapped() const { return bigEndian != (std::endian::native == std::endian::big); }
+    /// Value `i`, its bytes swapped as `Swapped` says (`swapped()`).
+    template <bool Swapped>
+    double at(std::size_t i) const
     {
-        double value = 0;
-        std::memcpy(&value, first + i * stride, sizeof value);
-        return value;
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, first + i * stride, sizeof bits);
+        if constexpr (Swapped)
+            bits = __builtin_bswap64(bits);
+        return std::bit_cast<double>(bits);
     }
+    double operator[](std::size_t i) const { return swapped() ? at<true>(i) : at<false>(i); }
 };
 
 /// The conversion of each position of one table of parameter ids, made by
