@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace JOX::detail {
 
@@ -139,9 +140,14 @@ const std::uint8_t* ChunkReader::takeTemplateTable()
     if (head == nullptr || decodeU32(head) != ids.size())
         return nullptr;
     const std::uint8_t* const table = head + 4;
+    // Compared as the chunk holds them, without a byte swap per id.
+    const std::uint32_t* const idBytes = scratch_.templateIdBytes.data();
     std::uint32_t differs = 0;
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        differs |= decodeU32(table + i * ValueEntrySize) ^ ids[i];
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, table + i * ValueEntrySize, sizeof word);
+        differs |= word ^ idBytes[i];
+    }
     if (differs != 0)
         return nullptr;
     (void)input_.borrow(bytes);
@@ -162,9 +168,15 @@ bool ChunkReader::planTemplate()
     if (traceBankValues_ || scratch_.defaults.empty())
         return false;
     std::vector<std::uint32_t>& ids = scratch_.templateIds;
+    std::vector<std::uint32_t>& idBytes = scratch_.templateIdBytes;
     ids.resize(scratch_.defaults.size());
-    for (std::size_t i = 0; i < ids.size(); ++i)
+    idBytes.resize(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
         ids[i] = scratch_.defaults[i].id;
+        std::uint8_t bytes[4];
+        encodeU32(bytes, ids[i]);
+        std::memcpy(&idBytes[i], bytes, sizeof bytes);
+    }
     BankValuePlan::Rules rules;
     rules.rawIsNormalized = version6Chunk_;
     rules.throughMappers = useMapperConversion_;

@@ -228,8 +228,10 @@ public:
         std::vector<BankTarget> valueTargets;
         std::vector<std::uint32_t> driven;
         PendingStores pending;
-        /// The ids of block 4's template and their plan.
+        /// The ids of block 4's template, the same as the chunk holds them
+        /// (each id's four bytes as one word), and their plan.
         std::vector<std::uint32_t> templateIds;
+        std::vector<std::uint32_t> templateIdBytes;
         BankValuePlan plan;
     };
 
