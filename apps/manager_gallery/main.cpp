@@ -7,6 +7,7 @@
 //
 // Units are simulated in this process. Not a test: a look at the windows.
 #include "editor_pictures.h"
+#include "starter_pictures.h"
 
 #include <manager_ui/controls/jox_custom_check_box.h>
 #include <manager_ui/controls/jox_custom_dropdown.h>
@@ -328,6 +329,7 @@ int main(int argc, char** argv)
         outputFolder = std::string(argv[1]) + "/";
     std::filesystem::create_directories(outputFolder);
     writeEditorPictures(outputFolder);
+    writeStarterPictures(outputFolder);
     JOX::startCoreServices("jox_gallery");
     JOX::RuntimeOptions options;
     options.mode = JOX::RuntimeOptions::Mode::Direct;

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+/// Writes pictures of the starter window in its telling states at 1440 x 880
+/// and 1024 x 700, and of the standalone workspace-setup root, into
+/// `folder` (ending in '/'). Needs an X screen that holds 1440 x 880; on a
+/// smaller one it says so and writes none.
+void writeStarterPictures(const std::string& folder);
