@@ -1,0 +1,26 @@
+#include "native_handle_p.h"
+
+#include <wx/window.h>
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <cstdint>
+
+namespace JOX::bridge_native {
+
+NativeWindow panelHandle(const wxWindow* panel)
+{
+    if (panel == nullptr)
+        return nullptr;
+    auto* widget = static_cast<GtkWidget*>(panel->GetHandle());
+    if (widget == nullptr || !gtk_widget_get_realized(widget))
+        return nullptr;
+    GdkWindow* gdk = gtk_widget_get_window(widget);
+    if (gdk == nullptr || !GDK_IS_X11_WINDOW(gdk))
+        return nullptr;
+    const auto xid = static_cast<std::uintptr_t>(gdk_x11_window_get_xid(gdk));
+    return reinterpret_cast<NativeWindow>(xid);
+}
+
+} // namespace JOX::bridge_native

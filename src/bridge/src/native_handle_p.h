@@ -1,0 +1,15 @@
+#pragma once
+// The panel's native window as the library windows take it: on X11 (the
+// programs run GTK with GDK_BACKEND=x11) its window id.
+
+#include <views_contract/native_window.h>
+
+class wxWindow;
+
+namespace JOX::bridge_native {
+
+/// The X11 id of the panel's own GDK window as a handle; null until the
+/// panel is realized. Asking for the id makes a child's window native.
+NativeWindow panelHandle(const wxWindow* panel);
+
+} // namespace JOX::bridge_native
