@@ -30,6 +30,11 @@ NativeWindow LibraryWindowHost::nativeHandle() const
     return bridge_native::panelHandle(this);
 }
 
+bool LibraryWindowHost::realizeNativeWindow()
+{
+    return bridge_native::realize(this) != nullptr;
+}
+
 float LibraryWindowHost::dpiScale() const
 {
     const wxSize dpi = GetDPI();

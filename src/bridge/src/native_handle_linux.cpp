@@ -23,4 +23,19 @@ NativeWindow panelHandle(const wxWindow* panel)
     return reinterpret_cast<NativeWindow>(xid);
 }
 
+NativeWindow realize(wxWindow* panel)
+{
+    if (panel == nullptr)
+        return nullptr;
+    auto* widget = static_cast<GtkWidget*>(panel->GetHandle());
+    if (widget == nullptr)
+        return nullptr;
+    gtk_widget_realize(widget);
+    const NativeWindow handle = panelHandle(panel);
+    // The library's own connection must find the window on the server.
+    if (GdkDisplay* display = gdk_display_get_default(); display != nullptr)
+        gdk_display_sync(display);
+    return handle;
+}
+
 } // namespace JOX::bridge_native

@@ -12,4 +12,7 @@ namespace JOX::bridge_native {
 /// panel is realized. Asking for the id makes a child's window native.
 NativeWindow panelHandle(const wxWindow* panel);
 
+/// Realizes the panel (and its parents) and returns its handle then.
+NativeWindow realize(wxWindow* panel);
+
 } // namespace JOX::bridge_native

@@ -49,6 +49,10 @@ public:
     /// The panel's native handle (its X11 window id), null until the panel
     /// is realized.
     NativeWindow nativeHandle() const;
+    /// Creates the panel's native window now, before its top-level window is
+    /// first shown (a dialog sending values right after attaching needs
+    /// it). False when it has none afterwards.
+    bool realizeNativeWindow();
     /// The panel's display scale (its DPI over 96).
     float dpiScale() const;
 
