@@ -64,6 +64,13 @@ HUIUnitMapping HUIConfigController::rowFromColumns(const std::vector<std::string
     return row;
 }
 
+std::vector<std::string> HUIConfigController::columnsOf(const HUIUnitMapping& row)
+{
+    std::vector<std::string> columns{row.midiIn, row.midiOut, row.fromDaw, row.toDaw, row.protocol};
+    columns.insert(columns.end(), row.extra.begin(), row.extra.end());
+    return columns;
+}
+
 void HUIConfigController::openStore()
 {
     store_.open(PathManager::getInstance()->getPath(slotFile), separator);
@@ -91,11 +98,8 @@ bool HUIConfigController::save()
 {
     std::vector<std::vector<std::string>> lines;
     try {
-        for (const HUIUnitMapping& row : rows_) {
-            std::vector<std::string> columns{row.midiIn, row.midiOut, row.fromDaw, row.toDaw, row.protocol};
-            columns.insert(columns.end(), row.extra.begin(), row.extra.end());
-            lines.push_back(std::move(columns));
-        }
+        for (const HUIUnitMapping& row : rows_)
+            lines.push_back(columnsOf(row));
     } catch (const std::out_of_range& error) {
         JOX_LOG(LogLevel::Error, "Config save error: " << error.what());
         return false;

@@ -98,6 +98,8 @@ public:
     /// The row a slot-file line's columns give: a missing column is empty,
     /// an empty protocol "HUI", columns past the fifth extra; disabled.
     static HUIUnitMapping rowFromColumns(const std::vector<std::string>& columns);
+    /// The columns a row is written as: the five texts, then the extra ones.
+    static std::vector<std::string> columnsOf(const HUIUnitMapping& row);
 
 private:
     void openStore();
