@@ -62,6 +62,21 @@ TEST_F(Holders, ControllerSettersAreDroppedBeforeAttachAndForwardedAfter)
     EXPECT_FALSE(host->holder().secondTimerRunning());
 }
 
+TEST_F(Holders, APageBuiltHiddenTakesItsWindowWhenAttachedBeforeItIsShown)
+{
+    frame->Show();
+    ASSERT_TRUE(waitFor([this] { return frame->IsShownOnScreen(); }));
+    auto* page = new wxPanel(frame);
+    page->Hide();
+    auto* host = new JOX::SlintControllerHost(page, wxID_ANY, wxDefaultPosition, wxSize(300, 200));
+    host->setFactory(&createControllerWindow);
+    host->attachSlint(); // as the frame does before it shows the page
+    ASSERT_TRUE(host->isAttached());
+    host->holder().setMode(1);
+    EXPECT_THAT(windows().entries("controller", "setMode"), ElementsAre("setMode 1"));
+    EXPECT_EQ(windows().controller.lastParent, host->nativeHandle());
+}
+
 TEST_F(Holders, ControllerCallbacksRunTheFramesHooksDeferred)
 {
     JOX::DefaultControllerApp app(frame);

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace vexo::test {
 namespace {
 
@@ -33,6 +35,15 @@ TEST(WindowLibraries, AMissingLibraryOrOneWithoutFactoriesIsNamedAndLeavesTheFac
     ASSERT_EQ(factories.problems.size(), 2u);
     EXPECT_THAT(factories.problems[0], ::testing::HasSubstr("libvexo_no_such_view.so"));
     EXPECT_EQ(factories.problems[1], "libm.so.6: no window factory");
+}
+
+TEST(WindowLibraries, TheEnvironmentMayNameOtherLibraries)
+{
+    ASSERT_EQ(::unsetenv("VEXO_WINDOW_LIBRARIES"), 0);
+    EXPECT_THAT(JOX::defaultWindowLibraries(), ::testing::ElementsAre("libvxm_view.so", "libfleet_view.so"));
+    ASSERT_EQ(::setenv("VEXO_WINDOW_LIBRARIES", "/opt/a/libviews.so::libother.so", 1), 0);
+    EXPECT_THAT(JOX::defaultWindowLibraries(), ::testing::ElementsAre("/opt/a/libviews.so", "libother.so"));
+    ASSERT_EQ(::unsetenv("VEXO_WINDOW_LIBRARIES"), 0);
 }
 
 } // namespace

@@ -55,7 +55,7 @@ void LibraryWindowHost::attachSlint()
         JOX_LOG(LogLevel::Error, texts_.noFactory);
         return;
     }
-    const NativeWindow handle = nativeHandle();
+    const NativeWindow handle = bridge_native::handleOnceTopLevelExists(this);
     if (handle == nullptr) {
         JOX_LOG(LogLevel::Info, texts_.deferred);
         return;

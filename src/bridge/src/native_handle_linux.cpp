@@ -1,5 +1,6 @@
 #include "native_handle_p.h"
 
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 #include <gdk/gdkx.h>
@@ -21,6 +22,17 @@ NativeWindow panelHandle(const wxWindow* panel)
         return nullptr;
     const auto xid = static_cast<std::uintptr_t>(gdk_x11_window_get_xid(gdk));
     return reinterpret_cast<NativeWindow>(xid);
+}
+
+NativeWindow handleOnceTopLevelExists(wxWindow* panel)
+{
+    if (NativeWindow handle = panelHandle(panel))
+        return handle;
+    wxWindow* top = wxGetTopLevelParent(panel);
+    auto* topWidget = top != nullptr ? static_cast<GtkWidget*>(top->GetHandle()) : nullptr;
+    if (topWidget == nullptr || !gtk_widget_get_realized(topWidget))
+        return nullptr;
+    return realize(panel);
 }
 
 NativeWindow realize(wxWindow* panel)

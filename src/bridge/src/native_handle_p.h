@@ -12,6 +12,13 @@ namespace JOX::bridge_native {
 /// panel is realized. Asking for the id makes a child's window native.
 NativeWindow panelHandle(const wxWindow* panel);
 
+/// The panel's handle; a panel whose top-level window exists on the display
+/// is realized first. GTK makes a child's native window only when it is
+/// first shown, where the windows this bridge was made for have one from
+/// the start: a page built hidden must still take its window before it is
+/// shown, so that the values sent right after attaching reach it.
+NativeWindow handleOnceTopLevelExists(wxWindow* panel);
+
 /// Realizes the panel (and its parents) and returns its handle then.
 NativeWindow realize(wxWindow* panel);
 

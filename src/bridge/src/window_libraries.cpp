@@ -5,7 +5,9 @@
 #include <os/module_path.h>
 #include <os/shared_library.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <mutex>
 
 namespace JOX {
@@ -49,6 +51,15 @@ bool take(vexo::os::SharedLibrary& library, const char* symbol, Factory& slot)
 
 std::vector<std::string> defaultWindowLibraries()
 {
+    // A development build or a test may name other libraries.
+    if (const char* named = std::getenv("VEXO_WINDOW_LIBRARIES"); named != nullptr && *named != '\0') {
+        std::vector<std::string> libraries;
+        std::stringstream list(named);
+        for (std::string item; std::getline(list, item, ':');)
+            if (!item.empty())
+                libraries.push_back(item);
+        return libraries;
+    }
     return {"libvxm_view.so", "libfleet_view.so"};
 }
 

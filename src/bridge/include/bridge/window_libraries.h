@@ -20,7 +20,9 @@ struct WindowFactories {
 };
 
 /// The UI libraries the programs load: vxm_view (starter, controller, MIDI
-/// mapping) and fleet_view (manage window), by file name.
+/// mapping) and fleet_view (manage window), by file name; the environment
+/// variable VEXO_WINDOW_LIBRARIES, when set, names others (paths or names
+/// separated by ':').
 std::vector<std::string> defaultWindowLibraries();
 
 /// Loads each library (a name without '/' is looked for in the program's
