@@ -106,7 +106,10 @@ bool HUIConfigController::save()
     }
     if (!storeOpen_)
         openStore();
-    return store_.save(std::move(lines));
+    if (!store_.save(std::move(lines)))
+        return false;
+    ++saves_;
+    return true;
 }
 
 void HUIConfigController::setMode(int mode)

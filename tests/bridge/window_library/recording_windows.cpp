@@ -100,11 +100,13 @@ public:
     JOX::NativeWindow getHWND() override { return initialised_ ? state_.lastParent : nullptr; }
 
 protected:
-    /// Setters act only on an initialised window, as the contract says.
-    void recordSetter(const std::string& operation, const std::string& arguments)
+    /// Setters act only on an initialised window, as the contract says;
+    /// true when it took the call.
+    bool recordSetter(const std::string& operation, const std::string& arguments)
     {
         if (initialised_)
             record(operation, arguments);
+        return initialised_;
     }
     void record(const std::string& operation, const std::string& arguments)
     {
@@ -126,24 +128,51 @@ public:
         record("registerStarterApp", app != nullptr ? "set" : "null");
         windowLibrary().starterApp = app;
     }
-    void setActiveView(const std::string& id) override { recordSetter("setActiveView", id); }
-    void setConnectionType(const std::string& text) override { recordSetter("setConnectionType", text); }
-    void setVersion(const std::string& text) override { recordSetter("setVersion", text); }
+    void setActiveView(const std::string& id) override
+    {
+        if (recordSetter("setActiveView", id))
+            values().activeView = id;
+    }
+    void setConnectionType(const std::string& text) override
+    {
+        if (recordSetter("setConnectionType", text))
+            values().connectionType = text;
+    }
+    void setVersion(const std::string& text) override
+    {
+        if (recordSetter("setVersion", text))
+            values().version = text;
+    }
     void setRecentSessions(const std::vector<RecentSession>& sessions) override
     {
         std::vector<std::string> paths;
         for (const RecentSession& session : sessions)
             paths.push_back(session.path);
-        recordSetter("setRecentSessions", joined(paths));
+        if (recordSetter("setRecentSessions", joined(paths)))
+            values().recentSessions = sessions;
     }
     void resetWorkspaceSetupDefaults() override { recordSetter("resetWorkspaceSetupDefaults", ""); }
     void setAlerts(const AlertInfo& alerts) override
     {
-        recordSetter("setAlerts", std::string(alerts.firmwareAlert ? "fw " : "") +
-                                      (alerts.newVersionAlert ? "new " + alerts.newVersion : "none"));
+        if (!recordSetter("setAlerts", std::string(alerts.firmwareAlert ? "fw " : "") +
+                                           (alerts.newVersionAlert ? "new " + alerts.newVersion : "none")))
+            return;
+        values().alerts = alerts;
+        ++values().alertsSet;
     }
-    void setHostMode(bool on) override { recordSetter("setHostMode", on ? "true" : "false"); }
-    void setShowMirror(bool show) override { recordSetter("setShowMirror", show ? "true" : "false"); }
+    void setHostMode(bool on) override
+    {
+        if (recordSetter("setHostMode", on ? "true" : "false"))
+            values().hostMode = on;
+    }
+    void setShowMirror(bool show) override
+    {
+        if (recordSetter("setShowMirror", show ? "true" : "false"))
+            values().showMirror = show;
+    }
+
+private:
+    static StarterValues& values() { return windowLibrary().starterValues; }
 };
 
 class ControllerWindow : public RecordingWindow<JOX::IJOXControllerWindow> {
@@ -154,7 +183,11 @@ public:
         record("registerControllerApp", app != nullptr ? "set" : "null");
         windowLibrary().controllerApp = app;
     }
-    void setMode(int mode) override { recordSetter("setMode", std::to_string(mode)); }
+    void setMode(int mode) override
+    {
+        if (recordSetter("setMode", std::to_string(mode)))
+            windowLibrary().controllerValues.mode = mode;
+    }
     void setDawToggleKey(const std::string& text) override { recordSetter("setDawToggleKey", text); }
     void setTrimToggleKey(const std::string& text) override { recordSetter("setTrimToggleKey", text); }
     void setMappingEntries(const std::vector<MappingEntry>& entries) override
@@ -163,17 +196,25 @@ public:
         for (const MappingEntry& entry : entries)
             rows.push_back(entry.unitName + "/" + entry.midiIn + "/" + entry.protocol + "/" +
                            (entry.enabled ? "on" : "off") + "/" + (entry.portSet ? "set" : "unset"));
-        recordSetter("setMappingEntries", joined(rows));
+        if (recordSetter("setMappingEntries", joined(rows)))
+            windowLibrary().controllerValues.entries = entries;
     }
     void setMidiPortsIn(const std::vector<std::string>& names) override { recordSetter("setMidiPortsIn", joined(names)); }
     void setMidiPortsOut(const std::vector<std::string>& names) override
     {
         recordSetter("setMidiPortsOut", joined(names));
     }
-    void setProtocols(const std::vector<std::string>& names) override { recordSetter("setProtocols", joined(names)); }
+    void setProtocols(const std::vector<std::string>& names) override
+    {
+        if (recordSetter("setProtocols", joined(names)))
+            windowLibrary().controllerValues.protocols = names;
+    }
     void setMidiLearnActive(bool active, const std::string& prompt) override
     {
-        recordSetter("setMidiLearnActive", std::string(active ? "true" : "false") + " " + prompt);
+        if (!recordSetter("setMidiLearnActive", std::string(active ? "true" : "false") + " " + prompt))
+            return;
+        windowLibrary().controllerValues.learnActive = active;
+        windowLibrary().controllerValues.learnPrompt = prompt;
     }
 };
 

@@ -34,6 +34,27 @@ struct WindowKindState {
     void* lastParent = nullptr;
 };
 
+/// The last value of each setter an initialised starter window took.
+struct StarterValues {
+    std::string activeView;
+    std::string connectionType;
+    std::string version;
+    std::vector<JOX::IJOXStarterWindow::RecentSession> recentSessions;
+    JOX::IJOXStarterWindow::AlertInfo alerts;
+    int alertsSet = 0;
+    bool hostMode = false;
+    bool showMirror = false;
+};
+
+/// The last value of each setter an initialised controller window took.
+struct ControllerValues {
+    int mode = -1;
+    bool learnActive = false;
+    std::string learnPrompt;
+    std::vector<std::string> protocols;
+    std::vector<JOX::IJOXControllerWindow::MappingEntry> entries;
+};
+
 /// The state of the whole library.
 struct VEXO_TEST_WINDOWS_API WindowLibraryState {
     /// "<kind>:<operation> <arguments>", kinds starter, controller,
@@ -43,6 +64,8 @@ struct VEXO_TEST_WINDOWS_API WindowLibraryState {
     WindowKindState controller;
     WindowKindState midiMapping;
     WindowKindState manage;
+    StarterValues starterValues;
+    ControllerValues controllerValues;
     /// The apps registered last on each kind's latest window (null: none).
     JOX::IStarterApp* starterApp = nullptr;
     JOX::IControllerApp* controllerApp = nullptr;

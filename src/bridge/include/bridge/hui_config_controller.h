@@ -61,6 +61,8 @@ public:
     /// Writes the rows; false when the file cannot be written (the rows stay
     /// in memory).
     bool save();
+    /// Writings of the slot file that succeeded so far.
+    int saves() const { return saves_; }
 
     /// Clamped to 0..1; written to the user file only when it changes.
     void setMode(int mode);
@@ -110,6 +112,7 @@ private:
     const std::chrono::milliseconds pollPeriod_;
     VariableConfigManager store_;
     bool storeOpen_ = false;
+    int saves_ = 0;
     int mode_ = 0;
     std::vector<HUIUnitMapping> rows_;
     std::shared_ptr<std::thread> learnThread_;

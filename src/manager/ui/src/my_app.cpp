@@ -2,6 +2,8 @@
 
 #include "placeholders/pages_p.h"
 #include "placeholders/tools_p.h"
+
+#include <bridge/ui_loop_timers.h>
 #include "slint_context_p.h"
 
 #include <manager_ui/device_page/joxsa_config_panel.h>
@@ -111,6 +113,7 @@ bool MyApp::OnInit()
     }
     appendBootLog("[BOOT] SlintContext::initializeSlintUI OK");
 
+    uiTimers_ = std::make_unique<UiLoopTimers>();
     const StartChoice choice = chooseStart(switches_, host, VersionKeeper::getVersionText());
     FrameEnvironment environment;
     environment.flavour = flavour_;
@@ -158,6 +161,7 @@ int MyApp::OnRun()
 
 int MyApp::OnExit()
 {
+    uiTimers_.reset();
     AppView::unregisterSlintPlatform();
     return wxApp::OnExit();
 }
