@@ -4,6 +4,7 @@
 #include "placeholders/tools_p.h"
 
 #include <bridge/ui_loop_timers.h>
+#include <frame_view/app_view.h>
 #include "slint_context_p.h"
 
 #include <manager_ui/device_page/joxsa_config_panel.h>
@@ -23,7 +24,7 @@ namespace JOX {
 void SlintContext::initializeSlintUI()
 {
     appendBootLog("[BOOT] AppView::initializeSlint...");
-    AppView::initializeSlint();
+    ::AppView::initializeSlint();
     appendBootLog("[BOOT] AppView::initializeSlint OK");
 }
 
@@ -162,7 +163,7 @@ int MyApp::OnRun()
 int MyApp::OnExit()
 {
     uiTimers_.reset();
-    AppView::unregisterSlintPlatform();
+    ::AppView::unregisterSlintPlatform();
     return wxApp::OnExit();
 }
 

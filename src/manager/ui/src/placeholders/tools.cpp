@@ -8,9 +8,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <stdexcept>
 
 namespace JOX {
 
@@ -27,22 +24,5 @@ PlaceholderDialog::PlaceholderDialog(wxWindow* parent, const std::string& name)
     SetSizerAndFit(sizer);
     Placeholders::record("Dialog " + name);
 }
-
-void AppView::initializeSlint()
-{
-    const char* backend = std::getenv("SLINT_BACKEND");
-    if (backend != nullptr && *backend != '\0') {
-        static const char* const known[] = {"winit", "winit-skia", "winit-femtovg", "winit-software", "qt",
-                                            "linuxkms", "software"};
-        bool found = false;
-        for (const char* name : known)
-            found = found || std::strcmp(name, backend) == 0;
-        if (!found)
-            throw std::runtime_error(std::string("no rendering back end named ") + backend);
-    }
-    Placeholders::record("AppView::initializeSlint");
-}
-
-void AppView::unregisterSlintPlatform() { Placeholders::record("AppView::unregisterSlintPlatform"); }
 
 } // namespace JOX
