@@ -86,7 +86,10 @@ TEST_F(StarterBridge, ValuesSetBeforeAttachReachTheWindowOnceInTheirOrderBeforeT
 TEST_F(StarterBridge, AttachWaitsForANativeHandleAndIsRetriedAfterAMissingFactoryOrWindow)
 {
     host->attachSlint();
-    EXPECT_TRUE(log.has(1, "SlintStarterHost: no factory provided - cannot attach Slint."));
+    host->attachSlint();
+    EXPECT_EQ(LogCapture::count(log.defaultLines(), 1, "SlintStarterHost: no factory provided - cannot attach Slint."),
+              1u)
+        << "said once, however often the panel asks";
     host->setFactory(&createStarterWindow);
     host->attachSlint(); // the frame was never shown: no X11 window yet
     EXPECT_TRUE(log.has(3, "SlintStarterHost::attachSlint deferred - no native handle yet."));

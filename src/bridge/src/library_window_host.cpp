@@ -52,7 +52,11 @@ void LibraryWindowHost::attachSlint()
     if (attached_)
         return;
     if (!hasFactory()) {
-        JOX_LOG(LogLevel::Error, texts_.noFactory);
+        // Idle events ask again and again; a program whose UI library is
+        // missing says so once per host.
+        if (!noFactoryLogged_)
+            JOX_LOG(LogLevel::Error, texts_.noFactory);
+        noFactoryLogged_ = true;
         return;
     }
     const NativeWindow handle = bridge_native::handleOnceTopLevelExists(this);

@@ -80,6 +80,7 @@ private:
 
     const HostTexts& texts_;
     bool attached_ = false;
+    bool noFactoryLogged_ = false;
 };
 
 /// A host of one kind of holder (`Holder::Window`, `Holder::App`).
