@@ -24,12 +24,13 @@
 #include <manager_ui/joxsa_settings.h>
 #include <manager_ui/joxsa_sw_upgrade.h>
 #include <manager_ui/joxsa_upgrade.h>
-#include <manager_ui/placeholders/slint_hosts.h>
 #include <manager_ui/sequence_dialog.h>
 #include <manager_ui/simple_progress_monitor.h>
 #include <manager_ui/vexo_logger_manager.h>
 
 #include <manager_core/start_choice.h>
+
+#include <bridge/starter_bridge.h>
 
 #include <runtime/iconnection_manager_ext.h>
 #include <runtime/vexo_context_ext.h>
@@ -104,15 +105,15 @@ private:
         frame->Centre();
         frame->Show();
         pump(1500);
-        JOX::AlertInfo alerts;
+        JOX::IJOXStarterWindow::AlertInfo alerts;
         alerts.newVersionAlert = true;
         alerts.newVersion = "19.1.6000";
         alerts.firmwareAlert = true;
         alerts.firmwareMessage = "At least one unit is in bootloader state";
         frame->oneShotRun = true; // keep the shown alerts
-        frame->starterHost()->starter().setAlerts(alerts);
+        frame->starterHost()->holder().setAlerts(alerts);
         shoot(frame, "frame_start_page");
-        frame->starterHost()->clickCard("settings");
+        frame->starterApp()->onCardClicked("settings");
         pump(500);
         shoot(frame, "frame_settings_page_locked");
         wxCommandEvent back(wxEVT_BUTTON, JOX::Ids::BackFromSettings);
@@ -209,7 +210,7 @@ private:
         frame->Centre();
         frame->Show();
         pump(800);
-        frame->starterHost()->clickCard("settings");
+        frame->starterApp()->onCardClicked("settings");
         pump(300);
         wxCommandEvent unlock(wxEVT_BUTTON, JOX::Ids::SettingsUnlock);
         frame->settingsPage()->ProcessWindowEvent(unlock);

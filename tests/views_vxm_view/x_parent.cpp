@@ -31,3 +31,29 @@ void* XParent::handle() const
 }
 
 } // namespace vexo::test
+
+namespace vexo::test {
+
+XWindowState xWindowState(unsigned long window)
+{
+    XWindowState state;
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr)
+        return state;
+    // A window that is gone raises BadWindow: report it as not there.
+    auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(d, window, &attributes) != 0) {
+        Window child = 0;
+        XTranslateCoordinates(d, window, attributes.root, 0, 0, &state.x, &state.y, &child);
+        state.width = attributes.width;
+        state.height = attributes.height;
+        state.viewable = attributes.map_state == IsViewable;
+    }
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(d);
+    return state;
+}
+
+} // namespace vexo::test

@@ -1,6 +1,7 @@
 #pragma once
 // A program's panel on the test's X server: a mapped top-level window that
-// a view lays its toolkit window over. Xlib stays in the .cpp file.
+// a view lays its toolkit window over; and what the tests ask the server of
+// other windows. Xlib stays in the .cpp file.
 
 namespace vexo::test {
 
@@ -17,5 +18,17 @@ private:
     void* display_ = nullptr;
     unsigned long window_ = 0;
 };
+
+/// A window's rectangle on the screen and whether it is viewable.
+struct XWindowState {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool viewable = false;
+};
+
+/// What the server says of `window` now (all zero when it does not exist).
+XWindowState xWindowState(unsigned long window);
 
 } // namespace vexo::test
