@@ -71,6 +71,10 @@ void BM_SetRecentSessions(benchmark::State& state)
         // Two alternating lists, so every call carries other rows.
         const auto first = records(count, 1);
         const auto second = records(count, 2);
+        // The window's start (fonts, first frame, the first rows made) is
+        // not what is measured.
+        view.setRecentSessions(second);
+        view.root()->sync(std::chrono::seconds(30));
         bool odd = false;
         for (auto _ : state) {
             view.setRecentSessions((odd = !odd) ? first : second);
