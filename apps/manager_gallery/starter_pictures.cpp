@@ -157,14 +157,9 @@ const std::vector<Shot>& shots()
     return list;
 }
 
-/// The screen's pixels over (0, 0, width, height) into `path`.
 bool shootScreen(const std::string& path, int width, int height)
 {
-    const std::string raw = path + ".xwd";
-    const bool ok = run("xwd", {"-root", "-silent", "-out", raw}) &&
-                    run("/usr/bin/convert", {raw, "-crop", std::to_string(width) + "x" + std::to_string(height) + "+0+0",
-                                             "+repage", path});
-    std::filesystem::remove(raw);
+    const bool ok = writeScreenArea(path, 0, 0, width, height);
     if (ok)
         std::printf("%s\n", path.c_str());
     else
@@ -229,6 +224,18 @@ void workspaceSetupShot(Display* display, const std::string& folder)
 }
 
 } // namespace
+
+bool writeScreenArea(const std::string& path, int x, int y, int width, int height)
+{
+    const std::string raw = path + ".xwd";
+    const bool ok = run("xwd", {"-root", "-silent", "-out", raw}) &&
+                    run("/usr/bin/convert", {raw, "-crop",
+                                             std::to_string(width) + "x" + std::to_string(height) + "+" +
+                                                 std::to_string(x) + "+" + std::to_string(y),
+                                             "+repage", path});
+    std::filesystem::remove(raw);
+    return ok;
+}
 
 void writeStarterPictures(const std::string& folder)
 {
