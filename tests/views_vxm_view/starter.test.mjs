@@ -119,6 +119,29 @@ describe("pages and navigation", () => {
   });
 });
 
+describe("getting-started cards", () => {
+  let bridge;
+  after(() => bridge.close());
+  before(async () => ({ bridge } = await starter(1024, 700, [{ op: "set", name: "active-view", value: "getting-started" }])));
+  const links = ["https://faq.example/", "https://v.example/1", "https://v.example/2", "https://v.example/3",
+    "https://v.example/4", "https://v.example/5"];
+  // Cards 216 x 227 from (296, 174), 240 and 251 px apart.
+  const centre = (index) => [296 + 240 * (index % 3) + 108, 174 + 251 * Math.floor(index / 3) + 113];
+
+  for (const index of [0, 4]) {
+    test(`card ${index + 1} raises open-link with its link, and nothing else`, async () => {
+      bridge.send({ op: "model", name: "getting-started-links", rows: links });
+      await bridge.sync();
+      const from = bridge.events.length;
+      await heldClick(...centre(index));
+      restPointer();
+      await until(() => callbacks(bridge, from).length > 0, "a callback");
+      await sleep(200);
+      assert.deepEqual(callbacks(bridge, from), [{ ev: "callback", name: "open-link", args: [links[index]] }]);
+    });
+  }
+});
+
 describe("host mode", () => {
   let bridge, pixel;
   after(() => bridge.close());
