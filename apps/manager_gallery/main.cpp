@@ -7,6 +7,7 @@
 //
 // Units are simulated in this process. Not a test: a look at the windows.
 #include "editor_pictures.h"
+#include "starter_pictures.h"
 
 #include <manager_factory_pages/page_description.h>
 #include <manager_ui/controls/jox_custom_check_box.h>
@@ -24,12 +25,13 @@
 #include <manager_ui/joxsa_settings.h>
 #include <manager_ui/joxsa_sw_upgrade.h>
 #include <manager_ui/joxsa_upgrade.h>
-#include <manager_ui/placeholders/slint_hosts.h>
 #include <manager_ui/sequence_dialog.h>
 #include <manager_ui/simple_progress_monitor.h>
 #include <manager_ui/vexo_logger_manager.h>
 
 #include <manager_core/start_choice.h>
+
+#include <bridge/starter_bridge.h>
 
 #include <runtime/iconnection_manager_ext.h>
 #include <runtime/vexo_context_ext.h>
@@ -76,13 +78,22 @@ void shoot(wxWindow* window, const std::string& name)
     window->Update();
     pump(600);
     const wxSize size = window->GetClientSize();
+    const std::string path = outputFolder + name + ".png";
+    // The screen holds the toolkit windows laid over the frame's panels too;
+    // a copy of the window's own pixels would miss them.
+    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+    const wxSize screen = wxGetDisplaySize();
+    if (origin.x >= 0 && origin.y >= 0 && origin.x + size.x <= screen.x && origin.y + size.y <= screen.y &&
+        writeScreenArea(path, origin.x, origin.y, size.x, size.y)) {
+        std::printf("%s\n", path.c_str());
+        return;
+    }
     wxBitmap bitmap(size.x, size.y, 24);
     {
         wxMemoryDC memory(bitmap);
         wxClientDC source(window);
         memory.Blit(0, 0, size.x, size.y, &source, 0, 0);
     }
-    const std::string path = outputFolder + name + ".png";
     bitmap.SaveFile(path, wxBITMAP_TYPE_PNG);
     std::printf("%s\n", path.c_str());
 }
@@ -104,15 +115,15 @@ private:
         frame->Centre();
         frame->Show();
         pump(1500);
-        JOX::AlertInfo alerts;
+        JOX::IJOXStarterWindow::AlertInfo alerts;
         alerts.newVersionAlert = true;
         alerts.newVersion = "19.1.6000";
         alerts.firmwareAlert = true;
         alerts.firmwareMessage = "At least one unit is in bootloader state";
         frame->oneShotRun = true; // keep the shown alerts
-        frame->starterHost()->starter().setAlerts(alerts);
+        frame->starterHost()->holder().setAlerts(alerts);
         shoot(frame, "frame_start_page");
-        frame->starterHost()->clickCard("settings");
+        frame->starterApp()->onCardClicked("settings");
         pump(500);
         shoot(frame, "frame_settings_page_locked");
         wxCommandEvent back(wxEVT_BUTTON, JOX::Ids::BackFromSettings);
@@ -217,7 +228,7 @@ private:
         frame->Centre();
         frame->Show();
         pump(800);
-        frame->starterHost()->clickCard("settings");
+        frame->starterApp()->onCardClicked("settings");
         pump(300);
         wxCommandEvent unlock(wxEVT_BUTTON, JOX::Ids::SettingsUnlock);
         frame->settingsPage()->ProcessWindowEvent(unlock);
@@ -337,6 +348,7 @@ int main(int argc, char** argv)
         outputFolder = std::string(argv[1]) + "/";
     std::filesystem::create_directories(outputFolder);
     writeEditorPictures(outputFolder);
+    writeStarterPictures(outputFolder);
     JOX::startCoreServices("jox_gallery");
     JOX::RuntimeOptions options;
     options.mode = JOX::RuntimeOptions::Mode::Direct;
