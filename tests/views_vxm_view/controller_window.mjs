@@ -58,11 +58,13 @@ export function entry(number, fields = {}) {
 
 /**
  * Shows the window at (0, 0) in the given size and waits for its first
- * frame. Returns the bridge, the X window and helpers bound to them.
+ * frame. Returns the bridge, the X window and helpers bound to them. In a
+ * test the bridge closes after the file's tests; elsewhere (`inTest`
+ * false) the caller closes it.
  */
-export async function shownWindow(width, height) {
+export async function shownWindow(width, height, { inTest = true } = {}) {
   const bridge = new Bridge();
-  after(() => bridge.close());
+  if (inTest) after(() => bridge.close());
   await bridge.load(markup, "ControllerWindow", [shareFolder]);
   bridge.send({ op: "geometry", x: 0, y: 0, width, height });
   bridge.send({ op: "show" });
