@@ -1,11 +1,10 @@
 #include <views_vxm_view/controller_window.h>
 
-#include <slint/bridge_client.h>
+#include <views_vxm_view/markup.h>
 
 namespace JOX::views {
 
 using slint::ApiDirection;
-using slint::ApiKind;
 
 slint::Json toJson(const MappingEntry& entry)
 {
@@ -34,36 +33,33 @@ void fromJson(const slint::Json& json, MappingEntry& entry)
 const std::vector<slint::ApiEntry>& ControllerWindow::apiTable()
 {
     static const std::vector<slint::ApiEntry> table{
-        {"mode", ApiKind::Property, "int", ApiDirection::In, {}, {}},
-        {"daw-toggle-key", ApiKind::Property, "string", ApiDirection::In, {}, {}},
-        {"trim-toggle-key", ApiKind::Property, "string", ApiDirection::In, {}, {}},
-        {"mapping-entries", ApiKind::Property, "[MappingEntry]", ApiDirection::In, {}, {}},
-        {"mapping-count", ApiKind::Property, "int", ApiDirection::In, {}, {}},
-        {"midi-learn-active", ApiKind::Property, "bool", ApiDirection::In, {}, {}},
-        {"midi-learn-target", ApiKind::Property, "string", ApiDirection::In, {}, {}},
-        {"midi-ports-in", ApiKind::Property, "[string]", ApiDirection::In, {}, {}},
-        {"midi-ports-out", ApiKind::Property, "[string]", ApiDirection::In, {}, {}},
-        {"protocols", ApiKind::Property, "[string]", ApiDirection::In, {}, {}},
-        {"mode-selected", ApiKind::Callback, "", ApiDirection::NoDirection, {"int"}, {}},
-        {"learn-daw-toggle-key", ApiKind::Callback, "", ApiDirection::NoDirection, {}, {}},
-        {"learn-trim-toggle-key", ApiKind::Callback, "", ApiDirection::NoDirection, {}, {}},
-        {"clear-daw-toggle-key", ApiKind::Callback, "", ApiDirection::NoDirection, {}, {}},
-        {"clear-trim-toggle-key", ApiKind::Callback, "", ApiDirection::NoDirection, {}, {}},
-        {"cancel-midi-learn", ApiKind::Callback, "", ApiDirection::NoDirection, {}, {}},
-        {"add-mapping", ApiKind::Callback, "", ApiDirection::NoDirection, {}, {}},
-        {"remove-mapping", ApiKind::Callback, "", ApiDirection::NoDirection, {"int"}, {}},
-        {"mapping-field-changed", ApiKind::Callback, "", ApiDirection::NoDirection, {"int", "string", "string"}, {}},
-        {"toggle-mapping-enabled", ApiKind::Callback, "", ApiDirection::NoDirection, {"int"}, {}},
-        {"back", ApiKind::Callback, "", ApiDirection::NoDirection, {}, {}},
+        apiProperty("mode", "int", ApiDirection::In),
+        apiProperty("daw-toggle-key", "string", ApiDirection::In),
+        apiProperty("trim-toggle-key", "string", ApiDirection::In),
+        apiProperty("mapping-entries", "[MappingEntry]", ApiDirection::In),
+        apiProperty("mapping-count", "int", ApiDirection::In),
+        apiProperty("midi-learn-active", "bool", ApiDirection::In),
+        apiProperty("midi-learn-target", "string", ApiDirection::In),
+        apiProperty("midi-ports-in", "[string]", ApiDirection::In),
+        apiProperty("midi-ports-out", "[string]", ApiDirection::In),
+        apiProperty("protocols", "[string]", ApiDirection::In),
+        apiCallback("mode-selected", {"int"}),
+        apiCallback("learn-daw-toggle-key"),
+        apiCallback("learn-trim-toggle-key"),
+        apiCallback("clear-daw-toggle-key"),
+        apiCallback("clear-trim-toggle-key"),
+        apiCallback("cancel-midi-learn"),
+        apiCallback("add-mapping"),
+        apiCallback("remove-mapping", {"int"}),
+        apiCallback("mapping-field-changed", {"int", "string", "string"}),
+        apiCallback("toggle-mapping-enabled", {"int"}),
+        apiCallback("back"),
     };
     return table;
 }
 
 ControllerWindow::ControllerWindow()
-    : slint::ComponentBase({"vxm_view/controller/controller.slint",
-                            "ControllerWindow",
-                            {slint::findShareFolder().string()},
-                            apiTable()})
+    : slint::ComponentBase(markupDefinition("controller/controller.slint", "ControllerWindow", apiTable()))
 {
     // The store starts where the markup starts, so that the host's first
     // write of an equal value is dropped as the toolkit drops it.
