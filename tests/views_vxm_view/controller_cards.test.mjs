@@ -88,6 +88,16 @@ describe("controller window: mapping cards", async () => {
     );
   });
 
+  test("ADD NEW MAPPING raises add-mapping once per click and adds nothing itself", async () => {
+    const [top0] = await show(0, [entry(1)], (t) => t.length === 1);
+    const mark = screen.mark();
+    for (let i = 0; i < 2; ++i) await screen.click(width / 2, top0 + 48 + 16);
+    await until(() => screen.callbacksSince(mark).length >= 2, "two callbacks");
+    await screen.bridge.sync();
+    assert.deepEqual(screen.callbacksSince(mark), [["add-mapping"], ["add-mapping"]]);
+    assert.equal(screen.cardTops().length, 1, "still one card");
+  });
+
   test("a folded card's body takes no click", async () => {
     const [top0] = await show(0, [entry(1)], (t) => t.length === 1);
     // Where the MIDI IN field lies when the card is expanded, below ADD NEW

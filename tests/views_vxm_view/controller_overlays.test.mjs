@@ -65,7 +65,7 @@ describe("controller window: overlays", async () => {
     const cancel = await until(cancelButton, "CANCEL found");
     await screen.click(...cancel);
     await screen.click(...cancel);
-    await screen.callback("cancel-midi-learn", mark);
+    await until(() => screen.callbacksSince(mark).length >= 2, "two callbacks");
     await screen.bridge.sync();
     assert.deepEqual(screen.callbacksSince(mark), [["cancel-midi-learn"], ["cancel-midi-learn"]]);
     assert.ok(!helpShown(shortCardBand), "the help button under the overlay opened nothing");

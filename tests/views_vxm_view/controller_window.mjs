@@ -127,11 +127,7 @@ export class ControllerScreen {
     return event.args;
   }
 
-  /**
-   * Clicks and proves afterwards that the click was handled: a click on
-   * the empty header strip right after it raises nothing, so once the
-   * bridge has synced twice every callback of the click is in.
-   */
+  /** A held click, then a sync so that the window has handled it. */
   async click(x, y) {
     await heldClick(x, y);
     await this.bridge.sync();
