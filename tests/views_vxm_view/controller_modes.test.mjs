@@ -59,6 +59,24 @@ describe("controller window: header, mode cards and function keys", async () => 
     }
   });
 
+  test("the mode row is 800 px wide and centred on a page wider than 832", async () => {
+    // Selected cards have a 2 px amber border: find the row's outer edges.
+    const edges = async (mode) => {
+      await screen.set("mode", mode);
+      return until(() => {
+        const pixel = screen.pixels();
+        const amber = [];
+        for (let x = 0; x < width; ++x) if (pixel(x, 124) === colour.amber) amber.push(x);
+        return amber.length >= 2 ? [amber[0], amber.at(-1)] : null;
+      }, `borders of mode ${mode}`);
+    };
+    const [serverLeft] = await edges(0);
+    const [, dawRight] = await edges(1);
+    assert.ok(Math.abs(serverLeft - (width - 800) / 2) <= 1, `row starts at ${serverLeft}`);
+    assert.ok(Math.abs(dawRight - ((width + 800) / 2 - 1)) <= 2, `row ends at ${dawRight}`);
+    await screen.set("mode", 0);
+  });
+
   test("an info icon opens its bubble left of the icon and selects nothing", async () => {
     // With neither card selected the titles are grey, and the server card's
     // icon is the only amber drawing right of its description.
