@@ -274,6 +274,19 @@ INSTANTIATE_TEST_SUITE_P(
                                     {"changed 1+1", "removed 2+1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ControllerViewTest, ValuesEqualToTheMarkupsDefaultsChangeNothing)
+{
+    Attached window;
+    const auto before = window.root().store().revision();
+    window.view.setMode(0);
+    window.view.setDawToggleKey("OFF");
+    window.view.setTrimToggleKey("OFF");
+    window.view.setMidiLearnActive(false, "");
+    EXPECT_EQ(window.root().store().revision(), before) << "nothing to send to the window";
+    window.view.setDawToggleKey("NOTE 91");
+    EXPECT_EQ(window.root().store().revision(), before + 1);
+}
+
 TEST(ControllerViewTest, StringListsGetANewModelPerSet)
 {
     Attached window;
