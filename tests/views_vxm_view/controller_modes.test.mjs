@@ -67,7 +67,9 @@ describe("controller window: header, mode cards and function keys", async () => 
         const pixel = screen.pixels();
         const amber = [];
         for (let x = 0; x < width; ++x) if (pixel(x, 124) === colour.amber) amber.push(x);
-        return amber.length >= 2 ? [amber[0], amber.at(-1)] : null;
+        // Only once the border has moved over to the selected card (200 ms).
+        const onItsSide = amber.every((x) => (mode === 0 ? x < width / 2 : x > width / 2));
+        return amber.length >= 2 && onItsSide ? [amber[0], amber.at(-1)] : null;
       }, `borders of mode ${mode}`);
     };
     const [serverLeft] = await edges(0);
