@@ -83,6 +83,11 @@ describe("controller window: header, mode cards and function keys", async () => 
     // With neither card selected the titles are grey, and the server card's
     // icon is the only amber drawing right of its description.
     await screen.set("mode", 2);
+    // Once the cards' looks have finished changing (their borders were amber).
+    await until(() => {
+      const p = screen.pixels();
+      return p(serverGround.x, serverGround.y) === colour.field && !near(p(447, 150), colour.amber, 40);
+    }, "neither card selected");
     const pixel = screen.pixels();
     const icon = amberIn(pixel, 300, 450, 125, 170, 40);
     assert.ok(icon.length > 10, "server info icon found");
