@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
 import { until } from "../support/slint/harness.mjs";
-import { colour, entry, near, shownWindow } from "./controller_window.mjs";
+import { colour, entry, shownWindow } from "./controller_window.mjs";
 
 const width = 900;
 const height = 900;

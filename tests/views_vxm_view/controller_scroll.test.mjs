@@ -5,7 +5,7 @@ import { execFileSync } from "node:child_process";
 import { describe, test } from "node:test";
 
 import { heldClick, until, wheel } from "../support/slint/harness.mjs";
-import { colour, entry, near, shownWindow } from "./controller_window.mjs";
+import { colour, entry, shownWindow } from "./controller_window.mjs";
 
 const width = 900;
 const height = 700;

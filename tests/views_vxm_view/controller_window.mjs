@@ -163,15 +163,4 @@ export class ControllerScreen {
     }
     return tops;
   }
-
-  /** Waits until the card headers settle at `count` places; their tops. */
-  async settledTops(count) {
-    let last = null;
-    return until(() => {
-      const tops = this.cardTops();
-      const same = last !== null && JSON.stringify(tops) === JSON.stringify(last);
-      last = tops;
-      return tops.length === count && same ? tops : null;
-    }, `${count} card headers settled`);
-  }
 }
