@@ -1,6 +1,7 @@
 // The common view base through a view over a two-member root, with the
 // window layer recorded (no display, no interpreter process).
 #include "probe_view.h"
+#include "captured_stderr.h"
 #include "recording_port.h"
 
 #include <gmock/gmock.h>
@@ -16,9 +17,9 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-void* const parent = reinterpret_cast<void*>(0x10);
+void* const probeParent = reinterpret_cast<void*>(0x10);
 
-struct RecordingApp : JOX::IStarterApp {
+struct ProbeApp : JOX::IStarterApp {
     std::vector<std::string> events;
     void onCardClicked(const std::string& id) override { events.push_back("card " + id); }
     void onAlertAction(const std::string& kind, const std::string& action) override
@@ -33,13 +34,6 @@ struct RecordingDelegate : JOX::IPluginLogDelegate {
     void logTrace(std::string message, int, std::string) override { lines.push_back("trace " + message); }
 };
 
-// What the view writes to standard error while `run` runs.
-std::string stderrOf(const std::function<void()>& run)
-{
-    ::testing::internal::CaptureStderr();
-    run();
-    return ::testing::internal::GetCapturedStderr();
-}
 
 TEST(ViewBaseTest, NullParentLeavesTheViewDetachedAfterSettingThePlatformUp)
 {
@@ -67,9 +61,9 @@ TEST_P(ViewSizeTest, SizesNotAboveZeroBecomeTheDefaults)
     const SizeCase& c = GetParam();
     RecordingPort port;
     ProbeView view;
-    ASSERT_TRUE(view.initializeWindow(parent, c.width, c.height, c.scale));
+    ASSERT_TRUE(view.initializeWindow(probeParent, c.width, c.height, c.scale));
     ASSERT_EQ(port.requests.size(), 1u);
-    EXPECT_EQ(port.requests[0].parent, parent);
+    EXPECT_EQ(port.requests[0].parent, probeParent);
     EXPECT_EQ(port.requests[0].width, c.expectedWidth);
     EXPECT_EQ(port.requests[0].height, c.expectedHeight);
     EXPECT_EQ(port.requests[0].scale, c.expectedScale);
@@ -88,7 +82,7 @@ TEST(ViewBaseTest, AttachRecordsTheAdapterBeforeCreatingAndShowsTheRoot)
 {
     RecordingPort port;
     ProbeView view;
-    std::string log = stderrOf([&] { ASSERT_TRUE(view.initializeWindow(parent, 0, 0, 0)); });
+    std::string log = stderrOf([&] { ASSERT_TRUE(view.initializeWindow(probeParent, 0, 0, 0)); });
     EXPECT_EQ(log, "[ProbeView] initializeWindow\n[ProbeView] Slint ProbeRoot attached\n");
     EXPECT_THAT(port.calls, ElementsAre("platform", "record 1200x800@1"));
     ASSERT_NE(view.root(), nullptr);
@@ -101,7 +95,7 @@ TEST(ViewBaseTest, PlatformFailureReachesTheCaller)
     RecordingPort port;
     port.failPlatform = true;
     ProbeView view;
-    EXPECT_THROW(view.initializeWindow(parent, 0, 0, 0), std::runtime_error);
+    EXPECT_THROW(view.initializeWindow(probeParent, 0, 0, 0), std::runtime_error);
     EXPECT_EQ(view.root(), nullptr);
     EXPECT_THAT(port.requests, IsEmpty());
 }
@@ -112,7 +106,7 @@ TEST(ViewBaseTest, RootThatCannotBeMadeIsLoggedAndRefused)
     ProbeView view;
     ProbeRoot::failNextCreate = true;
     bool attached = true;
-    const std::string log = stderrOf([&] { attached = view.initializeWindow(parent, 0, 0, 0); });
+    const std::string log = stderrOf([&] { attached = view.initializeWindow(probeParent, 0, 0, 0); });
     EXPECT_FALSE(attached);
     EXPECT_EQ(log, "[ProbeView] initializeWindow\n[ProbeView] probe root refused\n");
     EXPECT_EQ(view.root(), nullptr);
@@ -136,7 +130,7 @@ TEST_P(ViewOperationTest, ReachesTheAdapterOnlyWhileAttached)
     c.run(view, delegate);
     EXPECT_THAT(port.calls, IsEmpty()) << "detached";
 
-    ASSERT_TRUE(view.initializeWindow(parent, 0, 0, 0));
+    ASSERT_TRUE(view.initializeWindow(probeParent, 0, 0, 0));
     port.calls.clear();
     c.run(view, delegate);
     EXPECT_EQ(port.calls, c.attachedCalls) << "attached";
@@ -183,7 +177,7 @@ TEST(ViewBaseTest, SettersWhileDetachedAreDroppedNotKept)
     RecordingPort port;
     ProbeView view;
     view.setConnectionType("USB");
-    ASSERT_TRUE(view.initializeWindow(parent, 0, 0, 0));
+    ASSERT_TRUE(view.initializeWindow(probeParent, 0, 0, 0));
     EXPECT_EQ(view.root()->get_caption(), "");
     view.setConnectionType("NETWORK");
     EXPECT_EQ(view.root()->get_caption(), "NETWORK");
@@ -192,9 +186,9 @@ TEST(ViewBaseTest, SettersWhileDetachedAreDroppedNotKept)
 TEST(ViewBaseTest, CallbacksReachTheApplicationRegisteredWhenTheyRun)
 {
     RecordingPort port;
-    RecordingApp app;
+    ProbeApp app;
     ProbeView view;
-    ASSERT_TRUE(view.initializeWindow(parent, 0, 0, 0));
+    ASSERT_TRUE(view.initializeWindow(probeParent, 0, 0, 0));
     view.root()->invoke_pressed("config"); // no application yet: dropped
     view.registerStarterApp(&app);         // registered after attaching
     view.root()->invoke_pressed("support");
@@ -208,9 +202,9 @@ TEST(ViewBaseTest, SecondAttachHidesTheFirstWindowBeforeReleasingIt)
 {
     RecordingPort port;
     ProbeView view;
-    ASSERT_TRUE(view.initializeWindow(parent, 0, 0, 0));
+    ASSERT_TRUE(view.initializeWindow(probeParent, 0, 0, 0));
     const auto first = view.root()->weak_from_this();
-    ASSERT_TRUE(view.initializeWindow(parent, 800, 600, 1.0f));
+    ASSERT_TRUE(view.initializeWindow(probeParent, 800, 600, 1.0f));
     // A shown window would keep its component alive: the first must be gone.
     EXPECT_TRUE(first.expired());
     ASSERT_NE(view.root(), nullptr);
@@ -224,7 +218,7 @@ TEST(ViewBaseTest, DestroyWindowHidesReleasesAndIsHarmlessTwice)
 {
     RecordingPort port;
     ProbeView view;
-    ASSERT_TRUE(view.initializeWindow(parent, 0, 0, 0));
+    ASSERT_TRUE(view.initializeWindow(probeParent, 0, 0, 0));
     const auto component = view.root()->weak_from_this();
     EXPECT_EQ(stderrOf([&] { view.destroyWindow(); }), "[ProbeView] destroyWindow\n");
     EXPECT_TRUE(component.expired());
@@ -237,7 +231,7 @@ TEST(ViewBaseTest, DestructorLogsThenDetaches)
 {
     RecordingPort port;
     auto view = std::make_unique<ProbeView>();
-    ASSERT_TRUE(view->initializeWindow(parent, 0, 0, 0));
+    ASSERT_TRUE(view->initializeWindow(probeParent, 0, 0, 0));
     const auto component = view->root()->weak_from_this();
     EXPECT_EQ(stderrOf([&] { view.reset(); }), "[ProbeView] ~ProbeView\n[ProbeView] destroyWindow\n");
     EXPECT_TRUE(component.expired());
@@ -249,7 +243,7 @@ TEST(ViewBaseTest, LogDelegateReachesTheAdapterThroughTheViewsForwarder)
     RecordingDelegate delegate;
     ProbeView view;
     view.registerLogManager(&delegate);
-    ASSERT_TRUE(view.initializeWindow(parent, 0, 0, 0));
+    ASSERT_TRUE(view.initializeWindow(probeParent, 0, 0, 0));
     ASSERT_EQ(port.requests.size(), 1u);
     ASSERT_NE(port.requests[0].log, nullptr);
     port.requests[0].log->logInfo("Resize x: 10, y: 20", 7, "adapter.cpp");
@@ -261,7 +255,7 @@ TEST(ViewBaseTest, NoLogDelegateMeansNoneForTheAdapter)
 {
     RecordingPort port;
     ProbeView view;
-    ASSERT_TRUE(view.initializeWindow(parent, 0, 0, 0));
+    ASSERT_TRUE(view.initializeWindow(probeParent, 0, 0, 0));
     EXPECT_EQ(port.requests.at(0).log, nullptr);
 }
 
