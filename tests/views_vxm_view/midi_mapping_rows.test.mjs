@@ -3,8 +3,8 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
-import { until } from "../support/slint/harness.mjs";
-import { MappingWindow, light, row } from "./midi_mapping_window.mjs";
+import { pixelBecomes, until } from "../support/slint/harness.mjs";
+import { MappingWindow, dark, light, row, session } from "./midi_mapping_window.mjs";
 
 const isRow = ([, height]) => height > 38 && height <= 46;
 const isNotice = ([, height]) => height > 52 && height <= 60;
@@ -169,5 +169,58 @@ describe("the workspace field", async () => {
       assert.equal(await window.bridge.get("workspace-popup-open"), true);
       await window.set("workspace-popup-open", false);
     }
+  });
+});
+
+describe("the two palettes", async () => {
+  const window = new MappingWindow();
+  before(async () => {
+    await window.open();
+    await window.set("mode", 1);
+    await window.setRows([row("1", "7", "", "/s/Live.joxp", "Live")]);
+    await window.setSessions([session("Live", "/s/Live.joxp")]);
+  });
+  after(() => window.close());
+
+  // Where each themed surface shows, with the window's parts as they stand.
+  const framePoints = (top) => {
+    const { left, columnX } = window.grid();
+    return [
+      ["header", 300, 10, "background"],
+      ["footer", 10, window.height - 10, "bar"],
+      ["row", left + 4, top + 23, "surface"],
+      ["channel field", columnX(0) + 4, top + 8 + 15, "field"],
+      ["workspace field", columnX(2) + 4, top + 8 + 15, "field"],
+    ];
+  };
+  // The card of one session in 600 x 500: 552 x 228 at (24, 136).
+  const cardPoints = [
+    ["card header", 40, 136 + 10, "background"],
+    ["card", 30, 136 + 56 + 5, "card"],
+    ["card footer", 30, 136 + 228 - 10, "bar"],
+  ];
+
+  async function showsPalette(points, palette) {
+    for (const [, x, y, colour] of points) await pixelBecomes(window.id, Math.round(x), Math.round(y), palette[colour]);
+  }
+
+  test("switch the frame, rows and fields and back", async () => {
+    const [[top]] = await until(() => (window.surfaces().length === 1 ? window.surfaces() : null), "the row");
+    window.rest();
+    const points = framePoints(top - 2);
+    await showsPalette(points, light);
+    await window.setDark(true);
+    await showsPalette(points, dark);
+    await window.setDark(false);
+    await showsPalette(points, light);
+  });
+
+  test("switch the popup's card, header and footer and back", async () => {
+    await window.set("workspace-popup-open", true);
+    await showsPalette(cardPoints, light);
+    await window.setDark(true);
+    await showsPalette(cardPoints, dark);
+    await window.setDark(false);
+    await showsPalette(cardPoints, light);
   });
 });
