@@ -90,10 +90,14 @@ TEST_F(MidiMappingWindowTest, PopupClosedByTheWindowCanBeOpenedAgain)
     MidiMappingApp& root = *view.root();
     ASSERT_TRUE(pumpUntil([&] { return screen.windowsOf(root.bridgePid()).size() == 1; })) << "never shown";
     const unsigned long window = screen.windowsOf(root.bridgePid()).at(0);
-    const auto place = screen.geometry(window);
-    // The popup's backdrop is dimmed at the window's left edge.
+    // Laid over the panel and drawn: only then does a click reach it.
+    SlintScreen::Rect place;
+    ASSERT_TRUE(pumpUntil([&] {
+        place = screen.geometry(window);
+        return place.x == 40 && place.y == 40 && screen.pixel(place.x + 5, place.y + 250) == 0x091421u;
+    })) << "never drawn over the panel";
+    // The popup's backdrop dims the window's left edge.
     const auto backdropShown = [&] { return screen.pixel(place.x + 5, place.y + 250) != 0x091421u; };
-    ASSERT_TRUE(pumpUntil([&] { return screen.pixel(place.x + 5, place.y + 250) == 0x091421u; })) << "never drawn";
 
     view.setWorkspacePopupOpen(true);
     ASSERT_TRUE(pumpUntil(backdropShown)) << "the popup never opened";
