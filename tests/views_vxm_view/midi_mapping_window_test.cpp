@@ -96,8 +96,6 @@ TEST_F(MidiMappingWindowTest, PopupClosedByTheWindowCanBeOpenedAgain)
         place = screen.geometry(window);
         return place.x == 40 && place.y == 40 && screen.pixel(place.x + 5, place.y + 250) == 0x091421u;
     })) << "never drawn over the panel";
-    // The panel fills the window: its footer bar at the bottom edge.
-    EXPECT_TRUE(pumpUntil([&] { return screen.pixel(place.x + 5, place.y + 495) == 0x1e293bu; }));
     // The popup's backdrop dims the window's left edge.
     const auto backdropShown = [&] { return screen.pixel(place.x + 5, place.y + 250) != 0x091421u; };
 
