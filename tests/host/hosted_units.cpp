@@ -41,18 +41,11 @@ std::optional<std::uint16_t> unitValueOf(std::uint32_t unitId, std::uint8_t addr
 bool unitHolds(std::uint32_t unitId, std::uint8_t address, std::uint16_t value)
 {
     JOX::SimulatedLinkState state;
-    if (!JOX::SimulationControl::linkState(unitId, state))
+    if (!JOX::SimulationControl::linkState(unitId, state) || state.current.count(wholeUnitAddress) == 0)
         return false;
-    if (state.values.count(wholeUnitAddress) != 0 && state.values.at(wholeUnitAddress).count(address) != 0)
-        return state.values.at(wholeUnitAddress).at(address) == value;
-    if (state.states.count(wholeUnitAddress) == 0)
-        return false;
-    const auto& setups = state.states.at(wholeUnitAddress);
-    const auto bytes = setups.bytes.find(setups.activeSetup);
-    if (bytes != setups.bytes.end() && bytes->second.count(address) != 0)
-        return bytes->second.at(address) == value;
-    const auto words = setups.words.find(setups.activeSetup);
-    return words != setups.words.end() && words->second.count(address) != 0 && words->second.at(address) == value;
+    const auto& held = state.current.at(wholeUnitAddress);
+    const auto it = held.find(address);
+    return it != held.end() && it->second == value;
 }
 
 bool unitPaired(std::uint32_t unitId)

@@ -37,7 +37,7 @@ inline constexpr std::uint32_t kInputHpf = 3;
 /// The last value the unit took at `address` for the whole unit.
 std::optional<std::uint16_t> unitValueOf(std::uint32_t unitId, std::uint8_t address);
 /// Whether the unit holds `value` at `address` for the whole unit: its last
-/// write there, else what the last parameter state gave its active setup.
+/// write there or what a later parameter state gave its active setup.
 bool unitHolds(std::uint32_t unitId, std::uint8_t address, std::uint16_t value);
 /// Whether some plug-in is paired with the whole unit.
 bool unitPaired(std::uint32_t unitId);
