@@ -44,6 +44,13 @@ bool unitPaired(std::uint32_t unitId);
 /// How often the library ended ("Module vtCrestor UNLOADED" in its logs).
 std::size_t crestorEndCount();
 
+/// Copies `bundle` into the data folder's vst3 folder, names it in the main
+/// configuration for hardware type 24 (with `pluginExtra` inside its plug-in
+/// element, and "core/memory-sync" on), and starts the runtime with a
+/// chassis and two vtCrestor units simulated in this process, set up once
+/// (the caller releases it). Null, with a failure, when it cannot.
+JOX::IConnectionManager* startHostedUnits(const std::string& bundle, const std::string& pluginExtra = {});
+
 /// The data folder's vst3 folder holds the bundle, the main configuration
 /// names it for hardware type 24 (and has the plug-ins write their whole
 /// state to a unit that connects, "core/memory-sync"), and the runtime simulates a chassis with

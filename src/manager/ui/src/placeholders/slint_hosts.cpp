@@ -147,7 +147,7 @@ SlintManageHost::SlintManageHost(wxWindow* parent, int id, const wxPoint& pos, c
 
 void SlintManageHost::setFactory(const std::string& name) { Placeholders::record("SlintManageHost::setFactory " + name); }
 
-void SlintManageHost::setManageApp(BaseManageApp* app)
+void SlintManageHost::setManageApp(IManageApp* app)
 {
     Placeholders::record(std::string("SlintManageHost::setManageApp ") + (app ? "set" : "none"));
 }

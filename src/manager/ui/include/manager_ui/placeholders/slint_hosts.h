@@ -20,7 +20,8 @@ class wxBoxSizer;
 
 namespace JOX {
 
-class BaseManageApp;
+class IJOXManageWindow;
+class IManageApp;
 class DefaultStarterApp;
 class DefaultControllerApp;
 
@@ -89,10 +90,11 @@ class SlintManageHost : public wxPanel {
 public:
     SlintManageHost(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size);
     void setFactory(const std::string& factoryName);
-    void setManageApp(BaseManageApp* app);
+    void setManageApp(IManageApp* app);
     void attachSlint();
     bool attached() const { return attached_; }
-    void* window() { return attached_ ? this : nullptr; }
+    /// The manage window: none in the stand-in.
+    IJOXManageWindow* window() { return nullptr; }
     // DefaultSlintManage
     void refreshGUITimer();
     void clearDeviceSelection();
