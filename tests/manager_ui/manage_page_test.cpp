@@ -6,19 +6,29 @@
 // auto-show; and the window's requests to the frame.
 #include "../../src/manager/ui/src/x11_shape_p.h"
 #include "../host/hosted_units.h"
+#include "program_run.h"
 
 #include <manager_ui/manage_page.h>
+#include <manager_ui/wx_run_loop.h>
 
 #include <host/plugin_provider.h>
+#include <plugin_controller/iplugin_controller.h>
 
 #include <core/file/config_keys.h>
 #include <core/file/config_reader.h>
 #include <core/jox_config_manager.h>
 #include <midi/jox_midi_manager.h>
 #include <midi/memory_midi_input.h>
+#include <runtime/runtime_options.h>
+#include <runtime/simulation_control.h>
+#include <runtime/vexo_context.h>
+#include <runtime/vexo_context_ext.h>
+#include <sim_service/service_process.h>
 #include <views_contract/ijox_manage_window.h>
 
+#include <test_support/free_port.h>
 #include <test_support/temp_data_folder.h>
+#include <test_support/wait.h>
 #include <test_support_wx/wx_testing.h>
 
 #include <vst3/iedit_controller.h>
@@ -26,6 +36,8 @@
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -174,6 +186,72 @@ protected:
     std::unique_ptr<RecordingManageWindow> window;
 };
 
+/// Counts its calls; unregisters itself from `loop` on the call `stopAt`.
+class CountingHandler : public Steinberg::FObject,
+                        public Steinberg::Linux::ITimerHandler,
+                        public Steinberg::Linux::IEventHandler {
+public:
+    explicit CountingHandler(WxRunLoop& loop, int stopAt = 0) : loop_(loop), stopAt_(stopAt) {}
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+    {
+        if (Steinberg::queryAs<Steinberg::Linux::ITimerHandler>(this, iid, obj) ||
+            Steinberg::queryAs<Steinberg::Linux::IEventHandler>(this, iid, obj))
+            return Steinberg::kResultOk;
+        return FObject::queryInterface(iid, obj);
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return FObject::addRef(); }
+    Steinberg::uint32 PLUGIN_API release() override { return FObject::release(); }
+    void PLUGIN_API onTimer() override
+    {
+        if (++timers == stopAt_)
+            (void)loop_.unregisterTimer(this);
+    }
+    void PLUGIN_API onFDIsSet(Steinberg::Linux::FileDescriptor fd) override
+    {
+        char byte = 0;
+        if (::read(fd, &byte, 1) == 1)
+            ++reads;
+    }
+    int timers = 0;
+    int reads = 0;
+
+private:
+    WxRunLoop& loop_;
+    int stopAt_;
+};
+
+TEST(WxRunLoopTest, TimersTickAndWatchedDescriptorsAreServedInTheEventLoop)
+{
+    auto* loop = new WxRunLoop;
+    auto* ticking = new CountingHandler(*loop);
+    auto* stopping = new CountingHandler(*loop, 3);
+    EXPECT_EQ(loop->registerTimer(nullptr, 10), Steinberg::kInvalidArgument);
+    EXPECT_EQ(loop->registerTimer(ticking, 0), Steinberg::kInvalidArgument);
+    ASSERT_EQ(loop->registerTimer(ticking, 10), Steinberg::kResultOk);
+    ASSERT_EQ(loop->registerTimer(stopping, 10), Steinberg::kResultOk);
+    EXPECT_TRUE(pumpUntil([&] { return ticking->timers >= 5; })) << "the timer ticks in the event loop";
+    EXPECT_EQ(stopping->timers, 3) << "a handler that unregisters itself inside its call is not called again";
+    EXPECT_EQ(loop->timerCount(), 1u);
+
+    int pipeFds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    auto* watching = new CountingHandler(*loop);
+    ASSERT_EQ(loop->registerEventHandler(watching, pipeFds[0]), Steinberg::kResultOk);
+    ASSERT_EQ(::write(pipeFds[1], "x", 1), 1);
+    EXPECT_TRUE(pumpUntil([&] { return watching->reads == 1; })) << "a readable descriptor is served";
+    EXPECT_EQ(loop->unregisterEventHandler(watching), Steinberg::kResultOk);
+    EXPECT_EQ(loop->unregisterEventHandler(watching), Steinberg::kResultFalse) << "not registered any more";
+    EXPECT_EQ(loop->unregisterTimer(ticking), Steinberg::kResultOk);
+    const int ticks = ticking->timers;
+    vexo::test::pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(ticking->timers, ticks) << "unregistered: no more ticks";
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    loop->release();
+    for (CountingHandler* handler : {ticking, stopping, watching})
+        handler->release();
+}
+
 TEST_F(ManagePageTest, ASessionIsMadeSavedWithCtrlSClosedAndOpenedAgain)
 {
     const std::string file = path("studio.joxp");
@@ -203,6 +281,8 @@ TEST_F(ManagePageTest, ASessionIsMadeSavedWithCtrlSClosedAndOpenedAgain)
 
     setValue(kLeft, kInputHpf, 0.0);
     EXPECT_TRUE(page->isSessionModified());
+    ASSERT_TRUE(pumpUntil([&] { return unitHolds(kLeft, kInputHpf, 0); }, std::chrono::seconds(30)))
+        << "the unsaved edit reached the unit";
     page->closeSession();
     EXPECT_FALSE(page->isSessionOpen());
     EXPECT_EQ(page->plugins().providerCount(), 0u);
@@ -381,3 +461,131 @@ TEST_F(ManagePageTest, TheWindowsRequestsGoToTheFrameAsBackCommands)
 }
 
 } // namespace manage_page_test
+
+namespace manage_page_process_test {
+
+using namespace JOX;
+using namespace vexo::test::host;
+using vexo::test::ProgramRun;
+using vexo::test::pumpUntil;
+namespace fs = std::filesystem;
+
+/// A plug-in manager of this process on a session of its own.
+struct InProcessHost {
+    explicit InProcessHost(const std::string& file, std::uint8_t downloadMode)
+    {
+        session.downloadMode = downloadMode;
+        EXPECT_TRUE(session.createSession(file, true));
+        manager.host().setRunLoop(loop);
+        manager.setSessionManager(&session);
+        manager.discover();
+    }
+    ~InProcessHost()
+    {
+        manager.shutdown();
+        manager.host().setRunLoop(nullptr);
+        loop->release();
+    }
+    Steinberg::IPtr<Steinberg::Vst::IEditController> controller(std::uint32_t unit)
+    {
+        auto* provider = manager.findFirstProvider(unit);
+        return provider == nullptr ? nullptr
+                                   : Steinberg::IPtr<Steinberg::Vst::IEditController>::adopt(provider->getController());
+    }
+    /// Runs the plug-ins' loop until the unit's link is up and its first
+    /// tick with the link up has run.
+    bool waitForLink(std::uint32_t unit)
+    {
+        auto* provider = manager.findFirstProvider(unit);
+        IPluginController* own = provider != nullptr ? provider->getJOXPluginController() : nullptr;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (own == nullptr || own->getParamPlain(103) != 0) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            loop->fireTimers();
+            loop->dispatchReadyFds(std::chrono::milliseconds(2));
+        }
+        loop->fireTimers();
+        return true;
+    }
+
+    vexo::test::vst3::TestPlugFrame* loop = new vexo::test::vst3::TestPlugFrame;
+    SessionManager session;
+    VST3PluginManager manager;
+};
+
+/// The left unit's high-pass as a new plug-in takes it from the unit when
+/// it pairs (a session that downloads the units' values); -1 when none did.
+double leftHighPassOnTheUnit(IConnectionManager* connections, const std::string& file)
+{
+    InProcessHost reader(file, 1);
+    if (!reader.manager.syncDevices(connections, false, nullptr) || !reader.waitForLink(kLeft))
+        return -1;
+    return reader.controller(kLeft)->getParamNormalized(kInputHpf);
+}
+
+TEST(HostProgramWorkspace, OpensTheSessionOnItsCommandLineAndItsValuesReachTheUnit)
+{
+    const std::string folder = vexo::test::dataFolder();
+    const std::uint16_t port = vexo::test::freeTcpPort();
+    // The plug-ins write their whole state to a unit they pair with
+    // ("core/memory-sync"): without it a restored session's values stay in
+    // the program's plug-ins.
+    vexo::test::writeDataFile("config/joxconfig_user.xml",
+                              "<?xml version=\"1.0\"?><jox-config><core><memory-sync>1</memory-sync></core><network>"
+                              "<service-port>" + std::to_string(port) + "</service-port></network></jox-config>");
+    vexo::test::writeDataFile("scenario.txt", "unit id=1000 type=1\n"
+                                              "unit id=2001 type=24 parent=1000 slot=0\n"
+                                              "unit id=2002 type=24 parent=1000 slot=1\n");
+    sim::ServiceProcess service;
+    ASSERT_TRUE(service.start(sim::ServiceProcess::defaultProgram(), {"--scenario", folder + "scenario.txt"}));
+    fs::create_directories(folder + "vst3");
+    fs::copy(kCrestorBundle, folder + "vst3/" + fs::path(kCrestorBundle).filename().string(),
+             fs::copy_options::recursive);
+    vexo::test::writeDataFile("config/joxconfig.xml",
+                              "<jox-config><core><memory-sync>1</memory-sync></core><plugins><plugin HWType=\"24\" "
+                              "HWVersion=\"1\"><vst3>vtcrestor_x64.vst3</vst3></plugin></plugins></jox-config>");
+    RuntimeOptions options;
+    options.mode = RuntimeOptions::Mode::Service;
+    ASSERT_TRUE(VexoContextExt::configure(options));
+    IConnectionManager* connections = VexoContext::getConnectionManager();
+    ASSERT_TRUE(connections != nullptr && connections->setup(0, 0, "sa", 0) && connections->start());
+    ASSERT_TRUE(vexo::test::waitUntil([&] {
+        std::shared_ptr<ConnectionEntry[]> units;
+        std::uint16_t count = 0;
+        connections->getConnectedUnits(units, 0xFFFE, 255, 0xFFFF, count);
+        return count == 3;
+    }));
+
+    // The session holds the top of the left unit's high-pass; the unit does not.
+    const std::string file = folder + "studio.joxp";
+    {
+        InProcessHost writer(file, 0);
+        ASSERT_TRUE(writer.manager.syncDevices(connections, false, nullptr));
+        ASSERT_EQ(writer.controller(kLeft)->setParamNormalized(kInputHpf, 1.0), Steinberg::kResultOk);
+        writer.manager.storeSessionStates(connections);
+        ASSERT_TRUE(writer.session.saveSession());
+    }
+    ASSERT_NE(leftHighPassOnTheUnit(connections, folder + "before.joxp"), 1.0);
+
+    {
+        ProgramRun run(ProgramRun::binary("VexoHost"), {"-m", file},
+                       {{"VEXO_DATA_DIR", folder}, {"VEXO_RUNTIME_MODE", "service"}}, folder);
+        ASSERT_TRUE(run.started());
+        const std::string pluginLog = folder + "logs/vtCrestor_vexohost_0.log";
+        EXPECT_TRUE(pumpUntil([&] {
+            return vexo::test::readTextFile(pluginLog).find("Sending ParametersStateInfo") != std::string::npos;
+        }, std::chrono::seconds(60))) << "the program's plug-ins paired and wrote their states";
+        EXPECT_EQ(run.stop(), 0) << run.standardError();
+    }
+    const std::string log = vexo::test::readTextFile(folder + "logs/jox_vexohost_0.log");
+    EXPECT_NE(log.find("Creating plugin for ID: 2001"), std::string::npos);
+    EXPECT_NE(log.find("Creating plugin for ID: 2002"), std::string::npos);
+    EXPECT_NE(log.find("manager destroyed, closing app"), std::string::npos) << "SIGTERM closed it as its close box";
+    EXPECT_DOUBLE_EQ(leftHighPassOnTheUnit(connections, folder + "after.joxp"), 1.0)
+        << "the session's value is on the unit";
+    connections->release();
+    EXPECT_EQ(service.stop(), 0);
+}
+
+} // namespace manage_page_process_test
