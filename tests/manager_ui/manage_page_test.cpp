@@ -361,6 +361,20 @@ TEST_F(ManagePageTest, TheShownEditorLiesInAHoleOfTheManageWindow)
     EXPECT_EQ(whole[0].y, 0);
 }
 
+TEST_F(ManagePageTest, TheHostScaleReachesTheShownEditor)
+{
+    ASSERT_TRUE(page->openSession(path("studio.joxp"), true, false, true, true));
+    page->selectWholeDevice(kLeft);
+    double width = 0, height = 0;
+    ASSERT_TRUE(page->plugins().getEditorSize(width, height));
+    page->plugins().setEditorScale(2.0f);
+    page->plugins().refreshEditor();
+    double scaledWidth = 0, scaledHeight = 0;
+    ASSERT_TRUE(page->plugins().getEditorSize(scaledWidth, scaledHeight));
+    EXPECT_EQ(std::make_pair(scaledWidth, scaledHeight), std::make_pair(2 * width, 2 * height))
+        << "the plug-in's own editor takes the program's scale";
+}
+
 TEST_F(ManagePageTest, FittingGrowsTheFrameToTheMarginsAndCentresTheEditor)
 {
     ASSERT_TRUE(page->openSession(path("studio.joxp"), true, false, true, true));

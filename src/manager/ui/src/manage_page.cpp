@@ -12,6 +12,7 @@
 #include <core/logger/log.h>
 #include <core/logger/scope_logger.h>
 #include <midi/jox_midi_manager.h>
+#include <plugin_controller/editor_scale.h>
 #include <runtime/iconnection_manager.h>
 #include <views_contract/ijox_manage_window.h>
 
@@ -19,6 +20,7 @@
 #include <wx/frame.h>
 
 #include <chrono>
+#include <functional>
 
 namespace JOX {
 
@@ -28,6 +30,17 @@ constexpr int tickMs = 30;
 constexpr std::int64_t secondNs = 1'000'000'000;
 constexpr int ctrlKey = WXK_CONTROL; // 308
 constexpr std::size_t historyLimit = 30;
+
+/// Runs `act` on the view's scale interface when the view has one (the
+/// plug-ins' own editors); other views are left alone.
+void withEditorScale(Steinberg::IPlugView* view, const std::function<void(IEditorScale&)>& act)
+{
+    void* obj = nullptr;
+    if (view == nullptr || view->queryInterface(editorScaleIid, &obj) != Steinberg::kResultOk || obj == nullptr)
+        return;
+    act(*static_cast<IEditorScale*>(obj));
+    view->release();
+}
 
 std::int64_t steadyNanoseconds()
 {
@@ -56,6 +69,11 @@ JOXSAManager::JOXSAManager(IConnectionManager* connections, wxWindow* parent)
         // The window is inside its own close event: close it after.
         CallAfter([this, id] { closeDetachedWindow(id); });
     });
+    plugins_.setEditorHooks(
+        [](Steinberg::IPlugView* view, float scale) {
+            withEditorScale(view, [scale](IEditorScale& editor) { editor.setHostScale(scale); });
+        },
+        [](Steinberg::IPlugView* view) { withEditorScale(view, [](IEditorScale& editor) { editor.applyHostScale(); }); });
     detached_.setOnResized([this](std::uint32_t id, int width) {
         const auto it = headers_.find(id);
         if (it != headers_.end() && manageWindow_ != nullptr)
