@@ -420,6 +420,8 @@ TEST_F(ManagePageTest, DetachedWindowsCarryAHeaderAndComeBackWithTheSession)
     EXPECT_EQ(detached->frame()->GetTitle().utf8_string(),
               "Vexo HOST " + JOXConfigManager::getUnitName(1, kCrestorType, false, true) + " 2001");
     EXPECT_EQ(header.width, detached->frame()->GetClientSize().x) << "the header spans the window";
+    EXPECT_EQ(detached->frame()->GetPosition(), frame->GetPosition() + wxPoint(300, 0))
+        << "beside the main window, at its top";
     ASSERT_TRUE(pumpUntil([&] { return page->plugins().isDeviceConnected(kLeft); }, std::chrono::seconds(30)));
     page->runPeriodicWork();
     EXPECT_EQ(header.status, "ID: 2001 / CONNECTED");
@@ -439,9 +441,16 @@ TEST_F(ManagePageTest, DetachedWindowsCarryAHeaderAndComeBackWithTheSession)
     int x2 = 0, y2 = 0, width2 = 0, height2 = 0;
     ASSERT_TRUE(page->getDetachedWindowRect(kLeft, x2, y2, width2, height2));
     EXPECT_EQ(std::make_pair(width2, height2), std::make_pair(width, height));
+    page->selectWholeDevice(kLeft);
+    EXPECT_FALSE(pluginHost->IsShown()) << "a detached unit is shown by raising its window";
+    page->DetachWindow(kRight);
+    page->closeDetachedWindow(kRight);
+    EXPECT_EQ(page->getSelectedDeviceId(), kLeft) << "closing another unit's window keeps the selection";
     page->closeDetachedWindow(kLeft);
     EXPECT_FALSE(page->isDetached(kLeft));
-    EXPECT_TRUE(window->headers.back()->destroyed);
+    EXPECT_TRUE(window->headers[1]->destroyed);
+    EXPECT_TRUE(pluginHost->IsShown()) << "the selected unit's editor comes back into the manage window";
+    EXPECT_EQ(page->plugins().currentEditor(), page->plugins().findFirstProvider(kLeft));
 }
 
 TEST_F(ManagePageTest, ActivityShowsItsUnitWhenAutoShowIsOn)
