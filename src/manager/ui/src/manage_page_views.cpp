@@ -67,16 +67,20 @@ float JOXSAManager::hostScale(wxWindow* window) const
 
 void JOXSAManager::setHostWindows(wxWindow* pluginHost, wxWindow* manageHost)
 {
+    // The frame hands the same panels again each time the page opens: one
+    // DPI handler per panel.
+    const bool newHost = pluginHost != pluginHost_;
     pluginHost_ = pluginHost;
     manageHost_ = manageHost;
     if (pluginHost_ == nullptr)
         return;
-    pluginHost_->Bind(wxEVT_DPI_CHANGED, [this](wxDPIChangedEvent& event) {
-        event.Skip();
-        scaleFactor_ = hostScale(nullptr);
-        applyScaleFactor();
-        fitPluginView();
-    });
+    if (newHost)
+        pluginHost_->Bind(wxEVT_DPI_CHANGED, [this](wxDPIChangedEvent& event) {
+            event.Skip();
+            scaleFactor_ = hostScale(nullptr);
+            applyScaleFactor();
+            fitPluginView();
+        });
     scaleFactor_ = hostScale(nullptr);
     plugins_.setEditorScale(scaleFactor_);
 }
