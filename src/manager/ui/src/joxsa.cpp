@@ -2,7 +2,7 @@
 
 #include "diagnostics_sequence_p.h"
 #include "native_window_p.h"
-#include "placeholders/pages_p.h"
+#include <manager_ui/manage_page.h>
 #include "placeholders/tools_p.h"
 
 #include <manager_ui/plugin_selector.h>
@@ -507,7 +507,7 @@ void JOXSA::onClose(wxCloseEvent& event)
 {
     if (managerPage_ != nullptr && managerPage_->isSessionOpen()) {
         if (managerPage_->isSessionModified() && manageHost_ != nullptr) {
-            managerPage_->pendingClose = true;
+            managerPage_->setPendingClose(true);
             managerPage_->showPluginHost(false);
             manageHost_->holder().showSaveConfirmation(managerPage_->getSessionName());
             if (event.CanVeto()) {
