@@ -1,5 +1,7 @@
 #include <bridge/slint_midi_dialog.h>
 
+#include <bridge/window_libraries.h>
+
 #include <bridge/midi_mapping_bridge.h>
 
 #include <core/logger/log.h>
@@ -39,7 +41,7 @@ void SlintMidiDialog::createHost()
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     host_ = new SlintMidiMappingHost(this, wxID_ANY, wxDefaultPosition, wxDefaultSize);
     host_->setMidiMappingApp(mappingApp_.get());
-    host_->setFactory(&createMidiMappingWindow);
+    host_->setFactory(processWindowFactories().midiMapping);
     sizer->Add(host_, 1, wxEXPAND);
     SetSizer(sizer);
     Layout();

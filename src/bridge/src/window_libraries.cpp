@@ -89,4 +89,10 @@ WindowFactories loadWindowFactories(const std::vector<std::string>& libraries)
     return factories;
 }
 
+const WindowFactories& processWindowFactories()
+{
+    static const WindowFactories factories = loadWindowFactories(defaultWindowLibraries());
+    return factories;
+}
+
 } // namespace JOX

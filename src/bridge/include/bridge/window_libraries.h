@@ -32,4 +32,8 @@ std::vector<std::string> defaultWindowLibraries();
 /// are freed by their own code. UI thread, at start-up.
 WindowFactories loadWindowFactories(const std::vector<std::string>& libraries);
 
+/// The factories of `defaultWindowLibraries()`, loaded by the first call and
+/// kept for the process. UI thread.
+const WindowFactories& processWindowFactories();
+
 } // namespace JOX

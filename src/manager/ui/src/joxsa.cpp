@@ -103,14 +103,9 @@ std::string fileTime(const std::string& path)
 
 constexpr const char* workspaceWildcard = "JOX Project (*.joxp)|*.joxp";
 
-
-/// The UI libraries are loaded once per process, by the first frame; a
-/// factory they do not provide stays null and its page shows nothing.
-const WindowFactories& windowFactories()
-{
-    static const WindowFactories factories = loadWindowFactories(defaultWindowLibraries());
-    return factories;
-}
+/// A factory the UI libraries do not provide stays null and its page shows
+/// nothing.
+const WindowFactories& windowFactories() { return processWindowFactories(); }
 } // namespace
 
 JOXSA::JOXSA(const wxString& title, int startMode, int adminLevel, const std::string& projectPath,
@@ -262,6 +257,7 @@ void JOXSA::buildManageContainer()
     manageContainer_ = makeContainer(this);
     manageHost_ = new SlintManageHost(manageContainer_, wxID_ANY, wxDefaultPosition, wxDefaultSize);
     manageHost_->setFactory(windowFactories().manage);
+    manageHost_->setManageApp(managerPage_);
     pluginPanel_ = makeContainer(manageContainer_);
     pluginPanel_->Hide();
     managerPage_->setHostWindows(pluginPanel_, manageHost_);

@@ -5,6 +5,10 @@
 #include <manager_ui/plugin_window_frame.h>
 #include <manager_ui/wx_run_loop.h>
 
+#include <bridge/manage_midi_poll.h>
+#include <bridge/slint_midi_dialog.h>
+
+#include <core/connection/connection_entry.h>
 #include <core/file/config_keys.h>
 #include <core/file/config_reader.h>
 #include <core/file/file_helpers.h>
@@ -166,20 +170,8 @@ void JOXSAManager::runOncePerSecond()
 
 void JOXSAManager::pollMidi()
 {
-    std::deque<JOXMidiEvent> events = midi_->pollEvents();
-    if (events.empty())
-        return;
-    // One event per tick: what a controller sends in a burst must not load
-    // several sessions one after the other.
-    const JOXMidiEvent& event = events.front();
-    if (event.getConfigType() == JOXMidiConfig::typeWorkspace) {
-        if (fileExists(event.getPresetPath()))
-            (void)loadSession(event.getPresetPath());
-        else
-            JOX_LOG(LogLevel::Error, "Can't load session from MIDI mapping - session file doesn't exist!");
-    } else if (event.getConfigType() == JOXMidiConfig::typeParameter) {
-        plugins_.setParameterFromMidi(event.getElementId(), event.getParameterId(), event.getValue());
-    }
+    PluginManagerMidiTarget target(plugins_, [this](const std::string& path) { (void)loadSession(path); });
+    applyFirstMidiEvent(midi_->pollEvents(), target);
 }
 
 void JOXSAManager::refreshHeaderStatus()
@@ -235,14 +227,29 @@ void JOXSAManager::changeMidiElementId(std::uint32_t oldId, std::uint32_t newId)
 
 void JOXSAManager::openMidiMapping()
 {
-    // The mapping dialog comes with the window bridge; the engine's table
-    // stays as it is until then.
-    JOX_LOG(LogLevel::Info, "JOXSAManager: MIDI workspace mapping asked for; no dialog in this build");
+    const std::uint32_t selected = getSelectedDeviceId();
+    const bool dark = selected != noDevice && isDarkUnit(selected);
+    runMidiDialog(dark, [](SlintMidiDialog& dialog) { dialog.openWorkspaceMapping(); });
 }
 
 void JOXSAManager::openMidiMappingFor(std::uint32_t id)
 {
-    JOX_LOG(LogLevel::Info, "JOXSAManager: MIDI mapping of " << id << " asked for; no dialog in this build");
+    runMidiDialog(isDarkUnit(id), [id](SlintMidiDialog& dialog) { dialog.openParameterMapping(id); });
+}
+
+void JOXSAManager::runMidiDialog(bool darkPlugin, const std::function<void(SlintMidiDialog&)>& open)
+{
+    wxWindow* top = parentWindow_ != nullptr ? wxGetTopLevelParent(parentWindow_) : nullptr;
+    auto dialog = std::make_unique<SlintMidiDialog>(top, midi_.get(), this, darkPlugin);
+    open(*dialog);
+    dialog->ShowModal();
+}
+
+bool JOXSAManager::isDarkUnit(std::uint32_t id)
+{
+    std::shared_ptr<ConnectionEntry> entry;
+    return connections_ != nullptr && connections_->getConnectionEntry(entry, id) && entry &&
+           isDarkPluginType(entry->getHWType());
 }
 
 bool JOXSAManager::isDarkPluginType(std::uint16_t hwType)

@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -39,6 +40,7 @@ class IConnectionManager;
 class IJOXManageWindow;
 class JOXMidiManager;
 class PluginWindowFrame;
+class SlintMidiDialog;
 class WxRunLoop;
 
 /// Saved main-window geometry; -1 and 0 when nothing was saved.
@@ -178,6 +180,10 @@ private:
     void runOncePerSecond();
     void addSessionUnits(bool mirrorStart);
     void pollMidi();
+    /// The unit is known to the connection manager and its plug-in is dark.
+    bool isDarkUnit(std::uint32_t id);
+    /// The MIDI mapping dialog, opened by `open` and shown modally.
+    void runMidiDialog(bool darkPlugin, const std::function<void(SlintMidiDialog&)>& open);
     void refreshHeaderStatus();
     bool createSession(const std::string& path, bool defaultMode, bool autoAdd, bool autoConnect);
     bool readSession(const std::string& path);
