@@ -8,6 +8,7 @@
 // Units are simulated in this process. Not a test: a look at the windows.
 #include "editor_pictures.h"
 
+#include <manager_factory_pages/page_description.h>
 #include <manager_ui/controls/jox_custom_check_box.h>
 #include <manager_ui/controls/jox_custom_dropdown.h>
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
@@ -155,8 +156,8 @@ private:
         ExitMainLoop();
     }
 
-    /// The configuration page in admin mode: the ADVANCED pages of a Tolvi,
-    /// a vt54 and a vtMeldra, the DEFAULT panels of a vtPoskal and a vtRandel.
+    /// The configuration page in admin mode: the ADVANCED page of every
+    /// model after a read, the DEFAULT panels of a vtPoskal and a vtRandel.
     void unitPages(JOX::JOXSA* frame)
     {
         auto* window = new wxFrame(nullptr, wxID_ANY, "Unit properties", wxDefaultPosition, wxSize(1280, 1000));
@@ -170,12 +171,20 @@ private:
         struct Shown {
             std::uint32_t id;
             bool advanced;
-            const char* name;
+            std::string name;
         };
-        for (const Shown& shown : {Shown{1002, true, "unit_advanced_tolvi"}, Shown{2017, true, "unit_advanced_vt54"},
-                                   Shown{2020, true, "unit_advanced_vtmeldra"},
-                                   Shown{2019, false, "unit_default_vtposkal"},
-                                   Shown{2012, false, "unit_default_vtrandel"}}) {
+        std::vector<Shown> shownUnits;
+        // (unit, hardware type) of every model with a factory page.
+        const std::pair<std::uint32_t, std::uint16_t> models[] = {
+            {2102, 2},  {1002, 3},  {2105, 5},  {2108, 8},  {2109, 9},  {2111, 11}, {2012, 12}, {1003, 13},
+            {2115, 15}, {2116, 16}, {2017, 17}, {2118, 18}, {2019, 19}, {2020, 20}, {2002, 24}};
+        for (const auto& [id, hwType] : models) {
+            if (const JOX::FactoryPages::PageDescription* description = JOX::FactoryPages::pageFor(hwType))
+                shownUnits.push_back({id, true, "unit_advanced_" + wxString(description->model).Lower().ToStdString()});
+        }
+        shownUnits.push_back({2019, false, "unit_default_vtposkal"});
+        shownUnits.push_back({2012, false, "unit_default_vtrandel"});
+        for (const Shown& shown : shownUnits) {
             if (!page->deviceList()->selectElementId(shown.id))
                 continue;
             page->RefreshProperties(page->deviceList()->getSelection());
@@ -336,7 +345,11 @@ int main(int argc, char** argv)
                            "unit id=1002 type=3 parent=1000 slot=1\nunit id=1003 type=13 parent=1000 slot=2\n"
                            "unit id=2002 type=24 slot=252\nunit id=2017 type=17 slot=252\n"
                            "unit id=2020 type=20 slot=252\nunit id=2019 type=19 slot=252\n"
-                           "unit id=2012 type=12 slot=252\n";
+                           "unit id=2012 type=12 slot=252\nunit id=2102 type=2 slot=252\n"
+                           "unit id=2105 type=5 slot=252\nunit id=2108 type=8 slot=252\n"
+                           "unit id=2109 type=9 slot=252\nunit id=2111 type=11 slot=252\n"
+                           "unit id=2115 type=15 slot=252\nunit id=2116 type=16 slot=252\n"
+                           "unit id=2118 type=18 slot=252\n";
     if (!JOX::VexoContextExt::configure(options))
         std::fprintf(stderr, "warning: the unit runtime keeps its earlier mode\n");
     wxApp::SetInstance(new Gallery);

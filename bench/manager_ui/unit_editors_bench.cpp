@@ -1,5 +1,5 @@
 // The unit properties panel with its editors: building it (every factory
-// page, about 1,600 fields, and every default-settings row); showing a vt54
+// page, about 1,160 fields, and every default-settings row); showing a vt54
 // and a vtMeldra unit (Update until the panel is thawed, all channels read);
 // one edited channel of a vtMeldra sent. The units are served by the
 // simulated service (vexo_service_sim, started as a process beside the

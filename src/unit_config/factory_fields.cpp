@@ -125,7 +125,7 @@ ChannelEntries buildChannelEntries(const FactoryShape& shape, std::span<const Fi
             out.refused.push_back({p, FieldRefusal::NotANumber, parsed.error, 0});
             continue;
         }
-        if (!appendValue(shape, p, parsed.value, out)) {
+        if (parsed.value < field.min || parsed.value > field.max || !appendValue(shape, p, parsed.value, out)) {
             out.refused.push_back({p, FieldRefusal::TooLarge, DecimalError::None, parsed.value});
             continue;
         }

@@ -28,24 +28,24 @@ using vexo::test::pumpUntil;
 using Bytes = std::vector<std::uint8_t>;
 
 /// One simulated unit of every model with a factory page; the last field of
-/// its last channel holds -5 (a Tolvi also holds 300 in its pair), and a
-/// chassis with two switch items.
+/// its last channel holds -5, and so does the last field each page shows (a
+/// Tolvi also holds 300 in its pair), and a chassis with two switch items.
 const char* const everyModel = "restart-delay-ms 300\n"
                                "unit id=1000 type=1 switches=0:2:1,1:7:1,0:1:0\n"
                                "unit id=3002 type=2 factory=1:29:-5\n"
-                               "unit id=3003 type=3 factory=0:57:-5,0:10:44,0:11:1\n"
-                               "unit id=3005 type=5 factory=0:4:1\n"
-                               "unit id=3008 type=8 factory=0:1:-5\n"
+                               "unit id=3003 type=3 factory=0:57:-5,0:10:44,0:11:1,0:56:-5\n"
+                               "unit id=3005 type=5 factory=0:4:1,0:3:1\n"
+                               "unit id=3008 type=8 factory=0:1:-5,0:0:-5\n"
                                "unit id=3009 type=9 factory=1:9:-5\n"
                                "unit id=3011 type=11 factory=15:1:-5\n"
                                "unit id=3012 type=12 factory=1:11:-5,0:9:0,0:10:1\n"
                                "unit id=3013 type=13 factory=0:23:-5,0:8:2 adc=123\n"
-                               "unit id=3015 type=15 factory=0:37:-5,0:19:44,0:20:1\n"
+                               "unit id=3015 type=15 factory=0:37:-5,0:19:44,0:20:1,0:36:-5\n"
                                "unit id=3016 type=16 factory=1:23:-5,0:23:2\n"
-                               "unit id=3017 type=17 factory=1:127:-5\n"
+                               "unit id=3017 type=17 factory=1:127:-5,0:125:-5\n"
                                "unit id=3018 type=18 factory=0:6:-5\n"
                                "unit id=3019 type=19 factory=1:29:-5,0:1:4,0:27:0,0:29:1\n"
-                               "unit id=3020 type=20 factory=15:32:-5,0:24:-1\n"
+                               "unit id=3020 type=20 factory=15:32:-5,0:24:-1,15:1:-5\n"
                                "unit id=3024 type=24 factory=0:1:-5\n"
                                "unit id=3103 type=3 factory=0:10:44,0:11:1 entries=reverse\n";
 constexpr std::size_t everyModelUnits = 17;
@@ -90,24 +90,26 @@ protected:
 struct ModelCase {
     std::uint32_t id;
     std::uint16_t hwType;
-    unsigned channels;
-    unsigned params;
     bool wide;
-    bool changedOnly;
-    const char* lastField = "-5"; ///< the last field of the last channel after the read
+    std::uint8_t channel;     ///< the shown field that holds -5 after the read, and is edited
+    std::uint8_t param;
+    unsigned entries;         ///< what the edited channel's frame carries
+    const char* read = "-5";
 };
 
 TEST_F(UnitEditorsTest, EveryModelReadsItsUnitAndSendsOneFrameForTheEditedChannel)
 {
     openAdmin();
-    const ModelCase cases[] = {{3002, 2, 2, 30, false, false},  {3003, 3, 1, 58, false, false},
-                               {3005, 5, 1, 5, false, false, "1"},   {3008, 8, 1, 2, false, false},
-                               {3009, 9, 2, 10, false, false},  {3011, 11, 16, 2, true, false},
-                               {3012, 12, 2, 12, false, false}, {3013, 13, 1, 24, false, false},
-                               {3015, 15, 1, 38, false, false}, {3016, 16, 2, 24, false, false},
-                               {3017, 17, 2, 128, false, true}, {3018, 18, 1, 7, false, false},
-                               {3019, 19, 2, 30, false, false}, {3020, 20, 16, 33, true, true},
-                               {3024, 24, 1, 2, false, false}};
+    // Entries: every enabled field of the channel (a pair counts twice), or
+    // only the edited one for the models that send edited fields only.
+    const ModelCase cases[] = {{3002, 2, false, 1, 29, 28},       {3003, 3, false, 0, 56, 55},
+                               {3005, 5, false, 0, 3, 4, "1"},    {3008, 8, false, 0, 0, 1},
+                               {3009, 9, false, 1, 9, 10},        {3011, 11, true, 15, 1, 2},
+                               {3012, 12, false, 1, 11, 6},       {3013, 13, false, 0, 23, 24},
+                               {3015, 15, false, 0, 36, 36},      {3016, 16, false, 1, 23, 24},
+                               {3017, 17, false, 0, 125, 1},      {3018, 18, false, 0, 6, 7},
+                               {3019, 19, false, 1, 29, 30},      {3020, 20, true, 15, 1, 1},
+                               {3024, 24, false, 0, 1, 1}};
     for (const ModelCase& c : cases) {
         SCOPED_TRACE("unit " + std::to_string(c.id));
         selectUnit(c.id);
@@ -115,18 +117,12 @@ TEST_F(UnitEditorsTest, EveryModelReadsItsUnitAndSendsOneFrameForTheEditedChanne
         ASSERT_NE(editor, nullptr);
         EXPECT_TRUE(editor->attached);
         EXPECT_EQ(editor->elementId, c.id);
-        const auto last = static_cast<std::uint8_t>(c.channels - 1);
-        EXPECT_EQ(editor->field(last, static_cast<std::uint8_t>(c.params - 1))->GetValue(), c.lastField);
-        // A Tolvi's field 7 shows what the unit pushed (0 before any push),
-        // which may differ from what was read.
-        const bool pushedField = c.hwType == TolviConfig::HardwareType;
-        if (!pushedField) {
-            EXPECT_FALSE(editor->isModified());
-        }
+        EXPECT_EQ(editor->field(c.channel, c.param)->GetValue(), c.read);
+        EXPECT_FALSE(editor->isModified());
 
         const std::size_t before = writesOf(c.id).size();
-        // No model's generated value at parameter 0 is -99.
-        edit(editor->field(last, 0), "-99");
+        // No model's generated value is -99.
+        edit(editor->field(c.channel, c.param), "-99");
         EXPECT_TRUE(editor->isModified());
         applyAndWait(c.id, before + 1);
         const auto frames = writesOf(c.id);
@@ -134,17 +130,14 @@ TEST_F(UnitEditorsTest, EveryModelReadsItsUnitAndSendsOneFrameForTheEditedChanne
         const Bytes& frame = frames.back();
         const Bytes payload = payloadOf(frame);
         ASSERT_GE(payload.size(), 4u);
-        EXPECT_EQ(payload[0], last);
+        EXPECT_EQ(payload[0], c.channel);
         EXPECT_EQ(payload[1], c.wide ? 60 : 49);
-        const unsigned entries = c.changedOnly ? 1 : c.params;
-        EXPECT_EQ(payload[2], entries);
-        EXPECT_EQ(frame[2] | (frame[3] << 8), 4 + (c.wide ? 3 : 2) * entries);
+        EXPECT_EQ(payload[2], c.entries);
+        EXPECT_EQ(frame[2] | (frame[3] << 8), 4 + (c.wide ? 3 : 2) * c.entries);
         // APPLY shows the unit again: the field holds what the unit stored.
-        EXPECT_TRUE(pumpUntil([&] { return editor->rememberedValue(last, 0) == "-99"; }));
-        EXPECT_EQ(editor->field(last, 0)->GetValue(), "-99");
-        if (!pushedField) {
-            EXPECT_FALSE(editor->isModified());
-        }
+        EXPECT_TRUE(pumpUntil([&] { return editor->rememberedValue(c.channel, c.param) == "-99"; }));
+        EXPECT_EQ(editor->field(c.channel, c.param)->GetValue(), "-99");
+        EXPECT_FALSE(editor->isModified());
     }
 }
 
@@ -186,7 +179,7 @@ TEST_F(UnitEditorsTest, ValuesAFieldCannotHoldAreRefusedAndMarked)
     applyAndWait(3005, before + 1);
     const Bytes payload = payloadOf(writesOf(3005).back());
     ASSERT_GE(payload.size(), 4u);
-    EXPECT_EQ(payload[2], 4) << "four of the five fields";
+    EXPECT_EQ(payload[2], 3) << "the other three fields the page shows";
     for (std::size_t i = 4; i < payload.size(); i += 2)
         EXPECT_NE(payload[i], 0) << "parameter 0 is not sent";
     EXPECT_EQ(fennik.lastRefused(), (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{0, 0}}));
@@ -195,11 +188,11 @@ TEST_F(UnitEditorsTest, ValuesAFieldCannotHoldAreRefusedAndMarked)
     selectUnit(3020);
     DefaultHWConfigBase& meldra = editors().vtMeldra;
     const std::size_t meldraBefore = writesOf(3020).size();
-    edit(meldra.field(4, 2), "70000");
+    edit(meldra.field(1, 2), "70000");
     meldra.sendChangedParameters(frame_->connectionManager(), 3020);
     pumpFor(std::chrono::milliseconds(300));
     EXPECT_EQ(writesOf(3020).size(), meldraBefore);
-    EXPECT_EQ(meldra.field(4, 2)->GetForegroundColour(), wxColour(255, 0, 0));
+    EXPECT_EQ(meldra.field(1, 2)->GetForegroundColour(), wxColour(255, 0, 0));
     EXPECT_TRUE(meldra.isModified()) << "a send leaves the page modified until the next read";
 }
 
@@ -224,7 +217,7 @@ TEST_F(UnitEditorsTest, UnitSwitchesAreRememberedPerUnitAndSentThroughTheElement
     EXPECT_TRUE(vt54.unitSwitches().at(0)->GetValue()) << "the switch state sent to this unit";
     EXPECT_FALSE(vt54.unitSwitches().at(1)->GetValue());
 
-    // A meter calibration value goes out at once as one type-76 frame.
+    // One parameter change goes out at once as one type-76 frame.
     const std::size_t changes = framesOf(3017, 76).size();
     vt54.sendParamChange(5, 200);
     ASSERT_TRUE(pumpUntil([&] { return framesOf(3017, 76).size() == changes + 1; }));
@@ -272,7 +265,7 @@ TEST_F(UnitEditorsTest, WithoutAdminModeNothingIsReadOrSent)
     // Turning administration mode on shows the unit again, now read.
     properties()->setAdminMode(true);
     EXPECT_TRUE(fennik.attached);
-    EXPECT_EQ(fennik.field(0, 4)->GetValue(), "1");
+    EXPECT_EQ(fennik.field(0, 3)->GetValue(), "1");
     EXPECT_FALSE(fennik.isModified());
 }
 
@@ -379,7 +372,7 @@ TEST_F(UnitEditorsTest, PushedValuesReachTheFieldsThroughTheTimerOnly)
     ASSERT_TRUE(tolvi.listening());
     ASSERT_TRUE(SimulationControl::announce(3003, 59, {53, 0, 120}));
     EXPECT_TRUE(pumpUntil([&] { return tolvi.field(0, 7)->GetValue() == "120"; }));
-    EXPECT_TRUE(tolvi.isModified()) << "a pushed value that differs from the read one";
+    EXPECT_FALSE(tolvi.isModified()) << "the monitor shows a pushed value, not a parameter: never compared";
     for (const Bytes& ignored : {Bytes{52, 0, 9}, Bytes{53}, Bytes{}}) {
         ASSERT_TRUE(SimulationControl::announce(3003, 59, ignored));
         pumpFor(std::chrono::milliseconds(150));

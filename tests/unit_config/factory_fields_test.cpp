@@ -110,6 +110,8 @@ struct RangeCase {
     const char* text;
     bool refused;
     int sent; ///< the first entry's value when not refused
+    std::int64_t min = INT64_MIN; ///< the field's own narrowed range
+    std::int64_t max = INT64_MAX;
     friend void PrintTo(const RangeCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -120,7 +122,10 @@ TEST_P(FieldRange, AValueTheFieldCannotHoldIsRefusedLikeANonNumber)
     const RangeCase& c = GetParam();
     FactoryShape shape = c.wide ? FactoryShape::make(1, 14, true, true) : tolviLike();
     shape.sendChangedOnly = true;
-    const auto list = buildChannelEntries(shape, fields(14, {{c.param, c.text}}));
+    std::vector<FieldState> states = fields(14, {{c.param, c.text}});
+    states[c.param].min = c.min;
+    states[c.param].max = c.max;
+    const auto list = buildChannelEntries(shape, states);
     if (c.refused) {
         ASSERT_EQ(list.refused.size(), 1u);
         EXPECT_EQ(list.refused[0].param, c.param);
@@ -150,7 +155,13 @@ INSTANTIATE_TEST_SUITE_P(
                     RangeCase{"WideHoldsMinus32768", true, 3, "-32768", false, -32768},
                     RangeCase{"WideHolds65535AsMinus1", true, 3, "65535", false, -1},
                     RangeCase{"WideRefuses70000", true, 3, "70000", true, 0},
-                    RangeCase{"WideRefusesOutOfInt32", true, 3, "99999999999", true, 0}),
+                    RangeCase{"WideRefusesOutOfInt32", true, 3, "99999999999", true, 0},
+                    RangeCase{"SignedByteFieldRefuses200", false, 3, "200", true, 0, -128, 127},
+                    RangeCase{"SignedByteFieldHolds127", false, 3, "127", false, 127, -128, 127},
+                    RangeCase{"SignedByteFieldHoldsMinus128", false, 3, "-128", false, 128, -128, 127},
+                    RangeCase{"PairHoldsMinus1", false, 10, "-1", false, 255},
+                    RangeCase{"UnsignedPairRefusesMinus1", false, 10, "-1", true, 0, 0, 65535},
+                    RangeCase{"UnsignedPairHolds65535", false, 10, "65535", false, 255, 0, 65535}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChannelEntries, ChangedOnlyModelsSendOnlyEditedFields)

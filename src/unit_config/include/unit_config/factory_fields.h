@@ -11,6 +11,7 @@
 #include <unit/param_list.h>
 
 #include <cstdint>
+#include <climits>
 #include <optional>
 #include <span>
 #include <string>
@@ -69,6 +70,11 @@ struct FieldState {
     bool enabled = false;     ///< takes part (itself and its parents enabled)
     std::string text;         ///< the field's text
     std::string remembered;   ///< the text last read from the unit
+    /// The numbers the page lets this field send, within what the field can
+    /// hold (a page narrows it where the unit takes less than a byte or a
+    /// pair); outside them the text is refused.
+    std::int64_t min = INT64_MIN;
+    std::int64_t max = INT64_MAX;
 };
 
 /// Why a field's text was left out of a send.
@@ -103,7 +109,8 @@ std::optional<std::uint8_t> firstModifiedField(std::span<const FieldState> field
 /// Builds the entry list of one channel from its P fields: disabled fields
 /// and the high half of a pair are skipped; with `sendChangedOnly` unchanged
 /// fields too; a text that is no number or that the field cannot hold is
-/// refused (listed, left out). A pair sends {p, low byte} and {p + 1, high
+/// refused (listed, left out), and so is one outside the field's own
+/// min..max (TooLarge). A pair sends {p, low byte} and {p + 1, high
 /// byte}; an 8-bit field its low byte; a 16-bit field the value as i16.
 ChannelEntries buildChannelEntries(const FactoryShape& shape, std::span<const FieldState> fields);
 

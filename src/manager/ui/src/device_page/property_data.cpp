@@ -208,6 +208,8 @@ void PropertyData::createFieldPanels()
     advancedPanel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxTAB_TRAVERSAL);
     advancedPanel_->SetBackgroundColour(JOXColours::panelBackground());
     advancedPanel_->SetForegroundColour(JOXColours::textPrimary());
+    // The factory pages' labels and fields take the panel's font.
+    advancedPanel_->SetFont(JOXHelper::makeFont(8, JOXHelper::FACE_INTER, 400));
     advancedPanel_->SetBackgroundStyle(wxBG_STYLE_PAINT);
     advancedPanel_->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
         wxAutoBufferedPaintDC dc(advancedPanel_);
@@ -437,7 +439,7 @@ void PropertyData::createDefaultEditors()
 void PropertyData::buildFactoryPages(IConnectionManager* manager)
 {
     // vt54's page reads the second administration level while it is built.
-    editors_->vt54.adminLevel2 = hiddenAdminMode_;
+    editors_->vt54.hiddenAdminMode = hiddenAdminMode_;
     for (DefaultHWConfigBase* editor : editors_->buildOrder()) {
         editor->adminMode = adminMode_;
         editor->setConnectionManager(manager);

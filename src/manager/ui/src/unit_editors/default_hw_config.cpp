@@ -1,6 +1,6 @@
 #include <manager_ui/unit_editors/default_hw_config.h>
 
-#include "page_builder_p.h"
+#include "factory_page_builder_p.h"
 
 #include <manager_ui/controls/jox_custom_check_box.h>
 #include <manager_ui/jox_colours.h>
@@ -17,6 +17,8 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include <tuple>
+
 namespace JOX {
 
 void HWConfigCommon::reset()
@@ -29,7 +31,8 @@ void HWConfigCommon::reset()
 
 DefaultHWConfigBase::DefaultHWConfigBase(std::uint16_t hwType, std::uint8_t channels, std::uint8_t params)
     : hwType_(hwType), shape_(FactoryShape::make(channels, params, false, false)),
-      fields_(std::size_t{channels} * params, nullptr), remembered_(std::size_t{channels} * params)
+      fields_(std::size_t{channels} * params, nullptr), remembered_(std::size_t{channels} * params),
+      ranges_(std::size_t{channels} * params, {INT64_MIN, INT64_MAX})
 {
 }
 
@@ -65,17 +68,16 @@ const std::string& DefaultHWConfigBase::rememberedValue(std::uint8_t channel, st
 
 wxSizer* DefaultHWConfigBase::buildPage(wxWindow* parent)
 {
-    beginPage(parent);
-    wxSizer* page = FactoryPageBuilder::build(*this, hwType_, parent);
-    buildExtras(parent, page);
-    finishPage(page);
-    return page;
-}
-
-void DefaultHWConfigBase::beginPage(wxWindow* parent)
-{
     pageBuilt_ = false;
     parentWindow_ = parent;
+    const FactoryPages::PageDescription* description = FactoryPages::pageFor(hwType_);
+    if (description == nullptr || description->channels != shape_.channels || description->params != shape_.params) {
+        JOX_LOG(LogLevel::Error, "No factory page of hardware type " << hwType_ << " fits its editor");
+        return nullptr;
+    }
+    pageSizer = FactoryPageBuilder::build(*this, *description, parent);
+    pageBuilt_ = true;
+    return pageSizer;
 }
 
 void DefaultHWConfigBase::setField(std::uint8_t channel, std::uint8_t param, wxTextCtrl* field)
@@ -84,18 +86,16 @@ void DefaultHWConfigBase::setField(std::uint8_t channel, std::uint8_t param, wxT
         fields_[std::size_t{channel} * shape_.params + param] = field;
 }
 
+void DefaultHWConfigBase::setFieldRange(std::uint8_t channel, std::uint8_t param, std::int64_t min, std::int64_t max)
+{
+    if (channel < shape_.channels && param < shape_.params)
+        ranges_[std::size_t{channel} * shape_.params + param] = {min, max};
+}
+
 void DefaultHWConfigBase::addUnitSwitch(std::uint16_t key, JOXCustomCheckBox* box)
 {
     switches_[key] = box;
 }
-
-void DefaultHWConfigBase::finishPage(wxSizer* sizer)
-{
-    pageSizer = sizer;
-    pageBuilt_ = true;
-}
-
-void DefaultHWConfigBase::buildExtras(wxWindow*, wxSizer*) {}
 
 std::vector<FieldState> DefaultHWConfigBase::channelState(std::uint8_t channel) const
 {
@@ -107,6 +107,7 @@ std::vector<FieldState> DefaultHWConfigBase::channelState(std::uint8_t channel) 
         if (f != nullptr)
             state[p].text = f->GetValue().ToStdString();
         state[p].remembered = rememberedValue(channel, p);
+        std::tie(state[p].min, state[p].max) = ranges_[std::size_t{channel} * shape_.params + p];
     }
     return state;
 }

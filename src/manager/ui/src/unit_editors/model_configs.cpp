@@ -2,6 +2,8 @@
 
 #include <manager_ui/jox_colours.h>
 
+#include "factory_page_builder_p.h"
+
 #include <runtime/iconnection_manager.h>
 
 #include <unit/message_type.h>
@@ -99,6 +101,14 @@ void TolviConfig::readFromUnit(IConnectionManager* manager, std::uint32_t id)
     listeningOn_ = listenForReports(connectionManager_, id, this, element_);
 }
 
+void TolviConfig::onPageHook(const PageHook& hook)
+{
+    // The monitor field shows what the unit pushes once a unit is read; a
+    // freshly built page refers to no unit yet.
+    if (hook.hook == FactoryPages::Hook::TolviMonitor)
+        element_.reset();
+}
+
 void TolviConfig::onReply(std::shared_ptr<IReplyMessage> reply)
 {
     if (!reply)
@@ -192,8 +202,11 @@ void PlixConfig::setDefaults()
             f->SetValue(text);
 }
 
-void PlixConfig::buildExtras(wxWindow* parent, wxSizer* page)
+void PlixConfig::onPageHook(const PageHook& hook)
 {
+    if (hook.hook != FactoryPages::Hook::PlixControls || hook.sizer == nullptr)
+        return;
+    wxWindow* parent = hook.parent;
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     auto* label = new wxStaticText(parent, wxID_ANY, "ADC VALUE");
     label->SetForegroundColour(JOXColours::textPrimary());
@@ -204,8 +217,7 @@ void PlixConfig::buildExtras(wxWindow* parent, wxSizer* page)
     row->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     row->Add(receivedValueLabel_, 0, wxRIGHT, 16);
     row->Add(setDefault, 0);
-    page->Add(row, 0, wxTOP, 10);
-    page->ShowItems(false);
+    hook.sizer->Add(row, hook.item.proportion, FactoryPageBuilder::sizerFlags(hook.item.flags), hook.item.border);
 }
 
 // vt54, vtMeldra, vtPoskal ----------------------------------------------------
@@ -223,6 +235,82 @@ void vt54Config::sendParamChange(std::uint8_t param, std::uint8_t value)
     ParamChangeMsg message(0xFFFC, elementId, param, value);
     message.setMessageType(76);
     (void)proxy->send(message);
+}
+
+void vt54Config::onPageHook(const PageHook& hook)
+{
+    if (!hiddenAdminMode)
+        return;
+    if (hook.hook == FactoryPages::Hook::Vt54FocusSends)
+        bindFocusSends();
+    else if (hook.hook == FactoryPages::Hook::Vt54DigitalSignature && hook.sizer != nullptr)
+        addDigitalSignature(hook);
+}
+
+void vt54Config::bindFocusSends()
+{
+    struct Span {
+        std::uint8_t first;
+        std::uint8_t last;
+        std::uint8_t rowLength; ///< 0: the field's own parameter is captured
+        void (vt54Config::*handler)(std::uint8_t);
+    };
+    static constexpr Span spans[] = {{36, 66, 0, &vt54Config::onLinkOnShiftFocus},
+                                     {95, 125, 0, &vt54Config::onLinkOffShiftFocus},
+                                     {67, 80, 7, &vt54Config::onVcaInputRangeFocus},
+                                     {81, 94, 7, &vt54Config::onVcaOutputRangeFocus}};
+    for (const Span& span : spans) {
+        for (int p = span.first; p <= span.last; ++p) {
+            // Both channel rows of a VCA block stand for the same ranges.
+            const auto captured =
+                static_cast<std::uint8_t>(span.rowLength == 0 ? p : span.first + (p - span.first) % span.rowLength);
+            wxTextCtrl* f = field(0, static_cast<std::uint8_t>(p));
+            if (f == nullptr)
+                continue;
+            f->Bind(wxEVT_SET_FOCUS, [this, handler = span.handler, captured](wxFocusEvent& event) {
+                (this->*handler)(captured);
+                event.Skip();
+            });
+        }
+    }
+}
+
+void vt54Config::addDigitalSignature(const PageHook& hook)
+{
+    wxTextCtrl* signature = field(0, 126);
+    if (signature == nullptr)
+        return;
+    auto* grid = new wxFlexGridSizer(1, 2, 7, 1);
+    auto* label = new wxStaticText(hook.parent, wxID_ANY, "DIGITAL SIGNATURE: ", wxDefaultPosition, wxDefaultSize, 0,
+                                   "staticText");
+    label->SetForegroundColour(JOXColours::textPrimary());
+    grid->Add(label, 1, wxALIGN_CENTER_HORIZONTAL | wxLEFT, 40);
+    signature->Show();
+    grid->Add(signature, 1, wxLEFT, 30);
+    hook.sizer->Add(grid, hook.item.proportion, FactoryPageBuilder::sizerFlags(hook.item.flags), hook.item.border);
+}
+
+void vt54Config::onLinkOnShiftFocus(std::uint8_t param)
+{
+    sendParamChange(9, 1);
+    sendParamChange(6, static_cast<std::uint8_t>(param - 36));
+}
+
+void vt54Config::onLinkOffShiftFocus(std::uint8_t param)
+{
+    sendParamChange(9, 0);
+    sendParamChange(6, static_cast<std::uint8_t>(param - 95));
+}
+
+void vt54Config::onVcaInputRangeFocus(std::uint8_t param)
+{
+    sendParamChange(1, vcaRangeSetpoints[(param - 67) % 7]);
+}
+
+void vt54Config::onVcaOutputRangeFocus(std::uint8_t param)
+{
+    sendParamChange(1, 88);
+    sendParamChange(2, vcaRangeSetpoints[(param - 81) % 7]);
 }
 
 vtMeldraConfig::vtMeldraConfig() : DefaultHWConfig<16, 33>(HardwareType)

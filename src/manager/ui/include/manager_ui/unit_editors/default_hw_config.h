@@ -8,6 +8,7 @@
 // unit_config's (<unit_config/factory_fields.h>); these classes keep the
 // windows. UI thread only, except where a model class says otherwise.
 
+#include <manager_factory_pages/page_description.h>
 #include <runtime/iupdate_listener.h>
 #include <unit_config/factory_fields.h>
 
@@ -41,6 +42,15 @@ public:
     wxSizer* pageSizer = nullptr;
     bool attached = false;
     std::uint32_t elementId = NoElement;
+};
+
+/// Where a page's hook acts: the page's parent, and for a hook placed in the
+/// layout the sizer and item it fills (null for a page-wide hook).
+struct PageHook {
+    FactoryPages::Hook hook;
+    wxWindow* parent = nullptr;
+    wxSizer* sizer = nullptr;
+    FactoryPages::Item item;
 };
 
 /// The editor of one model, independent of C and P (the template below fixes
@@ -83,21 +93,23 @@ public:
     /// hold its text (also marked red).
     const std::vector<std::pair<std::uint8_t, std::uint8_t>>& lastRefused() const { return lastRefused_; }
 
-    /// Builds the model's page on `parent` (the ADVANCED panel) and returns
-    /// its sizer.
+    /// Builds the model's page on `parent` (the ADVANCED panel) from its
+    /// description and returns its sizer.
     wxSizer* buildPage(wxWindow* parent);
+    wxWindow* parentWindow() const { return parentWindow_; }
 
-    // What a page builder fills (the interim builder of unit_editors/).
-    void beginPage(wxWindow* parent);
+    // What the page builder fills.
     void setField(std::uint8_t channel, std::uint8_t param, wxTextCtrl* field);
+    /// Narrows the numbers the field sends (a page's own range).
+    void setFieldRange(std::uint8_t channel, std::uint8_t param, std::int64_t min, std::int64_t max);
     void addUnitSwitch(std::uint16_t key, JOXCustomCheckBox* box);
-    void finishPage(wxSizer* sizer);
     FactoryShape& editableShape() { return shape_; }
+    /// The model's part of its page that is not data (focus actions, rows
+    /// that depend on the admin level, controls beyond fields).
+    virtual void onPageHook(const PageHook&) {}
 
 protected:
     DefaultHWConfigBase(std::uint16_t hwType, std::uint8_t channels, std::uint8_t params);
-    /// The model's own page controls beyond fields and switches.
-    virtual void buildExtras(wxWindow* parent, wxSizer* page);
 
     std::uint16_t hwType_;
     FactoryShape shape_;
@@ -113,6 +125,7 @@ private:
 
     std::vector<wxTextCtrl*> fields_;
     std::vector<std::string> remembered_;
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges_;
     std::map<std::uint16_t, JOXCustomCheckBox*> switches_;
     std::map<std::uint32_t, std::map<std::uint16_t, bool>> sentSwitches_;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> lastRefused_;

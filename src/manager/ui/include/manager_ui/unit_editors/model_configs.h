@@ -66,6 +66,7 @@ public:
     void updateReceivedValueLabel() override;
     void onReply(std::shared_ptr<IReplyMessage> reply) override;
     bool listening() const { return listeningOn_ != nullptr; }
+    void onPageHook(const PageHook& hook) override;
 
 private:
     void stopListening();
@@ -93,8 +94,7 @@ public:
     bool listening() const { return listeningOn_ != nullptr; }
     bool hasElement() const { return element_ != nullptr; }
 
-protected:
-    void buildExtras(wxWindow* parent, wxSizer* page) override;
+    void onPageHook(const PageHook& hook) override;
 
 private:
     void stopListening();
@@ -103,16 +103,33 @@ private:
     wxTextCtrl* receivedValueLabel_ = nullptr;
 };
 
-/// vt54: sends only edited fields; its meter calibration fields send their
-/// value at once when they lose the focus.
+/// vt54: sends only edited fields. Built in hidden admin mode, its page sets
+/// the unit up for calibrating a shift field as soon as that field takes the
+/// focus, and shows the DIGITAL SIGNATURE row.
 class vt54Config : public DefaultHWConfig<2, 128> {
 public:
     static constexpr std::uint16_t HardwareType = 17;
+    /// The unit values of RANGE 1..7 (255 plus the IN/OUT value each names).
+    static constexpr std::uint8_t vcaRangeSetpoints[7] = {1, 25, 51, 102, 153, 204, 255};
     vt54Config();
     /// One type-76 frame {parameter, value} to the shown unit; nothing when
     /// there is no proxy.
     void sendParamChange(std::uint8_t param, std::uint8_t value);
-    bool adminLevel2 = false;
+    void onPageHook(const PageHook& hook) override;
+
+    // Focus actions of the shift fields; `param` is the field's parameter
+    // (a VCA field names the first row's field of its range).
+    void onLinkOnShiftFocus(std::uint8_t param);
+    void onLinkOffShiftFocus(std::uint8_t param);
+    void onVcaInputRangeFocus(std::uint8_t param);
+    void onVcaOutputRangeFocus(std::uint8_t param);
+
+    /// Read once, when the page is built.
+    bool hiddenAdminMode = false;
+
+private:
+    void bindFocusSends();
+    void addDigitalSignature(const PageHook& hook);
 };
 
 /// vtMeldra: sixteen channels of 16-bit values, only edited fields sent.
