@@ -231,7 +231,7 @@ TEST(FactoryPageDescriptions, FieldsTakeTheCharactersLengthsAndRangesOfTheirKind
     };
     for (const FieldKindCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const FieldSpec& f = pageOf(c.hwType).field(c.channel, c.param);
+        const FieldDescription& f = pageOf(c.hwType).field(c.channel, c.param);
         EXPECT_EQ(f.width, c.width);
         EXPECT_EQ(f.chars, c.chars);
         EXPECT_EQ(f.maxLength, c.maxLength);

@@ -140,18 +140,18 @@ inline Node hookPoint(Hook hook, Item item)
 }
 
 /// A placed field of `width` x 20 taking `chars`, at most `maxLength` of them.
-inline FieldSpec kind(int width, Chars chars, int maxLength)
+inline FieldDescription kind(int width, Chars chars, int maxLength)
 {
-    FieldSpec spec;
-    spec.width = width;
-    spec.chars = chars;
-    spec.maxLength = maxLength;
-    return spec;
+    FieldDescription look;
+    look.width = width;
+    look.chars = chars;
+    look.maxLength = maxLength;
+    return look;
 }
 
-/// A page with every field made from `spec`.
+/// A page with every field made from `look`.
 inline PageDescription page(std::uint16_t hwType, std::string model, std::uint8_t channels, std::uint8_t params,
-                            bool wide, const FieldSpec& spec)
+                            bool wide, const FieldDescription& look)
 {
     PageDescription d;
     d.hwType = hwType;
@@ -159,7 +159,7 @@ inline PageDescription page(std::uint16_t hwType, std::string model, std::uint8_
     d.channels = channels;
     d.params = params;
     d.wide = wide;
-    d.fields.assign(std::size_t{channels} * params, spec);
+    d.fields.assign(std::size_t{channels} * params, look);
     d.root = vbox({}, {});
     return d;
 }

@@ -66,11 +66,11 @@ PageDescription vtRandelPage()
             for (int p : {row.first, row.second}) {
                 if (p < 0)
                     continue;
-                FieldSpec& spec = d.field(c, static_cast<std::uint8_t>(p));
-                spec.help = row.help;
+                FieldDescription& look = d.field(c, static_cast<std::uint8_t>(p));
+                look.help = row.help;
                 // The circuits and mix compensation are the unit's, set through channel 0.
                 if (c == 1 && row.channel0Only)
-                    spec.state = FieldState::ShownDisabled;
+                    look.state = FieldState::ShownDisabled;
             }
         }
     }

@@ -78,7 +78,7 @@ struct Range {
     bool operator==(const Range&) const = default;
 };
 
-struct FieldSpec {
+struct FieldDescription {
     int width = 30; ///< pixels before DPI scaling; the height is 20
     Chars chars = Chars::Signed;
     int maxLength = 3;
@@ -182,7 +182,7 @@ struct PageDescription {
     std::uint8_t channels = 1;
     std::uint8_t params = 2;
     bool wide = false; ///< parameters travel as 16-bit values
-    std::vector<FieldSpec> fields; ///< C x P, channel-major
+    std::vector<FieldDescription> fields; ///< C x P, channel-major
     std::vector<std::uint8_t> unsignedParams;
     /// (low parameter, mark): p and p + 1 form one 16-bit value.
     std::vector<std::pair<std::uint8_t, std::int32_t>> pairs;
@@ -190,11 +190,11 @@ struct PageDescription {
     std::vector<Hook> hooks; ///< page-level hooks (not tied to a place)
     Node root;               ///< the page's vertical box
 
-    const FieldSpec& field(std::uint8_t channel, std::uint8_t param) const
+    const FieldDescription& field(std::uint8_t channel, std::uint8_t param) const
     {
         return fields[std::size_t{channel} * params + param];
     }
-    FieldSpec& field(std::uint8_t channel, std::uint8_t param)
+    FieldDescription& field(std::uint8_t channel, std::uint8_t param)
     {
         return fields[std::size_t{channel} * params + param];
     }

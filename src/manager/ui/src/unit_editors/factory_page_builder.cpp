@@ -20,7 +20,7 @@ namespace {
 
 using FactoryPages::Chars;
 using FactoryPages::Colour;
-using FactoryPages::FieldSpec;
+using FactoryPages::FieldDescription;
 using FactoryPages::FieldState;
 using FactoryPages::Node;
 using FactoryPages::NodeKind;
@@ -96,22 +96,22 @@ void limitTyping(wxTextCtrl* field, int maxLength)
     });
 }
 
-wxTextCtrl* makeField(wxWindow* parent, const FieldSpec& spec)
+wxTextCtrl* makeField(wxWindow* parent, const FieldDescription& look)
 {
     auto* field = new wxTextCtrl;
     // A field that is never shown is created hidden: hiding it afterwards
     // has the toolkit lay out the whole panel again, once per field.
-    const bool hidden = spec.state == FieldState::NotUsed || spec.state == FieldState::HiddenEnabled;
+    const bool hidden = look.state == FieldState::NotUsed || look.state == FieldState::HiddenEnabled;
     if (hidden)
         field->Hide();
-    field->Create(parent, FieldId, "", wxDefaultPosition, parent->FromDIP(wxSize(spec.width, 20)), wxTE_PROCESS_ENTER,
-                  validatorFor(spec.chars), "text");
-    limitTyping(field, spec.maxLength);
+    field->Create(parent, FieldId, "", wxDefaultPosition, parent->FromDIP(wxSize(look.width, 20)), wxTE_PROCESS_ENTER,
+                  validatorFor(look.chars), "text");
+    limitTyping(field, look.maxLength);
     field->SetBackgroundColour(JOXColours::controlBackground());
     field->SetForegroundColour(fieldTextColour());
-    if (!spec.help.empty())
-        field->SetToolTip(wxString::FromUTF8(spec.help));
-    if (spec.state == FieldState::NotUsed || spec.state == FieldState::ShownDisabled)
+    if (!look.help.empty())
+        field->SetToolTip(wxString::FromUTF8(look.help));
+    if (look.state == FieldState::NotUsed || look.state == FieldState::ShownDisabled)
         field->Disable();
     return field;
 }
@@ -121,10 +121,10 @@ void createFields(Build& b)
 {
     for (std::uint8_t c = 0; c < b.page.channels; ++c) {
         for (std::uint8_t p = 0; p < b.page.params; ++p) {
-            const FieldSpec& spec = b.page.field(c, p);
-            b.editor.setField(c, p, makeField(b.parent, spec));
-            if (spec.range)
-                b.editor.setFieldRange(c, p, spec.range->min, spec.range->max);
+            const FieldDescription& look = b.page.field(c, p);
+            b.editor.setField(c, p, makeField(b.parent, look));
+            if (look.range)
+                b.editor.setFieldRange(c, p, look.range->min, look.range->max);
         }
     }
 }
