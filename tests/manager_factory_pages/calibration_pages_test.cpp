@@ -108,7 +108,7 @@ TEST(CalibrationPages, FieldsTakeThreeCharactersOfTheirList)
         SCOPED_TRACE(d.model);
         for (int c = 0; c < d.channels; ++c) {
             for (int p = 0; p < d.params; ++p) {
-                const FieldSpec& f = d.field(c, p);
+                const FieldDescription& f = d.field(c, p);
                 EXPECT_EQ(f.width, 30);
                 EXPECT_EQ(f.maxLength, 3);
                 Chars expected = Chars::Signed;
@@ -170,8 +170,8 @@ TEST(CalibrationPages, SectionsLayOutTheirChannelsSixLevelsAndMarkTheCountsUnsig
             EXPECT_EQ(row.channel, c.channel) << "a section edits its own channel only";
             EXPECT_EQ(row.analog, c.firstAdc + int(k));
             EXPECT_EQ(row.plugin, c.firstAdc + 6 + int(k));
-            const FieldSpec& adcField = d.field(c.channel, row.analog);
-            const FieldSpec& dacField = d.field(c.channel, row.plugin);
+            const FieldDescription& adcField = d.field(c.channel, row.analog);
+            const FieldDescription& dacField = d.field(c.channel, row.plugin);
             EXPECT_EQ(adcField.help.size(), c.adcHelpLength);
             EXPECT_EQ(dacField.help.size(), 153u);
             EXPECT_EQ(adcField.range, (Range{0, 255})) << "a count travels as one unsigned byte";

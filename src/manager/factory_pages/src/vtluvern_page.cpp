@@ -74,7 +74,7 @@ PageDescription vtLuvernPage()
         markNotUsed(d, c, {0, 23});
         for (const Row& row : rows) {
             for (int p = row.first; p < row.first + row.count; ++p) {
-                FieldSpec& spec = d.field(c, static_cast<std::uint8_t>(p));
+                FieldDescription& spec = d.field(c, static_cast<std::uint8_t>(p));
                 spec.help = row.help;
                 // Analog configuration, LCD, ATQ and SPI clock are the unit's, set through channel 0.
                 if (c == 1 && row.channel0Only)
