@@ -74,11 +74,11 @@ PageDescription vtLuvernPage()
         markNotUsed(d, c, {0, 23});
         for (const Row& row : rows) {
             for (int p = row.first; p < row.first + row.count; ++p) {
-                FieldDescription& spec = d.field(c, static_cast<std::uint8_t>(p));
-                spec.help = row.help;
+                FieldDescription& described = d.field(c, static_cast<std::uint8_t>(p));
+                described.help = row.help;
                 // Analog configuration, LCD, ATQ and SPI clock are the unit's, set through channel 0.
                 if (c == 1 && row.channel0Only)
-                    spec.state = FieldState::ShownDisabled;
+                    described.state = FieldState::ShownDisabled;
             }
         }
     }
