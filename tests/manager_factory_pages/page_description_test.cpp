@@ -58,13 +58,11 @@ TEST(FactoryPageDescriptions, EveryModelHasOnePageOfItsEditorsShape)
         int channels;
         int params;
         bool wide;
-        bool ownLayout;
     };
-    const Shape shapes[] = {{2, 2, 30, false, true},   {3, 1, 58, false, true},   {5, 1, 5, false, true},
-                            {8, 1, 2, false, true},    {9, 2, 10, false, false},  {11, 16, 2, true, true},
-                            {12, 2, 12, false, true},  {13, 1, 24, false, false}, {15, 1, 38, false, true},
-                            {16, 2, 24, false, false}, {17, 2, 128, false, true}, {18, 1, 7, false, false},
-                            {19, 2, 30, false, false}, {20, 16, 33, true, true},  {24, 1, 2, false, true}};
+    const Shape shapes[] = {{2, 2, 30, false},   {3, 1, 58, false},  {5, 1, 5, false},   {8, 1, 2, false},
+                            {9, 2, 10, false},   {11, 16, 2, true},  {12, 2, 12, false}, {13, 1, 24, false},
+                            {15, 1, 38, false},  {16, 2, 24, false}, {17, 2, 128, false}, {18, 1, 7, false},
+                            {19, 2, 30, false},  {20, 16, 33, true}, {24, 1, 2, false}};
     ASSERT_EQ(allPages().size(), std::size(shapes));
     std::set<std::uint16_t> seen;
     for (const PageDescription* d : allPages())
@@ -75,7 +73,6 @@ TEST(FactoryPageDescriptions, EveryModelHasOnePageOfItsEditorsShape)
         EXPECT_EQ(d.channels, s.channels);
         EXPECT_EQ(d.params, s.params);
         EXPECT_EQ(d.wide, s.wide);
-        EXPECT_EQ(hasOwnLayout(s.hwType), s.ownLayout);
         EXPECT_EQ(d.fields.size(), std::size_t(s.channels) * s.params);
     }
     EXPECT_EQ(pageFor(14), nullptr);
@@ -110,11 +107,7 @@ TEST(FactoryPageDescriptions, GridsHoldWholeRowsAndBoxesHaveContent)
         walk(d->root, [&](const Node& n) {
             if (n.kind == NodeKind::Grid) {
                 ASSERT_GT(n.cols, 0);
-                // The plain grids of the models without their own layout may
-                // end in a short row; a laid-out page fills every cell.
-                if (hasOwnLayout(d->hwType)) {
-                    EXPECT_EQ(n.children.size() % std::size_t(n.cols), 0u) << "a row lacks a cell";
-                }
+                EXPECT_EQ(n.children.size() % std::size_t(n.cols), 0u) << "a row lacks a cell";
                 if (n.rows > 0) {
                     EXPECT_LE(n.children.size(), std::size_t(n.rows) * n.cols) << "more cells than the grid has";
                     for (int row : n.growableRows)
@@ -140,10 +133,15 @@ TEST(FactoryPageDescriptions, CheckBoxesAreDeclaredOnceAndSitInOneRow)
     const std::map<std::uint16_t, std::vector<std::string>> expected{
         {2, {"LEDS", "LEDS HIGH"}},
         {3, {"", "METER AFTER VCA IN", "VU ADC MONITORING"}},
+        {9, {"LEDS", "LEDS HIGH"}},
         {11, {"LEDS GREEN", "LEDS RED"}},
         {12, {"LEDS GREEN", "LEDS GREEN HIGH", "LEDS RED", "LEDS RED HIGH", "MCU TEST"}},
+        {13, {"LEDS", "LEDS HIGH"}},
         {15, {"LEDS", "LEDS HIGH"}},
+        {16, {"LEDS GREEN", "LEDS GREEN HIGH", "LEDS RED", "LEDS RED HIGH"}},
         {17, {"LEDS", "LEDS HIGH", "IN2OUT SWITCH"}},
+        {18, {"FIRE ALL LEDS", "FIRE ALL LEDS(FULL POWER)"}},
+        {19, {"LEDS GREEN", "", "LEDS RED"}},
         {20, {"LEDS GREEN", "LEDS RED"}},
         {24, {"LEDS", "LEDS HIGH"}}};
     for (const PageDescription* d : allPages()) {

@@ -406,7 +406,7 @@ TEST_F(FactoryPagesTest, HelpSitsWhereEachPageWantsIt)
     EXPECT_EQ(editors().ulvane.field(1, 27)->GetToolTipText(), "This setting is common for both channels.");
     EXPECT_EQ(editors().ulvane.field(0, 27)->GetToolTipText(), circuitHelp);
     const auto circuitLabels = labelsNamed(panel, "DIGITAL_CIRCUIT");
-    ASSERT_EQ(circuitLabels.size(), 2u);
+    ASSERT_EQ(circuitLabels.size(), 4u) << "Ulvane's and Quenlor's, with the same text";
     for (wxStaticText* label : circuitLabels)
         EXPECT_EQ(label->GetToolTipText(), circuitHelp);
 

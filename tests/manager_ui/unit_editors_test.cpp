@@ -30,6 +30,8 @@ using Bytes = std::vector<std::uint8_t>;
 /// One simulated unit of every model with a factory page; the last field of
 /// its last channel holds -5, and so does the last field each page shows (a
 /// Tolvi also holds 300 in its pair), and a chassis with two switch items.
+/// The calibration shifts the simulator would generate above 99 are set
+/// to 0, since those fields refuse them.
 const char* const everyModel = "restart-delay-ms 300\n"
                                "unit id=1000 type=1 switches=0:2:1,1:7:1,0:1:0\n"
                                "unit id=3002 type=2 factory=1:29:-5\n"
@@ -39,12 +41,12 @@ const char* const everyModel = "restart-delay-ms 300\n"
                                "unit id=3009 type=9 factory=1:9:-5\n"
                                "unit id=3011 type=11 factory=15:1:-5\n"
                                "unit id=3012 type=12 factory=1:11:-5,0:9:0,0:10:1\n"
-                               "unit id=3013 type=13 factory=0:23:-5,0:8:2 adc=123\n"
+                               "unit id=3013 type=13 factory=0:23:-5,0:8:2,0:21:0 adc=123\n"
                                "unit id=3015 type=15 factory=0:37:-5,0:19:44,0:20:1,0:36:-5\n"
-                               "unit id=3016 type=16 factory=1:23:-5,0:23:2\n"
+                               "unit id=3016 type=16 factory=1:23:-5,0:23:2,1:19:-5\n"
                                "unit id=3017 type=17 factory=1:127:-5,0:125:-5\n"
-                               "unit id=3018 type=18 factory=0:6:-5\n"
-                               "unit id=3019 type=19 factory=1:29:-5,0:1:4,0:27:0,0:29:1\n"
+                               "unit id=3018 type=18 factory=0:6:-5,0:5:-5\n"
+                               "unit id=3019 type=19 factory=1:29:-5,1:26:-5,1:20:0,0:1:4,0:27:0,0:29:1\n"
                                "unit id=3020 type=20 factory=15:32:-5,0:24:-1,15:1:-5\n"
                                "unit id=3024 type=24 factory=0:1:-5\n"
                                "unit id=3103 type=3 factory=0:10:44,0:11:1 entries=reverse\n";
@@ -104,11 +106,11 @@ TEST_F(UnitEditorsTest, EveryModelReadsItsUnitAndSendsOneFrameForTheEditedChanne
     // only the edited one for the models that send edited fields only.
     const ModelCase cases[] = {{3002, 2, false, 1, 29, 28},       {3003, 3, false, 0, 56, 55},
                                {3005, 5, false, 0, 3, 4, "1"},    {3008, 8, false, 0, 0, 1},
-                               {3009, 9, false, 1, 9, 10},        {3011, 11, true, 15, 1, 2},
-                               {3012, 12, false, 1, 11, 6},       {3013, 13, false, 0, 23, 24},
-                               {3015, 15, false, 0, 36, 36},      {3016, 16, false, 1, 23, 24},
-                               {3017, 17, false, 0, 125, 1},      {3018, 18, false, 0, 6, 7},
-                               {3019, 19, false, 1, 29, 30},      {3020, 20, true, 15, 1, 1},
+                               {3009, 9, false, 1, 9, 8},        {3011, 11, true, 15, 1, 2},
+                               {3012, 12, false, 1, 11, 6},       {3013, 13, false, 0, 23, 22},
+                               {3015, 15, false, 0, 36, 36},      {3016, 16, false, 1, 19, 18},
+                               {3017, 17, false, 0, 125, 1},      {3018, 18, false, 0, 5, 5},
+                               {3019, 19, false, 1, 26, 24},      {3020, 20, true, 15, 1, 1},
                                {3024, 24, false, 0, 1, 1}};
     for (const ModelCase& c : cases) {
         SCOPED_TRACE("unit " + std::to_string(c.id));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -283,6 +284,28 @@ TEST(DefaultSwitches, ValuesAboveOneShowOnAndAreFlagged)
     EXPECT_EQ(DefaultSettings::strictSwitchForValue(2), std::nullopt);
     EXPECT_EQ(DefaultSettings::strictSwitchForValue(0), false);
     EXPECT_EQ(DefaultSettings::strictSwitchForValue(1), true);
+}
+
+TEST(BulkReportValue, OnlyAReportOfThreeBytesNamingTheParameterCarriesAValue)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> data;
+        std::optional<std::uint8_t> value;
+    };
+    const Case cases[] = {
+        {"third byte", {0x34, 9, 200}, 200},
+        {"longer report", {0x34, 0, 17, 99}, 17},
+        {"empty", {}, std::nullopt},
+        {"one byte", {0x34}, std::nullopt},
+        {"two bytes: the third would be read past the end", {0x34, 0}, std::nullopt},
+        {"another parameter", {0x35, 0, 9}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(bulkReportValue(c.data.data(), c.data.size(), 0x34), c.value);
+    }
+    EXPECT_EQ(bulkReportValue(nullptr, 3, 0x34), std::nullopt);
 }
 
 } // namespace

@@ -190,8 +190,24 @@ PageDescription tolviPage();
 PageDescription vt52Page();
 PageDescription vt54Page();
 PageDescription vtMeldraPage();
-/// The plain channel grid of the models whose own layout comes later.
-PageDescription plainPage(std::uint16_t hwType, std::string model, std::uint8_t channels, std::uint8_t params);
+PageDescription vtPoskalPage();
+PageDescription plixPage();
+PageDescription vtLuvernPage();
+PageDescription zarnetPage();
+PageDescription quenlorPage();
+
+/// The two meter calibration sections: vtPoskal's GR meter table (one per
+/// channel) and Plix's ADC table with its live value and SET DEFAULT.
+enum class CalibrationVariant { GrMeter, AdcMeter };
+
+/// The section of `variant` on `channel`'s fields: marks its six ADC
+/// parameters unsigned, gives its ADC and DAC fields their helps and the
+/// numbers the unit takes (ADC counts one byte, DAC shifts +/- 99) and
+/// returns the node that places it.
+Node calibrationSection(PageDescription& d, CalibrationVariant variant, std::uint8_t channel, Item item);
+
+/// Gives `help` to every field of `params` on `channel`.
+void setHelp(PageDescription& d, std::uint8_t channel, std::initializer_list<int> params, const std::string& help);
 
 /// A meter calibration block's rows: `levels` with analog parameters from
 /// `firstAnalog` and plug-in parameters from `firstPlugin`, all of `channel`.

@@ -45,35 +45,20 @@ struct Registry {
                 dsl::tolviPage(),
                 dsl::fennikPage(),
                 dsl::jorrelPage(),
-                dsl::plainPage(9, "Quenlor", 2, 10),
+                dsl::quenlorPage(),
                 dsl::vtQuorrelPage(),
                 dsl::vtRandelPage(),
-                plixPage(),
+                dsl::plixPage(),
                 dsl::vt52Page(),
-                dsl::plainPage(16, "vtLuvern", 2, 24),
+                dsl::vtLuvernPage(),
                 dsl::vt54Page(),
-                dsl::plainPage(18, "Zarnet", 1, 7),
-                vtPoskalPage(),
+                dsl::zarnetPage(),
+                dsl::vtPoskalPage(),
                 dsl::vtMeldraPage(),
                 dsl::vtCrestorPage()}
     {
         for (std::size_t i = 0; i < pages.size(); ++i)
             pointers[i] = &pages[i];
-    }
-
-    static PageDescription plixPage()
-    {
-        PageDescription d = dsl::plainPage(13, "Plix", 1, 24);
-        d.unsignedParams = {10, 11, 12, 13, 14, 15};
-        d.root.children.push_back(dsl::hookPoint(Hook::PlixControls, {0, Top, 10}));
-        return d;
-    }
-
-    static PageDescription vtPoskalPage()
-    {
-        PageDescription d = dsl::plainPage(19, "vtPoskal", 2, 30);
-        d.unsignedParams = {9, 10, 11, 12, 13, 14};
-        return d;
     }
 };
 
@@ -96,16 +81,6 @@ const PageDescription* pageFor(std::uint16_t hwType)
         if (d->hwType == hwType)
             return d;
     return nullptr;
-}
-
-bool hasOwnLayout(std::uint16_t hwType)
-{
-    switch (hwType) {
-    case 2: case 3: case 5: case 8: case 11: case 12: case 15: case 17: case 20: case 24:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace JOX::FactoryPages

@@ -50,6 +50,9 @@ enum class Colour {
     AccentOrange,
     AccentCyan,
     HpfGreen, ///< opaque (100, 190, 80)
+    MeterRose, ///< opaque (217, 122, 138), the Plix meter shifts
+    QShift,    ///< opaque (200, 134, 110), the vtLuvern Q rows
+    LfGreen,   ///< opaque (170, 200, 140), the Quenlor LF limits
 };
 
 /// Which characters a field lets through.
@@ -89,7 +92,8 @@ enum class Hook {
     TolviMonitor,          ///< field 7 shows the unit's pushed value
     Vt54FocusSends,        ///< hidden admin: focus on a shift field sets the unit up
     Vt54DigitalSignature,  ///< hidden admin: the DIGITAL SIGNATURE row (field 126)
-    PlixControls,          ///< ADC VALUE and SET DEFAULT
+    PlixAdcValue,          ///< the live ADC value field right of a section's title
+    PlixSetDefault,        ///< the SET DEFAULT button below a section's grid
 };
 
 struct CheckBox {
@@ -105,16 +109,23 @@ struct MeterRow {
     bool placed = true;      ///< false: the row is left out, its fields hidden
 };
 
-/// A meter calibration block: a centred title over a three-column grid
-/// (spacer, "ANALOG METER (+/-)", "PLUG-IN METER (+/-)", then one row per
-/// level), all texts in TextPrimary.
+/// A meter calibration block: a centred title row over a three-column grid
+/// (a corner cell and two column headings, then one row per level), all
+/// texts in TextPrimary. Only the fields carry help.
 struct MeterBlock {
-    std::string title;
+    std::string title; ///< empty: the title row holds no text
     int gridRows = 10;
     std::vector<MeterRow> rows;
     std::string analogHelp;
     std::string pluginHelp;
     int trailingSpacer = 0; ///< 0: nothing follows the grid
+    std::string corner;     ///< empty: a 1 x 1 spacer
+    std::string analogHeading = "ANALOG METER (+/-)";
+    std::string pluginHeading = "PLUG-IN METER (+/-)";
+    /// A model's control right of the title (0, CentreV | Left, 15).
+    std::optional<Hook> titleHook;
+    /// A model's control below the grid (0, Top, 15).
+    std::optional<Hook> belowHook;
 };
 
 enum class NodeKind {
@@ -194,9 +205,5 @@ std::span<const PageDescription* const> allPages();
 
 /// The page of `hwType`; null for a type without a factory page.
 const PageDescription* pageFor(std::uint16_t hwType);
-
-/// The ten models whose pages are laid out field by field; the other five
-/// get the plain channel grid until their own pages exist.
-bool hasOwnLayout(std::uint16_t hwType);
 
 } // namespace JOX::FactoryPages

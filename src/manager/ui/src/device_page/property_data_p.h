@@ -11,6 +11,7 @@
 // shown.
 
 #include <manager_core/reconnection_wait.h>
+#include <manager_ui/unit_editors/model_configs.h>
 
 #include <wx/scrolwin.h>
 
@@ -47,7 +48,7 @@ inline constexpr int DhcpSwitch = 6067;
 inline constexpr int CommunicationMode = 6068;
 inline constexpr int StereoLinkBox = 6076;
 inline constexpr int SlotBox = 6077;
-inline constexpr int PlixSetDefault = 6082;
+inline constexpr int PlixSetDefault = PlixConfig::SetDefaultId;
 } // namespace PropertyIds
 
 /// UI thread only, except the reported address (guarded by its mutex).

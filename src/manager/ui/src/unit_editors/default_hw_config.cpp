@@ -68,6 +68,7 @@ const std::string& DefaultHWConfigBase::rememberedValue(std::uint8_t channel, st
 
 wxSizer* DefaultHWConfigBase::buildPage(wxWindow* parent)
 {
+    releaseHeldUnit();
     pageBuilt_ = false;
     parentWindow_ = parent;
     const FactoryPages::PageDescription* description = FactoryPages::pageFor(hwType_);

@@ -11,6 +11,7 @@
 #include <wx/valtext.h>
 
 #include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -48,10 +49,15 @@ wxColour colourOf(Colour colour)
     case Colour::AccentOrange: return JOXColours::accentOrange();
     case Colour::AccentCyan: return JOXColours::accentCyan();
     case Colour::HpfGreen: return {100, 190, 80};
+    case Colour::MeterRose: return {217, 122, 138};
+    case Colour::QShift: return {200, 134, 110};
+    case Colour::LfGreen: return {170, 200, 140};
     case Colour::Default: break;
     }
     return wxNullColour;
 }
+
+} // namespace
 
 wxTextValidator validatorFor(Chars chars)
 {
@@ -65,6 +71,8 @@ wxTextValidator validatorFor(Chars chars)
     validator.SetIncludes(allowed);
     return validator;
 }
+
+namespace {
 
 /// The field refuses a typed character that would make its text longer than
 /// `maxLength`. The toolkit's own limit is not used: GTK cannot show a text
@@ -163,17 +171,31 @@ wxSizer* makeSizer(Build& b, const Node& node)
     return sizer;
 }
 
-/// Title over a three-column grid of level rows; the fields exist already.
+/// A model's control in a meter block, placed by the model's editor.
+void addBlockHook(Build& b, const std::optional<FactoryPages::Hook>& hook, wxSizer* into,
+                  const FactoryPages::Item& item)
+{
+    if (hook)
+        b.editor.onPageHook({*hook, b.parent, into, item});
+}
+
+/// Title row over a three-column grid of level rows; the fields exist already.
 void addMeter(Build& b, wxSizer* into, const Node& node)
 {
+    using FactoryPages::CentreV;
     const FactoryPages::MeterBlock& block = *node.meter;
     auto* result = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxFlexGridSizer(block.gridRows, 3, 7, 15);
     auto* titleRow = new wxBoxSizer(wxHORIZONTAL);
-    titleRow->Add(makeLabel(b.parent, block.title, Colour::TextPrimary, {}), 0, wxALIGN_CENTER_VERTICAL, 0);
-    grid->AddSpacer(1);
-    grid->Add(makeLabel(b.parent, "ANALOG METER (+/-)", Colour::TextPrimary, {}), 0, 0, 0);
-    grid->Add(makeLabel(b.parent, "PLUG-IN METER (+/-)", Colour::TextPrimary, {}), 0, 0, 0);
+    if (!block.title.empty())
+        titleRow->Add(makeLabel(b.parent, block.title, Colour::TextPrimary, {}), 0, wxALIGN_CENTER_VERTICAL, 0);
+    addBlockHook(b, block.titleHook, titleRow, {0, CentreV | FactoryPages::Left, 15});
+    if (block.corner.empty())
+        grid->AddSpacer(1);
+    else
+        grid->Add(makeLabel(b.parent, block.corner, Colour::TextPrimary, {}), 0, 0, 0);
+    grid->Add(makeLabel(b.parent, block.analogHeading, Colour::TextPrimary, {}), 0, 0, 0);
+    grid->Add(makeLabel(b.parent, block.pluginHeading, Colour::TextPrimary, {}), 0, 0, 0);
     for (const FactoryPages::MeterRow& row : block.rows) {
         if (!row.placed)
             continue;
@@ -183,6 +205,7 @@ void addMeter(Build& b, wxSizer* into, const Node& node)
     }
     result->Add(titleRow, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, 7);
     result->Add(grid, 0, 0, 0);
+    addBlockHook(b, block.belowHook, result, {0, FactoryPages::Top, 15});
     if (block.trailingSpacer > 0)
         result->AddSpacer(block.trailingSpacer);
     add(into, result, node.item);

@@ -9,6 +9,7 @@
 #include <manager_factory_pages/page_description.h>
 
 #include <wx/colour.h>
+#include <wx/valtext.h>
 
 class wxSizer;
 class wxWindow;
@@ -30,6 +31,9 @@ wxSizer* build(DefaultHWConfigBase& editor, const FactoryPages::PageDescription&
 
 /// The toolkit's sizer flags of a description's item flags.
 int sizerFlags(std::uint32_t flags);
+
+/// The character filter of a field taking `chars`.
+wxTextValidator validatorFor(FactoryPages::Chars chars);
 
 /// The text colour of a field that holds an acceptable value.
 wxColour fieldTextColour();

@@ -1,5 +1,6 @@
 #include <manager_ui/unit_editors/model_configs.h>
 
+#include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/jox_colours.h>
 
 #include "factory_page_builder_p.h"
@@ -204,20 +205,28 @@ void PlixConfig::setDefaults()
 
 void PlixConfig::onPageHook(const PageHook& hook)
 {
-    if (hook.hook != FactoryPages::Hook::PlixControls || hook.sizer == nullptr)
+    if (hook.sizer == nullptr)
         return;
     wxWindow* parent = hook.parent;
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    auto* label = new wxStaticText(parent, wxID_ANY, "ADC VALUE");
-    label->SetForegroundColour(JOXColours::textPrimary());
-    receivedValueLabel_ = new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, parent->FromDIP(wxSize(56, -1)));
-    receivedValueLabel_->SetMaxLength(3);
-    receivedValueLabel_->Disable();
-    auto* setDefault = new wxButton(parent, 6082, "SET DEFAULT");
-    row->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-    row->Add(receivedValueLabel_, 0, wxRIGHT, 16);
-    row->Add(setDefault, 0);
-    hook.sizer->Add(row, hook.item.proportion, FactoryPageBuilder::sizerFlags(hook.item.flags), hook.item.border);
+    wxWindow* control = nullptr;
+    if (hook.hook == FactoryPages::Hook::PlixAdcValue) {
+        // Shaped like the value fields, but outside the field table and
+        // disabled: it only shows what the unit reports.
+        receivedValueLabel_ = new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, parent->FromDIP(wxSize(30, 20)),
+                                             wxTE_PROCESS_ENTER,
+                                             FactoryPageBuilder::validatorFor(FactoryPages::Chars::Signed), "text");
+        receivedValueLabel_->SetMaxLength(3);
+        receivedValueLabel_->Disable();
+        control = receivedValueLabel_;
+    } else if (hook.hook == FactoryPages::Hook::PlixSetDefault) {
+        auto* button = new JOXCustomMenuNavigationButton(parent, SetDefaultId, "SET DEFAULT");
+        button->SetMinSize(parent->FromDIP(wxSize(110, 33)));
+        setDefaultButton_ = button;
+        control = button;
+    }
+    if (control != nullptr)
+        hook.sizer->Add(control, hook.item.proportion, FactoryPageBuilder::sizerFlags(hook.item.flags),
+                        hook.item.border);
 }
 
 // vt54, vtMeldra, vtPoskal ----------------------------------------------------

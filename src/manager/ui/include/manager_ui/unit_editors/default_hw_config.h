@@ -107,6 +107,9 @@ public:
     /// The model's part of its page that is not data (focus actions, rows
     /// that depend on the admin level, controls beyond fields).
     virtual void onPageHook(const PageHook&) {}
+    /// Drops what the editor holds of a unit before its page is built (a
+    /// page refers to no unit until one is read).
+    virtual void releaseHeldUnit() {}
 
 protected:
     DefaultHWConfigBase(std::uint16_t hwType, std::uint8_t channels, std::uint8_t params);

@@ -81,6 +81,8 @@ class PlixConfig : public DefaultHWConfig<1, 24>, public IReplyListener, public 
 public:
     static constexpr std::uint16_t HardwareType = 13;
     static constexpr std::uint16_t MonitorSwitch = 2;
+    /// The SET DEFAULT button's command, handled by the properties panel.
+    static constexpr int SetDefaultId = 6082;
     PlixConfig();
     ~PlixConfig() override;
 
@@ -94,13 +96,17 @@ public:
     bool listening() const { return listeningOn_ != nullptr; }
     bool hasElement() const { return element_ != nullptr; }
 
+    wxWindow* setDefaultButton() const { return setDefaultButton_; }
+
     void onPageHook(const PageHook& hook) override;
+    void releaseHeldUnit() override { element_.reset(); }
 
 private:
     void stopListening();
     std::shared_ptr<IUnitElement> element_;
     std::shared_ptr<IUnitProxy> listeningOn_;
     wxTextCtrl* receivedValueLabel_ = nullptr;
+    wxWindow* setDefaultButton_ = nullptr;
 };
 
 /// vt54: sends only edited fields. Built in hidden admin mode, its page sets
