@@ -3,6 +3,8 @@
 // view fills them: fields in the markup's order, names as the toolkit's
 // generated structs spell them.
 
+#include <views_fleet_view/export.h>
+
 #include <slint/json.h>
 #include <slint/shared_string.h>
 #include <slint/value_json.h>
@@ -49,11 +51,11 @@ struct LinkCandidate {
     friend bool operator==(const LinkCandidate&, const LinkCandidate&) = default;
 };
 
-slint::Json toJson(const DeviceEntry& row);
-void fromJson(const slint::Json& json, DeviceEntry& row);
-slint::Json toJson(const AvailableDevice& row);
-void fromJson(const slint::Json& json, AvailableDevice& row);
-slint::Json toJson(const LinkCandidate& row);
-void fromJson(const slint::Json& json, LinkCandidate& row);
+FLEET_VIEW_EXPORT slint::Json toJson(const DeviceEntry& row);
+FLEET_VIEW_EXPORT void fromJson(const slint::Json& json, DeviceEntry& row);
+FLEET_VIEW_EXPORT slint::Json toJson(const AvailableDevice& row);
+FLEET_VIEW_EXPORT void fromJson(const slint::Json& json, AvailableDevice& row);
+FLEET_VIEW_EXPORT slint::Json toJson(const LinkCandidate& row);
+FLEET_VIEW_EXPORT void fromJson(const slint::Json& json, LinkCandidate& row);
 
 } // namespace JOX::views
