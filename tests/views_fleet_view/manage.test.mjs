@@ -1,0 +1,115 @@
+// The manage window's markup in the interpreter under Xvfb: the firmware
+// tooltip's place, which of LINK and UNLINK the selected device's header
+// offers, and the dark plug-in look of the column and the header.
+import assert from "node:assert/strict";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { after, describe, test } from "node:test";
+
+import { Bridge, pixelBecomes, shareFolder, until, windowsOf } from "../support/slint/harness.mjs";
+
+const roots = join(dirname(fileURLToPath(import.meta.url)), "roots");
+
+/** Loads a root, shows it at (x, y) and waits for its window. */
+async function shown(file, root, x, y, width, height) {
+  const bridge = new Bridge();
+  after(() => bridge.close());
+  await bridge.load(file, root, [shareFolder]);
+  bridge.send({ op: "geometry", x, y, width, height });
+  bridge.send({ op: "show" });
+  const [window] = await until(() => {
+    const windows = windowsOf(bridge.pid);
+    return windows.length === 1 ? windows : null;
+  }, "window mapped");
+  return { bridge, window };
+}
+
+describe("firmware tooltip", async () => {
+  const { bridge } = await shown(join(roots, "tooltip_root.slint"), "TooltipRoot", 0, 0, 400, 300);
+  const place = async (anchor, windowHeight) => {
+    bridge.send({ op: "set", name: "anchor-y", value: anchor });
+    bridge.send({ op: "set", name: "window-height", value: windowHeight });
+    await bridge.sync();
+    return { y: await bridge.get("tip-y"), h: await bridge.get("tip-height") };
+  };
+
+  test("it is at most 240 wide and centred over the 256 px column", async () => {
+    const width = await bridge.get("tip-width");
+    assert.ok(width > 16 && width <= 240, `width ${width}`);
+    assert.equal(await bridge.get("tip-x"), (256 - width) / 2);
+  });
+
+  const cases = [
+    { name: "below the icon where it fits", anchor: 100, window: 600, expect: (a, h) => a + 22 },
+    { name: "flipped above near the bottom bar", anchor: 540, window: 600, expect: (a, h) => a - 4 - h },
+    { name: "never above 8 px from the top", anchor: 20, window: 60, expect: () => 8 },
+  ];
+  for (const c of cases) {
+    test(c.name, async () => {
+      const { y, h } = await place(c.anchor, c.window);
+      assert.ok(h > 16, `height ${h}`);
+      assert.equal(y, c.expect(c.anchor, h));
+    });
+  }
+
+  test("the place holds while nothing changes", async () => {
+    const first = await place(540, 600);
+    await bridge.sync();
+    assert.deepEqual(await place(540, 600), first);
+  });
+});
+
+describe("selected device's buttons", async () => {
+  const { bridge } = await shown(join(roots, "header_root.slint"), "HeaderRoot", 0, 320, 600, 60);
+  const widthWith = async ({ capable, linked, mode, detached = false }) => {
+    bridge.send({ op: "set", name: "stereo-capable", value: capable });
+    bridge.send({ op: "set", name: "stereo-linked", value: linked });
+    bridge.send({ op: "set", name: "mode-text", value: mode });
+    bridge.send({ op: "set", name: "device-detached", value: detached });
+    await bridge.sync();
+    return bridge.get("header-width");
+  };
+  // MIDI and detach alone: the width every other state is measured against.
+  const base = await widthWith({ capable: false, linked: false, mode: "HOST" });
+
+  const cases = [
+    { name: "LINK in host mode", capable: true, linked: false, mode: "HOST", extra: "link" },
+    { name: "UNLINK in host mode", capable: true, linked: true, mode: "HOST", extra: "unlink" },
+    { name: "neither in mirror mode", capable: true, linked: false, mode: "MIRROR", extra: "none" },
+    { name: "neither for a linked unit in mirror mode", capable: true, linked: true, mode: "MIRROR", extra: "none" },
+    { name: "only MIRROR in capitals is mirror mode", capable: true, linked: false, mode: "mirror", extra: "link" },
+    { name: "an empty mode is not mirror mode", capable: true, linked: true, mode: "", extra: "unlink" },
+    { name: "neither for a unit that cannot pair", capable: false, linked: true, mode: "HOST", extra: "none" },
+  ];
+  const widths = {};
+  for (const c of cases) {
+    test(c.name, async () => {
+      const width = await widthWith(c);
+      if (c.extra === "none") assert.equal(width, base);
+      else assert.ok(width > base + 8, `${width} against ${base}`);
+      widths[c.extra] = width;
+    });
+  }
+
+  test("UNLINK's label is wider than LINK's", () => {
+    assert.ok(widths.unlink > widths.link, `${widths.unlink} against ${widths.link}`);
+  });
+
+  test("a detached plug-in drops the 32 px detach button and its gap", async () => {
+    assert.equal(await widthWith({ capable: false, linked: false, mode: "HOST", detached: true }), base - 40);
+  });
+});
+
+describe("dark plug-in look", async () => {
+  const file = join(shareFolder, "fleet_view", "manage_app.slint");
+  const { bridge, window } = await shown(file, "ManageApp", 0, 400, 900, 600);
+
+  test("the column and the centre header follow the theme", async () => {
+    // Column below the (empty) list; header left of any title.
+    await pixelBecomes(window, 100, 300, 0x16202e);
+    await pixelBecomes(window, 300, 4, 0x091421);
+    bridge.send({ op: "set-global", global: "ManageTheme", name: "dark-plugin", value: true });
+    await pixelBecomes(window, 100, 300, 0x2a2a2e);
+    await pixelBecomes(window, 300, 4, 0x202024);
+  });
+});
