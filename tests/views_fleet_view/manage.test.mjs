@@ -6,7 +6,7 @@ import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, describe, test } from "node:test";
 
-import { Bridge, pixelBecomes, shareFolder, until, windowsOf } from "../support/slint/harness.mjs";
+import { Bridge, pixelBecomes, shareFolder, until, windowPixels, windowsOf } from "../support/slint/harness.mjs";
 
 const roots = join(dirname(fileURLToPath(import.meta.url)), "roots");
 
@@ -111,5 +111,40 @@ describe("dark plug-in look", async () => {
     bridge.send({ op: "set-global", global: "ManageTheme", name: "dark-plugin", value: true });
     await pixelBecomes(window, 100, 300, 0x2a2a2e);
     await pixelBecomes(window, 300, 4, 0x202024);
+  });
+});
+
+describe("detached header strip", async () => {
+  const file = join(shareFolder, "fleet_view", "detached_plugin_app.slint");
+  // As the view places it: shown first, then moved and sized over the
+  // detached window.
+  const bridge = new Bridge();
+  after(() => bridge.close());
+  await bridge.load(file, "DetachedPluginApp", [shareFolder]);
+  bridge.send({ op: "show" });
+  const [window] = await until(() => {
+    const windows = windowsOf(bridge.pid);
+    return windows.length === 1 ? windows : null;
+  }, "window mapped");
+  await until(() => windowPixels(window)(5, 5) === 0x091421, "first frame");
+  bridge.send({ op: "geometry", x: 500, y: 0, width: 400, height: 100 });
+  await until(() => {
+    try {
+      windowPixels(window)(399, 99);
+      return true;
+    } catch {
+      return false;
+    }
+  }, "400 x 100");
+
+  test("the 48 px bar is centred in a taller window and follows the dark look", async () => {
+    // Accent bar: x 24, 2 px wide, 24 high from y 12 of the bar, whose top
+    // lies at (100 - 48) / 2.
+    await pixelBecomes(window, 24, 26 + 12 + 12, 0x5de6ff);
+    await pixelBecomes(window, 24, 26 + 12 - 4, 0x091421);
+    await pixelBecomes(window, 300, 5, 0x091421);
+    bridge.send({ op: "set", name: "dark-plugin", value: true });
+    await pixelBecomes(window, 300, 5, 0x1a1a1e);
+    await pixelBecomes(window, 24, 26 + 12 + 12, 0x5de6ff);
   });
 });
