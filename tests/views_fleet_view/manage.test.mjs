@@ -6,7 +6,7 @@ import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, describe, test } from "node:test";
 
-import { Bridge, pixelBecomes, shareFolder, until, windowPixels, windowsOf } from "../support/slint/harness.mjs";
+import { Bridge, heldClick, pixelBecomes, shareFolder, until, windowPixels, windowsOf } from "../support/slint/harness.mjs";
 
 const roots = join(dirname(fileURLToPath(import.meta.url)), "roots");
 
@@ -147,4 +147,50 @@ describe("detached header strip", async () => {
     await pixelBecomes(window, 300, 5, 0x1a1a1e);
     await pixelBecomes(window, 24, 26 + 12 + 12, 0x5de6ff);
   });
+});
+
+describe("device row controls", async () => {
+  const { bridge } = await shown(join(roots, "row_root.slint"), "RowRoot", 950, 0, 256, 40);
+  const entry = (fields) => ({
+    id: 7, channel: -1, name: "Crestor", "hw-type": 3, slot: 0, connected: true, bootloader: false,
+    "firmware-mismatch": false, offline: false, chassis: false, module: false, "has-plugin": true,
+    "name-underscored": false, paired: false, "stereo-capable": false, "stereo-linked": false, "partner-id": 0,
+    ...fields,
+  });
+  /** The callback a held click at x of the row raises, with its arguments. */
+  const clickAt = async (x) => {
+    const from = bridge.events.length;
+    await heldClick(950 + x, 20);
+    const { event } = await bridge.next((e) => e.ev === "callback", "a callback", from);
+    return `${event.name}(${event.args.join(",")})`;
+  };
+  // From the right: the switch's cell is 36 px before the 12 px padding
+  // (x 208 to 244); the delete button's 20 px sit 8 px before it, or at
+  // the switch's place when there is no switch.
+  const cases = [
+    { name: "both controls while units are added by hand", auto: [false, false], fields: {},
+      at226: "toggle-connection(false)", at190: "delete-device()" },
+    { name: "a disconnected unit's switch asks to connect", auto: [false, false], fields: { connected: false },
+      at226: "toggle-connection(true)", at190: "delete-device()" },
+    { name: "no delete while units are added automatically", auto: [true, false], fields: {},
+      at226: "toggle-connection(false)", at190: "clicked(ID: 7 / CONNECTED)" },
+    { name: "an offline unit can be deleted all the same", auto: [true, false], fields: { offline: true },
+      at226: "toggle-connection(false)", at190: "delete-device()" },
+    { name: "no switch while units are also connected automatically", auto: [true, true], fields: { offline: true },
+      at226: "delete-device()", at190: "clicked(ID: 7 / CONNECTED)" },
+    { name: "no switch without a plug-in", auto: [true, false], fields: { "has-plugin": false },
+      at226: "clicked(ID: 7 / CONNECTED)", at190: "clicked(ID: 7 / CONNECTED)" },
+    { name: "a unit in its bootloader reads so", auto: [true, true], fields: { bootloader: true },
+      at226: "clicked(ID: 7 / BOOTLOADER)", at190: "clicked(ID: 7 / BOOTLOADER)" },
+  ];
+  for (const c of cases) {
+    test(c.name, async () => {
+      bridge.send({ op: "set", name: "entry", value: entry(c.fields), struct: "DeviceEntry" });
+      bridge.send({ op: "set", name: "auto-add-units", value: c.auto[0] });
+      bridge.send({ op: "set", name: "auto-connect", value: c.auto[1] });
+      await bridge.sync();
+      assert.equal(await clickAt(226), c.at226);
+      assert.equal(await clickAt(190), c.at190);
+    });
+  }
 });
