@@ -194,3 +194,63 @@ describe("device row controls", async () => {
     });
   }
 });
+
+describe("device column", async () => {
+  // Windows of every group are up at once: each has its own place.
+  const left = 1000;
+  const top = 100;
+  const { bridge } = await shown(join(roots, "column_root.slint"), "ColumnRoot", left, top, 256, 400);
+  const unit = (id) => ({
+    id, channel: -1, name: "Crestor", "hw-type": 3, slot: 0, connected: true, bootloader: false,
+    "firmware-mismatch": false, offline: false, chassis: false, module: false, "has-plugin": true,
+    "name-underscored": false, paired: false, "stereo-capable": false, "stereo-linked": false, "partner-id": 0,
+  });
+  const clickAt = async (x, y) => {
+    const from = bridge.events.length;
+    await heldClick(left + x, top + y);
+    const { event } = await bridge.next((e) => e.ev === "callback", "a callback", from);
+    return `${event.name}(${event.args.join(",")})`;
+  };
+  const set = async (values) => {
+    for (const [name, value] of Object.entries(values)) bridge.send({ op: "set", name, value });
+    await bridge.sync();
+  };
+
+  // From the bottom of the 400 px column: PLUGIN AUTO-SHOW (4 + 18 + 12,
+  // or 10 + 18 + 10 in mirror mode), AUTO ADD UNITS (4 + 18 + 4), then
+  // ADD DEVICE (52) or AUTO CONNECT (8 + 18 + 4); switches 36 px wide,
+  // 16 px from the right edge.
+  const cases = [
+    { name: "host mode, units added by hand", values: { "is-mirror": false, "auto-add-units": false },
+      clicks: [[128, 316, "add-device-clicked()"], [222, 353, "auto-add-toggled(true)"],
+        [222, 375, "auto-show-toggled(true)"]] },
+    { name: "host mode, units added automatically", values: { "is-mirror": false, "auto-add-units": true },
+      clicks: [[222, 327, "auto-connect-toggled(false)"], [222, 353, "auto-add-toggled(false)"]] },
+    { name: "mirror mode: only PLUGIN AUTO-SHOW, padded alike", values: { "is-mirror": true },
+      clicks: [[222, 381, "auto-show-toggled(true)"]] },
+  ];
+  for (const c of cases) {
+    test(c.name, async () => {
+      // The options the window set itself go back to the case's.
+      await set({ "auto-connect": true, "plugin-auto-show": false, ...c.values });
+      for (const [x, y, expected] of c.clicks) assert.equal(await clickAt(x, y), expected, `${x},${y}`);
+    });
+  }
+
+  test("the wheel moves the rows in 50 px steps and stops at the top", async () => {
+    bridge.send({ op: "model", name: "devices", rows: Array.from({ length: 30 }, (_, i) => unit(i + 1)),
+      struct: "DeviceEntry" });
+    await set({ "is-mirror": false, "auto-add-units": false });
+    // The first row's middle, below the heading.
+    assert.equal(await clickAt(120, 61), "row-clicked(1)");
+    await heldClick(left + 120, top + 61, 5);
+    await bridge.sync();
+    // One gesture is one or two wheel events as the X server delivers the
+    // button's press and release: 50 or 100 px, rows of 42 px.
+    assert.ok(["row-clicked(2)", "row-clicked(3)"].includes(await clickAt(120, 61)), "moved by one or two steps");
+    await heldClick(left + 120, top + 61, 4);
+    await heldClick(left + 120, top + 61, 4);
+    await bridge.sync();
+    assert.equal(await clickAt(120, 61), "row-clicked(1)", "scrolled past the top");
+  });
+});
