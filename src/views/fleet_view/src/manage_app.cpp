@@ -36,11 +36,10 @@ slint::ComponentDefinition fleetDefinition(const char* file, const char* root, s
     return {std::string("fleet_view/") + file, root, {slint::findShareFolder().string()}, api};
 }
 
-} // namespace
-
-const std::vector<slint::ApiEntry>& ManageApp::apiTable()
+// The properties the view writes and reads.
+std::vector<ApiEntry> rootProperties()
 {
-    static const std::vector<slint::ApiEntry> table{
+    return {
         apiProp("devices", "[DeviceEntry]", in),
         apiProp("available-devices", "[AvailableDevice]", in),
         apiProp("link-candidates", "[LinkCandidate]", in),
@@ -71,6 +70,13 @@ const std::vector<slint::ApiEntry>& ManageApp::apiTable()
         apiProp("create-form-flag-a", "bool", inOut),
         apiProp("create-form-flag-b", "bool", inOut),
         apiProp("create-form-flag-c", "bool", inOut),
+    };
+}
+
+// The 31 callbacks the view handles.
+std::vector<ApiEntry> rootCallbacks()
+{
+    return {
         apiCall("device-selected", {"int", "int"}),
         apiCall("device-connection-toggled", {"int", "bool"}),
         apiCall("device-delete-clicked", {"int"}),
@@ -102,8 +108,13 @@ const std::vector<slint::ApiEntry>& ManageApp::apiTable()
         apiCall("close-without-saving"),
         apiCall("cancel-close"),
         apiCall("close-workspace-confirmed"),
-        // The colour theme the root exports: the switch and the colours
-        // that follow it.
+    };
+}
+
+// The colour theme the root exports: the switch and the colours that follow it.
+std::vector<ApiEntry> themeMembers()
+{
+    return {
         apiProp("dark-plugin", "bool", inOut, "ManageTheme"),
         apiProp("background", "color", out, "ManageTheme"),
         apiProp("button-translucent", "color", out, "ManageTheme"),
@@ -120,6 +131,18 @@ const std::vector<slint::ApiEntry>& ManageApp::apiTable()
         apiProp("item-hover", "color", out, "ManageTheme"),
         apiProp("field", "color", out, "ManageTheme"),
     };
+}
+
+} // namespace
+
+const std::vector<slint::ApiEntry>& ManageApp::apiTable()
+{
+    static const std::vector<slint::ApiEntry> table = [] {
+        std::vector<ApiEntry> all = rootProperties();
+        for (auto part : {rootCallbacks(), themeMembers()})
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    }();
     return table;
 }
 
