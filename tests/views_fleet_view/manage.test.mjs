@@ -104,7 +104,46 @@ describe("dark plug-in look", async () => {
   const file = join(shareFolder, "fleet_view", "manage_app.slint");
   const { bridge, window } = await shown(file, "ManageApp", 0, 400, 900, 600);
 
+  // What the plug-in area (x 256 to 900, y 48 to 552 of the window) holds:
+  // amber pixels (BRING TO FRONT), other text, or its background alone,
+  // through which the program's editor shows.
+  const pluginArea = async () => {
+    await bridge.sync();
+    let amber = false;
+    let text = false;
+    await until(() => {
+      const pixel = windowPixels(window);
+      amber = false;
+      text = false;
+      for (let y = 48; y < 552; y += 1) {
+        for (let x = 256; x < 900; x += 1) {
+          const p = pixel(x, y);
+          if (p === 0xffb95f) amber = true;
+          else if (p !== 0x050f1c) text = true;
+        }
+      }
+      return true;
+    }, "plug-in area read");
+    return amber ? "detached" : text ? "message" : "empty";
+  };
+  const placeholders = [
+    { name: "nothing selected", values: { "selected-device-name": "", "device-detached": true }, shows: "message" },
+    { name: "a detached plug-in", values: { "selected-device-name": "Crestor", "device-detached": true,
+      "selected-flag-a": false }, shows: "detached" },
+    { name: "a unit without a plug-in", values: { "selected-device-name": "Crestor", "device-detached": false,
+      "selected-flag-a": false }, shows: "message" },
+    { name: "a unit whose editor shows through", values: { "selected-device-name": "Crestor",
+      "device-detached": false, "selected-flag-a": true }, shows: "empty" },
+  ];
+  for (const c of placeholders) {
+    test(`plug-in area: ${c.name}`, async () => {
+      for (const [name, value] of Object.entries(c.values)) bridge.send({ op: "set", name, value });
+      await until(async () => (await pluginArea()) === c.shows, `${c.name} shows ${c.shows}`);
+    });
+  }
+
   test("the column and the centre header follow the theme", async () => {
+    bridge.send({ op: "set", name: "selected-device-name", value: "" });
     // Column below the (empty) list; header left of any title.
     await pixelBecomes(window, 100, 300, 0x16202e);
     await pixelBecomes(window, 300, 4, 0x091421);
