@@ -95,6 +95,16 @@ describe("selected device's buttons", async () => {
     assert.ok(widths.unlink > widths.link, `${widths.unlink} against ${widths.link}`);
   });
 
+  test("LINK hands over the window position of its bottom-left corner", async () => {
+    // The row spans the 600 px window and centres its buttons.
+    const start = (600 - (await widthWith({ capable: true, linked: false, mode: "HOST" }))) / 2;
+    const from = bridge.events.length;
+    await heldClick(Math.round(start) + 10, 320 + 16);
+    const { event } = await bridge.next((e) => e.ev === "callback", "link-clicked", from);
+    assert.equal(event.name, "link-clicked");
+    assert.deepEqual(event.args, [start, 32]);
+  });
+
   test("a detached plug-in drops the 32 px detach button and its gap", async () => {
     assert.equal(await widthWith({ capable: false, linked: false, mode: "HOST", detached: true }), base - 40);
   });
