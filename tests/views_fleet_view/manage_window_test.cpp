@@ -1,0 +1,150 @@
+// The manage window with real windows: frame_view's adapters over a panel
+// on the test's Xvfb, the markup run by the interpreter, the view refreshed
+// every 10 ms as the programs' holders do; the stand-in classes against
+// their markup.
+#include "scripted_app.h"
+
+#include "../views_vxm_view/x_parent.h"
+
+#include <views_fleet_view/manage_view.h>
+
+#include <frame_view/app_view.h>
+#include <frame_view/window_adapter.h>
+
+#include <test_support_slint/slint_contract.h>
+#include <test_support_slint/slint_screen.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <thread>
+
+namespace vexo::test {
+namespace {
+
+using JOX::views::AvailableDevice;
+using JOX::views::DetachedPluginApp;
+using JOX::views::DeviceEntry;
+using JOX::views::LinkCandidate;
+using JOX::views::ManageApp;
+
+class BuiltinLoop final : public JOX::IJOXEventLoop {
+public:
+    bool watchFd(int fd, std::function<void()> onReadable) override
+    {
+        watches_[fd] = slint::platform::watch_with_builtin_loop(fd, std::move(onReadable));
+        return true;
+    }
+    void unwatchFd(int fd) override { watches_.erase(fd); }
+    std::uintptr_t startTimer(std::uint32_t, std::function<void()>) override { return 0; }
+    void stopTimer(std::uintptr_t) override {}
+
+private:
+    std::map<int, slint::Subscription> watches_;
+};
+
+constexpr int panelX = 40;
+constexpr int panelY = 40;
+
+class ManageWindowTest : public ::testing::Test {
+protected:
+    ManageWindowTest() { WindowAdapterFactory::setEventLoop(&loop); }
+    ~ManageWindowTest() override
+    {
+        slint::ComponentBase::hide_all_windows();
+        AppView::unregisterSlintPlatform();
+        WindowAdapterFactory::setEventLoop(nullptr);
+    }
+    /// Attaches the view over the panel and waits for its first frame.
+    ManageApp& attach()
+    {
+        view.registerManageApp(&app);
+        EXPECT_TRUE(view.initializeWindow(parent.handle(), 900, 600, 1.0f));
+        view.setGeometry(0, 0, 900, 600);
+        EXPECT_TRUE(pumpUntil([&] { return screen.windowsOf(view.root()->bridgePid()).size() == 1; }));
+        EXPECT_TRUE(view.root()->sync());
+        return *view.root();
+    }
+    /// Runs the UI loop with the holder's 10 ms refresh until `done` holds.
+    bool refreshUntil(const std::function<bool()>& done, std::chrono::seconds deadline = std::chrono::seconds(20))
+    {
+        const auto until = std::chrono::steady_clock::now() + deadline;
+        while (std::chrono::steady_clock::now() < until) {
+            if (pumpUntil(done, std::chrono::milliseconds(10)))
+                return true;
+            view.refreshGUI(false);
+        }
+        return done();
+    }
+    /// The screen y of the middle of device row `index`.
+    static int rowY(int index) { return panelY + 42 + index * 42 + 20; }
+
+    BuiltinLoop loop;
+    SlintScreen screen;
+    XParent parent{panelX, panelY, 900, 600};
+    ScriptedManageApp app;
+    ManageView view;
+};
+
+JOX::ManageDeviceRow halfRow(std::uint32_t id, std::string name, std::uint8_t channel)
+{
+    JOX::ManageDeviceRow row = unitRow(id, std::move(name));
+    row.channel = channel;
+    return row;
+}
+
+TEST_F(ManageWindowTest, AHeldClickSelectsTheRowItLandsOnWhileTheListRefreshes)
+{
+    // The connection state of the first unit flips on every refresh: rows
+    // keep being written while the button is held.
+    app.devices = {unitRow(3, "Crestor"), halfRow(4, "Left", 0), halfRow(4, "Right", 1)};
+    ManageApp& root = attach();
+    std::atomic<bool> released{false};
+    std::thread click([&] {
+        heldClick(panelX + 120, rowY(2));
+        released = true;
+    });
+    int ticks = 0;
+    const bool selected = refreshUntil([&] {
+        app.devices[0].connected = (++ticks % 2) == 0;
+        return released && root.get_selected_channel() == 1 && !app.calls.empty();
+    });
+    click.join();
+    ASSERT_TRUE(selected) << "the click never selected the right half";
+    EXPECT_EQ(app.calls.front(), "selectDevice 4 1");
+    EXPECT_EQ(root.get_selected_device_id(), 4);
+    EXPECT_TRUE(refreshUntil([&] { return root.get_selected_device_name().str() == "Right"; }));
+    EXPECT_EQ(root.get_selected_device_status().str(), "ID: 4 / CONNECTED");
+    EXPECT_EQ(root.modelRevision("devices"), 1u);
+}
+
+TEST_F(ManageWindowTest, TheSwitchSendsTheOppositeOfTheRowAndMovesOnlyWhenARefreshDelivers)
+{
+    app.devices = {unitRow(3, "Crestor")};
+    app.autoAdd = false;
+    ManageApp& root = attach();
+    // The switch sits at the right end of the row: 256 - 12 - 36 / 2.
+    heldClick(panelX + 226, rowY(0));
+    ASSERT_TRUE(refreshUntil([&] { return !app.calls.empty(); }));
+    EXPECT_EQ(app.calls.front(), "deviceAction 3 disconnect");
+    EXPECT_TRUE(root.get_devices()->row_data(0)->connected) << "the row changed before the app did";
+}
+
+TEST_F(ManageWindowTest, StandInClassesMatchTheirMarkup)
+{
+    const StructFields structs{{"DeviceEntry", fieldsOf<DeviceEntry>()},
+                               {"AvailableDevice", fieldsOf<AvailableDevice>()},
+                               {"LinkCandidate", fieldsOf<LinkCandidate>()}};
+    AppView::initializeSlint();
+    auto manage = ManageApp::create();
+    ASSERT_TRUE(manage->bridged());
+    EXPECT_EQ(contractDifferences(*manage, structs), std::vector<std::string>{});
+    auto header = DetachedPluginApp::create();
+    ASSERT_TRUE(header->bridged());
+    EXPECT_EQ(contractDifferences(*header, {}), std::vector<std::string>{});
+}
+
+} // namespace
+} // namespace vexo::test
