@@ -34,7 +34,7 @@ std::map<std::string, std::string> environmentFor(const vexo::test::TempFolder& 
 unsigned long waitForWindow(const std::string& prefix)
 {
     unsigned long window = 0;
-    vexo::test::pumpUntil([&] { return (window = JOX::NativeWindow::findTopLevelByTitlePrefix(prefix)) != 0; },
+    vexo::test::pumpUntil([&] { return (window = JOX::X11Windows::findTopLevelByTitlePrefix(prefix)) != 0; },
                           std::chrono::seconds(30));
     return window;
 }
@@ -162,7 +162,7 @@ TEST(HostProgram, HasItsTitleLogChannelAndDarkTheme)
     const unsigned long window = waitForWindow("Lorvenix VexoHost v" + version);
     ASSERT_NE(window, 0u);
     EXPECT_NE(waitForWindow("Lorvenix VexoHost v" + version + " - Connection Type: direct"), 0u);
-    EXPECT_TRUE(vexo::test::pumpUntil([&] { return JOX::NativeWindow::themeVariant(window) == "dark"; }));
+    EXPECT_TRUE(vexo::test::pumpUntil([&] { return JOX::X11Windows::themeVariant(window) == "dark"; }));
     EXPECT_EQ(run.stop(), 0);
     EXPECT_TRUE(fs::exists(folder.path() + "logs/jox_vexohost_0.log"));
     EXPECT_FALSE(fs::exists(folder.path() + "logs/jox_sa_0.log"));

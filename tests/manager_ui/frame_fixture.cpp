@@ -8,7 +8,23 @@
 
 #include <wx/app.h>
 
+#include <views_contract/istarter_app.h>
+
 namespace vexo::test {
+
+FrameTest::FrameTest()
+{
+    resetWindowLibrary();
+}
+
+JOX::IStarterApp& FrameTest::starterWindowApp()
+{
+    EXPECT_TRUE(pumpUntil([] { return windowLibrary().starterApp != nullptr; }, std::chrono::seconds(10)));
+    static struct NoApp : JOX::IStarterApp {
+        void onCardClicked(const std::string&) override {}
+    } none;
+    return windowLibrary().starterApp != nullptr ? *windowLibrary().starterApp : none;
+}
 
 JOX::JOXSA* FrameTest::makeFrame(int startMode, int adminLevel, const std::string& projectPath,
                                  const std::string& scenario, JOX::Flavour flavour, int screenHeight)

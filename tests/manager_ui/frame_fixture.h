@@ -6,10 +6,14 @@
 
 #include <manager_ui/joxsa.h>
 
+#include <bridge/ui_loop_timers.h>
+#include <recording_windows.h>
+
 #include <runtime/runtime_options.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace vexo::test {
@@ -21,6 +25,9 @@ inline constexpr const char* plainScenario = "unit id=1000 type=1 firmware=19.0.
 
 class FrameTest : public testing::Test {
 protected:
+    /// The frame's windows come from the recording window library
+    /// (VEXO_WINDOW_LIBRARIES), emptied for each test.
+    FrameTest();
     void TearDown() override;
 
     /// Configures the runtime (direct mode with `scenario`) and builds the
@@ -32,9 +39,14 @@ protected:
     JOX::JOXSA* makeFrameOnRuntime(int startMode, int adminLevel, const std::string& projectPath,
                                    JOX::Flavour flavour, int screenHeight);
     void command(int id, int value = 0);
+    /// What the frame's starter window tells its app, once it is attached
+    /// (the test fails when it never is).
+    JOX::IStarterApp& starterWindowApp();
+    static WindowLibraryState& windows() { return windowLibrary(); }
     /// Destroys the frame now (the runtime is free to be configured again).
     void destroyFrame();
 
+    std::unique_ptr<JOX::UiLoopTimers> timers_ = std::make_unique<JOX::UiLoopTimers>();
     JOX::JOXSA* frame_ = nullptr;
     /// What every frame of the test is built with (flavour, screen, timer
     /// and update options are the fixture's).

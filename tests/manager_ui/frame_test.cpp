@@ -13,7 +13,11 @@
 #include <manager_ui/event_ids.h>
 #include <manager_ui/joxsa_upgrade.h>
 #include <manager_ui/plugin_selector.h>
-#include <manager_ui/placeholders/slint_hosts.h>
+#include <bridge/controller_bridge.h>
+#include <bridge/hui_config_controller.h>
+#include <bridge/hui_keys.h>
+#include <bridge/manage_bridge.h>
+#include <bridge/starter_bridge.h>
 #include <manager_ui/controls/jox_custom_dropdown.h>
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/joxsa_settings.h>
@@ -25,6 +29,8 @@
 
 #include <test_support/temp_data_folder.h>
 #include <test_support_wx/wx_testing.h>
+
+#include <gmock/gmock.h>
 
 #include <wx/stattext.h>
 
@@ -100,7 +106,8 @@ TEST_F(FrameTest, StartModesOpenTheirPageOrCommand)
         }
         if (c.pageState == 4) {
             EXPECT_TRUE(frame_->manageContainer()->IsShown());
-            EXPECT_TRUE(placeholders_.called("SlintManageHost::attachSlint"));
+            EXPECT_TRUE(frame_->manageHost()->isAttached());
+            EXPECT_TRUE(frame_->manageHost()->holder().isAttached()) << "the manage window is up";
         }
         destroyFrame();
     }
@@ -188,8 +195,8 @@ TEST_F(FrameTest, PagesSwitchWithTheirCommands)
     EXPECT_TRUE(frame_->configPage()->adminOnlyElement()->IsShown());
     EXPECT_TRUE(frame_->configPage()->propertyData()->adminMode());
     EXPECT_EQ(frame_->settingsPage()->field(JOXSASettings::Field::StaticIp)->GetValue(), "10.1.2.3");
-    EXPECT_TRUE(placeholders_.called("DefaultSlintController::setProtocols 2"));
-    EXPECT_EQ(frame_->controllerConfig()->saveCount, 1);
+    EXPECT_EQ(windows().controllerValues.protocols, (std::vector<std::string>{"HUI", "Mackie Control"}));
+    EXPECT_EQ(frame_->controllerConfig()->saves(), 1);
 
     // A unit-list selection that climbs to the frame reaches the
     // configuration page only while that page is open.
@@ -258,9 +265,10 @@ TEST_F(FrameTest, TheConfigurationAndSettingsPagesAreBuiltWhenFirstShown)
 TEST_F(FrameTest, ManagerCommandWithoutSessionShowsTheWorkspaceSetup)
 {
     makeFrame();
+    ASSERT_TRUE(vexo::test::pumpUntil([this] { return frame_->starterHost()->holder().isAttached(); }));
     command(Ids::Manager);
     EXPECT_EQ(frame_->pageState(), 0);
-    EXPECT_EQ(frame_->starterHost()->activeView(), "workspace-setup");
+    EXPECT_EQ(windows().starterValues.activeView, "workspace-setup");
 }
 
 TEST_F(FrameTest, BackFromAModifiedWorkspaceAsksFirstThenCloses)
@@ -272,12 +280,13 @@ TEST_F(FrameTest, BackFromAModifiedWorkspaceAsksFirstThenCloses)
     frame_->managerPage()->sessionModified = true;
     command(Ids::BackFromConfig, 0);
     EXPECT_EQ(frame_->pageState(), 4);
-    EXPECT_TRUE(placeholders_.called("DefaultSlintManage::showSaveConfirmation studio.joxp"));
+    EXPECT_THAT(windows().entries("manage", "showSaveConfirmation"),
+                ::testing::ElementsAre("showSaveConfirmation studio.joxp"));
     EXPECT_TRUE(frame_->managerPage()->isSessionOpen());
     command(Ids::BackFromConfig, 1);
     EXPECT_EQ(frame_->pageState(), 0);
     EXPECT_FALSE(frame_->managerPage()->isSessionOpen());
-    EXPECT_EQ(frame_->starterHost()->activeView(), "workspace-setup");
+    EXPECT_TRUE(vexo::test::pumpUntil([this] { return windows().starterValues.activeView == "workspace-setup"; }));
 }
 
 TEST_F(FrameTest, ClosingWithAModifiedWorkspaceIsVetoedWithTheSaveConfirmation)
@@ -302,9 +311,10 @@ TEST_F(FrameTest, RecentSessionsNewestFirstAndMissingFilesLast)
     fs::last_write_time(a, now - std::chrono::hours(48));
     fs::last_write_time(b, now - std::chrono::hours(1));
     makeFrame();
+    ASSERT_TRUE(vexo::test::pumpUntil([this] { return frame_->starterHost()->holder().isAttached(); }));
     frame_->managerPage()->recentSessions = {a, c, b};
     frame_->refreshRecentSessions();
-    const auto& sessions = frame_->starterHost()->starter().recentSessions;
+    const auto& sessions = windows().starterValues.recentSessions;
     ASSERT_EQ(sessions.size(), 3u);
     EXPECT_EQ(sessions[0].name, "studio_b");
     EXPECT_EQ(sessions[1].name, "studio_a");
@@ -316,10 +326,10 @@ TEST_F(FrameTest, RecentSessionsNewestFirstAndMissingFilesLast)
 TEST_F(FrameTest, CardsOfTheStartPageBecomeFrameCommands)
 {
     makeFrame();
-    frame_->starterHost()->clickCard("settings");
+    starterWindowApp().onCardClicked("settings");
     EXPECT_TRUE(vexo::test::pumpUntil([&] { return frame_->pageState() == 2; }));
     std::string confirm;
-    wxTEST_DIALOG(frame_->starterHost()->clickCard("plugins");
+    wxTEST_DIALOG(starterWindowApp().onCardClicked("plugins");
                   vexo::test::pumpUntil([&] { return frame_->pageState() == 6; }),
                   ExpectDialog<JOXSAPluginSelector>(
                       wxID_OK, [&](JOXSAPluginSelector* d) { confirm = d->confirmButton()->labelText().ToStdString(); }));
@@ -338,14 +348,14 @@ TEST_F(FrameTest, ManagerInItsOwnWindowRaisesTheRunningHostOrStartsIt)
     command(Ids::Manager);
     unsigned long host = 0;
     ASSERT_TRUE(vexo::test::pumpUntil(
-        [&] { return (host = NativeWindow::findTopLevelByTitlePrefix("Lorvenix VexoHost")) != 0; },
+        [&] { return (host = X11Windows::findTopLevelByTitlePrefix("Lorvenix VexoHost")) != 0; },
         std::chrono::seconds(30)));
-    const long pid = NativeWindow::windowProcessId(host);
+    const long pid = X11Windows::windowProcessId(host);
     ASSERT_GT(pid, 0);
     // A second command finds the running host and starts no other.
     command(Ids::Manager);
     vexo::test::pumpFor(std::chrono::milliseconds(500));
-    EXPECT_EQ(NativeWindow::findTopLevelByTitlePrefix("Lorvenix VexoHost"), host);
+    EXPECT_EQ(X11Windows::findTopLevelByTitlePrefix("Lorvenix VexoHost"), host);
     EXPECT_EQ(frame_->pageState(), 0);
     ::kill(static_cast<pid_t>(pid), SIGTERM);
 }
@@ -359,42 +369,49 @@ using vexo::test::FrameTest;
 
 TEST_F(FrameTest, ControllerHooksDriveTheConfigurationAndTheWindow)
 {
+    vexo::test::writeDataFile("config/joxconfig_user.xml", "<?xml version=\"1.0\"?><jox-config/>");
     makeFrame();
     command(Ids::ControllerPage);
-    DefaultControllerApp* app = frame_->controllerApp();
-    SlintControllerHost* window = frame_->controllerHost();
+    ASSERT_TRUE(vexo::test::pumpUntil([] { return vexo::test::windowLibrary().controllerApp != nullptr; }));
+    // The callbacks come from the window, as a click in it would send them.
+    IControllerApp* app = vexo::test::windowLibrary().controllerApp;
+    EXPECT_EQ(app, frame_->controllerApp());
+    const vexo::test::ControllerValues& window = windows().controllerValues;
     HUIConfigController* config = frame_->controllerConfig();
+    EXPECT_EQ(window.mode, 0) << "the page sends the stored values when it is shown";
 
     app->onModeSelected(7);
-    ASSERT_TRUE(vexo::test::pumpUntil([&] { return window->mode == 7; }));
-    EXPECT_EQ(config->mode, 1); // the configuration keeps its clamped value
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return window.mode == 7; }));
+    EXPECT_EQ(config->mode(), 1); // the configuration keeps its clamped value
     app->onAddMapping();
     app->onAddMapping();
-    ASSERT_TRUE(vexo::test::pumpUntil([&] { return config->getMappingEntries().size() == 2; }));
-    EXPECT_EQ(window->mode, 1); // the full refresh shows the stored mode
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return window.entries.size() == 2; }));
+    EXPECT_EQ(window.mode, 1); // the full refresh shows the stored mode
     app->onToggleMappingEnabled(0);
-    ASSERT_TRUE(vexo::test::pumpUntil([&] { return !config->getMappingEntries()[0].enabled; }));
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return !window.entries[0].enabled; }));
     app->onRemoveMapping(1);
-    ASSERT_TRUE(vexo::test::pumpUntil([&] { return config->getMappingEntries().size() == 1; }));
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return window.entries.size() == 1; }));
 
-    // A learn ends on the learn thread; the window leaves learn mode on the UI thread.
+    // A learn ends on the learn thread when the server has learnt the key;
+    // the window leaves learn mode on the UI thread.
     app->onLearnDawToggleKey();
-    ASSERT_TRUE(vexo::test::pumpUntil([&] { return window->learnActive; }));
-    EXPECT_EQ(window->learnPrompt, "TOGGLE DAW");
-    config->finishLearning("NOTE 60");
-    ASSERT_TRUE(vexo::test::pumpUntil([&] { return !window->learnActive; }));
-    EXPECT_EQ(config->getDawToggleKeyText(), "NOTE 60");
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return window.learnActive; }));
+    EXPECT_EQ(window.learnPrompt, "TOGGLE DAW");
+    ASSERT_TRUE(ConfigReader::getInstance()->setValue(HuiKeys::dawToggle, "37184", ConfigSource::User));
+    ASSERT_TRUE(ConfigReader::getInstance()->setValue(HuiKeys::midiLearn, "0", ConfigSource::User));
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return !window.learnActive; }));
+    EXPECT_EQ(config->getDawToggleKeyText(), "91 40");
     app->onLearnTrimToggleKey();
-    ASSERT_TRUE(vexo::test::pumpUntil([&] { return window->learnActive; }));
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return window.learnActive; }));
     app->onCancelMidiLearn();
-    ASSERT_TRUE(vexo::test::pumpUntil([&] { return !window->learnActive; }));
-    EXPECT_EQ(config->getTrimToggleKeyText(), "");
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return !window.learnActive; }));
+    EXPECT_EQ(config->getTrimToggleKeyText(), "OFF");
 
     // BACK saves twice: the hook, then command 6050.
-    const int saved = config->saveCount;
+    const int saved = config->saves();
     app->onBack();
     ASSERT_TRUE(vexo::test::pumpUntil([&] { return frame_->pageState() == 0; }));
-    EXPECT_EQ(config->saveCount, saved + 2);
+    EXPECT_EQ(config->saves(), saved + 2);
 }
 
 } // namespace

@@ -63,7 +63,7 @@ TEST(PluginWindows, DetachedWindowLifeAndSize)
     EXPECT_EQ(style & wxRESIZE_BORDER, 0) << "no sizing border";
     EXPECT_EQ(style & wxMAXIMIZE_BOX, 0);
     EXPECT_NE(style & wxMINIMIZE_BOX, 0);
-    EXPECT_EQ(NativeWindow::themeVariant(NativeWindow::x11Window(frame)), "dark");
+    EXPECT_EQ(X11Windows::themeVariant(X11Windows::x11Window(frame)), "dark");
     ASSERT_TRUE(window.getGeometry(x, y, width, height));
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 360);
@@ -138,7 +138,7 @@ TEST(PluginWindows, OverlayVisibilityFollowsShowOnly)
     EXPECT_EQ(overlay.parent(), host.frame());
     EXPECT_FALSE(overlay.window()->IsShown()) << "created hidden";
     EXPECT_NE(overlay.nativeParent(), nullptr);
-    EXPECT_NE(xidOf(overlay.nativeParent()), NativeWindow::x11Window(host.frame())) << "a native window of its own";
+    EXPECT_NE(xidOf(overlay.nativeParent()), X11Windows::x11Window(host.frame())) << "a native window of its own";
 
     overlay.setBounds(5, 6, 150, 90);
     EXPECT_FALSE(overlay.window()->IsShown()) << "moving keeps it hidden";

@@ -13,7 +13,7 @@
 #include <manager_ui/event_ids.h>
 #include <manager_ui/jox_colours.h>
 #include <manager_ui/joxsa_settings.h>
-#include <manager_ui/placeholders/slint_hosts.h>
+#include <bridge/starter_bridge.h>
 
 #include <manager_core/start_choice.h>
 
@@ -426,13 +426,13 @@ TEST_F(SettingsPageTest, AdminBoxMarksTheTitleInStepWithTheTimerAndTheMirrorRowI
     JOXCustomCheckBox* mirror = page()->box(Box::Mirror);
     EXPECT_TRUE(mirror->IsShownOnScreen());
     EXPECT_TRUE(mirror->isEnabledFlag());
-    EXPECT_FALSE(frame_->starterHost()->starter().showMirror);
+    EXPECT_FALSE(windows().starterValues.showMirror);
     pressMouse(mirror->box());
     EXPECT_EQ(stored(ConfigKeys::CoreMirror), "1");
-    EXPECT_TRUE(frame_->starterHost()->starter().showMirror);
+    EXPECT_TRUE(windows().starterValues.showMirror);
     pressMouse(mirror->box());
     EXPECT_EQ(stored(ConfigKeys::CoreMirror), "0");
-    EXPECT_FALSE(frame_->starterHost()->starter().showMirror);
+    EXPECT_FALSE(windows().starterValues.showMirror);
 
     // Admin mode off: the marker leaves the title, the admin-only parts hide
     // and the cards beside the ID lists keep their places.

@@ -8,7 +8,7 @@
 #include <manager_ui/event_ids.h>
 #include <manager_ui/joxsa_settings.h>
 #include <manager_ui/joxsa_upgrade.h>
-#include <manager_ui/placeholders/slint_hosts.h>
+#include <bridge/starter_bridge.h>
 
 #include <manager_core/ignored_versions.h>
 #include <manager_core/start_choice.h>
@@ -43,12 +43,12 @@ TEST_F(FrameTest, TitleAndStartPageFollowTheServiceThroughItsLife)
 
     EXPECT_TRUE(vexo::test::pumpUntil([&] { return frame_->lastConnectionType() == 2; }));
     EXPECT_EQ(frame_->GetTitle().utf8_string(), base + " - Connection Type: service");
-    EXPECT_EQ(frame_->starterHost()->starter().connectionType, "SERVICE");
+    EXPECT_EQ(windows().starterValues.connectionType, "SERVICE");
 
     service.stop();
     EXPECT_TRUE(vexo::test::pumpUntil([&] { return frame_->lastConnectionType() == 0; }));
     EXPECT_EQ(frame_->GetTitle().utf8_string(), base + " - Connection Type: none");
-    EXPECT_EQ(frame_->starterHost()->starter().connectionType, "NONE");
+    EXPECT_EQ(windows().starterValues.connectionType, "NONE");
 
     // Admin switched on in the settings page: the next change carries it.
     frame_->settingsPage()->switchAdminMode(true);
@@ -75,8 +75,8 @@ TEST_P(AlertTest, TheFirstUnitThatNeedsFirmwareDecides)
     const AlertCase& c = GetParam();
     makeFrame(0, 0, {}, c.scenario);
     frame_->oneShotRun = c.oneShot;
-    EXPECT_TRUE(vexo::test::pumpUntil([&] { return frame_->starterHost()->starter().alertsSetCount >= 3; }));
-    const AlertInfo alerts = frame_->starterHost()->starter().alerts;
+    EXPECT_TRUE(vexo::test::pumpUntil([&] { return windows().starterValues.alertsSet >= 3; }));
+    const IJOXStarterWindow::AlertInfo alerts = windows().starterValues.alerts;
     EXPECT_EQ(alerts.firmwareAlert, c.firmwareAlert);
     EXPECT_EQ(alerts.firmwareMessage, c.message);
     EXPECT_FALSE(alerts.newVersionAlert);
@@ -103,16 +103,16 @@ TEST_F(FrameTest, NewVersionAlertUntilTheUserIgnoresIt)
                               "<swupgrade><base url=\"https://dev.lorvenix.example/b\"/>"
                               "<windows file=\"Lorvenix_v20.0.1.exe\"/></swupgrade>");
     makeFrame();
-    EXPECT_TRUE(vexo::test::pumpUntil([&] { return frame_->starterHost()->starter().alerts.newVersionAlert; }));
-    EXPECT_EQ(frame_->starterHost()->starter().alerts.newVersion, "20.0.1");
+    EXPECT_TRUE(vexo::test::pumpUntil([&] { return windows().starterValues.alerts.newVersionAlert; }));
+    EXPECT_EQ(windows().starterValues.alerts.newVersion, "20.0.1");
 
     // Alert actions that do not exist change nothing.
     frame_->onStarterAlertAction("firmware", "ignore");
     frame_->onStarterAlertAction("new-version", "upgrade");
-    EXPECT_TRUE(frame_->starterHost()->starter().alerts.newVersionAlert);
+    EXPECT_TRUE(windows().starterValues.alerts.newVersionAlert);
 
-    frame_->starterHost()->clickAlert("new-version", "ignore");
-    EXPECT_TRUE(vexo::test::pumpUntil([&] { return !frame_->starterHost()->starter().alerts.newVersionAlert; }));
+    starterWindowApp().onAlertAction("new-version", "ignore");
+    EXPECT_TRUE(vexo::test::pumpUntil([&] { return !windows().starterValues.alerts.newVersionAlert; }));
     EXPECT_TRUE(IgnoredVersions::isIgnored("20.0.1"));
     destroyFrame();
 
@@ -120,7 +120,7 @@ TEST_F(FrameTest, NewVersionAlertUntilTheUserIgnoresIt)
     makeFrame();
     EXPECT_TRUE(vexo::test::pumpUntil([&] { return frame_->updateCheckDone(); }));
     vexo::test::pumpFor(std::chrono::milliseconds(100));
-    EXPECT_FALSE(frame_->starterHost()->starter().alerts.newVersionAlert);
+    EXPECT_FALSE(windows().starterValues.alerts.newVersionAlert);
 }
 
 TEST_F(FrameTest, FirmwareAlertActionOpensTheFirmwareDialog)
@@ -133,12 +133,12 @@ TEST_F(FrameTest, FirmwareAlertActionOpensTheFirmwareDialog)
 TEST_F(FrameTest, HostFrameSendsEmptySummariesAndHasNoConfigurationPages)
 {
     makeFrame(0, 0, {}, "unit id=1000 type=3 firmware=19.0.5973 status=0\n", Flavour::Host);
-    EXPECT_TRUE(vexo::test::pumpUntil([&] { return frame_->starterHost()->starter().alertsSetCount >= 3; }));
-    EXPECT_FALSE(frame_->starterHost()->starter().alerts.firmwareAlert);
+    EXPECT_TRUE(vexo::test::pumpUntil([&] { return windows().starterValues.alertsSet >= 3; }));
+    EXPECT_FALSE(windows().starterValues.alerts.firmwareAlert);
     EXPECT_EQ(frame_->configPage(), nullptr);
     EXPECT_EQ(frame_->settingsPage(), nullptr);
-    EXPECT_TRUE(frame_->starterHost()->starter().hostMode);
-    EXPECT_EQ(frame_->starterHost()->activeView(), "workspace-setup");
+    EXPECT_TRUE(windows().starterValues.hostMode);
+    EXPECT_EQ(windows().starterValues.activeView, "workspace-setup");
     EXPECT_TRUE(vexo::test::pumpUntil([&] { return frame_->lastConnectionType() == 1; }));
     EXPECT_EQ(frame_->GetTitle().utf8_string(), "Lorvenix VexoHost v19.0.5973 - Connection Type: direct");
     // Commands the host does not have lead back to the start page; support

@@ -18,7 +18,6 @@
 #include <manager_ui/joxsa_settings.h>
 #include <manager_ui/joxsa_sw_upgrade.h>
 #include <manager_ui/joxsa_upgrade.h>
-#include <manager_ui/placeholders/slint_hosts.h>
 #include <manager_ui/sequence_dialog.h>
 #include <manager_ui/support_package.h>
 
@@ -30,6 +29,12 @@
 #include <manager_core/settings_rules.h>
 #include <manager_core/start_choice.h>
 #include <manager_core/unit_state_summary.h>
+
+#include <bridge/controller_bridge.h>
+#include <bridge/hui_config_controller.h>
+#include <bridge/manage_bridge.h>
+#include <bridge/starter_bridge.h>
+#include <bridge/window_libraries.h>
 
 #include <runtime/iconnection_manager_ext.h>
 #include <runtime/vexo_context_ext.h>
@@ -98,6 +103,14 @@ std::string fileTime(const std::string& path)
 
 constexpr const char* workspaceWildcard = "JOX Project (*.joxp)|*.joxp";
 
+
+/// The UI libraries are loaded once per process, by the first frame; a
+/// factory they do not provide stays null and its page shows nothing.
+const WindowFactories& windowFactories()
+{
+    static const WindowFactories factories = loadWindowFactories(defaultWindowLibraries());
+    return factories;
+}
 } // namespace
 
 JOXSA::JOXSA(const wxString& title, int startMode, int adminLevel, const std::string& projectPath,
@@ -167,7 +180,7 @@ JOXSA::JOXSA(const wxString& title, int startMode, int adminLevel, const std::st
         JOX_LOG(LogLevel::Error, "Unhandled exception during object creation (ctor)!");
     }
     if (isHost())
-        CallAfter([this] { NativeWindow::setThemeVariant(this, "dark"); });
+        CallAfter([this] { X11Windows::setThemeVariant(this, "dark"); });
 }
 
 void JOXSA::buildPages(const std::string& projectPath)
@@ -193,6 +206,9 @@ void JOXSA::buildPages(const std::string& projectPath)
 
     pageState_ = 0;
     Centre(wxBOTH);
+    // A start mode may show the manager page now, whose window attaches to
+    // the frame's native window: GTK makes that only at the first Show.
+    (void)X11Windows::realize(this);
     applyStartMode(projectPath);
     SetBackgroundColour(JOXColours::background());
     Layout();
@@ -240,8 +256,7 @@ void JOXSA::buildManageContainer()
 {
     manageContainer_ = makeContainer(this);
     manageHost_ = new SlintManageHost(manageContainer_, wxID_ANY, wxDefaultPosition, wxDefaultSize);
-    manageHost_->setFactory("createManageWindow");
-    manageHost_->setManageApp(managerPage_);
+    manageHost_->setFactory(windowFactories().manage);
     pluginPanel_ = makeContainer(manageContainer_);
     pluginPanel_->Hide();
     managerPage_->setHostWindows(pluginPanel_, manageHost_);
@@ -259,7 +274,7 @@ void JOXSA::buildControllerPage()
     installControllerHooks();
     controllerContainer_ = makeContainer(this);
     controllerHost_ = new SlintControllerHost(controllerContainer_, wxID_ANY, wxDefaultPosition, wxDefaultSize);
-    controllerHost_->setFactory("createControllerWindow");
+    controllerHost_->setFactory(windowFactories().controller);
     controllerHost_->setControllerApp(controllerApp_.get());
     auto* controllerSizer = new wxBoxSizer(wxVERTICAL);
     controllerSizer->Add(controllerHost_, 1, wxEXPAND);
@@ -271,22 +286,22 @@ void JOXSA::buildControllerPage()
 void JOXSA::buildStarterPage()
 {
     starterApp_ = std::make_unique<DefaultStarterApp>(
-        this, std::map<std::string, int>{{"config", Ids::ConfigPage},
-                                         {"upgrade", Ids::FirmwareUpgrade},
-                                         {"settings", Ids::SettingsPage},
-                                         {"manager", Ids::Manager},
-                                         {"hui", Ids::ControllerPage},
-                                         {"plugins", Ids::PluginSelector},
-                                         {"support", Ids::Support}});
+        this, std::unordered_map<std::string, int>{{"config", Ids::ConfigPage},
+                                                   {"upgrade", Ids::FirmwareUpgrade},
+                                                   {"settings", Ids::SettingsPage},
+                                                   {"manager", Ids::Manager},
+                                                   {"hui", Ids::ControllerPage},
+                                                   {"plugins", Ids::PluginSelector},
+                                                   {"support", Ids::Support}});
     installStarterHooks();
     starterHost_ = new SlintStarterHost(startPageContainer_, wxID_ANY, wxDefaultPosition, wxDefaultSize);
     starterHost_->setStarterApp(starterApp_.get());
-    starterHost_->setFactory("createStarterWindow");
-    starterHost_->starter().setVersion("v" + VersionKeeper::getVersionText());
+    starterHost_->setFactory(windowFactories().starter);
+    starterHost_->holder().setVersion("v" + VersionKeeper::getVersionText());
     if (isHost()) {
-        starterHost_->starter().setHostMode(true);
+        starterHost_->holder().setHostMode(true);
         refreshRecentSessions();
-        starterHost_->starter().resetWorkspaceSetupDefaults();
+        starterHost_->holder().resetWorkspaceSetupDefaults();
         starterHost_->setActiveView("workspace-setup");
     }
     refreshShowMirror();
@@ -354,8 +369,8 @@ void JOXSA::installStarterHooks()
     starterApp_->createWorkspaceHook = [this](const std::string& name, bool a, bool b, bool c) {
         createWorkspace(name, a, b, c);
     };
-    starterApp_->openRecentHook = [this](const std::string& path) { openRecentSession(path); };
-    starterApp_->deleteRecentHook = [this](const std::string& path) {
+    starterApp_->openRecentSessionHook = [this](const std::string& path) { openRecentSession(path); };
+    starterApp_->deleteRecentSessionHook = [this](const std::string& path) {
         if (managerPage_ != nullptr)
             managerPage_->deleteSession(path);
         refreshRecentSessions();
@@ -373,21 +388,21 @@ void JOXSA::installControllerHooks()
     auto learnFinished = [this](const std::string&, const std::string&) {
         CallAfter([this] {
             if (controllerHost_ != nullptr)
-                controllerHost_->setMidiLearnActive(false, "");
+                controllerHost_->holder().setMidiLearnActive(false, "");
             refreshControllerView();
         });
     };
     app.modeSelectedHook = [this](int mode) {
         controllerConfig_->setMode(mode);
-        controllerHost_->setMode(mode);
-        controllerHost_->setMappingEntries(controllerConfig_->getMappingEntries());
+        controllerHost_->holder().setMode(mode);
+        controllerHost_->holder().setMappingEntries(controllerConfig_->getMappingEntries());
     };
     app.learnDawToggleKeyHook = [this, learnFinished] {
-        controllerHost_->setMidiLearnActive(true, "TOGGLE DAW");
+        controllerHost_->holder().setMidiLearnActive(true, "TOGGLE DAW");
         controllerConfig_->learnDawToggleKey(learnFinished);
     };
     app.learnTrimToggleKeyHook = [this, learnFinished] {
-        controllerHost_->setMidiLearnActive(true, "TOGGLE FADER/TRIM");
+        controllerHost_->holder().setMidiLearnActive(true, "TOGGLE FADER/TRIM");
         controllerConfig_->learnTrimToggleKey(learnFinished);
     };
     app.clearDawToggleKeyHook = [this] {
@@ -400,7 +415,7 @@ void JOXSA::installControllerHooks()
     };
     app.cancelMidiLearnHook = [this] {
         controllerConfig_->stopMidiLearn();
-        controllerHost_->setMidiLearnActive(false, "");
+        controllerHost_->holder().setMidiLearnActive(false, "");
     };
     app.addMappingHook = [this] {
         controllerConfig_->addMapping();
@@ -416,7 +431,7 @@ void JOXSA::installControllerHooks()
     };
     app.toggleMappingEnabledHook = [this](int row) {
         controllerConfig_->toggleMappingEnabled(row);
-        controllerHost_->setMappingEntries(controllerConfig_->getMappingEntries());
+        controllerHost_->holder().setMappingEntries(controllerConfig_->getMappingEntries());
     };
     app.backHook = [this] {
         controllerConfig_->save();
@@ -428,13 +443,13 @@ void JOXSA::refreshControllerView()
 {
     if (controllerHost_ == nullptr || !controllerConfig_)
         return;
-    controllerHost_->setDawToggleKey(controllerConfig_->getDawToggleKeyText());
-    controllerHost_->setTrimToggleKey(controllerConfig_->getTrimToggleKeyText());
-    controllerHost_->setMappingEntries(controllerConfig_->getMappingEntries());
-    controllerHost_->setMidiPortsIn(controllerConfig_->getMidiInPorts());
-    controllerHost_->setMidiPortsOut(controllerConfig_->getMidiOutPorts());
-    controllerHost_->setProtocols(controllerConfig_->getProtocols());
-    controllerHost_->setMode(controllerConfig_->mode);
+    controllerHost_->holder().setDawToggleKey(controllerConfig_->getDawToggleKeyText());
+    controllerHost_->holder().setTrimToggleKey(controllerConfig_->getTrimToggleKeyText());
+    controllerHost_->holder().setMappingEntries(controllerConfig_->getMappingEntries());
+    controllerHost_->holder().setMidiPortsIn(controllerConfig_->getMidiInPorts());
+    controllerHost_->holder().setMidiPortsOut(controllerConfig_->getMidiOutPorts());
+    controllerHost_->holder().setProtocols(controllerConfig_->getProtocols());
+    controllerHost_->holder().setMode(controllerConfig_->mode());
 }
 
 void JOXSA::DoSetSize(int x, int y, int width, int height, int sizeFlags)
@@ -489,7 +504,7 @@ void JOXSA::onClose(wxCloseEvent& event)
         if (managerPage_->isSessionModified() && manageHost_ != nullptr) {
             managerPage_->pendingClose = true;
             managerPage_->showPluginHost(false);
-            manageHost_->showSaveConfirmation(managerPage_->getSessionName());
+            manageHost_->holder().showSaveConfirmation(managerPage_->getSessionName());
             if (event.CanVeto()) {
                 event.Veto();
                 return;
@@ -633,13 +648,13 @@ JOXSA::Relayout JOXSA::commandControllerPage(wxCommandEvent&)
     controllerContainer_->SetSize(GetClientSize());
     controllerContainer_->Layout();
     controllerHost_->attachSlint();
-    controllerHost_->setMode(controllerConfig_->mode);
-    controllerHost_->setDawToggleKey(controllerConfig_->getDawToggleKeyText());
-    controllerHost_->setTrimToggleKey(controllerConfig_->getTrimToggleKeyText());
-    controllerHost_->setMappingEntries(controllerConfig_->getMappingEntries());
-    controllerHost_->setMidiPortsIn(controllerConfig_->getMidiInPorts());
-    controllerHost_->setMidiPortsOut(controllerConfig_->getMidiOutPorts());
-    controllerHost_->setProtocols(controllerConfig_->getProtocols());
+    controllerHost_->holder().setMode(controllerConfig_->mode());
+    controllerHost_->holder().setDawToggleKey(controllerConfig_->getDawToggleKeyText());
+    controllerHost_->holder().setTrimToggleKey(controllerConfig_->getTrimToggleKeyText());
+    controllerHost_->holder().setMappingEntries(controllerConfig_->getMappingEntries());
+    controllerHost_->holder().setMidiPortsIn(controllerConfig_->getMidiInPorts());
+    controllerHost_->holder().setMidiPortsOut(controllerConfig_->getMidiOutPorts());
+    controllerHost_->holder().setProtocols(controllerConfig_->getProtocols());
     showPage(controllerContainer_, wxSHOW_EFFECT_SLIDE_TO_LEFT);
     return Relayout::Yes;
 }
@@ -681,14 +696,14 @@ void JOXSA::showManager()
             manageContainer_->Layout();
             if (manageHost_ != nullptr) {
                 manageHost_->attachSlint();
-                managerPage_->setManageWindow(manageHost_->window());
+                managerPage_->setManageWindow(manageHost_->manageWindow());
                 managerPage_->refreshDetachedWindows();
                 const std::uint32_t selected = managerPage_->getSelectedDeviceId();
                 if (selected == Ids::NoUnit) {
-                    manageHost_->refreshGUITimer();
+                    manageHost_->holder().refreshGUITimer();
                 } else {
-                    manageHost_->setSelectedDeviceId(selected);
-                    manageHost_->refreshGUITimer();
+                    manageHost_->holder().setSelectedDeviceId(static_cast<int>(selected));
+                    manageHost_->holder().refreshGUITimer();
                     managerPage_->selectWholeDevice(selected);
                 }
             }
@@ -701,16 +716,16 @@ void JOXSA::showManager()
     if (starterHost_ != nullptr) {
         refreshRecentSessions();
         refreshShowMirror();
-        starterHost_->starter().resetWorkspaceSetupDefaults();
+        starterHost_->holder().resetWorkspaceSetupDefaults();
         starterHost_->setActiveView("workspace-setup");
     }
 }
 
 void JOXSA::raiseOrStartHost()
 {
-    const unsigned long window = NativeWindow::findTopLevelByTitlePrefix("Lorvenix VexoHost");
+    const unsigned long window = X11Windows::findTopLevelByTitlePrefix("Lorvenix VexoHost");
     if (window != 0) {
-        NativeWindow::restoreAndRaise(window);
+        X11Windows::restoreAndRaise(window);
         JOX_LOG(LogLevel::Info, "The host program's window was raised.");
         return;
     }
@@ -802,7 +817,7 @@ void JOXSA::goBack(bool forced)
             const std::string name = managerPage_->getSessionName();
             if (manageHost_ != nullptr) {
                 managerPage_->showPluginHost(false);
-                manageHost_->showSaveConfirmation(name);
+                manageHost_->holder().showSaveConfirmation(name);
             }
             if (manageContainer_ != nullptr && manageContainer_->IsShown())
                 showPage(manageContainer_, wxSHOW_EFFECT_SLIDE_TO_RIGHT);
@@ -812,7 +827,7 @@ void JOXSA::goBack(bool forced)
         }
         managerPage_->closeSession();
         if (manageHost_ != nullptr)
-            manageHost_->clearDeviceSelection();
+            manageHost_->holder().clearDeviceSelection();
         if (manageContainer_ != nullptr && manageContainer_->IsShown())
             manageContainer_->Hide();
         SetMinSize(FromDIP(minimumSizeDip_));
@@ -821,7 +836,7 @@ void JOXSA::goBack(bool forced)
         if (starterHost_ != nullptr) {
             refreshRecentSessions();
             refreshShowMirror();
-            starterHost_->starter().resetWorkspaceSetupDefaults();
+            starterHost_->holder().resetWorkspaceSetupDefaults();
             starterHost_->setActiveView("workspace-setup");
         }
     }
@@ -924,18 +939,18 @@ void JOXSA::refreshRecentSessions()
 {
     if (starterHost_ == nullptr || managerPage_ == nullptr)
         return;
-    std::vector<RecentSession> sessions;
+    std::vector<IJOXStarterWindow::RecentSession> sessions;
     for (const std::string& path : managerPage_->getRecentSessions())
         sessions.push_back({path, std::filesystem::path(path).stem().string(), fileTime(path)});
     std::stable_sort(sessions.begin(), sessions.end(),
-                     [](const RecentSession& a, const RecentSession& b) { return a.lastModified > b.lastModified; });
-    starterHost_->starter().setRecentSessions(sessions);
+                     [](const auto& a, const auto& b) { return a.lastModified > b.lastModified; });
+    starterHost_->holder().setRecentSessions(sessions);
 }
 
 void JOXSA::refreshShowMirror()
 {
     if (starterHost_ != nullptr)
-        starterHost_->starter().setShowMirror(
+        starterHost_->holder().setShowMirror(
             ConfigReader::getInstance()->getInt(ConfigKeys::CoreMirror, true, ConfigSource::User) != 0);
 }
 
@@ -951,7 +966,7 @@ void JOXSA::onTimer(wxTimerEvent&)
             SetTitle(wxString::FromUTF8(
                 connectionTitle(SettingsRules::withAdminMarker(baseTitle_, false), admin, type)));
             if (starterHost_ != nullptr)
-                starterHost_->starter().setConnectionType(upper(connectionTypeText(type)));
+                starterHost_->holder().setConnectionType(upper(connectionTypeText(type)));
         }
     }
     if (updateCheckDone() || updateThreadStarted_) {
@@ -982,12 +997,14 @@ void JOXSA::showUnitStateSummary()
     if (starterHost_ == nullptr)
         return;
     if (isHost()) {
-        starterHost_->starter().setAlerts(AlertInfo{});
+        starterHost_->holder().setAlerts({});
         return;
     }
     const bool done = updateCheckDone();
     const std::string version = done ? updateInfo().version : std::string();
-    starterHost_->starter().setAlerts(unitStateSummary(connectionManager_, oneShotRun, done, version));
+    const AlertInfo summary = unitStateSummary(connectionManager_, oneShotRun, done, version);
+    starterHost_->holder().setAlerts(
+        {summary.firmwareAlert, summary.newVersionAlert, summary.newVersion, summary.firmwareMessage});
 }
 
 void JOXSA::onStarterAlertAction(const std::string& kind, const std::string& action)

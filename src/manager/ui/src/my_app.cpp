@@ -2,6 +2,9 @@
 
 #include "placeholders/pages_p.h"
 #include "placeholders/tools_p.h"
+
+#include <bridge/ui_loop_timers.h>
+#include <frame_view/app_view.h>
 #include "slint_context_p.h"
 
 #include <manager_ui/device_page/joxsa_config_panel.h>
@@ -21,7 +24,7 @@ namespace JOX {
 void SlintContext::initializeSlintUI()
 {
     appendBootLog("[BOOT] AppView::initializeSlint...");
-    AppView::initializeSlint();
+    ::AppView::initializeSlint();
     appendBootLog("[BOOT] AppView::initializeSlint OK");
 }
 
@@ -111,6 +114,7 @@ bool MyApp::OnInit()
     }
     appendBootLog("[BOOT] SlintContext::initializeSlintUI OK");
 
+    uiTimers_ = std::make_unique<UiLoopTimers>();
     const StartChoice choice = chooseStart(switches_, host, VersionKeeper::getVersionText());
     FrameEnvironment environment;
     environment.flavour = flavour_;
@@ -158,7 +162,8 @@ int MyApp::OnRun()
 
 int MyApp::OnExit()
 {
-    AppView::unregisterSlintPlatform();
+    uiTimers_.reset();
+    ::AppView::unregisterSlintPlatform();
     return wxApp::OnExit();
 }
 

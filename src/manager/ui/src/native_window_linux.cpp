@@ -10,7 +10,7 @@
 
 #include <vector>
 
-namespace JOX::NativeWindow {
+namespace JOX::X11Windows {
 namespace {
 
 Display* display()
@@ -187,4 +187,4 @@ bool restoreAndRaise(unsigned long xid)
     return true;
 }
 
-} // namespace JOX::NativeWindow
+} // namespace JOX::X11Windows

@@ -6,7 +6,7 @@
 
 class wxWindow;
 
-namespace JOX::NativeWindow {
+namespace JOX::X11Windows {
 
 /// The X11 id of a realized top-level window; 0 when it has none.
 unsigned long x11Window(wxWindow* window);
@@ -35,4 +35,4 @@ long windowProcessId(unsigned long xid);
 /// Maps (restores) and raises the window and asks for the focus.
 bool restoreAndRaise(unsigned long xid);
 
-} // namespace JOX::NativeWindow
+} // namespace JOX::X11Windows

@@ -43,8 +43,8 @@ bool DetachedPluginWindow::create(int clientWidth, int clientHeight, const char*
     frame->SetClientSize(clientWidth, clientHeight);
     // The title bar variant must be set once the X11 window exists; the
     // toolkit resets it when it realizes the window.
-    NativeWindow::realize(frame);
-    NativeWindow::setThemeVariant(frame, "dark");
+    X11Windows::realize(frame);
+    X11Windows::setThemeVariant(frame, "dark");
     frame_ = frame;
     bindEvents();
     return true;
@@ -117,7 +117,7 @@ void DetachedPluginWindow::bringToFront()
     if (frame_->IsIconized())
         frame_->Iconize(false);
     frame_->Raise();
-    NativeWindow::restoreAndRaise(NativeWindow::x11Window(frame_));
+    X11Windows::restoreAndRaise(X11Windows::x11Window(frame_));
 }
 
 void DetachedPluginWindow::setIcon(const char* imagePath)
@@ -181,7 +181,7 @@ bool PluginOverlayWindow::create(wxWindow* parent, int x, int y, int width, int 
     // The editor paints the whole area: the overlay never paints over it.
     window->SetBackgroundStyle(wxBG_STYLE_PAINT);
     window->Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
-    if (!NativeWindow::realize(window)) {
+    if (!X11Windows::realize(window)) {
         window->Destroy();
         return false;
     }
@@ -222,7 +222,7 @@ void* PluginOverlayWindow::nativeParent() const
 {
     if (window_ == nullptr)
         return nullptr;
-    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(NativeWindow::x11Window(window_)));
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(X11Windows::x11Window(window_)));
 }
 
 } // namespace JOX

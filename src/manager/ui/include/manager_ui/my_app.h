@@ -6,9 +6,12 @@
 #include <wx/app.h>
 #include <wx/cmdline.h>
 
+#include <memory>
+
 namespace JOX {
 
 class JOXSA;
+class UiLoopTimers;
 enum class Flavour;
 
 /// Reads the command line, starts the rendering layer, creates and places
@@ -40,6 +43,8 @@ private:
     Flavour flavour_;
     StartSwitches switches_;
     JOXSA* frame_ = nullptr;
+    /// The shared timer service ticks in this loop while the program runs.
+    std::unique_ptr<UiLoopTimers> uiTimers_;
 };
 
 /// The graphics failure text; `error` empty for an unknown failure.
