@@ -8,6 +8,7 @@
 // Units are simulated in this process. Not a test: a look at the windows.
 #include "editor_pictures.h"
 
+#include <bridge/starter_bridge.h>
 #include <manager_factory_pages/page_description.h>
 #include <manager_ui/controls/jox_custom_check_box.h>
 #include <manager_ui/controls/jox_custom_dropdown.h>
@@ -24,7 +25,6 @@
 #include <manager_ui/joxsa_settings.h>
 #include <manager_ui/joxsa_sw_upgrade.h>
 #include <manager_ui/joxsa_upgrade.h>
-#include <manager_ui/placeholders/slint_hosts.h>
 #include <manager_ui/sequence_dialog.h>
 #include <manager_ui/simple_progress_monitor.h>
 #include <manager_ui/vexo_logger_manager.h>
@@ -104,15 +104,15 @@ private:
         frame->Centre();
         frame->Show();
         pump(1500);
-        JOX::AlertInfo alerts;
+        JOX::IJOXStarterWindow::AlertInfo alerts;
         alerts.newVersionAlert = true;
         alerts.newVersion = "19.1.6000";
         alerts.firmwareAlert = true;
         alerts.firmwareMessage = "At least one unit is in bootloader state";
         frame->oneShotRun = true; // keep the shown alerts
-        frame->starterHost()->starter().setAlerts(alerts);
+        frame->starterHost()->holder().setAlerts(alerts);
         shoot(frame, "frame_start_page");
-        frame->starterHost()->clickCard("settings");
+        frame->starterApp()->onCardClicked("settings");
         pump(500);
         shoot(frame, "frame_settings_page_locked");
         wxCommandEvent back(wxEVT_BUTTON, JOX::Ids::BackFromSettings);
@@ -217,7 +217,7 @@ private:
         frame->Centre();
         frame->Show();
         pump(800);
-        frame->starterHost()->clickCard("settings");
+        frame->starterApp()->onCardClicked("settings");
         pump(300);
         wxCommandEvent unlock(wxEVT_BUTTON, JOX::Ids::SettingsUnlock);
         frame->settingsPage()->ProcessWindowEvent(unlock);
