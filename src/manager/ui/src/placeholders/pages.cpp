@@ -45,7 +45,16 @@ JOXSAManager::JOXSAManager(IConnectionManagerExt*, wxWindow* frame)
 bool JOXSAManager::Create()
 {
     note("JOXSAManager::Create");
+    // A missing or damaged file leaves every value unset: the frame is centred.
+    (void)windowPrefs_.load();
     return true;
+}
+
+WindowGeometry JOXSAManager::getGeometry() const
+{
+    WindowGeometry g;
+    windowPrefs_.getGeometry(g.x, g.y, g.width, g.height);
+    return g;
 }
 
 bool JOXSAManager::openSession(const std::string& path, bool create, bool o1, bool o2, bool o3)

@@ -5,6 +5,8 @@
 
 #include "placeholder_panel_p.h"
 
+#include <host/workspace_files.h>
+
 #include <wx/event.h>
 
 #include <cstdint>
@@ -74,13 +76,16 @@ public:
     void onKeyUp(wxKeyEvent& event);
     void onStartMirror();
 
-    WindowGeometry getGeometry() const { return savedGeometry; }
+    /// The main window's rectangle as the window preferences file saved it.
+    WindowGeometry getGeometry() const;
 
     bool sessionOpen = false;
     bool askSaveAnswer = true;
-    WindowGeometry savedGeometry;
     wxSize rememberedFrameSize;
     std::vector<std::string> failingPaths;
+
+private:
+    WindowPreferences windowPrefs_;
 };
 
 } // namespace JOX
