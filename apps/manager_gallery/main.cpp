@@ -7,6 +7,7 @@
 //
 // Units are simulated in this process. Not a test: a look at the windows.
 #include "editor_pictures.h"
+#include "starter_pictures.h"
 
 #include <bridge/starter_bridge.h>
 #include <manager_factory_pages/page_description.h>
@@ -30,6 +31,8 @@
 #include <manager_ui/vexo_logger_manager.h>
 
 #include <manager_core/start_choice.h>
+
+#include <bridge/starter_bridge.h>
 
 #include <runtime/iconnection_manager_ext.h>
 #include <runtime/vexo_context_ext.h>
@@ -76,13 +79,22 @@ void shoot(wxWindow* window, const std::string& name)
     window->Update();
     pump(600);
     const wxSize size = window->GetClientSize();
+    const std::string path = outputFolder + name + ".png";
+    // The screen holds the toolkit windows laid over the frame's panels too;
+    // a copy of the window's own pixels would miss them.
+    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+    const wxSize screen = wxGetDisplaySize();
+    if (origin.x >= 0 && origin.y >= 0 && origin.x + size.x <= screen.x && origin.y + size.y <= screen.y &&
+        writeScreenArea(path, origin.x, origin.y, size.x, size.y)) {
+        std::printf("%s\n", path.c_str());
+        return;
+    }
     wxBitmap bitmap(size.x, size.y, 24);
     {
         wxMemoryDC memory(bitmap);
         wxClientDC source(window);
         memory.Blit(0, 0, size.x, size.y, &source, 0, 0);
     }
-    const std::string path = outputFolder + name + ".png";
     bitmap.SaveFile(path, wxBITMAP_TYPE_PNG);
     std::printf("%s\n", path.c_str());
 }
@@ -337,6 +349,7 @@ int main(int argc, char** argv)
         outputFolder = std::string(argv[1]) + "/";
     std::filesystem::create_directories(outputFolder);
     writeEditorPictures(outputFolder);
+    writeStarterPictures(outputFolder);
     JOX::startCoreServices("jox_gallery");
     JOX::RuntimeOptions options;
     options.mode = JOX::RuntimeOptions::Mode::Direct;

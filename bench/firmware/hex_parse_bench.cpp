@@ -5,6 +5,8 @@
 // objcopy's (medians over the repetitions, however the run is reported).
 #include <test_support/image_files.h>
 
+#include <bench_support/temp_data_folder.h>
+
 #include "image/dfu_buffer_writer_p.h"
 
 #include <benchmark/benchmark.h>
@@ -38,14 +40,12 @@ Files files;
 
 bool prepare()
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/vexo-hexbench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
+    files.folder = vexo::bench::makeTempDataFolder();
+    if (files.folder.empty())
         return false;
-    files.folder = pattern;
-    const std::string binary = files.folder + "/image.bin";
-    files.hex = files.folder + "/image.hex";
-    files.binaryOut = files.folder + "/back.bin";
+    const std::string binary = files.folder + "image.bin";
+    files.hex = files.folder + "image.hex";
+    files.binaryOut = files.folder + "back.bin";
     try {
         vexo::test::writeBinaryFile(binary, vexo::test::patternBytes(imageSize, 7));
     } catch (const std::exception&) {

@@ -5,6 +5,9 @@
 // second.
 #include <test_support/image_files.h>
 
+#include <bench_support/free_tcp_port.h>
+#include <bench_support/temp_data_folder.h>
+
 #include "agents/jox_minor_upgrade_p.h"
 #include "agents/minor_upgrade_frames_p.h"
 #include <runtime/iconnection_manager_ext.h>
@@ -15,12 +18,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -29,34 +29,18 @@ namespace {
 constexpr std::uint32_t unitId = 4801;
 constexpr std::uint32_t imageSize = 1u << 20;
 
-std::uint16_t freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 /// A data folder of its own, the simulated service with one unit, and the
 /// runtime connected to it; the image file.
 class ServiceSession {
 public:
     ServiceSession()
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vexo-bench-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
+        folder_ = vexo::bench::makeTempDataFolder();
+        if (folder_.empty())
             std::abort();
-        folder_ = pattern + "/";
-        ::setenv("VEXO_DATA_DIR", folder_.c_str(), 1);
         std::filesystem::create_directories(folder_ + "config");
         std::ofstream(folder_ + "config/joxconfig_user.xml")
-            << "<?xml version=\"1.0\"?><jox-config><network><service-port>" << freePort()
+            << "<?xml version=\"1.0\"?><jox-config><network><service-port>" << vexo::bench::freeTcpPort()
             << "</service-port></network></jox-config>";
         std::ofstream(folder_ + "scenario.txt") << "unit id=" << unitId << " type=8 firmware=19.0.5973\n";
         imagePath = folder_ + "_jorrel_fpga_v19-0-5973.mcs";

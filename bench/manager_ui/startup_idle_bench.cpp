@@ -9,7 +9,6 @@
 //   tests/support/with_xvfb.sh build/default/bench/bench_manager_ui_startup
 #include <manager_ui/event_ids.h>
 #include <manager_ui/joxsa.h>
-
 #include <bridge/starter_bridge.h>
 
 #include <core/core_startup.h>

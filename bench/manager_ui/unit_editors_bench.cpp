@@ -8,6 +8,9 @@
 #include "../../src/manager/ui/src/device_page/property_data_p.h"
 #include <manager_ui/unit_editors/unit_editor_set.h>
 
+#include <bench_support/free_tcp_port.h>
+#include <bench_support/temp_data_folder.h>
+
 #include <runtime/iconnection_manager.h>
 #include <runtime/vexo_context_ext.h>
 #include <sim_service/service_process.h>
@@ -25,12 +28,9 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
-#include <arpa/inet.h>
 #include <cstdlib>
 #include <filesystem>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -38,30 +38,14 @@ namespace {
 std::string dataFolder;
 JOX::sim::ServiceProcess service;
 
-std::uint16_t freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 /// A fresh data folder naming a free service port, and the service on it.
 bool startService()
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vexo-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
+    dataFolder = vexo::bench::makeTempDataFolder();
+    if (dataFolder.empty())
         return false;
-    dataFolder = pattern + "/";
-    ::setenv("VEXO_DATA_DIR", dataFolder.c_str(), 1);
     std::string error;
-    const std::uint16_t port = freePort();
+    const std::uint16_t port = vexo::bench::freeTcpPort();
     const std::string program =
         std::filesystem::path(vexo::os::programPath()).parent_path().parent_path() / "bin/vexo_service_sim";
     return JOX::prepareDataFolder(dataFolder, error) &&

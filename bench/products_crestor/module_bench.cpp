@@ -7,6 +7,8 @@
 #include <os/shared_library.h>
 #include <test_support_vst3/host_objects.h>
 
+#include <bench_support/temp_data_folder.h>
+
 #include <vst3/icomponent.h>
 #include <vst3/iedit_controller.h>
 #include <vst3/iplugin_factory.h>
@@ -15,7 +17,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <stdlib.h>
 #include <string>
 
 namespace {
@@ -113,11 +114,8 @@ BENCHMARK(BM_InstanceTeardown)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     // The library's log and boot lines go below a data folder of its own.
-    if (std::getenv("VEXO_DATA_DIR") == nullptr) {
-        char folder[] = "/tmp/vexo-bench-XXXXXX";
-        if (mkdtemp(folder) != nullptr)
-            setenv("VEXO_DATA_DIR", folder, 1);
-    }
+    if (std::getenv("VEXO_DATA_DIR") == nullptr)
+        (void)vexo::bench::makeTempDataFolder();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -14,6 +14,7 @@
 // through a unit link's proxy (the frame queued for the sender), allocations
 // counted.
 #include <bench_support/allocation_counter.h>
+#include <bench_support/free_tcp_port.h>
 #include <bench_support/percentiles.h>
 #include <bench_support/temp_data_folder.h>
 #include <runtime/iconnection_manager.h>
@@ -54,19 +55,6 @@ using Clock = std::chrono::steady_clock;
 
 std::string dataFolder;
 std::uint16_t servicePort = 0;
-
-std::uint16_t freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 std::string scenario(int units)
 {
@@ -429,7 +417,7 @@ int main(int argc, char** argv)
     if (dataFolder.empty())
         return 1;
     std::string error;
-    servicePort = freePort();
+    servicePort = vexo::bench::freeTcpPort();
     if (!JOX::prepareDataFolder(dataFolder, error) ||
         !JOX::writeFileAtomically(dataFolder + "config/joxconfig_user.xml",
                                   "<?xml version=\"1.0\"?><jox-config><network><service-port>" +

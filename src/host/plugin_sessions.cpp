@@ -4,6 +4,7 @@
 #include <host/vst3_plugin_manager.h>
 
 #include <host/plugin_provider.h>
+#include <host/plugin_state_values.h>
 #include <host/session_manager.h>
 
 #include <core/connection/connection_entry.h>
@@ -142,8 +143,11 @@ bool VST3PluginManager::pluginDiffers(const ConnectionEntry& unit, Provider& pro
     }
     auto* current = new PluginStream;
     controller->getState(current);
-    const bool differs = session_->compareChunkState(static_cast<std::int32_t>(id), wholeUnit, unit.getVendorId(),
-                                                     unit.getSlot(), current) != 0;
+    // The link's slot and status change by themselves as units come and go:
+    // only what the plug-in keeps of the user's settings counts.
+    const bool differs = session_->compareChunkStateWithout(static_cast<std::int32_t>(id), wholeUnit,
+                                                            unit.getVendorId(), unit.getSlot(), current,
+                                                            connectionStateIds) != 0;
     current->release();
     if (differs)
         JOX_LOG(LogLevel::Debug, "Chunk is not the same in memory for ID: " << id);

@@ -1,11 +1,15 @@
 // The session's chunk lookups, comparisons and setters.
 #include <host/session_manager.h>
 
+#include <host/plugin_state_values.h>
+#include <host/plugin_stream.h>
+
 #include <core/jox_config_manager.h>
 #include <core/logger/log.h>
 
 #include <cstring>
 #include <set>
+#include <vector>
 
 namespace JOX {
 
@@ -135,6 +139,41 @@ std::int32_t SessionManager::compareChunkState(std::int32_t elementId, std::uint
     if (!findChunk(elementId, channel, vendorId, slot, nullptr, nullptr))
         return -1;
     return compareStreams(firstChunk(elementId, channel, vendorId)->stream, current);
+}
+
+namespace {
+
+/// A stream of its own holding `state` without the values of `ignored`; the
+/// caller releases it.
+PluginStream* copyWithout(const PluginStream& state, std::span<const std::uint32_t> ignored)
+{
+    Steinberg::int32 size = 0;
+    const char* data = state.getData(&size);
+    std::vector<char> bytes = withoutStateValues({data, static_cast<std::size_t>(size)}, ignored);
+    auto* copy = new PluginStream;
+    Steinberg::int32 written = 0;
+    (void)copy->write(bytes.data(), static_cast<Steinberg::int32>(bytes.size()), &written);
+    return copy;
+}
+
+} // namespace
+
+std::int32_t SessionManager::compareChunkStateWithout(std::int32_t elementId, std::uint8_t channel,
+                                                      std::uint16_t vendorId, std::uint8_t slot,
+                                                      const PluginStream* current,
+                                                      std::span<const std::uint32_t> ignored) const
+{
+    if (current == nullptr || !findChunk(elementId, channel, vendorId, slot, nullptr, nullptr))
+        return -1;
+    const PluginStream* saved = firstChunk(elementId, channel, vendorId)->stream;
+    if (saved == nullptr)
+        return compareStreams(saved, current);
+    PluginStream* savedCopy = copyWithout(*saved, ignored);
+    PluginStream* currentCopy = copyWithout(*current, ignored);
+    const std::int32_t result = compareStreams(savedCopy, currentCopy);
+    savedCopy->release();
+    currentCopy->release();
+    return result;
 }
 
 bool SessionManager::setPluginMode(std::int32_t elementId, std::uint8_t channel, std::uint16_t vendorId,

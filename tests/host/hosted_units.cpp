@@ -41,18 +41,11 @@ std::optional<std::uint16_t> unitValueOf(std::uint32_t unitId, std::uint8_t addr
 bool unitHolds(std::uint32_t unitId, std::uint8_t address, std::uint16_t value)
 {
     JOX::SimulatedLinkState state;
-    if (!JOX::SimulationControl::linkState(unitId, state))
+    if (!JOX::SimulationControl::linkState(unitId, state) || state.current.count(wholeUnitAddress) == 0)
         return false;
-    if (state.values.count(wholeUnitAddress) != 0 && state.values.at(wholeUnitAddress).count(address) != 0)
-        return state.values.at(wholeUnitAddress).at(address) == value;
-    if (state.states.count(wholeUnitAddress) == 0)
-        return false;
-    const auto& setups = state.states.at(wholeUnitAddress);
-    const auto bytes = setups.bytes.find(setups.activeSetup);
-    if (bytes != setups.bytes.end() && bytes->second.count(address) != 0)
-        return bytes->second.at(address) == value;
-    const auto words = setups.words.find(setups.activeSetup);
-    return words != setups.words.end() && words->second.count(address) != 0 && words->second.at(address) == value;
+    const auto& held = state.current.at(wholeUnitAddress);
+    const auto it = held.find(address);
+    return it != held.end() && it->second == value;
 }
 
 bool unitPaired(std::uint32_t unitId)
@@ -89,32 +82,45 @@ bool HostedUnits::pumpUntil(const std::function<bool()>& condition, std::chrono:
     return true;
 }
 
-void HostedUnits::SetUp()
+JOX::IConnectionManager* startHostedUnits(const std::string& bundle, const std::string& pluginExtra)
 {
     namespace fs = std::filesystem;
     fs::create_directories(vexo::test::dataFolder() + "vst3");
-    fs::copy(bundle_, installedBundle(bundle_), fs::copy_options::recursive);
+    fs::copy(bundle, installedBundle(bundle), fs::copy_options::recursive);
     vexo::test::writeDataFile("config/joxconfig.xml",
                               "<jox-config><core><memory-sync>1</memory-sync></core><plugins><plugin HWType=\"24\" "
                               "HWVersion=\"1\"><vst3>" +
-                                  fs::path(bundle_).filename().string() + "</vst3>" + pluginExtra_ +
+                                  fs::path(bundle).filename().string() + "</vst3>" + pluginExtra +
                                   "</plugin></plugins></jox-config>");
     JOX::RuntimeOptions options;
     options.mode = JOX::RuntimeOptions::Mode::Direct;
     options.scenarioText = "unit id=1000 type=1\n"
                            "unit id=2001 type=24 parent=1000 slot=0\n"
                            "unit id=2002 type=24 parent=1000 slot=1\n";
-    ASSERT_TRUE(JOX::VexoContextExt::configure(options));
-    connections = JOX::VexoContext::getConnectionManager();
-    ASSERT_NE(connections, nullptr);
-    ASSERT_TRUE(connections->setup(0, 0, "sa", 0));
-    ASSERT_TRUE(connections->start());
-    ASSERT_TRUE(vexo::test::waitUntil([&] {
+    if (!JOX::VexoContextExt::configure(options)) {
+        ADD_FAILURE() << "the runtime did not take its options";
+        return nullptr;
+    }
+    JOX::IConnectionManager* connections = JOX::VexoContext::getConnectionManager();
+    if (connections == nullptr || !connections->setup(0, 0, "sa", 0) || !connections->start()) {
+        ADD_FAILURE() << "the runtime did not start";
+        return connections;
+    }
+    const bool listed = vexo::test::waitUntil([&] {
         std::shared_ptr<JOX::ConnectionEntry[]> units;
         std::uint16_t count = 0;
         connections->getConnectedUnits(units, 0xFFFE, 255, 0xFFFF, count);
         return count == 3;
-    }));
+    });
+    EXPECT_TRUE(listed) << "the chassis and its two units";
+    return connections;
+}
+
+void HostedUnits::SetUp()
+{
+    connections = startHostedUnits(bundle_, pluginExtra_);
+    ASSERT_NE(connections, nullptr);
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(session.createSession(sessionPath(), true));
     manager.host().setRunLoop(loop);
     manager.setSessionManager(&session);

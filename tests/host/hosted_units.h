@@ -37,12 +37,19 @@ inline constexpr std::uint32_t kInputHpf = 3;
 /// The last value the unit took at `address` for the whole unit.
 std::optional<std::uint16_t> unitValueOf(std::uint32_t unitId, std::uint8_t address);
 /// Whether the unit holds `value` at `address` for the whole unit: its last
-/// write there, else what the last parameter state gave its active setup.
+/// write there or what a later parameter state gave its active setup.
 bool unitHolds(std::uint32_t unitId, std::uint8_t address, std::uint16_t value);
 /// Whether some plug-in is paired with the whole unit.
 bool unitPaired(std::uint32_t unitId);
 /// How often the library ended ("Module vtCrestor UNLOADED" in its logs).
 std::size_t crestorEndCount();
+
+/// Copies `bundle` into the data folder's vst3 folder, names it in the main
+/// configuration for hardware type 24 (with `pluginExtra` inside its plug-in
+/// element, and "core/memory-sync" on), and starts the runtime with a
+/// chassis and two vtCrestor units simulated in this process, set up once
+/// (the caller releases it). Null, with a failure, when it cannot.
+JOX::IConnectionManager* startHostedUnits(const std::string& bundle, const std::string& pluginExtra = {});
 
 /// The data folder's vst3 folder holds the bundle, the main configuration
 /// names it for hardware type 24 (and has the plug-ins write their whole

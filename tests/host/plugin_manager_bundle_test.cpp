@@ -87,6 +87,78 @@ TEST_F(HostedUnits, SavedStatesComeBackWhenTheSessionIsOpenedAgain)
     manager.setSessionManager(&session);
 }
 
+/// Sessions saved and opened again with the same units.
+class ReopenedSession : public HostedUnits {
+protected:
+    /// Closes the open session and its plug-ins and opens the saved file in
+    /// `reopened`, whose plug-ins are then made for the same units.
+    void reopen(JOX::SessionManager& reopened)
+    {
+        manager.removeAllDevices();
+        ASSERT_TRUE(session.closeSession());
+        ASSERT_TRUE(reopened.loadSession(sessionPath()));
+        manager.setSessionManager(&reopened);
+        ASSERT_TRUE(manager.syncDevices(connections, false, nullptr));
+    }
+    void TearDown() override
+    {
+        manager.removeAllDevices();
+        manager.setSessionManager(&session);
+        HostedUnits::TearDown();
+    }
+    /// Both plug-ins paired, and their own status parameter says so.
+    bool linksActive()
+    {
+        for (const std::uint32_t unit : {kLeft, kRight}) {
+            auto* provider = manager.findFirstProvider(unit);
+            JOX::IPluginController* own = provider != nullptr ? provider->getJOXPluginController() : nullptr;
+            if (own == nullptr || !unitPaired(unit) || own->getParamPlain(103) != 0)
+                return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(ReopenedSession, RestoredValuesReplaceWhatTheUnitsWereSetToSinceTheSave)
+{
+    // The units took the saved values and then an edit that was not saved;
+    // the states the plug-ins write on connecting must win over that edit.
+    session.downloadMode = 0;
+    ASSERT_TRUE(manager.syncDevices(connections, false, nullptr));
+    ASSERT_TRUE(pumpUntil([&] { return linksActive(); }));
+    setValue(kLeft, kInputHpf, 1.0);
+    setValue(kRight, kInputHpf, 10.0 / 41);
+    manager.storeSessionStates(connections);
+    ASSERT_TRUE(session.saveSession());
+    setValue(kRight, kInputHpf, 0.5);
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto held = unitValueOf(kRight, kInputHpf);
+        return held && *held >= 20 && *held <= 21;
+    })) << "the unsaved edit reached the unit";
+
+    JOX::SessionManager reopened;
+    reopen(reopened);
+    EXPECT_TRUE(pumpUntil([&] { return unitHolds(kLeft, kInputHpf, 41) && unitHolds(kRight, kInputHpf, 10); }))
+        << "restored values reach the units";
+}
+
+TEST_F(ReopenedSession, ConnectingLeavesTheSessionUnmodified)
+{
+    // Stored before the links came up: the states hold other connection
+    // status values than once they are up.
+    ASSERT_TRUE(manager.syncDevices(connections, false, nullptr));
+    setValue(kLeft, kInputHpf, 1.0);
+    manager.storeSessionStates(connections);
+    ASSERT_TRUE(session.saveSession());
+
+    JOX::SessionManager reopened;
+    reopen(reopened);
+    ASSERT_TRUE(pumpUntil([&] { return linksActive(); }));
+    EXPECT_FALSE(manager.differsFromSession(connections)) << "the links' own state is no edit";
+    setValue(kLeft, kInputHpf, 0.0);
+    EXPECT_TRUE(manager.differsFromSession(connections)) << "an edit still counts";
+}
+
 TEST_F(HostedUnits, ALinkWithoutAStereoClassKeepsBothPlugins)
 {
     ASSERT_TRUE(manager.syncDevices(connections, false, nullptr));

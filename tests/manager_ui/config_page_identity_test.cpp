@@ -3,7 +3,7 @@
 // selected there; a taken ID is refused before anything is sent; a reverted
 // text disables APPLY and CANCEL.
 #include "config_page_fixture.h"
-#include "../../src/manager/ui/src/placeholders/pages_p.h"
+#include <manager_ui/manage_page.h>
 
 #include <manager_ui/controls/jox_custom_dropdown.h>
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
@@ -12,6 +12,7 @@
 #include "../../src/manager/ui/src/device_page/property_data_main_p.h"
 
 #include <core/jox_config_manager.h>
+#include <midi/jox_midi_manager.h>
 
 #include <wx/msgdlg.h>
 
@@ -23,15 +24,6 @@ using vexo::test::MessageBox;
 using vexo::test::ReconnectionRun;
 using vexo::test::pumpFor;
 using vexo::test::pumpUntil;
-
-/// The manager page's MIDI mappings, as a double.
-class MappingDouble : public BaseManageApp {
-public:
-    bool hasMidiMappings(std::uint32_t id) const override { return id == mapped; }
-    void changeMidiElementId(std::uint32_t from, std::uint32_t to) override { moves.emplace_back(from, to); }
-    std::uint32_t mapped = 0;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> moves;
-};
 
 TEST_F(ConfigPageTest, ElementIdChangeRestartsTheUnitUnderItsNewIdAndSelectsIt)
 {
@@ -80,16 +72,18 @@ TEST_F(ConfigPageTest, ElementIdChangeRestartsTheUnitUnderItsNewIdAndSelectsIt)
     EXPECT_EQ(status()->shownElementId(), 2003u);
     EXPECT_FALSE(page()->applyButton()->IsEnabled());
 
-    // With MIDI mappings for the unit the mappings move along on Yes.
-    MappingDouble mappings;
-    mappings.mapped = 2003;
-    page()->setManageApp(&mappings);
+    // With MIDI mappings for the unit the workspace page's mappings move
+    // along on Yes.
+    JOXSAManager manage(nullptr, page());
+    manage.midiManager().addParameterMapping(0, JOXMidiManager::CONTROL_CHANGE, 7, 2003, 3, 0, 0);
+    page()->setManageApp(&manage);
     typeInto(properties()->idField(), "2004");
     wxTEST_DIALOG(click(page()->applyButton());
                   pumpUntil([&] { return list()->getSelectedElementId() == 2004; }, std::chrono::seconds(15)),
                   MessageBox("updated with new ID: 2004.", wxID_YES),
                   MessageBox("MIDI configuration detected for this element", wxID_YES), ReconnectionRun());
-    EXPECT_EQ(mappings.moves, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{2003, 2004}}));
+    EXPECT_TRUE(manage.hasMidiMapping(2004));
+    EXPECT_FALSE(manage.hasMidiMapping(2003)) << "moved, not copied";
     page()->setManageApp(nullptr);
     EXPECT_TRUE(unitListed(2004));
 }

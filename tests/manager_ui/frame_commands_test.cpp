@@ -4,18 +4,17 @@
 // treats their commands, the tools' and the installation's as unknown ids.
 #include "frame_fixture.h"
 #include "modal_script.h"
-#include "../../src/manager/ui/src/placeholders/pages_p.h"
 
 #include <manager_ui/device_page/joxsa_config_panel.h>
 #include <manager_ui/event_ids.h>
 #include <manager_ui/joxsa_settings.h>
+#include <manager_ui/manage_page.h>
 #include <bridge/manage_bridge.h>
 
 #include <test_support/temp_data_folder.h>
 #include <test_support_wx/wx_testing.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,13 +32,6 @@ wxWindow* settingsPage(JOXSA* f) { return f->settingsPage(); }
 wxWindow* managePage(JOXSA* f) { return f->manageContainer(); }
 wxWindow* controllerPage(JOXSA* f) { return f->controllerContainer(); }
 
-/// The kind of the manager page object the frame built.
-std::string managerPageClass(JOXSA* f)
-{
-    return dynamic_cast<Placeholders::PlaceholderPanel*>(f->managerPage()) != nullptr ? "PlaceholderPanel"
-                                                                                     : "JOXSAManager";
-}
-
 const std::string controllerFile = "config/joxsa_hui.config";
 
 struct Row {
@@ -49,20 +41,20 @@ struct Row {
     std::vector<std::string> dialogs;
     /// Below the data folder; removed before the command.
     std::string written;
-    /// For the manager command: the page object that holds the session.
-    const char* managerPage;
+    /// For the manager command: the name of the session the manager page
+    /// holds open.
+    const char* session;
     /// A page left shown beside `shown`.
     PageOf alsoShown = nullptr;
 };
 
 class FrameCommandsTest : public FrameTest {
 protected:
-    /// Runs the rows in order on one frame opened on a workspace. Every
+    /// Runs the rows in order on one frame opened on a new workspace. Every
     /// dialog is answered with Cancel without showing.
     void walk(Flavour flavour, const std::vector<Row>& rows)
     {
         const std::string workspace = vexo::test::dataFolder() + "walk.joxp";
-        std::ofstream(workspace) << "";
         vexo::test::writeDataFile("config/joxconfig_user.xml", "<?xml version=\"1.0\"?><jox-config/>");
         makeFrame(0, 0, workspace, vexo::test::plainScenario, flavour);
         ASSERT_EQ(frame_->pageState(), 4) << "the workspace is open";
@@ -92,8 +84,9 @@ protected:
             } else {
                 EXPECT_FALSE(fs::exists(vexo::test::dataFolder() + controllerFile)) << "nothing saved";
             }
-            if (row.managerPage != nullptr) {
-                EXPECT_EQ(managerPageClass(frame_), row.managerPage);
+            if (row.session != nullptr) {
+                EXPECT_TRUE(frame_->managerPage()->isSessionOpen());
+                EXPECT_EQ(frame_->managerPage()->getSessionName(), row.session);
                 EXPECT_TRUE(frame_->manageHost()->holder().isAttached()) << "the manage window is up";
             }
         }
@@ -105,7 +98,7 @@ TEST_F(FrameCommandsTest, ManagerWalksEveryCommand)
     const std::vector<std::string> install = {"JOXSAPluginSelector", "SequenceDialog", "JOXSAUpgrade"};
     walk(Flavour::Manager,
          {
-             {Ids::Manager, 4, managePage, {}, "", "PlaceholderPanel"},
+             {Ids::Manager, 4, managePage, {}, "", "walk"},
              {Ids::BackFromConfig, 0, startPage, {}, "", nullptr},
              {Ids::ConfigPage, 1, configPage, {}, "", nullptr},
              {Ids::BackFromConfig, 0, startPage, {}, "", nullptr},
@@ -130,14 +123,14 @@ TEST_F(FrameCommandsTest, HostTreatsThePagesItLacksAsUnknownIds)
     walk(Flavour::Host,
          {
              {Ids::ConfigPage, 0, startPage, {}, "", nullptr, managePage},
-             {Ids::Manager, 4, managePage, {}, "", "PlaceholderPanel"},
+             {Ids::Manager, 4, managePage, {}, "", "walk"},
              {Ids::FirmwareUpgrade, 0, startPage, {}, "", nullptr, managePage},
              {Ids::SettingsPage, 0, startPage, {}, "", nullptr, managePage},
              {Ids::ControllerPage, 0, startPage, {}, "", nullptr, managePage},
              {Ids::PluginSelector, 0, startPage, {}, "", nullptr, managePage},
              {Ids::Support, 0, startPage, {}, "", nullptr, managePage},
              {Ids::Install, 0, startPage, {}, "", nullptr, managePage},
-             {Ids::Manager, 4, managePage, {}, "", "PlaceholderPanel"},
+             {Ids::Manager, 4, managePage, {}, "", "walk"},
              {Ids::BackFromSettings, 0, startPage, {}, "", nullptr},
              {Ids::Manager, 0, startPage, {}, "", nullptr},
              {Ids::BackFromController, 0, startPage, {}, "", nullptr},

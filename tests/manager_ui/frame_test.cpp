@@ -4,7 +4,7 @@
 #include "frame_fixture.h"
 #include "program_run.h"
 #include "../../src/manager/ui/src/native_window_p.h"
-#include "../../src/manager/ui/src/placeholders/pages_p.h"
+#include <manager_ui/manage_page.h>
 #include "../../src/manager/ui/src/placeholders/tools_p.h"
 
 #include <manager_ui/device_page/device_list_panel.h>
@@ -26,6 +26,7 @@
 #include <manager_core/start_choice.h>
 
 #include <core/file/config_reader.h>
+#include <host/session_manager.h>
 
 #include <test_support/temp_data_folder.h>
 #include <test_support_wx/wx_testing.h>
@@ -81,19 +82,22 @@ TEST_F(FrameSizeTest, SizeAndMinimumFollowScreenHeightAndAdminLevel)
 TEST_F(FrameTest, StartModesOpenTheirPageOrCommand)
 {
     const std::string workspace = vexo::test::dataFolder() + "studio.joxp";
-    std::ofstream(workspace) << "";
+    {
+        SessionManager file;
+        ASSERT_TRUE(file.createSession(workspace, true));
+    }
     struct Case {
         const char* name;
         int mode;
         std::string path;
         int pageState;
-        const char* call;
+        const char* session; // the open session's name; empty: none open
     };
     const Case cases[] = {
         {"normal", 0, "", 0, ""},
-        {"mirror", 3, "", 4, "JOXSAManager::onStartMirror"},
-        {"workspaceOnCommandLine", 0, workspace, 4, "JOXSAManager::openSession"},
-        {"newWorkspaceIsCreated", 0, vexo::test::dataFolder() + "new.joxp", 4, "JOXSAManager::openSession"},
+        {"mirror", 3, "", 4, "Mirror Session"},
+        {"workspaceOnCommandLine", 0, workspace, 4, "studio"},
+        {"newWorkspaceIsCreated", 0, vexo::test::dataFolder() + "new.joxp", 4, "new"},
         {"openWorkspaceModeWithoutPath", 2, "", 0, ""},
     };
     for (const Case& c : cases) {
@@ -101,8 +105,9 @@ TEST_F(FrameTest, StartModesOpenTheirPageOrCommand)
         placeholders_.clear();
         makeFrame(c.mode, 0, c.path);
         EXPECT_EQ(frame_->pageState(), c.pageState);
-        if (*c.call != '\0') {
-            EXPECT_TRUE(placeholders_.called(c.call));
+        EXPECT_EQ(frame_->managerPage()->isSessionOpen(), *c.session != '\0');
+        if (*c.session != '\0') {
+            EXPECT_EQ(frame_->managerPage()->getSessionName(), c.session);
         }
         if (c.pageState == 4) {
             EXPECT_TRUE(frame_->manageContainer()->IsShown());
@@ -111,7 +116,8 @@ TEST_F(FrameTest, StartModesOpenTheirPageOrCommand)
         }
         destroyFrame();
     }
-    EXPECT_TRUE(fs::exists(vexo::test::dataFolder() + "new.joxp"));
+    SessionManager created;
+    EXPECT_TRUE(created.loadSession(vexo::test::dataFolder() + "new.joxp")) << "a session file, not an empty one";
 }
 
 /// QUIT's visibility, the page count and the texts of the first page, in
@@ -274,14 +280,14 @@ TEST_F(FrameTest, ManagerCommandWithoutSessionShowsTheWorkspaceSetup)
 TEST_F(FrameTest, BackFromAModifiedWorkspaceAsksFirstThenCloses)
 {
     const std::string workspace = vexo::test::dataFolder() + "studio.joxp";
-    std::ofstream(workspace) << "";
     makeFrame(0, 0, workspace);
     ASSERT_EQ(frame_->pageState(), 4);
-    frame_->managerPage()->sessionModified = true;
+    frame_->managerPage()->setAutoAdd(false);
+    ASSERT_TRUE(frame_->managerPage()->isSessionModified()) << "a switch other than the session's";
     command(Ids::BackFromConfig, 0);
     EXPECT_EQ(frame_->pageState(), 4);
     EXPECT_THAT(windows().entries("manage", "showSaveConfirmation"),
-                ::testing::ElementsAre("showSaveConfirmation studio.joxp"));
+                ::testing::ElementsAre("showSaveConfirmation studio"));
     EXPECT_TRUE(frame_->managerPage()->isSessionOpen());
     command(Ids::BackFromConfig, 1);
     EXPECT_EQ(frame_->pageState(), 0);
@@ -292,15 +298,15 @@ TEST_F(FrameTest, BackFromAModifiedWorkspaceAsksFirstThenCloses)
 TEST_F(FrameTest, ClosingWithAModifiedWorkspaceIsVetoedWithTheSaveConfirmation)
 {
     const std::string workspace = vexo::test::dataFolder() + "studio.joxp";
-    std::ofstream(workspace) << "";
     makeFrame(0, 0, workspace);
-    frame_->managerPage()->sessionModified = true;
+    frame_->managerPage()->setAutoAdd(false);
     EXPECT_FALSE(frame_->Close(false));
-    EXPECT_TRUE(frame_->managerPage()->pendingClose);
-    EXPECT_FALSE(placeholders_.called("JOXSAManager::saveWindowGeometry"));
+    EXPECT_TRUE(frame_->managerPage()->pendingClose());
+    EXPECT_TRUE(frame_->managerPage()->isSessionOpen());
+    EXPECT_FALSE(fs::exists(vexo::test::dataFolder() + "config/window_prefs.dat")) << "nothing saved yet";
 }
 
-TEST_F(FrameTest, RecentSessionsNewestFirstAndMissingFilesLast)
+TEST_F(FrameTest, RecentSessionsNewestFirstWithoutMissingFiles)
 {
     const std::string a = vexo::test::dataFolder() + "studio_a.joxp";
     const std::string b = vexo::test::dataFolder() + "studio_b.joxp";
@@ -310,16 +316,16 @@ TEST_F(FrameTest, RecentSessionsNewestFirstAndMissingFilesLast)
     const auto now = fs::file_time_type::clock::now();
     fs::last_write_time(a, now - std::chrono::hours(48));
     fs::last_write_time(b, now - std::chrono::hours(1));
+    fs::create_directories(vexo::test::dataFolder() + "config");
     makeFrame();
     ASSERT_TRUE(vexo::test::pumpUntil([this] { return frame_->starterHost()->holder().isAttached(); }));
-    frame_->managerPage()->recentSessions = {a, c, b};
+    for (const std::string& path : {a, c, b})
+        ASSERT_TRUE(frame_->managerPage()->history().add(path));
     frame_->refreshRecentSessions();
     const auto& sessions = windows().starterValues.recentSessions;
-    ASSERT_EQ(sessions.size(), 3u);
+    ASSERT_EQ(sessions.size(), 2u) << "a session file that is gone is not offered";
     EXPECT_EQ(sessions[0].name, "studio_b");
     EXPECT_EQ(sessions[1].name, "studio_a");
-    EXPECT_EQ(sessions[2].name, "studio_c");
-    EXPECT_TRUE(sessions[2].lastModified.empty());
     EXPECT_EQ(sessions[0].lastModified.size(), 19u);
 }
 

@@ -3,7 +3,6 @@
 // page, the admin marker, the alert summary, the new-version alert and its
 // ignore action.
 #include "frame_fixture.h"
-#include "../../src/manager/ui/src/placeholders/pages_p.h"
 
 #include <manager_ui/event_ids.h>
 #include <manager_ui/joxsa_settings.h>

@@ -13,22 +13,9 @@
 namespace {
 
 using namespace JOX;
+using vexo::test::ModeRecorder;
 using vexo::test::percentParam;
 using vexo::test::rangeParam;
-
-/// Records the mode changes the container hands to a mapper.
-class ModeRecorder : public IParamMapper {
-public:
-    explicit ModeRecorder(std::shared_ptr<std::vector<std::pair<int, int>>> modes) : modes_(std::move(modes)) {}
-    double toPlain(double normalized, bool) const override { return normalized * 100; }
-    double toNormalized(double plain, bool) const override { return plain / 100; }
-    bool hasText() const override { return false; }
-    void setMode(int mapperId, int value) override { modes_->emplace_back(mapperId, value); }
-    std::unique_ptr<IParamMapper> clone() const override { return std::make_unique<ModeRecorder>(modes_); }
-
-private:
-    std::shared_ptr<std::vector<std::pair<int, int>>> modes_;
-};
 
 /// Two of three parameter channels in use, two banks: a mapped parameter
 /// (5), one that drives its mapper (6), a plain one (7), an extended one

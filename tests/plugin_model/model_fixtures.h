@@ -4,12 +4,15 @@
 #include <core/file/config_keys.h>
 #include <core/file/config_reader.h>
 #include <plugin_model/default_parameter_config.h>
+#include <plugin_model/iparam_mapper.h>
 #include <plugin_model/param_container.h>
 #include <test_support/temp_data_folder.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vexo::test {
 
@@ -28,6 +31,21 @@ inline JOX::DefaultParameterConfig percentParam(std::uint32_t id, const std::str
 {
     return rangeParam(id, name, 0, 100, defaultValue);
 }
+
+/// Records the mode changes the container hands to a mapper; plain values
+/// are normalized x 100.
+class ModeRecorder : public JOX::IParamMapper {
+public:
+    explicit ModeRecorder(std::shared_ptr<std::vector<std::pair<int, int>>> modes) : modes_(std::move(modes)) {}
+    double toPlain(double normalized, bool) const override { return normalized * 100; }
+    double toNormalized(double plain, bool) const override { return plain / 100; }
+    bool hasText() const override { return false; }
+    void setMode(int mapperId, int value) override { modes_->emplace_back(mapperId, value); }
+    std::unique_ptr<JOX::IParamMapper> clone() const override { return std::make_unique<ModeRecorder>(modes_); }
+
+private:
+    std::shared_ptr<std::vector<std::pair<int, int>>> modes_;
+};
 
 /// Makes the config folder exist so that the configuration reader creates
 /// its files; call before the reader is first used in the process.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 
 namespace {
 
@@ -403,6 +404,57 @@ TEST(ChunkValues, MappersFollowEachConfigurationsDrivingValue)
         EXPECT_DOUBLE_EQ(target->getBankValue(0, c, 1), shapes[c]) << int(c);
     }
     EXPECT_EQ(*targetMode, 1);
+}
+
+// Bank entries that list every parameter of the template are stored by the
+// template's plan straight from a chunk in memory; a host's stream is read
+// value by value. Both must store the same bits, whatever a value holds:
+// whole numbers, fractions, -0, values beyond the range or no number at all.
+TEST(ChunkValues, ABankEntryInMemoryStoresWhatAStreamedOneStores)
+{
+    constexpr std::uint32_t Banks = 3;
+    auto source = productContainer(2, Banks);
+    const std::vector<std::uint32_t> ids = source->getBankParameterIds();
+    for (std::uint8_t b = 0; b < Banks; ++b)
+        for (std::uint8_t c = 0; c < 3; ++c)
+            for (const std::uint32_t id : ids)
+                source->setBankValue(b, c, id, 0.05 + 0.1 * b + 0.02 * c + 0.003 * (id % 7));
+    // Gain (0..100) is saved as a whole number per bank and configuration;
+    // some of them are replaced in the chunk.
+    for (std::uint8_t b = 0; b < Banks; ++b)
+        for (std::uint8_t c = 0; c < 3; ++c)
+            source->setBankValue(b, c, Gain, (10.0 + 10 * b + 3 * c) / 100.0);
+    auto chunk = save(*source);
+    const double replacements[] = {std::numeric_limits<double>::quiet_NaN(), -0.0, 1e300, 55.5, -3.0,
+                                   std::numeric_limits<double>::infinity(), 100.0, 0.0};
+    std::size_t replaced = 0;
+    for (std::uint8_t b = 0; b < Banks; ++b)
+        for (std::uint8_t c = 0; c < 3 && replaced < std::size(replacements); ++c) {
+            const auto entry = valueEntry(Gain, 10.0 + 10 * b + 3 * c);
+            const auto at = std::search(chunk.begin(), chunk.end(), entry.begin(), entry.end());
+            ASSERT_NE(at, chunk.end()) << "bank " << int(b) << ", configuration " << int(c);
+            const auto replacement = valueEntry(Gain, replacements[replaced++]);
+            std::copy(replacement.begin(), replacement.end(), at);
+        }
+    ASSERT_EQ(replaced, std::size(replacements));
+
+    auto inMemory = productContainer(2, Banks);
+    ASSERT_TRUE(load(*inMemory, chunk));
+    auto streamed = productContainer(2, Banks);
+    StreamPresetManager stream(chunk);
+    ASSERT_TRUE(stream.load(streamed.get()));
+    for (std::uint8_t b = 0; b < Banks; ++b)
+        for (std::uint8_t c = 0; c < 3; ++c)
+            for (const std::uint32_t id : inMemory->getParameterIds())
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(inMemory->getBankValue(b, c, id)),
+                          std::bit_cast<std::uint64_t>(streamed->getBankValue(b, c, id)))
+                    << "id " << id << " in bank " << int(b) << ", configuration " << int(c) << ": "
+                    << inMemory->getBankValue(b, c, id) << " against " << streamed->getBankValue(b, c, id);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(inMemory->getBankValue(0, 1, Gain)), std::bit_cast<std::uint64_t>(-0.0))
+        << "a -0 is stored as it is";
+    EXPECT_EQ(inMemory->getBankValue(1, 0, Gain), 0.555) << "a fraction";
+    EXPECT_EQ(inMemory->getBankValue(1, 1, Gain), 0.0) << "below the range";
+    EXPECT_EQ(inMemory->getBankValue(0, 2, Gain), 1.0) << "beyond the range";
 }
 
 TEST(ChunkValues, DefaultChannelNamesNumberTheChannelsAfterTheUnit)

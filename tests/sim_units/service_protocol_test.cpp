@@ -105,9 +105,9 @@ TEST(ServiceProtocolTest, FrameHeaderIsFiveLittleEndianWords)
     EXPECT_EQ(header.type, ServiceMessage::Alarm);
 }
 
-// Built in place, a unit frame's service frame must be byte for byte the
-// general encoding of the ID and the frame; a reused buffer keeps nothing of
-// a longer frame before.
+// Built in a kept buffer, a unit frame's service frame must be byte for byte
+// the general encoding of the ID and the frame; a reused buffer keeps nothing
+// of a longer frame before, and the length counts what was appended.
 TEST(ServiceProtocolTest, UnitFrameEncodingMatchesTheGeneralOne)
 {
     struct Case {
@@ -127,8 +127,15 @@ TEST(ServiceProtocolTest, UnitFrameEncodingMatchesTheGeneralOne)
         Bytes payload;
         appendU32(payload, c.id);
         payload.insert(payload.end(), c.frame.begin(), c.frame.end());
-        encodeUnitFrame(c.type, c.id, c.frame, reused);
+        beginServiceFrame(c.type, reused);
+        appendU32(reused, c.id);
+        reused.insert(reused.end(), c.frame.begin(), c.frame.end());
+        finishServiceFrame(reused);
         EXPECT_EQ(reused, encodeServiceFrame(c.type, payload)) << c.name;
+        const ServiceHeader header =
+            decodeServiceHeader(std::span<const std::uint8_t, ServiceHeaderSize>(reused.data(), ServiceHeaderSize));
+        EXPECT_EQ(header.length, 4 + c.frame.size()) << c.name;
+        EXPECT_EQ(header.type, c.type) << c.name;
     }
 }
 

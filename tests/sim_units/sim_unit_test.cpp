@@ -449,4 +449,56 @@ TEST(SimUnitTest, NewElementIdReachesTheIdentityRecord)
     EXPECT_EQ(Bytes(eeprom.begin() + 0x76, eeprom.begin() + 0x7A), (Bytes{0x0D, 0x0C, 0x0B, 0x0A}));
 }
 
+
+/// A plug-in's frame to the whole unit: a header and `body`.
+Bytes linkFrame(std::uint8_t type, const Bytes& body)
+{
+    Bytes frame = header(type, 900, 0, body.size());
+    frame.insert(frame.end(), body.begin(), body.end());
+    return frame;
+}
+
+/// One write of `value` at `address`.
+Bytes linkWrite(std::uint8_t address, std::uint8_t value)
+{
+    return linkFrame(UnitRequest::ParamChangeFlagged, {1, 0, address, value});
+}
+
+/// A parameter state making `active` the running setup, with one byte value
+/// per setup at `address` (setup s holds values[s]).
+Bytes linkState(std::uint8_t active, std::uint8_t address, const Bytes& values)
+{
+    Bytes body{active, static_cast<std::uint8_t>(values.size()), 1, 0, 0};
+    for (std::size_t setup = 0; setup < values.size(); ++setup)
+        body.insert(body.end(), {static_cast<std::uint8_t>(setup), address, values[setup]});
+    return linkFrame(UnitRequest::ParametersState, body);
+}
+
+TEST(SimUnitTest, WhatTheUnitHoldsIsTheLaterOfAWriteAndAParameterState)
+{
+    constexpr std::uint8_t address = 3;
+    constexpr std::uint8_t wholeUnit = 250;
+    struct Case {
+        const char* name;
+        std::vector<Bytes> frames;
+        std::uint16_t held;
+    };
+    const Case cases[] = {
+        {"a write", {linkWrite(address, 20)}, 20},
+        {"a state after a write replaces it", {linkWrite(address, 20), linkState(0, address, {10})}, 10},
+        {"a write after a state changes that value", {linkState(0, address, {10}), linkWrite(address, 30)}, 30},
+        {"the state's active setup counts, not its first", {linkWrite(address, 20), linkState(1, address, {10, 5})},
+         5},
+    };
+    for (const Case& c : cases) {
+        SimUnit unit(SimUnitDescription::forModel(24, 900));
+        for (const Bytes& frame : c.frames)
+            (void)unit.handleFrame(frame);
+        const SimLinkState state = unit.linkState();
+        ASSERT_EQ(state.current.count(wholeUnit), 1u) << c.name;
+        ASSERT_EQ(state.current.at(wholeUnit).count(address), 1u) << c.name;
+        EXPECT_EQ(state.current.at(wholeUnit).at(address), c.held) << c.name;
+    }
+}
+
 } // namespace

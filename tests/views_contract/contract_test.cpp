@@ -85,15 +85,70 @@ TEST(WindowContract, OptionalOperationsLeftOutDoNothing)
     EXPECT_TRUE(midi.calls.empty());
 
     MinimalManage manage;
+    manage.clearDeviceSelection();
     manage.setSelectedDeviceId(4);
+    manage.showSaveConfirmation("studio");
     int parent = 0;
     const auto header = manage.createDetachedHeaderView(&parent, 400, 48, "title", "ID: 4 / CONNECTED", true);
     EXPECT_FALSE(header) << "a window without headers answers a null handle";
     EXPECT_EQ(header.adapter, nullptr);
     manage.updateDetachedHeaderStatus(header, "x");
+    manage.refreshDetachedHeaderView(header);
     manage.resizeDetachedHeaderView(header, 1, 1);
     manage.destroyDetachedHeaderView(header);
     EXPECT_TRUE(manage.calls.empty());
+}
+
+/// A manage window that makes header strips: each operation records the
+/// strip it was given.
+struct HeaderWindow : MinimalManage {
+    struct Strip {
+        std::string title;
+        std::string status;
+        int width = 0;
+        bool dark = false;
+        bool destroyed = false;
+    };
+    DetachedHeaderHandle createDetachedHeaderView(void*, int width, int, const std::string& title,
+                                                  const std::string& status, bool dark) override
+    {
+        strips.push_back(std::make_unique<Strip>(Strip{title, status, width, dark}));
+        return {strips.back().get()};
+    }
+    void destroyDetachedHeaderView(DetachedHeaderHandle header) override { of(header).destroyed = true; }
+    void updateDetachedHeaderStatus(DetachedHeaderHandle header, const std::string& status) override
+    {
+        of(header).status = status;
+    }
+    void resizeDetachedHeaderView(DetachedHeaderHandle header, int width, int) override { of(header).width = width; }
+    static Strip& of(DetachedHeaderHandle header) { return *static_cast<Strip*>(header.adapter); }
+    std::vector<std::unique_ptr<Strip>> strips;
+};
+
+TEST(WindowContract, HeaderHandlesNameTheirStripThroughCopiesAndRebuilds)
+{
+    HeaderWindow window;
+    IJOXManageWindow& manage = window;
+    int parent = 0;
+    const auto first = manage.createDetachedHeaderView(&parent, 800, 48, "VTCRESTOR", "ID: 2001 / CONNECTED", false);
+    const auto second = manage.createDetachedHeaderView(&parent, 640, 48, "VTCRESTOR", "ID: 2002 / CONNECTED", true);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_NE(first, second) << "one handle per strip";
+    // What a program keeps is the adapter; the handle it rebuilds from it
+    // names the same strip.
+    const IJOXManageWindow::DetachedHeaderHandle rebuilt{first.adapter};
+    EXPECT_EQ(rebuilt, first);
+    manage.updateDetachedHeaderStatus(rebuilt, "ID: 2001 / DISCONNECTED");
+    manage.resizeDetachedHeaderView(second, 1024, 48);
+    manage.destroyDetachedHeaderView(rebuilt);
+    ASSERT_EQ(window.strips.size(), 2u);
+    EXPECT_EQ(window.strips[0]->status, "ID: 2001 / DISCONNECTED");
+    EXPECT_TRUE(window.strips[0]->destroyed);
+    EXPECT_EQ(window.strips[1]->width, 1024);
+    EXPECT_TRUE(window.strips[1]->dark);
+    EXPECT_FALSE(window.strips[1]->destroyed) << "the other strip stays";
+    EXPECT_FALSE(IJOXManageWindow::DetachedHeaderHandle{}) << "the default handle is none";
 }
 
 TEST(WindowContract, NullParentLeavesTheWindowUninitialised)

@@ -12,6 +12,7 @@ SimulatedLinkState toSimulatedLinkState(const sim::SimLinkState& s)
     for (const auto& [vid, setups] : s.states)
         out.states[vid] = {setups.activeSetup, setups.bytes, setups.words};
     out.values = s.values;
+    out.current = s.current;
     out.channelNames = s.channelNames;
     out.levels = s.levels;
     out.levelMessages = s.levelMessages;

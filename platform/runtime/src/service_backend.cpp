@@ -137,7 +137,10 @@ public:
     {
         // Encoded once into a buffer kept for the next send.
         std::lock_guard<std::mutex> lock(writeMutex_);
-        encodeUnitFrame(ServiceMessage::FrameToUnit, elementId, frame, sendBuffer_);
+        beginServiceFrame(ServiceMessage::FrameToUnit, sendBuffer_);
+        appendU32(sendBuffer_, elementId);
+        sendBuffer_.insert(sendBuffer_.end(), frame.begin(), frame.end());
+        finishServiceFrame(sendBuffer_);
         return writeLocked(sendBuffer_);
     }
 

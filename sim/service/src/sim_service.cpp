@@ -107,7 +107,11 @@ struct SimService::Impl {
     bool writeUnitFrame(Client& client, std::uint32_t elementId, std::span<const std::uint8_t> frame)
     {
         std::lock_guard<std::mutex> lock(client.writeMutex);
-        encodeUnitFrame(ServiceMessage::FrameFromUnit, elementId, frame, client.unitFrameBuffer);
+        std::vector<std::uint8_t>& out = client.unitFrameBuffer;
+        beginServiceFrame(ServiceMessage::FrameFromUnit, out);
+        appendU32(out, elementId);
+        out.insert(out.end(), frame.begin(), frame.end());
+        finishServiceFrame(out);
         return client.alive && writeAll(client.fd, client.unitFrameBuffer);
     }
 

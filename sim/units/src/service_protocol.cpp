@@ -75,31 +75,31 @@ std::uint32_t readU32At(std::span<const std::uint8_t> bytes, std::size_t at)
            (static_cast<std::uint32_t>(bytes[at + 2]) << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
 }
 
+void beginServiceFrame(std::uint32_t type, std::vector<std::uint8_t>& out)
+{
+    out.clear();
+    appendU32(out, 1);
+    appendU32(out, 0); // the length, once the payload is known
+    appendU32(out, type);
+    appendU32(out, 0xFFFFFFFF);
+    appendU32(out, 0xFFFFFFFF);
+}
+
+void finishServiceFrame(std::vector<std::uint8_t>& out)
+{
+    const auto length = static_cast<std::uint32_t>(out.size() - ServiceHeaderSize);
+    for (int i = 0; i < 4; ++i)
+        out[4 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+}
+
 std::vector<std::uint8_t> encodeServiceFrame(std::uint32_t type, std::span<const std::uint8_t> payload)
 {
     std::vector<std::uint8_t> out;
     out.reserve(ServiceHeaderSize + payload.size());
-    appendU32(out, 1);
-    appendU32(out, static_cast<std::uint32_t>(payload.size()));
-    appendU32(out, type);
-    appendU32(out, 0xFFFFFFFF);
-    appendU32(out, 0xFFFFFFFF);
+    beginServiceFrame(type, out);
     out.insert(out.end(), payload.begin(), payload.end());
+    finishServiceFrame(out);
     return out;
-}
-
-void encodeUnitFrame(std::uint32_t type, std::uint32_t elementId, std::span<const std::uint8_t> frame,
-                     std::vector<std::uint8_t>& out)
-{
-    out.clear();
-    out.reserve(ServiceHeaderSize + 4 + frame.size());
-    appendU32(out, 1);
-    appendU32(out, static_cast<std::uint32_t>(4 + frame.size()));
-    appendU32(out, type);
-    appendU32(out, 0xFFFFFFFF);
-    appendU32(out, 0xFFFFFFFF);
-    appendU32(out, elementId);
-    out.insert(out.end(), frame.begin(), frame.end());
 }
 
 ServiceHeader decodeServiceHeader(std::span<const std::uint8_t, ServiceHeaderSize> bytes)

@@ -49,13 +49,16 @@ void SimUnit::Handlers::linkParamChange(const Call& call)
     if (ParamListView::parse(call.frame.body, wide, list) != FrameStatus::Ok)
         return;
     auto& values = call.unit.link_.values[vidOf(call.frame)];
+    auto& current = call.unit.link_.current[vidOf(call.frame)];
     for (std::size_t i = 0; i < list.count(); ++i) {
         if (wide) {
             const WideParam p = list.wideAt(i);
             values[p.id] = static_cast<std::uint16_t>(p.value);
+            current[p.id] = static_cast<std::uint16_t>(p.value);
         } else {
             const NarrowParam p = list.narrowAt(i);
             values[p.id] = p.value;
+            current[p.id] = p.value;
             if (call.frame.type == MessageType::ParamChange && vidOf(call.frame) == wholeUnit)
                 call.unit.live_[p.id] = p.value;
         }
@@ -236,6 +239,14 @@ void SimUnit::Handlers::parametersState(const Call& call)
             state.words[setup][bytes[at]] = le::readU16(bytes, at + 1);
         }
     }
+    // The setup the state makes active is what the unit runs from now on.
+    auto& current = call.unit.link_.current[vidOf(call.frame)];
+    if (const auto b = state.bytes.find(state.activeSetup); b != state.bytes.end())
+        for (const auto& [id, value] : b->second)
+            current[id] = value;
+    if (const auto w = state.words.find(state.activeSetup); w != state.words.end())
+        for (const auto& [id, value] : w->second)
+            current[id] = value;
     // A later write of some setups keeps the others the unit holds.
     SimLinkState::Setups& kept = call.unit.link_.states[vidOf(call.frame)];
     kept.activeSetup = state.activeSetup;

@@ -221,4 +221,14 @@ void SlintGUIEditor::applyScaleFactor()
     slintWin_->applyDisplayScaleFactor(hostScale_ * base);
 }
 
+tresult PLUGIN_API SlintGUIEditor::queryInterface(const TUID iid, void** obj)
+{
+    if (obj != nullptr && iidEqual(iid, editorScaleIid)) {
+        addRef();
+        *obj = static_cast<IEditorScale*>(this);
+        return kResultOk;
+    }
+    return EditorView::queryInterface(iid, obj);
+}
+
 } // namespace JOX

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace JOX::detail {
 
@@ -44,6 +45,7 @@ bool ChunkReader::readConfigBanks()
     }
     readValueTable("Template", scratch_.defaults);
     readEndMark(Tag::GroupEnd);
+    templatePlanned_ = planTemplate();
 
     scratch_.driven.clear();
     const std::uint32_t bankCount = container_.getBankCount();
@@ -64,7 +66,7 @@ bool ChunkReader::readConfigBanks()
             std::string category;
             readPresetInfo(name, category);
             const std::uint32_t configuration = readU32();
-            entryHoldsTemplate_ = readValueTableLike("Value", scratch_.values, scratch_.defaults);
+            entryHoldsTemplate_ = readEntryValues();
             if (configuration > 2) {
                 JOX_LOG(LogLevel::Info,
                         "CONFIG ID not supported, operation will continue, but won't produce any action.");
@@ -74,7 +76,7 @@ bool ChunkReader::readConfigBanks()
                 continue;
             const auto b = static_cast<std::uint8_t>(bank);
             const auto c = static_cast<std::uint8_t>(configuration);
-            if (!scratch_.values.empty())
+            if (entrySize_ != 0)
                 JOX_LOG(LogLevel::Trace, "CONFIG_ID : " << entry << ", configs: " << entries);
             applyBankEntry(b, c);
             container_.setPresetInfo(b, c, std::move(name), std::move(category));
@@ -113,18 +115,90 @@ const ChunkReader::BankTarget& ChunkReader::workOutBankTarget(BankTarget& target
     return target;
 }
 
+bool ChunkReader::readEntryValues()
+{
+    entryInPlace_ = nullptr;
+    // The values of a mapper's driving parameter are read before any is
+    // stored: such entries are decoded.
+    if (templatePlanned_ && !scratch_.index.anyTriggersMapper()) {
+        entryInPlace_ = takeTemplateTable();
+        if (entryInPlace_ != nullptr) {
+            entrySize_ = scratch_.templateIds.size();
+            return true;
+        }
+    }
+    const bool like = readValueTableLike("Value", scratch_.values, scratch_.defaults);
+    entrySize_ = scratch_.values.size();
+    return like;
+}
+
+const std::uint8_t* ChunkReader::takeTemplateTable()
+{
+    const std::vector<std::uint32_t>& ids = scratch_.templateIds;
+    const std::size_t bytes = 4 + ids.size() * ValueEntrySize;
+    const std::uint8_t* const head = input_.peek(bytes);
+    if (head == nullptr || decodeU32(head) != ids.size())
+        return nullptr;
+    const std::uint8_t* const table = head + 4;
+    // Compared as the chunk holds them, without a byte swap per id.
+    const std::uint32_t* const idBytes = scratch_.templateIdBytes.data();
+    std::uint32_t differs = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, table + i * ValueEntrySize, sizeof word);
+        differs |= word ^ idBytes[i];
+    }
+    if (differs != 0)
+        return nullptr;
+    (void)input_.borrow(bytes);
+    return table;
+}
+
+void ChunkReader::decodeEntryInPlace()
+{
+    std::vector<ValueEntry>& values = scratch_.values;
+    values.resize(entrySize_);
+    for (std::size_t i = 0; i < entrySize_; ++i)
+        values[i] = {decodeU32(entryInPlace_ + i * ValueEntrySize), decodeF64(entryInPlace_ + i * ValueEntrySize + 4)};
+    entryInPlace_ = nullptr;
+}
+
+bool ChunkReader::planTemplate()
+{
+    if (traceBankValues_ || scratch_.defaults.empty())
+        return false;
+    std::vector<std::uint32_t>& ids = scratch_.templateIds;
+    std::vector<std::uint32_t>& idBytes = scratch_.templateIdBytes;
+    ids.resize(scratch_.defaults.size());
+    idBytes.resize(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        ids[i] = scratch_.defaults[i].id;
+        std::uint8_t bytes[4];
+        encodeU32(bytes, ids[i]);
+        std::memcpy(&idBytes[i], bytes, sizeof bytes);
+    }
+    BankValuePlan::Rules rules;
+    rules.rawIsNormalized = version6Chunk_;
+    rules.throughMappers = useMapperConversion_;
+    container_.planBankValues(ids, rules, scratch_.plan);
+    return true;
+}
+
 void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
 {
-    if (scratch_.values.empty())
+    if (entrySize_ == 0)
         return;
     if (scratch_.defaultTargets.size() < scratch_.defaults.size())
         scratch_.defaultTargets.resize(scratch_.defaults.size());
-    if (scratch_.valueTargets.size() < scratch_.values.size())
-        scratch_.valueTargets.resize(scratch_.values.size());
+    if (scratch_.valueTargets.size() < entrySize_)
+        scratch_.valueTargets.resize(entrySize_);
     applyTemplateDefaults(bank, configuration);
     if (scratch_.index.anyTriggersMapper())
         driveEntryMappers();
-    applyEntryValues(bank, configuration);
+    if (entryHoldsTemplate_ && templatePlanned_)
+        applyPlannedValues(bank, configuration);
+    else
+        applyEntryValues(bank, configuration, 0, entrySize_);
 }
 
 void ChunkReader::applyTemplateDefaults(std::uint8_t bank, std::uint8_t configuration)
@@ -180,21 +254,41 @@ void ChunkReader::driveEntryMappers()
     }
 }
 
-void ChunkReader::applyEntryValues(std::uint8_t bank, std::uint8_t configuration)
+void ChunkReader::applyPlannedValues(std::uint8_t bank, std::uint8_t configuration)
+{
+    // Values in place are read as the chunk holds them (big-endian).
+    const PlainValueTable table =
+        entryInPlace_ != nullptr
+            ? PlainValueTable{reinterpret_cast<const std::byte*>(entryInPlace_ + 4), ValueEntrySize, entrySize_, true}
+            : PlainValueTable{reinterpret_cast<const std::byte*>(&scratch_.values.front().value), sizeof(ValueEntry),
+                              entrySize_};
+    for (std::size_t i = 0; i < entrySize_; ++i) {
+        i = container_.storePlainBankValues(bank, configuration, scratch_.plan, table, i);
+        if (i >= entrySize_)
+            break;
+        // The one-by-one way reads the decoded table.
+        if (entryInPlace_ != nullptr)
+            decodeEntryInPlace();
+        applyEntryValues(bank, configuration, i, i + 1);
+    }
+}
+
+void ChunkReader::applyEntryValues(std::uint8_t bank, std::uint8_t configuration, std::size_t first,
+                                   std::size_t last)
 {
     const ValueEntry* const entries = scratch_.values.data();
-    const std::size_t size = scratch_.values.size();
+    const std::size_t size = last;
     BankTarget* const valueTargets = scratch_.valueTargets.data();
     const std::uint32_t load = scratch_.load;
     // Written straight into the pending run, which is handed over before
     // each line logged. Pointers and count stay in locals: the loop runs
     // over every value of the entry.
     PendingStores& pending = scratch_.pending;
-    pending.open(bank, configuration, size);
+    pending.open(bank, configuration, last - first);
     std::uint32_t* ids = pending.idSlots();
     double* converted = pending.valueSlots();
     std::size_t count = 0;
-    for (std::size_t i = 0; i < size; ++i) {
+    for (std::size_t i = first; i < size; ++i) {
         // Fields read one by one: a copy of the whole entry goes through the
         // stack.
         const std::uint32_t id = entries[i].id;

@@ -110,12 +110,23 @@ bool ChunkReader::readValueTableLike(const char* what, std::vector<ValueEntry>& 
         table.resize(count);
         like = reference.size() == count;
         const ValueEntry* const other = like ? reference.data() : nullptr;
+        ValueEntry* const entries = table.data();
+        // The previous id stays in a register and both findings gather bits
+        // without a branch: read back from the table, each id would wait
+        // for the store of the one before.
+        std::int64_t previous = -1;
+        std::uint32_t unordered = 0;
+        std::uint32_t differs = 0;
         for (std::uint32_t i = 0; i < count; ++i, bytes += ValueEntrySize) {
-            table[i] = {decodeU32(bytes), decodeF64(bytes + 4)};
-            ordered = ordered && (i == 0 || table[i - 1].id < table[i].id);
+            const std::uint32_t id = decodeU32(bytes);
+            entries[i] = {id, decodeF64(bytes + 4)};
+            unordered |= static_cast<std::uint32_t>(id <= previous);
+            previous = id;
             if (other != nullptr)
-                like &= other[i].id == table[i].id;
+                differs |= other[i].id ^ id;
         }
+        ordered = unordered == 0;
+        like = like && differs == 0;
     } else {
         // Without a known end the count may still be a lie: the table grows
         // only as far as the data goes.

@@ -7,6 +7,7 @@
 #include "parameter_index_p.h"
 
 #include <core/logger/log.h>
+#include <plugin_model/bank_value_plan.h>
 #include <plugin_model/param_conversions.h>
 
 #include <algorithm>
@@ -60,6 +61,12 @@ public:
         const std::uint8_t* bytes = memory_.data() + position_;
         position_ += count;
         return bytes;
+    }
+    /// The next `count` bytes in place, left to be read, when the chunk is in
+    /// memory and has them; else null.
+    const std::uint8_t* peek(std::size_t count) const
+    {
+        return inMemory_ && count <= memory_.size() - position_ ? memory_.data() + position_ : nullptr;
     }
     /// Bytes left, when known.
     std::optional<std::uint64_t> left() const
@@ -221,6 +228,11 @@ public:
         std::vector<BankTarget> valueTargets;
         std::vector<std::uint32_t> driven;
         PendingStores pending;
+        /// The ids of block 4's template, the same as the chunk holds them
+        /// (each id's four bytes as one word), and their plan.
+        std::vector<std::uint32_t> templateIds;
+        std::vector<std::uint32_t> templateIdBytes;
+        BankValuePlan plan;
     };
 
     /// All three are lent for the reader's lifetime; the caller holds the
@@ -260,6 +272,15 @@ private:
     /// The same, and whether the table lists exactly the ids of `reference`
     /// in its order (false also when that is not known cheaply).
     bool readValueTableLike(const char* what, std::vector<ValueEntry>& table, const std::vector<ValueEntry>& reference);
+    /// Reads the value table of a block 4 entry: left in place when it lists
+    /// exactly the planned template's ids (and no value drives a mapper),
+    /// else into `scratch_.values`. Whether it lists the template's ids.
+    bool readEntryValues();
+    /// The entries of a table in place that lists exactly the template's
+    /// ids, taken from the input; null (nothing taken) for any other.
+    const std::uint8_t* takeTemplateTable();
+    /// Decodes the entry left in place into `scratch_.values`.
+    void decodeEntryInPlace();
     /// Reads a preset's name and category and the entry's end mark.
     void readPresetInfo(std::string& name, std::string& category);
     /// The container's description of `id`, or null.
@@ -320,12 +341,7 @@ private:
                 if (!std::isfinite(normalized))
                     return NoNumber;
             } else {
-                // The description's linear conversion (clamped into the
-                // range, scaled, clamped into 0..1) from its numbers taken
-                // once, without a branch on the value: minimum and maximum
-                // of finite numbers give what the comparisons give.
-                const double plain = std::min(std::max(value, target.low), target.high);
-                normalized = target.span == 0.0 ? 0.0 : (plain - target.min) / target.span;
+                return linearToNormalized(target.low, target.high, target.min, target.span, value);
             }
         }
         return std::min(std::max(normalized, 0.0), 1.0);
@@ -336,7 +352,14 @@ private:
     void applyBankEntry(std::uint8_t bank, std::uint8_t configuration);
     void applyTemplateDefaults(std::uint8_t bank, std::uint8_t configuration);
     void driveEntryMappers();
-    void applyEntryValues(std::uint8_t bank, std::uint8_t configuration);
+    /// The entry's values at positions `first` to `last` (excluded), one by one.
+    void applyEntryValues(std::uint8_t bank, std::uint8_t configuration, std::size_t first, std::size_t last);
+    /// The values of an entry that lists exactly the template's ids, by the
+    /// template's plan; what the plan leaves goes one by one.
+    void applyPlannedValues(std::uint8_t bank, std::uint8_t configuration);
+    /// Plans the template's ids for `applyPlannedValues`; false when entries
+    /// go one by one (every value is logged then).
+    bool planTemplate();
     bool loadConfigBankRecall();
     void setDefaultChannelNames();
 
@@ -357,6 +380,12 @@ private:
     bool traceBankValues_ = false;
     /// The block 4 entry being applied holds every parameter of the template.
     bool entryHoldsTemplate_ = false;
+    /// `scratch_.plan` fits the template of this load.
+    bool templatePlanned_ = false;
+    /// The entries of the block 4 entry being applied, when left in place
+    /// (`readEntryValues`); its value count either way.
+    const std::uint8_t* entryInPlace_ = nullptr;
+    std::size_t entrySize_ = 0;
     std::string versionText_;
     std::uint32_t blockSize_ = 0;
     // Tag words and text bytes read in the current block; 64-bit so that a

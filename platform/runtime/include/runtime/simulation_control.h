@@ -43,6 +43,9 @@ struct SimulatedLinkState {
     };
     std::map<std::uint8_t, Setups> states;                              ///< per vid
     std::map<std::uint8_t, std::map<std::uint8_t, std::uint16_t>> values; ///< per vid, address: last write
+    /// Per vid and address: the last write, or the active setup's value of a
+    /// parameter state that came after it.
+    std::map<std::uint8_t, std::map<std::uint8_t, std::uint16_t>> current;
     std::map<std::uint8_t, std::string> channelNames;
     std::vector<std::uint16_t> levels;                                  ///< audio level log, oldest first
     std::uint32_t levelMessages = 0;

@@ -77,11 +77,12 @@ struct ServiceHeader {
 
 /// Header and payload as one buffer.
 std::vector<std::uint8_t> encodeServiceFrame(std::uint32_t type, std::span<const std::uint8_t> payload = {});
-/// A frame that carries a unit frame (FrameToUnit, FrameFromUnit): the same
-/// bytes as `encodeServiceFrame` of the element ID followed by `frame`,
-/// written into `out` (which keeps its capacity for the next one).
-void encodeUnitFrame(std::uint32_t type, std::uint32_t elementId, std::span<const std::uint8_t> frame,
-                     std::vector<std::uint8_t>& out);
+/// The same built in a buffer the caller keeps (so that a frame sent again
+/// and again allocates nothing once the buffer held one as large): the
+/// header into `out` (replacing what it held), the payload appended by the
+/// caller, then its length written into the header.
+void beginServiceFrame(std::uint32_t type, std::vector<std::uint8_t>& out);
+void finishServiceFrame(std::vector<std::uint8_t>& out);
 ServiceHeader decodeServiceHeader(std::span<const std::uint8_t, ServiceHeaderSize> bytes);
 
 /// Blocking socket helpers; false on any error or end of stream.

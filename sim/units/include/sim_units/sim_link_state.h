@@ -27,6 +27,11 @@ struct SimLinkState {
     std::map<std::uint8_t, Setups> states;
     /// Last value per vid and address of the parameter writes (1, 70, 71).
     std::map<std::uint8_t, std::map<std::uint8_t, std::uint16_t>> values;
+    /// What the unit holds now per vid and address: the last parameter write
+    /// or the value the last parameter state gave the setup it made active,
+    /// whichever came later (a state written on pairing replaces earlier
+    /// writes, a write after it changes one value).
+    std::map<std::uint8_t, std::map<std::uint8_t, std::uint16_t>> current;
     /// Channel names (from 66 and 79).
     std::map<std::uint8_t, std::string> channelNames;
     /// Audio level values in arrival order (from 12), the newest kept.

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <map>
 #include <string>
 #include <vector>
@@ -103,6 +104,11 @@ public:
     virtual std::int32_t compareStreams(const PluginStream* saved, const PluginStream* current) const;
     virtual std::int32_t compareChunkState(std::int32_t elementId, std::uint8_t channel, std::uint16_t vendorId,
                                            std::uint8_t slot, const PluginStream* current) const;
+    /// `compareChunkState` with the values of `ignored` left out of both
+    /// states' parameter tables (`withoutStateValues`).
+    std::int32_t compareChunkStateWithout(std::int32_t elementId, std::uint8_t channel, std::uint16_t vendorId,
+                                          std::uint8_t slot, const PluginStream* current,
+                                          std::span<const std::uint32_t> ignored) const;
     virtual bool setPluginMode(std::int32_t elementId, std::uint8_t channel, std::uint16_t vendorId,
                                std::uint32_t mode);
     virtual bool setStereoPair(std::int32_t elementId, std::uint8_t channel, std::uint16_t vendorId,

@@ -36,12 +36,19 @@ void DetachedEditors::setOnCloseRequest(std::function<void(std::uint32_t)> onClo
     onCloseRequest_ = std::move(onCloseRequest);
 }
 
-bool DetachedEditors::fit(Entry& entry, int editorWidth, int editorHeight)
+void DetachedEditors::setOnResized(std::function<void(std::uint32_t, int)> onResized)
+{
+    onResized_ = std::move(onResized);
+}
+
+bool DetachedEditors::fit(std::uint32_t id, Entry& entry, int editorWidth, int editorHeight)
 {
     if (entry.window.frame() == nullptr)
         return false;
     entry.window.setClientSize(editorWidth, editorHeight + kExtraHeight);
     entry.overlay.setBounds(0, kEditorTop, editorWidth, editorHeight);
+    if (onResized_)
+        onResized_(id, editorWidth);
     return true;
 }
 
@@ -57,7 +64,9 @@ bool DetachedEditors::detach(const IPluginManagerBase::EditorRequest& unit, cons
         return false;
     }
     Entry* raw = entry.get();
-    entry->frame = new PluginWindowFrame(runLoop_, [this, raw](int w, int h) { return fit(*raw, w, h); });
+    const std::uint32_t unitId = unit.id;
+    entry->frame =
+        new PluginWindowFrame(runLoop_, [this, raw, unitId](int w, int h) { return fit(unitId, *raw, w, h); });
     IPluginManagerBase::EditorRequest request = unit;
     request.parent = entry->overlay.nativeParent();
     request.frame = entry->frame;
@@ -69,7 +78,7 @@ bool DetachedEditors::detach(const IPluginManagerBase::EditorRequest& unit, cons
     JOX_LOG(LogLevel::Info, "DetachedEditors::detach " << unit.id << " loaded=" << loaded << " pluginW=" << width
                                                        << " pluginH=" << height);
     if (loaded && static_cast<int>(width) > 0 && static_cast<int>(height) > 0)
-        fit(*entry, static_cast<int>(width), static_cast<int>(height));
+        fit(unit.id, *entry, static_cast<int>(width), static_cast<int>(height));
     entry->overlay.show();
     const std::uint32_t id = unit.id;
     entry->window.setOnClose([this, id] {
@@ -89,6 +98,8 @@ void DetachedEditors::onWindowResized(std::uint32_t id, int width, int height)
         return;
     const int editorHeight = height - kExtraHeight;
     it->second->overlay.setBounds(0, kEditorTop, width, editorHeight);
+    if (onResized_)
+        onResized_(id, width);
     // This window's own editor, not whichever one the manage window shows.
     Steinberg::Vst::PluginProvider* provider = plugins_.findFirstProvider(id);
     if (provider == nullptr || provider->view() == nullptr ||
@@ -139,6 +150,14 @@ void DetachedEditors::closeAll()
 bool DetachedEditors::isDetached(std::uint32_t id) const
 {
     return entries_.count(id) != 0;
+}
+
+std::vector<std::uint32_t> DetachedEditors::ids() const
+{
+    std::vector<std::uint32_t> out;
+    for (const auto& [id, entry] : entries_)
+        out.push_back(id);
+    return out;
 }
 
 void DetachedEditors::focus(std::uint32_t id)

@@ -2,7 +2,7 @@
 
 #include "diagnostics_sequence_p.h"
 #include "native_window_p.h"
-#include "placeholders/pages_p.h"
+#include <manager_ui/manage_page.h>
 #include "placeholders/tools_p.h"
 
 #include <manager_ui/plugin_selector.h>
@@ -121,6 +121,11 @@ JOXSA::JOXSA(const wxString& title, int startMode, int adminLevel, const std::st
       timer_(this, Ids::FrameTimer), update_(std::make_shared<UpdateState>())
 {
     appendBootLog("[BOOT] JOXSA ctor starting");
+    // No window of the program handles idle events; sent to every window at
+    // each wake-up of the event loop, they would walk the hidden pages'
+    // hundreds of windows for nothing. A window that wants them sets
+    // wxWS_EX_PROCESS_IDLE (each window's own internal idle work still runs).
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
     wxInitAllImageHandlers();
     appendBootLog("[BOOT] JOXSAFontsManager::LoadDefaultFont...");
     JOXSAFontsManager::LoadDefaultFont();
@@ -502,7 +507,7 @@ void JOXSA::onClose(wxCloseEvent& event)
 {
     if (managerPage_ != nullptr && managerPage_->isSessionOpen()) {
         if (managerPage_->isSessionModified() && manageHost_ != nullptr) {
-            managerPage_->pendingClose = true;
+            managerPage_->setPendingClose(true);
             managerPage_->showPluginHost(false);
             manageHost_->holder().showSaveConfirmation(managerPage_->getSessionName());
             if (event.CanVeto()) {

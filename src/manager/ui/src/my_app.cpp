@@ -1,6 +1,6 @@
 #include <manager_ui/my_app.h>
 
-#include "placeholders/pages_p.h"
+#include <manager_ui/manage_page.h>
 #include "placeholders/tools_p.h"
 
 #include <bridge/ui_loop_timers.h>

@@ -1,4 +1,5 @@
 #include "native_window_p.h"
+#include "x11_shape_p.h"
 
 #include <wx/window.h>
 
@@ -7,7 +8,10 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace JOX::X11Windows {
@@ -188,3 +192,69 @@ bool restoreAndRaise(unsigned long xid)
 }
 
 } // namespace JOX::X11Windows
+
+namespace JOX::X11 {
+
+using X11Windows::display;
+
+void* handleOf(wxWindow* window)
+{
+    if (window == nullptr || !X11Windows::realize(window))
+        return nullptr;
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(X11Windows::x11Window(window)));
+}
+
+bool cutHole(unsigned long xid, int width, int height, const Hole& hole)
+{
+    Display* dpy = display();
+    if (dpy == nullptr || xid == 0 || width <= 0 || height <= 0)
+        return false;
+    // The window less the hole: the bands above and below it, and the parts
+    // left and right of it between them (empty ones left out).
+    const int left = std::clamp(hole.x, 0, width), top = std::clamp(hole.y, 0, height);
+    const int right = std::clamp(hole.x + hole.width, left, width);
+    const int bottom = std::clamp(hole.y + hole.height, top, height);
+    std::vector<XRectangle> rects;
+    const auto add = [&](int x, int y, int w, int h) {
+        if (w > 0 && h > 0)
+            rects.push_back({static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(w),
+                             static_cast<unsigned short>(h)});
+    };
+    add(0, 0, width, top);
+    add(0, top, left, bottom - top);
+    add(right, top, width - right, bottom - top);
+    add(0, bottom, width, height - bottom);
+    for (const int kind : {ShapeBounding, ShapeInput})
+        XShapeCombineRectangles(dpy, xid, kind, 0, 0, rects.data(), static_cast<int>(rects.size()), ShapeSet,
+                                Unsorted);
+    XFlush(dpy);
+    return true;
+}
+
+bool clearShape(unsigned long xid)
+{
+    Display* dpy = display();
+    if (dpy == nullptr || xid == 0)
+        return false;
+    for (const int kind : {ShapeBounding, ShapeInput})
+        XShapeCombineMask(dpy, xid, kind, 0, 0, None, ShapeSet);
+    XFlush(dpy);
+    return true;
+}
+
+std::vector<Hole> shapeRectangles(unsigned long xid)
+{
+    std::vector<Hole> out;
+    Display* dpy = display();
+    if (dpy == nullptr || xid == 0)
+        return out;
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(dpy, xid, ShapeBounding, &count, &ordering);
+    for (int i = 0; rects != nullptr && i < count; ++i)
+        out.push_back({rects[i].x, rects[i].y, rects[i].width, rects[i].height});
+    if (rects != nullptr)
+        XFree(rects);
+    return out;
+}
+
+} // namespace JOX::X11

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace JOX {
 
@@ -32,6 +33,10 @@ public:
 
     /// Called with the unit's id when the user asks to close its window.
     void setOnCloseRequest(std::function<void(std::uint32_t)> onCloseRequest);
+    /// Called with the unit's id and the window's new client width after
+    /// the window took a new size (the user's, or its editor's request), so
+    /// that what lies over it can follow.
+    void setOnResized(std::function<void(std::uint32_t, int)> onResized);
 
     /// Opens the unit's editor in a new window of its own (the editor shown
     /// in the manage window stops first). True when the unit is detached
@@ -47,6 +52,8 @@ public:
     void close(std::uint32_t id);
     void closeAll();
     bool isDetached(std::uint32_t id) const;
+    /// The detached units, ascending.
+    std::vector<std::uint32_t> ids() const;
     /// Restores a minimized window and raises it.
     void focus(std::uint32_t id);
     /// Screen position of the window and size of its client area.
@@ -57,13 +64,14 @@ public:
 
 private:
     struct Entry;
-    bool fit(Entry& entry, int editorWidth, int editorHeight);
+    bool fit(std::uint32_t id, Entry& entry, int editorWidth, int editorHeight);
     void onWindowResized(std::uint32_t id, int width, int height);
     static void destroyEntry(Entry& entry);
 
     VST3PluginManager& plugins_;
     Steinberg::Linux::IRunLoop* runLoop_;
     std::function<void(std::uint32_t)> onCloseRequest_;
+    std::function<void(std::uint32_t, int)> onResized_;
     std::map<std::uint32_t, std::unique_ptr<Entry>> entries_;
 };
 

@@ -1,7 +1,7 @@
 #include "property_data_p.h"
 
 #include "../dialog_helper_p.h"
-#include "../placeholders/pages_p.h"
+#include <views_contract/imanage_app.h>
 
 #include <manager_ui/controls/jox_custom_check_box.h>
 #include <manager_ui/controls/jox_custom_dropdown.h>
@@ -96,7 +96,7 @@ PartCheck checkParts(const std::vector<std::string>& parts, std::string& error)
 /// and the manager page's MIDI mappings.
 class PropertyData::ChangeHost : public INetworkChangeHost {
 public:
-    ChangeHost(PropertyData& panel, BaseManageApp* manageApp) : panel_(panel), manageApp_(manageApp) {}
+    ChangeHost(PropertyData& panel, IManageApp* manageApp) : panel_(panel), manageApp_(manageApp) {}
 
     bool canChangeElementId(std::uint32_t newId) override
     {
@@ -113,7 +113,7 @@ public:
     void setReportedIpAddress(const std::string& ip) override { panel_.setReportedIpAddress(ip); }
     bool hasMidiMappings(std::uint32_t elementId) override
     {
-        return manageApp_ != nullptr && manageApp_->hasMidiMappings(elementId);
+        return manageApp_ != nullptr && manageApp_->hasMidiMapping(elementId);
     }
     void changeMidiElementId(std::uint32_t oldId, std::uint32_t newId) override
     {
@@ -134,7 +134,7 @@ public:
 
 private:
     PropertyData& panel_;
-    BaseManageApp* manageApp_;
+    IManageApp* manageApp_;
 };
 
 PropertyData::PropertyData(IConnectionManager* manager, wxWindow* parent, wxWindowID id, const wxPoint& pos,
@@ -792,7 +792,7 @@ void PropertyData::setAdminMode(bool admin)
 }
 
 std::uint32_t PropertyData::sendConfigExt(IConnectionManager* manager, std::uint32_t elementId,
-                                          IUpdateListener* listener, BaseManageApp* manageApp)
+                                          IUpdateListener* listener, IManageApp* manageApp)
 {
     lastApplyFailed_ = false;
     lastApplyRefusedOnPage_ = false;

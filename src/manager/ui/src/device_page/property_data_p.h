@@ -26,7 +26,7 @@ class wxStaticText;
 
 namespace JOX {
 
-class BaseManageApp;
+class IManageApp;
 class ConnectionEntry;
 class IConnectionManager;
 class IUpdateListener;
@@ -92,7 +92,7 @@ public:
     void setAdminMode(bool admin);
     bool adminMode() const { return adminMode_; }
     std::uint32_t sendConfigExt(IConnectionManager* manager, std::uint32_t elementId, IUpdateListener* listener,
-                                BaseManageApp* manageApp);
+                                IManageApp* manageApp);
     /// The last `sendConfigExt` met a unit that refused a change, did not
     /// answer or read back other values.
     bool lastApplyFailed() const { return lastApplyFailed_; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <plugin_controller/editor_scale.h>
 #include <plugin_editor/default_slint_gui.h>
 
 #include <vst3/kit/editor_view.h>
@@ -31,7 +32,10 @@ public:
 /// hears `editorAttached` and `editorRemoved` through the kit.
 ///
 /// Threads: the host's UI thread; the window calls back on it.
-class SlintGUIEditor : public Steinberg::Vst::EditorView, public DefaultSlintGUI, public ISlintGUI {
+class SlintGUIEditor : public Steinberg::Vst::EditorView,
+                       public DefaultSlintGUI,
+                       public ISlintGUI,
+                       public IEditorScale {
 public:
     /// `editController` (may be null; one reference kept while the view
     /// lives); `controller` its core; `pluginType` 0 is mono.
@@ -39,6 +43,9 @@ public:
 
     /// Whether the editor opened (the GUI part's state, not only a parent).
     bool isAttached() const { return DefaultSlintGUI::isAttached(); }
+
+    /// Also answers `editorScaleIid` (the embedding program's scale).
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
 
     // IPlugView
     Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString type) override;
@@ -66,6 +73,10 @@ public:
     void setScaleFactor(float x) { hostScale_ = x > 0 ? x : 1.0f; }
     /// Sizes the window at the embedding program's scale.
     void applyScaleFactor();
+
+    // IEditorScale
+    void setHostScale(float x) override { setScaleFactor(x); }
+    void applyHostScale() override { applyScaleFactor(); }
 
     bool hasRunLoop() const { return eventLoop_ != nullptr; }
 

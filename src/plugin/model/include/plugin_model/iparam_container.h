@@ -1,5 +1,6 @@
 #pragma once
 
+#include <plugin_model/bank_value_plan.h>
 #include <plugin_model/default_parameter_config.h>
 #include <plugin_model/iparam_config.h>
 #include <plugin_model/linked_changes.h>
@@ -144,6 +145,23 @@ public:
     /// under one lock.
     virtual void setBankValues(std::uint8_t bank, std::uint8_t configuration, std::span<const std::uint32_t> ids,
                                std::span<const double> values) = 0;
+    /// Makes `plan` the plan of storing plain values of `ids` under `rules`
+    /// into this container (left as it is when it already is that). Plan
+    /// and store under one `lockState`, with no description or channel
+    /// change between.
+    virtual void planBankValues(std::span<const std::uint32_t> ids, const BankValuePlan::Rules& rules,
+                                BankValuePlan& plan) const = 0;
+    /// Converts the plain values of the planned ids (`values`, one per
+    /// position) by their descriptions as `plainToNormalized` does (the raw
+    /// and mapper rules of the plan aside) and stores them as `setBankValue`
+    /// does, from position `from` on; ids without a description are passed
+    /// over. Stops at the first value that must take the caller's one-by-one
+    /// way (not finite, converted through a mapper, not a channel id in use,
+    /// driving a mapper in the configuration in use, or any value when the
+    /// container has constant parameters or the bank or configuration is out
+    /// of range) and returns its position; `plan.size()` when all are done.
+    virtual std::size_t storePlainBankValues(std::uint8_t bank, std::uint8_t configuration, const BankValuePlan& plan,
+                                             PlainValueTable values, std::size_t from) = 0;
     virtual void setParameterValue(std::uint32_t id, double value) = 0;
     /// Stores the normalized form of a plain value (linear, no mapper); true
     /// when the id is registered.

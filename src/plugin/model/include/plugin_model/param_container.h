@@ -123,6 +123,10 @@ public:
     void setBankValue(std::uint8_t bank, std::uint8_t configuration, std::uint32_t id, double value) override;
     void setBankValues(std::uint8_t bank, std::uint8_t configuration, std::span<const std::uint32_t> ids,
                        std::span<const double> values) override;
+    void planBankValues(std::span<const std::uint32_t> ids, const BankValuePlan::Rules& rules,
+                        BankValuePlan& plan) const override;
+    std::size_t storePlainBankValues(std::uint8_t bank, std::uint8_t configuration, const BankValuePlan& plan,
+                                     PlainValueTable values, std::size_t from) override;
     void setParameterValue(std::uint32_t id, double value) override;
     [[nodiscard]] bool setPlainValue(std::uint32_t id, double plain) override;
     void setUnitValue(std::uint32_t id, std::uint16_t value) override;
@@ -251,6 +255,8 @@ private:
     /// use, or driving a mapper when `drivesMappers`); returns its index.
     std::size_t storeChannelRuns(ValueStore::ChannelPlane<double> plane, std::span<const std::uint32_t> ids,
                                  std::span<const double> values, std::size_t from, bool drivesMappers) const;
+    /// The planned step of one id (its range added to the plan).
+    void planStep(std::uint32_t id, const BankValuePlan::Rules& rules, BankValuePlan& plan) const;
     const DefaultParameterConfig* find(std::uint32_t id) const { return registry_.find(id); }
     /// `find` for changing the description (takes a new description revision).
     DefaultParameterConfig* edit(std::uint32_t id) { return registry_.edit(id); }

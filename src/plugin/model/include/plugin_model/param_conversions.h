@@ -5,6 +5,7 @@
 // arithmetic of the plain ranges is inline: chunk and preset code converts
 // thousands of values at a time.
 
+#include <algorithm>
 #include <cmath>
 
 namespace JOX {
@@ -64,6 +65,21 @@ inline double plainToNormalized(double min, double max, int /*precision*/, doubl
     if (result > 1.0)
         return 1.0;
     return result;
+}
+
+/// `plainToNormalized(description, plain, false)` from the description's
+/// numbers taken once: `low` and `high` its bounds in order, `min` its
+/// minimum, `span` max - min. Without a branch on the value: for a number,
+/// minimum and maximum give what the comparisons give (a -0 kept as -0).
+inline double linearToNormalized(double low, double high, double min, double span, double plain)
+{
+    // std::max and std::min's choices, taken by value: by reference the
+    // compiler keeps the value in memory.
+    const auto maxOf = [](double a, double b) { return a < b ? b : a; };
+    const auto minOf = [](double a, double b) { return b < a ? b : a; };
+    const double clamped = minOf(maxOf(plain, low), high);
+    const double normalized = span == 0.0 ? 0.0 : (clamped - min) / span;
+    return minOf(maxOf(normalized, 0.0), 1.0);
 }
 
 /// `value` clamped between two bounds given in either order.

@@ -30,7 +30,7 @@ class wxStaticText;
 
 namespace JOX {
 
-class BaseManageApp;
+class IManageApp;
 class DeviceListPanel;
 class IConnectionManager;
 class IUnitProxy;
@@ -75,7 +75,7 @@ public:
 
     /// Builds the children and starts the timer; once, right after construction.
     bool Create();
-    void setManageApp(BaseManageApp* app) { manageApp_ = app; }
+    void setManageApp(IManageApp* app) { manageApp_ = app; }
     /// Replaces the periods; restarts the timer with the new tick.
     void setTimings(const ConfigPageTimings& timings);
     const ConfigPageTimings& timings() const { return timings_; }
@@ -205,7 +205,7 @@ private:
     bool pageHidden_ = false; ///< under workerMutex_
     /// Written by the worker only while it runs; kept across workers.
     std::chrono::steady_clock::time_point lastUptimeRefresh_{};
-    BaseManageApp* manageApp_ = nullptr;
+    IManageApp* manageApp_ = nullptr;
     bool firmwarePromptShown_ = false;
     FirmwareFolders firmwareFolders_;
     std::string firmwareFoldersPath_;

@@ -1,0 +1,314 @@
+// The workspace page's sessions: open, create, load, save, save as, the save
+// question, a new session from the manage window, the mirror session and the
+// window geometry they keep.
+#include <manager_ui/manage_page.h>
+
+#include "dialog_helper_p.h"
+
+#include <core/connection/connection_entry.h>
+#include <core/file/config_keys.h>
+#include <core/file/config_reader.h>
+#include <core/file/file_helpers.h>
+#include <core/logger/log.h>
+#include <core/logger/scope_logger.h>
+#include <runtime/iconnection_manager.h>
+#include <views_contract/ijox_manage_window.h>
+
+#include <wx/msgdlg.h>
+
+namespace JOX {
+
+namespace {
+
+constexpr const char* caption = "Vexo MANAGE application";
+constexpr std::uint8_t wholeUnit = 249;
+constexpr std::uint16_t ownVendor = 1;
+
+std::string withoutExtension(const std::string& path)
+{
+    std::string name = fileNameOf(path);
+    const auto dot = name.find_last_of('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+} // namespace
+
+void JOXSAManager::setWorkspaceName(const std::string& path)
+{
+    if (!ConfigReader::getInstance()->setValue(ConfigKeys::WorkspaceName, withoutExtension(path), ConfigSource::User))
+        JOX_LOG(LogLevel::Warning, "JOXSAManager: the workspace name could not be stored");
+}
+
+bool JOXSAManager::openSession(const std::string& path, bool create, bool defaultMode, bool autoAdd,
+                               bool autoConnect)
+{
+    workspaceDevices_.clear();
+    seenDevices_.clear();
+    plugins_.discover();
+    const bool opened = create ? createSession(path, defaultMode, autoAdd, autoConnect) : loadSession(path);
+    if (opened)
+        sessionOpen_ = true;
+    return opened;
+}
+
+bool JOXSAManager::createSession(const std::string& path, bool defaultMode, bool autoAdd, bool autoConnect)
+{
+    autoAdd_ = autoAdd;
+    autoConnect_ = autoConnect;
+    JOX_LOG(LogLevel::Info, "Session doesn't exist: " << path << ", creating default session.");
+    periodicEnabled_ = false;
+    session_.autoAdd = autoAdd ? 1 : 0;
+    session_.autoConnect = autoConnect ? 1 : 0;
+    session_.autoShow = autoShow_ ? 1 : 0;
+    session_.downloadMode = defaultMode ? 0 : 1;
+    const bool created = session_.createSession(path, true);
+    if (created) {
+        setWorkspaceName(path);
+        (void)history_.add(path);
+        saveFailed_ = false;
+        plugins_.setConnectOnAdd(autoConnect);
+        sessionOpen_ = true;
+        addConnectedDevices();
+        (void)plugins_.syncDevices(connections_, defaultMode, &workspaceDevices_);
+    } else {
+        JOX_LOG(LogLevel::Error, "FAILED to create session: " << path);
+    }
+    periodicEnabled_ = true;
+    return created;
+}
+
+bool JOXSAManager::loadSession(const std::string& path)
+{
+    periodicEnabled_ = false;
+    closeAllDetachedWindows();
+    plugins_.closeEditor();
+    plugins_.removeAllDevices();
+    const bool loaded = readSession(path);
+    if (!loaded) {
+        wxMessageDialog box(nullptr, "Something went wrong during session read!", caption, wxOK | wxICON_ERROR);
+        box.ShowModal();
+    }
+    periodicEnabled_ = true;
+    return loaded;
+}
+
+bool JOXSAManager::readSession(const std::string& path)
+{
+    if (!session_.loadSession(path))
+        return false;
+    autoAdd_ = session_.autoAdd != 0;
+    autoConnect_ = session_.autoConnect != 0;
+    autoShow_ = session_.autoShow != 0;
+    saveFailed_ = false;
+    workspaceDevices_.clear();
+    for (const auto& [id, name] : session_.getDevices(false))
+        workspaceDevices_.insert(static_cast<std::uint32_t>(id));
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+    std::uint32_t selected = noDevice;
+    if (session_.getHeaderGeometry(&x, &y, &width, &height, &selected) && parentWindow_ != nullptr && width > 0 &&
+        height > 0)
+        parentWindow_->SetSize(width, height);
+    setWorkspaceName(path);
+    (void)history_.add(path);
+    plugins_.setConnectOnAdd(autoConnect_);
+    // Each plug-in made for a unit of the session takes its chunk's state.
+    (void)plugins_.syncDevices(connections_, false, &workspaceDevices_);
+    sessionOpen_ = true;
+    restoreDetachedSessionWindows();
+    plugins_.storeSessionStates(connections_);
+    return true;
+}
+
+void JOXSAManager::restoreDetachedSessionWindows()
+{
+    const std::uint32_t selected = session_.selectedId;
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+    bool complete = false;
+    bool selectedLast = false;
+    std::uint32_t skipped = noDevice;
+    if (selected != noDevice) {
+        selectedLast = session_.getChunkGeometry(static_cast<std::int32_t>(selected), wholeUnit, ownVendor, &x, &y,
+                                                 &width, &height, &complete) &&
+                       complete;
+        if (selectedLast)
+            skipped = session_.partnerOf(static_cast<std::int32_t>(selected));
+        restoreSelectionFromSession();
+    }
+    for (const auto& [id, name] : session_.getDevices(false)) {
+        const auto unit = static_cast<std::uint32_t>(id);
+        std::int32_t ux = 0, uy = 0, uw = 0, uh = 0;
+        if (unit == selected || unit == skipped ||
+            !session_.getChunkGeometry(id, wholeUnit, ownVendor, &ux, &uy, &uw, &uh, &complete) || !complete)
+            continue;
+        (void)restoreDetachedWindow(unit, ux, uy, uw, uh);
+    }
+    // The selected unit's window last, so that it ends on top.
+    if (selectedLast)
+        (void)restoreDetachedWindow(selected, x, y, width, height);
+}
+
+bool JOXSAManager::askSaveSession(bool quitting)
+{
+    if (!isSessionModified())
+        return true;
+    const std::string name = getSessionName();
+    JOX_LOG(LogLevel::Info, "Session: " << name << ", is modified.");
+    const std::string text =
+        "Do you want to save current session \"" + name + "\"" + (quitting ? " before quitting?" : "?");
+    wxMessageDialog question(this, wxString::FromUTF8(text), caption, wxYES_NO | wxCANCEL | wxICON_INFORMATION);
+    switch (question.ShowModal()) {
+    case wxID_YES: saveCurrentSession(); return true;
+    case wxID_NO: return true;
+    default: JOX_LOG(LogLevel::Info, "Session is modified and CANCEL was pressed."); return false;
+    }
+}
+
+bool JOXSAManager::isSessionModified()
+{
+    return (sessionOpen_ && !mirrorMode_ && saveFailed_) || BaseManageApp::isSessionModified();
+}
+
+void JOXSAManager::saveSession()
+{
+    saveCurrentSession();
+}
+
+void JOXSAManager::saveCurrentSession()
+{
+    if (mirrorMode_) {
+        storeMirrorGuiState();
+        (void)mirrorSettings_.save();
+        JOX_LOG(LogLevel::Info, "JOXSAManager: mirror settings saved");
+        return;
+    }
+    plugins_.storeSessionStates(connections_);
+    saveWindowGeometry();
+    storeDetachedGeometry();
+    const bool saved = session_.saveSession();
+    (void)history_.add(session_.getSessionPath());
+    if (!saved)
+        reportFailedSave();
+    else
+        saveFailed_ = false;
+    if (manageWindow_ != nullptr)
+        manageWindow_->refreshGUI(true);
+}
+
+void JOXSAManager::reportFailedSave()
+{
+    saveFailed_ = true;
+    JOX_LOG(LogLevel::Error, "JOXSAManager: session " << session_.getSessionPath() << " could not be written");
+    wxMessageDialog box(this, wxString::FromUTF8("The session \"" + getSessionName() + "\" could not be saved."),
+                        caption, wxOK | wxICON_ERROR);
+    box.ShowModal();
+}
+
+void JOXSAManager::storeDetachedGeometry()
+{
+    for (const auto& [id, name] : session_.getDevices(false)) {
+        int x = 0, y = 0, width = 0, height = 0;
+        if (isDetached(static_cast<std::uint32_t>(id)) &&
+            detached_.geometry(static_cast<std::uint32_t>(id), x, y, width, height))
+            (void)session_.setChunkGeometry(id, wholeUnit, ownVendor, x, y, width, height);
+        else
+            session_.clearChunkGeometry(id, wholeUnit, ownVendor);
+    }
+}
+
+void JOXSAManager::saveSessionAs()
+{
+    plugins_.storeSessionStates(connections_);
+    std::string path;
+    if (!DialogHelper::askSaveFilePath(this, "Save Vexo session file", "*.joxp", getSessionName(), path))
+        return;
+    saveWindowGeometry();
+    storeDetachedGeometry();
+    if (!session_.saveSessionAs(path)) {
+        reportFailedSave();
+        return;
+    }
+    saveFailed_ = false;
+    setWorkspaceName(path);
+    (void)history_.add(path);
+    if (manageWindow_ != nullptr)
+        manageWindow_->refreshGUI(true);
+}
+
+void JOXSAManager::onNewSession(const std::string& name, bool mode, bool autoAdd, bool autoConnect)
+{
+    ScopeLogger trace(__FILE__, __LINE__, "JOX::JOXSAManager::onNewSession", LogLevel::Trace);
+    if (!askSaveSession(false))
+        return;
+    std::string path;
+    if (!DialogHelper::askSaveFilePath(this, "Save Vexo session file", "*.joxp", name, path))
+        return;
+    closeSession();
+    (void)openSession(path, true, !mode, autoAdd, autoConnect);
+}
+
+void JOXSAManager::saveWindowGeometry()
+{
+    if (parentWindow_ == nullptr)
+        return;
+    const wxPoint at = parentWindow_->GetPosition();
+    wxSize size = parentWindow_->GetSize();
+    if (rememberedFrameSize.x > 0 && rememberedFrameSize.y > 0)
+        size = rememberedFrameSize;
+    windowPrefs_.setGeometry(at.x, at.y, size.x, size.y);
+    if (!windowPrefs_.save())
+        JOX_LOG(LogLevel::Warning, "JOXSAManager: window preferences could not be saved");
+    storeSessionGeometry(at.x, at.y, size.x, size.y);
+}
+
+void JOXSAManager::onStartMirror()
+{
+    ScopeLogger trace(__FILE__, __LINE__, "JOX::JOXSAManager::onStartMirror", LogLevel::Trace);
+    if (!askSaveSession(false))
+        return;
+    closeSession();
+    plugins_.removeAllDevices();
+    plugins_.shutdown();
+    plugins_.discover();
+    mirrorMode_ = true;
+    autoAdd_ = autoConnect_ = true;
+    workspaceDevices_.clear();
+    seenDevices_.clear();
+    autoLinkedDevices_.clear();
+    (void)mirrorSettings_.load();
+    plugins_.setConnectOnAdd(true);
+    plugins_.setMirrorMode(true);
+    switchToMirrorUnits();
+    restoreAllMirrorGuiState();
+    if (connections_ != nullptr)
+        connections_->addUpdateListener(this);
+    sessionOpen_ = periodicEnabled_ = active_ = true;
+    if (manageWindow_ != nullptr)
+        manageWindow_->refreshGUI(false);
+    JOX_LOG(LogLevel::Info, "JOXSAManager: mirror session started");
+}
+
+void JOXSAManager::switchToMirrorUnits()
+{
+    if (connections_ == nullptr)
+        return;
+    sessionOpen_ = true;
+    addConnectedDevices();
+    for (const ConnectionEntry& unit : units()) {
+        if (unit.getNodeType() == ConnectionEntry::chassisNodeType || !isDualMonoUnit(unit))
+            continue;
+        JOX_LOG(LogLevel::Info, "JOXSAManager: element " << unit.getElementId() << " already in dual mono at mirror start");
+        dualMonoState_[unit.getElementId()] = true;
+        plugins_.switchToDualMono(unit.getElementId(), unit.getHWType(), unit.getHWVersion());
+    }
+    autoLinkDualUnits();
+    for (const std::uint32_t id : workspaceDevices_) {
+        std::shared_ptr<ConnectionEntry> entry;
+        if (connections_->getConnectionEntry(entry, id) && entry &&
+            entry->getNodeType() != ConnectionEntry::chassisNodeType) {
+            selectedId_ = id;
+            break;
+        }
+    }
+}
+
+} // namespace JOX

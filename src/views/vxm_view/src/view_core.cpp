@@ -1,0 +1,114 @@
+#include <views_vxm_view/view_core.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace JOX::views {
+
+void DelegateLog::logInfo(std::string message, int line, std::string file)
+{
+    if (delegate_ != nullptr)
+        delegate_->logInfo(std::move(message), line, std::move(file));
+}
+
+void DelegateLog::logTrace(std::string message, int line, std::string file)
+{
+    if (delegate_ != nullptr)
+        delegate_->logTrace(std::move(message), line, std::move(file));
+}
+
+void ViewCore::log(std::string_view message) const
+{
+    std::string line;
+    line.reserve(traits_.className.size() + message.size() + 4);
+    line.append("[").append(traits_.className).append("] ").append(message).append("\n");
+    const char* data = line.data();
+    std::size_t left = line.size();
+    while (left > 0) {
+        const ssize_t written = ::write(STDERR_FILENO, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return; // nowhere to write: the line is lost, as a debugger line would be
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
+void ViewCore::beginAttach()
+{
+    log("initializeWindow");
+    windowPort().initializePlatform();
+}
+
+bool ViewCore::acceptParent(NativeWindow parent) const
+{
+    if (parent != nullptr)
+        return true;
+    log("standalone path not implemented for " + std::string(traits_.windowName));
+    return false;
+}
+
+void ViewCore::keepSize(float width, float height, float scale)
+{
+    width_ = width > 0.0f ? width : traits_.defaultWidth;
+    height_ = height > 0.0f ? height : traits_.defaultHeight;
+    scale_ = scale > 0.0f ? scale : 1.0f;
+}
+
+void ViewCore::recordAdapter(NativeWindow parent)
+{
+    windowPort().recordAdapter({parent, width_, height_, scale_, log_.delegate() != nullptr ? &log_ : nullptr});
+}
+
+void ViewCore::takeAdapter()
+{
+    adapter_ = windowPort().preparedAdapter();
+}
+
+void ViewCore::setGeometry(int x, int y, int width, int height)
+{
+    if (adapter_)
+        adapter_->setWindowPos(x, y, width, height);
+}
+
+void ViewCore::resizeWindow(int width, int height)
+{
+    if (!adapter_)
+        return;
+    adapter_->setWindowPos(0, 0, width, height);
+    adapter_->resize(static_cast<std::uint32_t>(width > 0 ? width : 0),
+                     static_cast<std::uint32_t>(height > 0 ? height : 0));
+    adapter_->requestRedraw(true);
+}
+
+void ViewCore::setScaleFactor(float scale)
+{
+    if (scale <= 0.0f)
+        return;
+    if (adapter_)
+        adapter_->setScaleFactor(scale);
+}
+
+void ViewCore::refreshGUI(bool immediate)
+{
+    if (adapter_)
+        adapter_->requestRedraw(immediate);
+}
+
+void ViewCore::registerLogManager(IPluginLogDelegate* delegate)
+{
+    log_.setDelegate(delegate);
+    if (adapter_)
+        adapter_->setLogDelegate(delegate != nullptr ? &log_ : nullptr);
+}
+
+NativeWindow ViewCore::nativeWindow() const
+{
+    if (!adapter_)
+        return nullptr;
+    return reinterpret_cast<NativeWindow>(static_cast<std::uintptr_t>(adapter_->nativeWindow()));
+}
+
+} // namespace JOX::views

@@ -1,0 +1,614 @@
+// The workspace page with the real vtCrestor bundle against a chassis and two
+// vtCrestor units simulated in this process: sessions made, saved (Ctrl+S),
+// closed and opened again through the page; a failed save; MIDI events that
+// load a session or move a parameter; the editor over the manage window with
+// the hole cut into that window; detached windows with their header strips;
+// auto-show; and the window's requests to the frame.
+#include "../../src/manager/ui/src/x11_shape_p.h"
+#include "../host/hosted_units.h"
+#include "program_run.h"
+
+#include <manager_ui/manage_page.h>
+#include <manager_ui/wx_run_loop.h>
+
+#include <host/plugin_provider.h>
+#include <plugin_controller/iplugin_controller.h>
+
+#include <core/file/config_keys.h>
+#include <core/file/config_reader.h>
+#include <core/jox_config_manager.h>
+#include <midi/jox_midi_manager.h>
+#include <midi/memory_midi_input.h>
+#include <runtime/runtime_options.h>
+#include <runtime/simulation_control.h>
+#include <runtime/vexo_context.h>
+#include <runtime/vexo_context_ext.h>
+#include <sim_service/service_process.h>
+#include <views_contract/ijox_manage_window.h>
+
+#include <test_support/free_port.h>
+#include <test_support/temp_data_folder.h>
+#include <test_support/wait.h>
+#include <test_support_wx/wx_testing.h>
+
+#include <vst3/iedit_controller.h>
+
+#include <wx/frame.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace manage_page_test {
+
+using namespace JOX;
+using namespace vexo::test::host;
+using vexo::test::pumpUntil;
+namespace fs = std::filesystem;
+
+/// The manage window as the page sees it: every header call recorded, its
+/// native window a real top-level window of the test (for the hole).
+class RecordingManageWindow : public IJOXManageWindow {
+public:
+    struct Header {
+        std::string title;
+        std::string status;
+        int width = 0;
+        bool dark = false;
+        bool destroyed = false;
+        int refreshes = 0;
+    };
+
+    explicit RecordingManageWindow(wxFrame* window) : window_(window) {}
+    bool initializeWindow(NativeWindow, float, float, float) override { return true; }
+    void destroyWindow() override {}
+    void setGeometry(int, int, int, int) override {}
+    void resizeWindow(int, int) override {}
+    void setScaleFactor(float) override {}
+    void refreshGUI(bool) override { ++refreshes; }
+    void refreshGUITimer() override {}
+    unsigned int getRefreshGUITimerFreq() override { return 1000; }
+    void setSelectedDeviceId(int id) override { selected.push_back(id); }
+    void registerLogManager(IPluginLogDelegate*) override {}
+    void registerManageApp(IManageApp*) override {}
+    void runStandaloneEventLoop() override {}
+    void quitStandaloneEventLoop() override {}
+    NativeWindow getHWND() override { return X11::handleOf(window_); }
+    DetachedHeaderHandle createDetachedHeaderView(void*, int width, int, const std::string& title,
+                                                  const std::string& status, bool dark) override
+    {
+        headers.push_back(std::make_unique<Header>(Header{title, status, width, dark}));
+        return {headers.back().get()};
+    }
+    void destroyDetachedHeaderView(DetachedHeaderHandle header) override { of(header).destroyed = true; }
+    void refreshDetachedHeaderView(DetachedHeaderHandle header) override { ++of(header).refreshes; }
+    void updateDetachedHeaderStatus(DetachedHeaderHandle header, const std::string& status) override
+    {
+        of(header).status = status;
+    }
+    void resizeDetachedHeaderView(DetachedHeaderHandle header, int width, int) override { of(header).width = width; }
+
+    std::vector<std::unique_ptr<Header>> headers;
+    std::vector<int> selected;
+    int refreshes = 0;
+
+private:
+    static Header& of(DetachedHeaderHandle header) { return *static_cast<Header*>(header.adapter); }
+    wxFrame* window_;
+};
+
+class ManagePageTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        JOXMidiManager::setInputOverride(midi);
+        midiPort = midi->addPort();
+        connections = startHostedUnits(kCrestorBundle);
+        ASSERT_NE(connections, nullptr);
+        ASSERT_FALSE(HasFailure());
+        fs::create_directories(vexo::test::dataFolder() + "config");
+        frame = new wxFrame(nullptr, wxID_ANY, "workspace", wxDefaultPosition, wxSize(1200, 1000));
+        container = new wxPanel(frame, wxID_ANY);
+        manageHost = new wxPanel(container, wxID_ANY, wxPoint(0, 0), wxSize(1180, 960));
+        pluginHost = new wxPanel(container, wxID_ANY);
+        pluginHost->Hide();
+        page = new JOXSAManager(connections, frame);
+        ASSERT_TRUE(page->Create());
+        page->Hide();
+        page->activate();
+        page->setHostWindows(pluginHost, manageHost);
+        frame->Show();
+        container->SetSize(frame->GetClientSize());
+        manageWindowFrame = new wxFrame(nullptr, wxID_ANY, "manage window", wxPoint(0, 0), wxSize(1180, 960));
+        manageWindowFrame->Show();
+        window = std::make_unique<RecordingManageWindow>(manageWindowFrame);
+    }
+    void TearDown() override
+    {
+        if (frame != nullptr)
+            frame->Destroy();
+        if (manageWindowFrame != nullptr)
+            manageWindowFrame->Destroy();
+        vexo::test::pumpFor(std::chrono::milliseconds(50));
+        if (connections != nullptr)
+            connections->release();
+        JOXMidiManager::setInputOverride(nullptr);
+    }
+
+    std::string path(const char* name) const { return vexo::test::dataFolder() + name; }
+    double valueOf(std::uint32_t unit, std::uint32_t id)
+    {
+        auto* provider = page->plugins().findFirstProvider(unit);
+        if (provider == nullptr)
+            return -1;
+        auto controller = Steinberg::IPtr<Steinberg::Vst::IEditController>::adopt(provider->getController());
+        return controller->getParamNormalized(id);
+    }
+    void setValue(std::uint32_t unit, std::uint32_t id, double value)
+    {
+        auto* provider = page->plugins().findFirstProvider(unit);
+        ASSERT_NE(provider, nullptr);
+        auto controller = Steinberg::IPtr<Steinberg::Vst::IEditController>::adopt(provider->getController());
+        ASSERT_EQ(controller->setParamNormalized(id, value), Steinberg::kResultOk);
+    }
+    void key(wxEventType type, int code)
+    {
+        wxKeyEvent event(type);
+        event.m_keyCode = code;
+        if (type == wxEVT_KEY_DOWN)
+            page->onKeyDown(event);
+        else
+            page->onKeyUp(event);
+    }
+    /// A session with both units whose left high-pass is `left`, saved.
+    void makeSession(const std::string& file, double left)
+    {
+        ASSERT_TRUE(page->openSession(file, true, false, true, true));
+        ASSERT_TRUE(pumpUntil([&] { return unitPaired(kLeft) && unitPaired(kRight); }, std::chrono::seconds(30)));
+        setValue(kLeft, kInputHpf, left);
+        page->saveCurrentSession();
+        ASSERT_FALSE(page->isSessionModified());
+        page->closeSession();
+    }
+
+    std::shared_ptr<MemoryMidiInputSystem> midi = std::make_shared<MemoryMidiInputSystem>();
+    unsigned midiPort = 0;
+    IConnectionManager* connections = nullptr;
+    wxFrame* frame = nullptr;
+    wxPanel* container = nullptr;
+    wxPanel* manageHost = nullptr;
+    wxPanel* pluginHost = nullptr;
+    wxFrame* manageWindowFrame = nullptr;
+    JOXSAManager* page = nullptr;
+    std::unique_ptr<RecordingManageWindow> window;
+};
+
+/// Counts its calls; unregisters itself from `loop` on the call `stopAt`.
+class CountingHandler : public Steinberg::FObject,
+                        public Steinberg::Linux::ITimerHandler,
+                        public Steinberg::Linux::IEventHandler {
+public:
+    explicit CountingHandler(WxRunLoop& loop, int stopAt = 0) : loop_(loop), stopAt_(stopAt) {}
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+    {
+        if (Steinberg::queryAs<Steinberg::Linux::ITimerHandler>(this, iid, obj) ||
+            Steinberg::queryAs<Steinberg::Linux::IEventHandler>(this, iid, obj))
+            return Steinberg::kResultOk;
+        return FObject::queryInterface(iid, obj);
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return FObject::addRef(); }
+    Steinberg::uint32 PLUGIN_API release() override { return FObject::release(); }
+    void PLUGIN_API onTimer() override
+    {
+        if (++timers == stopAt_)
+            (void)loop_.unregisterTimer(this);
+    }
+    void PLUGIN_API onFDIsSet(Steinberg::Linux::FileDescriptor fd) override
+    {
+        char byte = 0;
+        if (::read(fd, &byte, 1) == 1)
+            ++reads;
+    }
+    int timers = 0;
+    int reads = 0;
+
+private:
+    WxRunLoop& loop_;
+    int stopAt_;
+};
+
+TEST(WxRunLoopTest, TimersTickAndWatchedDescriptorsAreServedInTheEventLoop)
+{
+    auto* loop = new WxRunLoop;
+    auto* ticking = new CountingHandler(*loop);
+    auto* stopping = new CountingHandler(*loop, 3);
+    EXPECT_EQ(loop->registerTimer(nullptr, 10), Steinberg::kInvalidArgument);
+    EXPECT_EQ(loop->registerTimer(ticking, 0), Steinberg::kInvalidArgument);
+    ASSERT_EQ(loop->registerTimer(ticking, 10), Steinberg::kResultOk);
+    ASSERT_EQ(loop->registerTimer(stopping, 10), Steinberg::kResultOk);
+    EXPECT_TRUE(pumpUntil([&] { return ticking->timers >= 5; })) << "the timer ticks in the event loop";
+    EXPECT_EQ(stopping->timers, 3) << "a handler that unregisters itself inside its call is not called again";
+    EXPECT_EQ(loop->timerCount(), 1u);
+
+    int pipeFds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    auto* watching = new CountingHandler(*loop);
+    ASSERT_EQ(loop->registerEventHandler(watching, pipeFds[0]), Steinberg::kResultOk);
+    ASSERT_EQ(::write(pipeFds[1], "x", 1), 1);
+    EXPECT_TRUE(pumpUntil([&] { return watching->reads == 1; })) << "a readable descriptor is served";
+    EXPECT_EQ(loop->unregisterEventHandler(watching), Steinberg::kResultOk);
+    EXPECT_EQ(loop->unregisterEventHandler(watching), Steinberg::kResultFalse) << "not registered any more";
+    EXPECT_EQ(loop->unregisterTimer(ticking), Steinberg::kResultOk);
+    const int ticks = ticking->timers;
+    vexo::test::pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(ticking->timers, ticks) << "unregistered: no more ticks";
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    loop->release();
+    for (CountingHandler* handler : {ticking, stopping, watching})
+        handler->release();
+}
+
+TEST_F(ManagePageTest, ASessionIsMadeSavedWithCtrlSClosedAndOpenedAgain)
+{
+    const std::string file = path("studio.joxp");
+    ASSERT_TRUE(page->openSession(file, true, false, true, true));
+    EXPECT_TRUE(page->isSessionOpen());
+    EXPECT_EQ(page->getSessionName(), "studio");
+    EXPECT_EQ(page->plugins().providerCount(), 2u) << "one plug-in per unit, none for the chassis";
+    EXPECT_FALSE(page->plugins().hasDevice(kChassis));
+    ASSERT_TRUE(pumpUntil([&] { return unitPaired(kLeft) && unitPaired(kRight); }, std::chrono::seconds(30)));
+    EXPECT_EQ(ConfigReader::getInstance()->getValue(ConfigKeys::WorkspaceName, true, ConfigSource::User), "studio");
+    ASSERT_FALSE(page->history().getEntries().empty());
+    EXPECT_EQ(page->history().getEntries().front(), file);
+
+    setValue(kLeft, kInputHpf, 1.0);
+    EXPECT_TRUE(page->isSessionModified());
+    key(wxEVT_KEY_DOWN, 'S');
+    key(wxEVT_KEY_UP, 'S');
+    EXPECT_TRUE(page->isSessionModified()) << "S alone saves nothing";
+    key(wxEVT_KEY_DOWN, WXK_CONTROL);
+    key(wxEVT_KEY_DOWN, 's');
+    EXPECT_FALSE(page->isSessionModified()) << "Ctrl+S saved";
+    key(wxEVT_KEY_UP, 's');
+    key(wxEVT_KEY_UP, WXK_CONTROL);
+    SessionManager onDisk;
+    ASSERT_TRUE(onDisk.loadSession(file));
+    EXPECT_EQ(onDisk.elements().size(), 2u);
+
+    setValue(kLeft, kInputHpf, 0.0);
+    EXPECT_TRUE(page->isSessionModified());
+    ASSERT_TRUE(pumpUntil([&] { return unitHolds(kLeft, kInputHpf, 0); }, std::chrono::seconds(30)))
+        << "the unsaved edit reached the unit";
+    page->closeSession();
+    EXPECT_FALSE(page->isSessionOpen());
+    EXPECT_EQ(page->plugins().providerCount(), 0u);
+
+    ASSERT_TRUE(page->openSession(file, false, false, true, true));
+    EXPECT_DOUBLE_EQ(valueOf(kLeft, kInputHpf), 1.0) << "the saved value, not the later edit";
+    EXPECT_TRUE(pumpUntil([&] { return unitHolds(kLeft, kInputHpf, 41); }, std::chrono::seconds(30)))
+        << "and it reaches the unit";
+    EXPECT_TRUE(pumpUntil([&] { return !page->isSessionModified(); }, std::chrono::seconds(30)))
+        << "opened and connected, nothing changed";
+}
+
+TEST_F(ManagePageTest, AFailedSaveIsShownAndTheSessionStaysModified)
+{
+    const std::string file = path("studio.joxp");
+    ASSERT_TRUE(page->openSession(file, true, false, true, true));
+    setValue(kLeft, kInputHpf, 1.0);
+    // A folder where the file was: the new file cannot take its name.
+    fs::remove(file);
+    fs::create_directory(file);
+    wxTEST_DIALOG(page->saveCurrentSession(), ExpectDialog<wxMessageDialog>(wxID_OK));
+    EXPECT_TRUE(page->isSessionModified()) << "nothing was written";
+    fs::remove(file);
+    page->saveCurrentSession();
+    EXPECT_FALSE(page->isSessionModified());
+    EXPECT_TRUE(fs::is_regular_file(file));
+}
+
+TEST_F(ManagePageTest, MidiLoadsAMappedSessionAndMovesAMappedParameter)
+{
+    makeSession(path("a.joxp"), 0.0);
+    makeSession(path("b.joxp"), 1.0);
+    ASSERT_TRUE(page->openSession(path("a.joxp"), false, false, true, true));
+    page->midiManager().addWorkspaceMapping(0, JOXMidiManager::PROGRAM_CHANGE, 5, path("b.joxp"), 0);
+    page->midiManager().addWorkspaceMapping(0, JOXMidiManager::PROGRAM_CHANGE, 6, path("gone.joxp"), 1);
+    page->midiManager().addParameterMapping(0, JOXMidiManager::CONTROL_CHANGE, 7, kRight, kInputHpf, 0, 0);
+
+    midi->send(midiPort, {0xC0, 6});
+    page->runPeriodicWork();
+    EXPECT_EQ(page->getSessionName(), "a") << "a mapped session that is gone loads nothing";
+    midi->send(midiPort, {0xC0, 5});
+    page->runPeriodicWork();
+    EXPECT_EQ(page->getSessionName(), "b");
+    EXPECT_DOUBLE_EQ(valueOf(kLeft, kInputHpf), 1.0);
+    midi->send(midiPort, {0xB0, 7, 127});
+    page->runPeriodicWork();
+    EXPECT_DOUBLE_EQ(valueOf(kRight, kInputHpf), 1.0) << "value 127 is the top";
+    midi->send(midiPort, {0xB0, 7, 0});
+    page->runPeriodicWork();
+    EXPECT_DOUBLE_EQ(valueOf(kRight, kInputHpf), 0.0);
+    EXPECT_TRUE(page->hasMidiMapping(kRight));
+    EXPECT_FALSE(page->hasMidiMapping(kLeft));
+}
+
+TEST_F(ManagePageTest, TheShownEditorLiesInAHoleOfTheManageWindow)
+{
+    page->setManageWindow(window.get());
+    ASSERT_TRUE(page->openSession(path("studio.joxp"), true, false, true, true));
+    const auto xid = reinterpret_cast<std::uintptr_t>(window->getHWND());
+    ASSERT_NE(xid, 0u);
+    page->selectWholeDevice(kLeft);
+    ASSERT_TRUE(pluginHost->IsShown());
+    EXPECT_EQ(page->plugins().currentEditor(), page->plugins().findFirstProvider(kLeft));
+    const wxRect hole = pluginHost->GetRect();
+    EXPECT_GE(hole.x, frame->FromDIP(JOXSAManager::marginLeft + JOXSAManager::minimumGap));
+    EXPECT_GT(hole.width, 0);
+    pumpUntil([&] { return X11::shapeRectangles(xid).size() > 1; });
+    for (const X11::Hole& r : X11::shapeRectangles(xid)) {
+        const wxRect part(r.x, r.y, r.width, r.height);
+        EXPECT_FALSE(part.Intersects(hole)) << "the window keeps nothing over the editor";
+    }
+    page->showPluginHost(false);
+    const auto whole = X11::shapeRectangles(xid);
+    ASSERT_EQ(whole.size(), 1u) << "the hole closes with the editor hidden";
+    EXPECT_EQ(whole[0].x, 0);
+    EXPECT_EQ(whole[0].y, 0);
+}
+
+TEST_F(ManagePageTest, TheHostScaleReachesTheShownEditor)
+{
+    ASSERT_TRUE(page->openSession(path("studio.joxp"), true, false, true, true));
+    page->selectWholeDevice(kLeft);
+    double width = 0, height = 0;
+    ASSERT_TRUE(page->plugins().getEditorSize(width, height));
+    page->plugins().setEditorScale(2.0f);
+    page->plugins().refreshEditor();
+    double scaledWidth = 0, scaledHeight = 0;
+    ASSERT_TRUE(page->plugins().getEditorSize(scaledWidth, scaledHeight));
+    EXPECT_EQ(std::make_pair(scaledWidth, scaledHeight), std::make_pair(2 * width, 2 * height))
+        << "the plug-in's own editor takes the program's scale";
+}
+
+TEST_F(ManagePageTest, FittingGrowsTheFrameToTheMarginsAndCentresTheEditor)
+{
+    ASSERT_TRUE(page->openSession(path("studio.joxp"), true, false, true, true));
+    pluginHost->Show();
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+    };
+    const Case cases[] = {{"small: the minimum frame", 700, 400}, {"taller than the space between the margins", 700, 1400}};
+    for (const Case& c : cases) {
+        page->fitFrameToPlugin(c.width, c.height);
+        const wxSize decorations = frame->GetSize() - frame->GetClientSize();
+        const int neededHeight = decorations.y + 48 + 48 + 8 + c.height;
+        EXPECT_EQ(frame->GetMinSize(), wxSize(std::max(decorations.x + 256 + 8 + c.width, 1130),
+                                              std::max(neededHeight, 950)))
+            << c.name;
+        const wxSize client = container->GetClientSize();
+        const wxRect placed = pluginHost->GetRect();
+        EXPECT_EQ(placed.GetSize(), wxSize(c.width, c.height)) << c.name;
+        EXPECT_EQ(placed.x, 256 + std::max(4, (client.x - 256 - c.width) / 2)) << c.name;
+        if (48 + std::max(4, (client.y - 48 - 48 - c.height) / 2) + c.height > client.y - 48) {
+            EXPECT_EQ(placed.y, std::max(48 + 4, client.y - 48 - c.height)) << c.name;
+        } else {
+            EXPECT_EQ(placed.y, 48 + std::max(4, (client.y - 48 - 48 - c.height) / 2)) << c.name;
+        }
+    }
+}
+
+TEST_F(ManagePageTest, DetachedWindowsCarryAHeaderAndComeBackWithTheSession)
+{
+    page->setManageWindow(window.get());
+    const std::string file = path("studio.joxp");
+    ASSERT_TRUE(page->openSession(file, true, false, true, true));
+    page->DetachWindow(kLeft);
+    ASSERT_TRUE(page->isDetached(kLeft));
+    ASSERT_EQ(window->headers.size(), 1u);
+    const auto& header = *window->headers[0];
+    EXPECT_EQ(header.title, JOXConfigManager::getUnitName(1, kCrestorType, false, true));
+    EXPECT_FALSE(header.dark);
+    const DetachedPluginWindow* detached = page->detachedEditors().window(kLeft);
+    ASSERT_NE(detached, nullptr);
+    EXPECT_EQ(detached->frame()->GetTitle().utf8_string(),
+              "Vexo HOST " + JOXConfigManager::getUnitName(1, kCrestorType, false, true) + " 2001");
+    EXPECT_EQ(header.width, detached->frame()->GetClientSize().x) << "the header spans the window";
+    EXPECT_EQ(detached->frame()->GetPosition(), frame->GetPosition() + wxPoint(300, 0))
+        << "beside the main window, at its top";
+    ASSERT_TRUE(pumpUntil([&] { return page->plugins().isDeviceConnected(kLeft); }, std::chrono::seconds(30)));
+    page->runPeriodicWork();
+    EXPECT_EQ(header.status, "ID: 2001 / CONNECTED");
+    EXPECT_TRUE(page->isSessionModified()) << "a window the session does not have";
+
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(page->getDetachedWindowRect(kLeft, x, y, width, height));
+    page->saveCurrentSession();
+    EXPECT_FALSE(page->isSessionModified());
+    page->closeSession();
+    EXPECT_TRUE(header.destroyed) << "closing the session closes the window and its header";
+    EXPECT_FALSE(page->isDetached(kLeft));
+
+    ASSERT_TRUE(page->openSession(file, false, false, true, true));
+    ASSERT_TRUE(page->isDetached(kLeft)) << "the window comes back";
+    EXPECT_FALSE(page->isDetached(kRight));
+    int x2 = 0, y2 = 0, width2 = 0, height2 = 0;
+    ASSERT_TRUE(page->getDetachedWindowRect(kLeft, x2, y2, width2, height2));
+    EXPECT_EQ(std::make_pair(width2, height2), std::make_pair(width, height));
+    page->selectWholeDevice(kLeft);
+    EXPECT_FALSE(pluginHost->IsShown()) << "a detached unit is shown by raising its window";
+    page->DetachWindow(kRight);
+    page->closeDetachedWindow(kRight);
+    EXPECT_EQ(page->getSelectedDeviceId(), kLeft) << "closing another unit's window keeps the selection";
+    page->closeDetachedWindow(kLeft);
+    EXPECT_FALSE(page->isDetached(kLeft));
+    EXPECT_TRUE(window->headers[1]->destroyed);
+    EXPECT_TRUE(pluginHost->IsShown()) << "the selected unit's editor comes back into the manage window";
+    EXPECT_EQ(page->plugins().currentEditor(), page->plugins().findFirstProvider(kLeft));
+}
+
+TEST_F(ManagePageTest, ActivityShowsItsUnitWhenAutoShowIsOn)
+{
+    page->setManageWindow(window.get());
+    ASSERT_TRUE(page->openSession(path("studio.joxp"), true, false, true, true));
+    page->setAutoShow(false);
+    page->onPluginActivity(kRight);
+    vexo::test::pumpFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(window->selected.empty()) << "auto-show off";
+    page->setAutoShow(true);
+    page->onPluginActivity(kRight);
+    ASSERT_TRUE(pumpUntil([&] { return !window->selected.empty(); }));
+    EXPECT_EQ(window->selected.back(), static_cast<int>(kRight));
+    EXPECT_EQ(page->getSelectedDeviceId(), kRight);
+    EXPECT_TRUE(pluginHost->IsShown());
+    page->onPluginActivity(kRight);
+    vexo::test::pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(window->selected.size(), 1u) << "already shown";
+}
+
+TEST_F(ManagePageTest, TheWindowsRequestsGoToTheFrameAsBackCommands)
+{
+    std::vector<int> backs;
+    frame->Bind(wxEVT_BUTTON, [&](wxCommandEvent& event) { backs.push_back(event.GetInt()); },
+                JOXSAManager::backCommand);
+    page->requestRefresh();
+    page->onSaveDeclined();
+    ASSERT_TRUE(pumpUntil([&] { return backs.size() == 2; }));
+    EXPECT_EQ(backs, (std::vector<int>{0, 1})) << "back, then leave without asking again";
+}
+
+} // namespace manage_page_test
+
+namespace manage_page_process_test {
+
+using namespace JOX;
+using namespace vexo::test::host;
+using vexo::test::ProgramRun;
+using vexo::test::pumpUntil;
+namespace fs = std::filesystem;
+
+/// A plug-in manager of this process on a session of its own.
+struct InProcessHost {
+    explicit InProcessHost(const std::string& file, std::uint8_t downloadMode)
+    {
+        session.downloadMode = downloadMode;
+        EXPECT_TRUE(session.createSession(file, true));
+        manager.host().setRunLoop(loop);
+        manager.setSessionManager(&session);
+        manager.discover();
+    }
+    ~InProcessHost()
+    {
+        manager.shutdown();
+        manager.host().setRunLoop(nullptr);
+        loop->release();
+    }
+    Steinberg::IPtr<Steinberg::Vst::IEditController> controller(std::uint32_t unit)
+    {
+        auto* provider = manager.findFirstProvider(unit);
+        return provider == nullptr ? nullptr
+                                   : Steinberg::IPtr<Steinberg::Vst::IEditController>::adopt(provider->getController());
+    }
+    /// Runs the plug-ins' loop until the unit's link is up and its first
+    /// tick with the link up has run.
+    bool waitForLink(std::uint32_t unit)
+    {
+        auto* provider = manager.findFirstProvider(unit);
+        IPluginController* own = provider != nullptr ? provider->getJOXPluginController() : nullptr;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (own == nullptr || own->getParamPlain(103) != 0) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            loop->fireTimers();
+            loop->dispatchReadyFds(std::chrono::milliseconds(2));
+        }
+        loop->fireTimers();
+        return true;
+    }
+
+    vexo::test::vst3::TestPlugFrame* loop = new vexo::test::vst3::TestPlugFrame;
+    SessionManager session;
+    VST3PluginManager manager;
+};
+
+/// The left unit's high-pass as a new plug-in takes it from the unit when
+/// it pairs (a session that downloads the units' values); -1 when none did.
+double leftHighPassOnTheUnit(IConnectionManager* connections, const std::string& file)
+{
+    InProcessHost reader(file, 1);
+    if (!reader.manager.syncDevices(connections, false, nullptr) || !reader.waitForLink(kLeft))
+        return -1;
+    return reader.controller(kLeft)->getParamNormalized(kInputHpf);
+}
+
+TEST(HostProgramWorkspace, OpensTheSessionOnItsCommandLineAndItsValuesReachTheUnit)
+{
+    const std::string folder = vexo::test::dataFolder();
+    const std::uint16_t port = vexo::test::freeTcpPort();
+    // The plug-ins write their whole state to a unit they pair with
+    // ("core/memory-sync"): without it a restored session's values stay in
+    // the program's plug-ins.
+    vexo::test::writeDataFile("config/joxconfig_user.xml",
+                              "<?xml version=\"1.0\"?><jox-config><core><memory-sync>1</memory-sync></core><network>"
+                              "<service-port>" + std::to_string(port) + "</service-port></network></jox-config>");
+    vexo::test::writeDataFile("scenario.txt", "unit id=1000 type=1\n"
+                                              "unit id=2001 type=24 parent=1000 slot=0\n"
+                                              "unit id=2002 type=24 parent=1000 slot=1\n");
+    sim::ServiceProcess service;
+    ASSERT_TRUE(service.start(sim::ServiceProcess::defaultProgram(), {"--scenario", folder + "scenario.txt"}));
+    fs::create_directories(folder + "vst3");
+    fs::copy(kCrestorBundle, folder + "vst3/" + fs::path(kCrestorBundle).filename().string(),
+             fs::copy_options::recursive);
+    vexo::test::writeDataFile("config/joxconfig.xml",
+                              "<jox-config><core><memory-sync>1</memory-sync></core><plugins><plugin HWType=\"24\" "
+                              "HWVersion=\"1\"><vst3>vtcrestor_x64.vst3</vst3></plugin></plugins></jox-config>");
+    RuntimeOptions options;
+    options.mode = RuntimeOptions::Mode::Service;
+    ASSERT_TRUE(VexoContextExt::configure(options));
+    IConnectionManager* connections = VexoContext::getConnectionManager();
+    ASSERT_TRUE(connections != nullptr && connections->setup(0, 0, "sa", 0) && connections->start());
+    ASSERT_TRUE(vexo::test::waitUntil([&] {
+        std::shared_ptr<ConnectionEntry[]> units;
+        std::uint16_t count = 0;
+        connections->getConnectedUnits(units, 0xFFFE, 255, 0xFFFF, count);
+        return count == 3;
+    }));
+
+    // The session holds the top of the left unit's high-pass; the unit does not.
+    const std::string file = folder + "studio.joxp";
+    {
+        InProcessHost writer(file, 0);
+        ASSERT_TRUE(writer.manager.syncDevices(connections, false, nullptr));
+        ASSERT_EQ(writer.controller(kLeft)->setParamNormalized(kInputHpf, 1.0), Steinberg::kResultOk);
+        writer.manager.storeSessionStates(connections);
+        ASSERT_TRUE(writer.session.saveSession());
+    }
+    ASSERT_NE(leftHighPassOnTheUnit(connections, folder + "before.joxp"), 1.0);
+
+    {
+        ProgramRun run(ProgramRun::binary("VexoHost"), {"-m", file},
+                       {{"VEXO_DATA_DIR", folder}, {"VEXO_RUNTIME_MODE", "service"}}, folder);
+        ASSERT_TRUE(run.started());
+        const std::string pluginLog = folder + "logs/vtCrestor_vexohost_0.log";
+        EXPECT_TRUE(pumpUntil([&] {
+            return vexo::test::readTextFile(pluginLog).find("Sending ParametersStateInfo") != std::string::npos;
+        }, std::chrono::seconds(60))) << "the program's plug-ins paired and wrote their states";
+        EXPECT_EQ(run.stop(), 0) << run.standardError();
+    }
+    const std::string log = vexo::test::readTextFile(folder + "logs/jox_vexohost_0.log");
+    EXPECT_NE(log.find("Creating plugin for ID: 2001"), std::string::npos);
+    EXPECT_NE(log.find("Creating plugin for ID: 2002"), std::string::npos);
+    EXPECT_NE(log.find("manager destroyed, closing app"), std::string::npos) << "SIGTERM closed it as its close box";
+    EXPECT_DOUBLE_EQ(leftHighPassOnTheUnit(connections, folder + "after.joxp"), 1.0)
+        << "the session's value is on the unit";
+    connections->release();
+    EXPECT_EQ(service.stop(), 0);
+}
+
+} // namespace manage_page_process_test

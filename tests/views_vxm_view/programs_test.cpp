@@ -1,0 +1,197 @@
+// The starter window in the programs' frame, end to end: the frame built as
+// VexoManager and VexoHost build it, its start page embedding the real
+// window of libvxm_view.so through the window bridge, units simulated in
+// this process, input as a user gives it.
+#include "x_parent.h"
+
+#include <views_vxm_view/starter_view.h>
+
+#include <manager_ui/joxsa.h>
+#include <manager_ui/joxsa_settings.h>
+
+#include <bridge/starter_bridge.h>
+#include <bridge/ui_loop_timers.h>
+
+#include <manager_core/start_choice.h>
+
+#include <runtime/runtime_options.h>
+#include <runtime/vexo_context_ext.h>
+
+#include <os/child_process.h>
+
+#include <test_support_wx/wx_testing.h>
+
+#include <wx/app.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vexo::test {
+namespace {
+
+using JOX::views::StarterApp;
+
+constexpr const char* scenario = "unit id=1000 type=1 firmware=19.0.5973 status=1\n"
+                                 "unit id=2002 type=24 slot=254 firmware=19.0.5973 status=1\n";
+
+/// A click as a user makes it: press, hold 90 ms (the UI loop runs), release.
+void heldClick(int x, int y)
+{
+    auto run = [](std::vector<std::string> arguments) {
+        auto child = vexo::os::ChildProcess::spawn({"xdotool", std::move(arguments), std::nullopt, true});
+        return child.started() && child.wait().has_value();
+    };
+    run({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"});
+    pumpFor(std::chrono::milliseconds(90));
+    run({"mouseup", "1"});
+    run({"mousemove", "0", "0"});
+}
+
+class StarterInFrame : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (frame_ != nullptr) {
+            frame_->timer().Stop();
+            frame_->Destroy();
+            wxTheApp->ProcessIdle();
+        }
+    }
+
+    JOX::JOXSA* makeFrame(JOX::Flavour flavour)
+    {
+        JOX::RuntimeOptions options;
+        options.mode = JOX::RuntimeOptions::Mode::Direct;
+        options.scenarioText = scenario;
+        EXPECT_TRUE(JOX::VexoContextExt::configure(options));
+        JOX::FrameEnvironment environment;
+        environment.flavour = flavour;
+        environment.screenHeight = 1024;
+        environment.timerMs = 50;
+        environment.updateOptions = [] {
+            JOX::UpdateCheckOptions o = JOX::UpdateCheckOptions::fromSettings();
+            o.site.clear(); // no network
+            return o;
+        };
+        const JOX::StartChoice choice = JOX::chooseStart({}, flavour == JOX::Flavour::Host, "19.0.5973");
+        frame_ = new JOX::JOXSA(wxString::FromUTF8(choice.title), 0, 0, {}, environment);
+        frame_->SetPosition(wxPoint(0, 0));
+        frame_->Show();
+        return frame_;
+    }
+
+    /// The view the start page's host attached, once it is on screen.
+    StarterView* shownStarter()
+    {
+        JOX::SlintStarterHost* host = frame_->starterHost();
+        if (!pumpUntil([&] { return host->isAttached(); }, std::chrono::seconds(30)))
+            return nullptr;
+        auto* view = dynamic_cast<StarterView*>(host->holder().window().get());
+        if (view == nullptr)
+            return nullptr;
+        const bool shown = pumpUntil(
+            [&] {
+                const auto hwnd = reinterpret_cast<unsigned long>(view->getHWND());
+                return hwnd != 0 && xWindowState(hwnd).viewable;
+            },
+            std::chrono::seconds(30));
+        return shown ? view : nullptr;
+    }
+
+    /// The window's own value of a root property, once it equals `expected`.
+    bool windowShows(StarterView& view, const char* name, const slint::Json& expected)
+    {
+        return pumpUntil([&] { return view.root()->fetch(name).dump() == expected.dump(); },
+                         std::chrono::seconds(20));
+    }
+
+    std::unique_ptr<JOX::UiLoopTimers> timers_ = std::make_unique<JOX::UiLoopTimers>();
+    JOX::JOXSA* frame_ = nullptr;
+};
+
+TEST_F(StarterInFrame, ManagerStartPageShowsTheRealWindowOverItsPanel)
+{
+    makeFrame(JOX::Flavour::Manager);
+    StarterView* view = shownStarter();
+    ASSERT_NE(view, nullptr) << "the start page never showed the starter window of libvxm_view.so";
+    const XWindowState window = xWindowState(reinterpret_cast<unsigned long>(view->getHWND()));
+    const wxPoint panel = frame_->startPageContainer()->GetScreenPosition();
+    EXPECT_TRUE(pumpUntil([&] {
+        const XWindowState now = xWindowState(reinterpret_cast<unsigned long>(view->getHWND()));
+        return now.x == panel.x && now.y == panel.y;
+    })) << "window at " << window.x << "," << window.y << ", panel at " << panel.x << "," << panel.y;
+    EXPECT_TRUE(windowShows(*view, "active-view", slint::Json("applications")));
+    EXPECT_TRUE(windowShows(*view, "host-mode", slint::Json(false)));
+}
+
+TEST_F(StarterInFrame, TickShowsTheConnectionTypeAndANewListShowsItsRows)
+{
+    makeFrame(JOX::Flavour::Manager);
+    StarterView* view = shownStarter();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(windowShows(*view, "connection-type", slint::Json("DIRECT")));
+
+    frame_->starterHost()->holder().setRecentSessions(
+        {{"/home/user/a.joxp", "a", "2026-12-01 10:00:00"}, {"/home/user/b.joxp", "b", ""}});
+    EXPECT_TRUE(windowShows(*view, "recent-session-count", slint::Json(2)));
+    const slint::Json rows = view->root()->fetch("recent-sessions");
+    ASSERT_EQ(rows.asArray().size(), 2u) << rows.dump();
+    const slint::Json* name = rows.asArray()[0].find("name");
+    const slint::Json* path = rows.asArray()[1].find("path");
+    ASSERT_TRUE(name != nullptr && path != nullptr) << rows.dump();
+    EXPECT_EQ(name->asString(), "a");
+    EXPECT_EQ(path->asString(), "/home/user/b.joxp");
+}
+
+TEST_F(StarterInFrame, ClickOnTheSettingsCardOpensTheSettingsPage)
+{
+    makeFrame(JOX::Flavour::Manager);
+    StarterView* view = shownStarter();
+    ASSERT_NE(view, nullptr);
+    // Let the window draw its first frame at its final size before clicking.
+    pumpFor(std::chrono::milliseconds(800));
+    const XWindowState window = xWindowState(reinterpret_cast<unsigned long>(view->getHWND()));
+    // The SETTINGS card: third column, first row of the applications page,
+    // right of the 264 px navigation and below the 48 px header.
+    const double cardWidth = (window.width - 264 - 104) / 3.0;
+    const double cardHeight = (window.height - 48 - 202) / 3.0;
+    ASSERT_GT(cardHeight, 20.0) << "window " << window.width << "x" << window.height;
+    const int x = window.x + 264 + static_cast<int>(32 + 2 * (cardWidth + 20) + cardWidth / 2);
+    const int y = window.y + 48 + static_cast<int>(130 + cardHeight / 2);
+    heldClick(x, y);
+    EXPECT_TRUE(pumpUntil([&] { return frame_->settingsPage() != nullptr && frame_->settingsPage()->IsShown(); },
+                          std::chrono::seconds(20)))
+        << "clicked at " << x << "," << y;
+}
+
+TEST_F(StarterInFrame, HostOpensOnWorkspaceSetupInHostModeAndCloseEndsIt)
+{
+    makeFrame(JOX::Flavour::Host);
+    StarterView* view = shownStarter();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(windowShows(*view, "host-mode", slint::Json(true)));
+    EXPECT_TRUE(windowShows(*view, "active-view", slint::Json("workspace-setup")));
+    pumpFor(std::chrono::milliseconds(800));
+    const XWindowState window = xWindowState(reinterpret_cast<unsigned long>(view->getHWND()));
+    // CLOSE: the footer's left button, 100 x 36 at 16 px from the left,
+    // centred in the 56 px footer at the window's bottom.
+    bool destroyed = false;
+    frame_->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == frame_)
+            destroyed = true;
+        event.Skip();
+    });
+    heldClick(window.x + 16 + 50, window.y + window.height - 28);
+    EXPECT_TRUE(pumpUntil([&] {
+        wxTheApp->ProcessIdle();
+        return destroyed;
+    }, std::chrono::seconds(20))) << "CLOSE did not end the host";
+    if (destroyed)
+        frame_ = nullptr;
+}
+
+} // namespace
+} // namespace vexo::test
