@@ -9,6 +9,7 @@
 #include "editor_pictures.h"
 #include "starter_pictures.h"
 
+#include <bridge/starter_bridge.h>
 #include <manager_factory_pages/page_description.h>
 #include <manager_ui/controls/jox_custom_check_box.h>
 #include <manager_ui/controls/jox_custom_dropdown.h>

@@ -3,9 +3,11 @@
 // failure, the host's title, log channel and theme, and SIGTERM as the
 // close box.
 #include "program_run.h"
+#include "x_children.h"
 #include "../../src/manager/ui/src/native_window_p.h"
 
 
+#include <host/workspace_files.h>
 #include <test_support/temp_data_folder.h>
 #include <test_support_wx/wx_testing.h>
 
@@ -13,6 +15,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,6 +107,143 @@ TEST(ManagerProgram, StartsTheCoreServicesShowsTheConnectionAndClosesOnSigterm)
     EXPECT_TRUE(fs::exists(folder.path() + "logs/jox_sa_1.log"));
     const std::vector<std::string> both = bootLines(folder.path());
     EXPECT_EQ(std::count(both.begin(), both.end(), "[BOOT] wxApp::OnInit starting"), 2);
+}
+
+// The frame is built 1130 x 950 on the test display; an unset corner
+// centres it, an unset size keeps the built one.
+TEST(ManagerProgram, PlacesItsWindowFromTheSavedWindowPreferences)
+{
+    constexpr int builtWidth = 1130;
+    constexpr int builtHeight = 950;
+    int screenWidth = 0, screenHeight = 0;
+    ASSERT_TRUE(vexo::test::xScreenSize(screenWidth, screenHeight));
+    const int centredX = (screenWidth - builtWidth) / 2;
+    const int centredY = (screenHeight - builtHeight) / 2;
+    auto saved = [](std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+        JOX::WindowPreferences prefs;
+        prefs.setGeometry(x, y, width, height);
+        return prefs.encode();
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::string> file; // no file at all when empty
+        vexo::test::XRect expected;
+    };
+    std::string wrongMagic = saved(60, 20, 1200, 990);
+    wrongMagic[0] ^= 0x5a;
+    const Case cases[] = {
+        {"saved place and size", saved(60, 20, 1200, 990), {60, 20, 1200, 990}},
+        {"unset corner centres, then the size applies", saved(-1, 20, 1200, 990), {centredX, centredY, 1200, 990}},
+        {"size 0 keeps the built size", saved(60, 20, 0, 990), {60, 20, builtWidth, builtHeight}},
+        {"no file", std::nullopt, {centredX, centredY, builtWidth, builtHeight}},
+        {"not a preferences file", wrongMagic, {centredX, centredY, builtWidth, builtHeight}},
+        {"file cut short", saved(60, 20, 1200, 990).substr(0, 12), {centredX, centredY, builtWidth, builtHeight}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vexo::test::TempFolder folder;
+        if (c.file) {
+            fs::create_directories(folder.path() + "config");
+            std::ofstream(folder.path() + "config/window_prefs.dat", std::ios::binary) << *c.file;
+        }
+        ProgramRun run(ProgramRun::binary("VexoManager"), {}, environmentFor(folder), folder.path());
+        const unsigned long window = waitForWindow("Lorvenix Vexo System v" + version + " - Connection Type: ");
+        ASSERT_NE(window, 0u);
+        vexo::test::XRect rect;
+        const bool placed = vexo::test::pumpUntil(
+            [&] {
+                return vexo::test::xWindowRect(window, rect) && rect.x == c.expected.x && rect.y == c.expected.y &&
+                       rect.width == c.expected.width && rect.height == c.expected.height;
+            },
+            std::chrono::seconds(30));
+        EXPECT_TRUE(placed) << "at (" << rect.x << "," << rect.y << ") " << rect.width << "x" << rect.height
+                            << ", expected (" << c.expected.x << "," << c.expected.y << ") " << c.expected.width
+                            << "x" << c.expected.height;
+        EXPECT_EQ(run.stop(), 0);
+    }
+}
+
+/// A HOME with plug-ins installed for DAWs: vtCrestor in both formats,
+/// vtMeldra only as VST3; and a backup left in the data folder.
+struct InstallFolders {
+    explicit InstallFolders(const vexo::test::TempFolder& folder)
+        : home(folder.path() + "home/"), vst3(home + ".vst3/Lorvenix/"), vst2(home + ".vst/Lorvenix/"),
+          backups(folder.path() + "plugins/x64/")
+    {
+        for (const std::string& file : {vst3 + "vtcrestor_x64.vst3/Contents/x86_64-linux/vtcrestor_x64.so",
+                                        vst3 + "vtmeldra_x64.vst3/Contents/x86_64-linux/vtmeldra_x64.so",
+                                        vst2 + "vtcrestor_vst2_x64.so", backups + "vst2/vtmeldra_vst2_x64.so"}) {
+            fs::create_directories(fs::path(file).parent_path());
+            std::ofstream(file) << "module";
+        }
+    }
+    std::map<std::string, std::string> environment(const vexo::test::TempFolder& folder) const
+    {
+        auto result = environmentFor(folder);
+        result["HOME"] = home;
+        return result;
+    }
+    std::string home, vst3, vst2, backups;
+};
+
+// The silent install keeps what is installed in every format, takes back
+// what is missing in one, starts from an empty backup tree, shows no
+// dialog and ends the program.
+TEST(ManagerProgram, SilentInstallAppliesTheScannedSelectionAndEnds)
+{
+    vexo::test::TempFolder folder;
+    const InstallFolders install(folder);
+    ProgramRun run(ProgramRun::binary("VexoManager"), {"-i", "--silent"}, install.environment(folder), folder.path());
+    ASSERT_TRUE(run.started());
+    ASSERT_EQ(run.waitExit(std::chrono::seconds(60)), 0) << run.standardError();
+
+    EXPECT_TRUE(fs::exists(install.vst3 + "vtcrestor_x64.vst3/Contents/x86_64-linux/vtcrestor_x64.so"));
+    EXPECT_TRUE(fs::exists(install.vst2 + "vtcrestor_vst2_x64.so"));
+    EXPECT_FALSE(fs::exists(install.vst3 + "vtmeldra_x64.vst3")) << "not installed in every format";
+    EXPECT_TRUE(fs::exists(install.backups + "vst3/vtmeldra_x64.vst3/Contents/x86_64-linux/vtmeldra_x64.so"));
+    EXPECT_FALSE(fs::exists(install.backups + "vst2/vtmeldra_vst2_x64.so")) << "the old backup tree is removed first";
+    EXPECT_FALSE(fs::exists(install.vst2 + "vtmeldra_vst2_x64.so")) << "the removed backup cannot be installed";
+    const std::string log = readTextFile(folder.path() + "logs/jox_sa_0.log");
+    EXPECT_NE(log.find("Silent install: applying default plug-in selection, skipping firmware upgrade."),
+              std::string::npos) << log;
+}
+
+// Without --silent the install walks its dialogs one after the other; the
+// selector closed without NEXT changes no folder.
+TEST(ManagerProgram, InstallShowsTheSelectorThenTheNextStepOfTheSequence)
+{
+    vexo::test::TempFolder folder;
+    const InstallFolders install(folder);
+    ProgramRun run(ProgramRun::binary("VexoManager"), {"-i"}, install.environment(folder), folder.path());
+    ASSERT_TRUE(run.started());
+    const std::string frameTitle = "Lorvenix Vexo System v" + version;
+    // The one shown window titled `title` besides the frame; 0 until then.
+    auto shownDialog = [&](const std::string& title) -> unsigned long {
+        unsigned long found = 0;
+        for (const auto& [window, shown] : vexo::test::xShownWindowsOf(run.pid()))
+            if (shown == title && !shown.starts_with(frameTitle))
+                found = window;
+        return found;
+    };
+    unsigned long selector = 0;
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return (selector = shownDialog("Plug-in selector")) != 0; },
+                                      std::chrono::seconds(60)));
+    EXPECT_TRUE(fs::exists(install.vst3 + "vtmeldra_x64.vst3")) << "nothing applied while the selector shows";
+    EXPECT_FALSE(fs::exists(install.backups + "vst2/vtmeldra_vst2_x64.so")) << "the backup tree is removed first";
+    ASSERT_TRUE(vexo::test::xRequestClose(selector));
+
+    // The connect page (a dialog without a title), then the firmware upgrade.
+    unsigned long connect = 0;
+    ASSERT_TRUE(vexo::test::pumpUntil(
+        [&] { return shownDialog("Plug-in selector") == 0 && (connect = shownDialog("")) != 0; },
+        std::chrono::seconds(30)));
+    EXPECT_EQ(shownDialog("Firmware Upgrade"), 0u) << "the upgrade waits for the connect page";
+    ASSERT_TRUE(vexo::test::xRequestClose(connect));
+    EXPECT_TRUE(vexo::test::pumpUntil([&] { return shownDialog("Firmware Upgrade") != 0; }, std::chrono::seconds(30)));
+
+    EXPECT_TRUE(fs::exists(install.vst3 + "vtmeldra_x64.vst3/Contents/x86_64-linux/vtmeldra_x64.so"))
+        << "the selector closed without NEXT moves nothing";
+    run.stop();
 }
 
 // A start-up that blocks (here: the user configuration is a pipe that no one

@@ -6,10 +6,12 @@
 #include "config_page_fixture.h"
 
 #include <manager_ui/controls/jox_custom_check_box.h>
+#include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/jox_helper_fonts.h>
 #include "../../src/manager/ui/src/device_page/property_data_p.h"
 #include <manager_ui/unit_editors/unit_editor_set.h>
 
+#include <runtime/iconnection_manager_ext.h>
 #include <runtime/simulation_control.h>
 
 #include <wx/panel.h>

@@ -420,4 +420,69 @@ TEST_F(FrameTest, ControllerHooksDriveTheConfigurationAndTheWindow)
     EXPECT_EQ(config->saves(), saved + 2);
 }
 
+// The three hooks the test above leaves out, and which edits reach the
+// controller file: field changes and removals write it, toggling does not.
+TEST_F(FrameTest, ControllerFieldEditsAndKeyClearsReachTheFileAndTheWindow)
+{
+    vexo::test::writeDataFile("config/joxconfig_user.xml", "<?xml version=\"1.0\"?><jox-config/>");
+    vexo::test::writeDataFile("config/joxsa_hui.config", "In A|,|Out A|,|From A|,|To A|,|HUI\n");
+    makeFrame();
+    ASSERT_TRUE(ConfigReader::getInstance()->setValue(HuiKeys::dawToggle, "37184", ConfigSource::User));
+    ASSERT_TRUE(ConfigReader::getInstance()->setValue(HuiKeys::trimToggle, "37185", ConfigSource::User));
+    command(Ids::ControllerPage);
+    ASSERT_TRUE(vexo::test::pumpUntil([] { return vexo::test::windowLibrary().controllerApp != nullptr; }));
+    IControllerApp* app = vexo::test::windowLibrary().controllerApp;
+    const vexo::test::ControllerValues& window = windows().controllerValues;
+    const std::string file = vexo::test::dataFolder() + "config/joxsa_hui.config";
+    auto journalHas = [](const std::string& line) {
+        const auto& journal = vexo::test::windowLibrary().journal;
+        return std::find(journal.begin(), journal.end(), line) != journal.end();
+    };
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return window.entries.size() == 1; }));
+    EXPECT_TRUE(journalHas("controller:setDawToggleKey 91 40"));
+
+    app->onToggleMappingEnabled(0);
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return window.entries[0].enabled; }));
+    EXPECT_EQ(vexo::test::readTextFile(file), "In A|,|Out A|,|From A|,|To A|,|HUI\n") << "the flag is not stored";
+
+    struct Edit {
+        const char* key;
+        const char* value;
+        std::string IJOXControllerWindow::MappingEntry::*shown;
+    };
+    const Edit edits[] = {
+        {"midiIn", "In B", &IJOXControllerWindow::MappingEntry::midiIn},
+        {"midiOut", "Out B", &IJOXControllerWindow::MappingEntry::midiOut},
+        {"fromDaw", "From B", &IJOXControllerWindow::MappingEntry::fromDaw},
+        {"toDaw", "To B", &IJOXControllerWindow::MappingEntry::toDaw},
+        {"protocol", "Mackie Control", &IJOXControllerWindow::MappingEntry::protocol},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.key);
+        app->onMappingFieldChanged(0, edit.key, edit.value);
+        EXPECT_TRUE(vexo::test::pumpUntil([&] { return window.entries[0].*edit.shown == edit.value; }));
+    }
+    app->onMappingFieldChanged(0, "unknown", "ignored");
+    app->onMappingFieldChanged(4, "midiIn", "no such row");
+    vexo::test::pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(vexo::test::readTextFile(file), "In B|,|Out B|,|From B|,|To B|,|Mackie Control\n");
+    ASSERT_EQ(window.entries.size(), 1u);
+
+    vexo::test::windowLibrary().journal.clear();
+    app->onClearDawToggleKey();
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return journalHas("controller:setDawToggleKey OFF"); }));
+    EXPECT_EQ(frame_->controllerConfig()->getTrimToggleKeyText(), "91 41");
+    app->onClearTrimToggleKey();
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return journalHas("controller:setTrimToggleKey OFF"); }));
+    std::uint16_t stored = 1;
+    EXPECT_TRUE(readUserConfigU16(stored, HuiKeys::dawToggle));
+    EXPECT_EQ(stored, 0);
+    EXPECT_TRUE(readUserConfigU16(stored, HuiKeys::trimToggle));
+    EXPECT_EQ(stored, 0);
+
+    app->onRemoveMapping(0);
+    ASSERT_TRUE(vexo::test::pumpUntil([&] { return window.entries.empty(); }));
+    EXPECT_EQ(vexo::test::readTextFile(file), "");
+}
+
 } // namespace

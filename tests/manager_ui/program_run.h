@@ -18,6 +18,7 @@ public:
     ~ProgramRun();
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     /// Waits for the end; -1 when it did not end in time (still running).
     int waitExit(std::chrono::milliseconds deadline);
     /// SIGTERM, then SIGKILL after `grace`; the exit status (-1 when killed).

@@ -6,6 +6,7 @@
 
 #include <manager_ui/event_ids.h>
 #include <manager_ui/joxsa_settings.h>
+#include <manager_ui/joxsa_sw_upgrade.h>
 #include <manager_ui/joxsa_upgrade.h>
 #include <bridge/starter_bridge.h>
 
@@ -122,11 +123,34 @@ TEST_F(FrameTest, NewVersionAlertUntilTheUserIgnoresIt)
     EXPECT_FALSE(windows().starterValues.alerts.newVersionAlert);
 }
 
-TEST_F(FrameTest, FirmwareAlertActionOpensTheFirmwareDialog)
+// The alert buttons as the start window reports them: each reaches the
+// frame through its app, queued, and opens its dialog over the frame.
+TEST_F(FrameTest, AlertButtonsOfTheStartWindowOpenTheirDialogs)
 {
-    makeFrame();
-    wxTEST_DIALOG(frame_->onStarterAlertAction("firmware", "upgrade"), ExpectDialog<JOXSAUpgrade>(wxID_OK));
-    EXPECT_EQ(frame_->pageState(), 3);
+    struct Case {
+        const char* kind;
+        const char* action;
+        int pageState;
+    };
+    const Case cases[] = {{"firmware", "upgrade", 3}, {"new-version", "download", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.action);
+        makeFrame();
+        wxWindow* parent = nullptr;
+        auto seen = [&](wxDialog* dialog) { parent = dialog->GetParent(); };
+        if (std::string(c.kind) == "firmware") {
+            wxTEST_DIALOG(starterWindowApp().onAlertAction(c.kind, c.action);
+                          vexo::test::pumpUntil([&] { return parent != nullptr; }),
+                          ExpectDialog<JOXSAUpgrade>(wxID_OK, seen));
+        } else {
+            wxTEST_DIALOG(starterWindowApp().onAlertAction(c.kind, c.action);
+                          vexo::test::pumpUntil([&] { return parent != nullptr; }),
+                          ExpectDialog<JOXSASWUpgrade>(wxID_CANCEL, seen));
+        }
+        EXPECT_EQ(parent, frame_);
+        EXPECT_EQ(frame_->pageState(), c.pageState);
+        destroyFrame();
+    }
 }
 
 TEST_F(FrameTest, HostFrameSendsEmptySummariesAndHasNoConfigurationPages)
