@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, describe, test } from "node:test";
 
-import { Bridge, heldClick, shareFolder, until, wheel, windowsOf } from "../support/slint/harness.mjs";
+import { Bridge, heldClick, shareFolder, until, wheel, windowPixels, windowsOf } from "../support/slint/harness.mjs";
 
 // A 1000 x 700 window: the panel's card is 900 x 500 at (50, 100), its rows
 // start 72 px below the card's top and are 72 px apart; the dialog's card is
@@ -39,7 +39,10 @@ describe("adding a unit", async () => {
   await bridge.load(join(shareFolder, "fleet_view", "manage_app.slint"), "ManageApp", [shareFolder]);
   bridge.send({ op: "geometry", x: 0, y: 0, width, height });
   bridge.send({ op: "show" });
-  await until(() => windowsOf(bridge.pid).length === 1, "window mapped");
+  const [window] = await until(() => {
+    const windows = windowsOf(bridge.pid);
+    return windows.length === 1 ? windows : null;
+  }, "window mapped");
 
   const open = async (rows) => {
     bridge.send({ op: "model", name: "available-devices", rows, struct: "AvailableDevice" });
@@ -142,6 +145,28 @@ describe("adding a unit", async () => {
     await click(at.download);
     assert.deepEqual(await clickUntil(at.add, "available-panel-dismissed"),
       ["confirm-add-device(4,true,false)", "available-panel-dismissed()"]);
+  });
+
+  test("the mode hint shows left of the card while the pointer rests on the help icon", async () => {
+    await open([unit(4)]);
+    await clickUntil(at.rowName(0), "add-unit-selected");
+    // The help circle is the first amber ink in the mode row, after the grey label.
+    const [x, y] = await until(() => {
+      const pixel = windowPixels(window);
+      for (let px = 268; px < 552; px += 1) {
+        const p = pixel(px, at.download[1]);
+        if ((p >> 16) > (p & 0xff) + 40) return [px + 4, at.download[1]];
+      }
+      return null;
+    }, "help icon");
+    // The hint's left part lies over the backdrop, left of the card.
+    const probe = [x - 250, y + 10];
+    const before = windowPixels(window)(...probe);
+    await heldClick(x, y);
+    await until(() => windowPixels(window)(...probe) !== before, "hint shown");
+    await heldClick(...at.dialogCard);
+    await until(() => windowPixels(window)(...probe) === before, "hint gone");
+    await clickUntil(at.cancel, "available-panel-dismissed");
   });
 
   test("reopening resets both choices", async () => {
