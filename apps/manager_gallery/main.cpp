@@ -136,7 +136,9 @@ void midiMappingDialogs(JOX::JOXSA* frame)
         auto* dialog = new JOX::SlintMidiDialog(frame, &frame->managerPage()->midiManager(), nullptr, dark);
         dialog->openWorkspaceMapping();
         dialog->Show();
-        pump(1500);
+        // A new interpreter window takes its place over the dialog only
+        // after a few seconds on a loaded machine.
+        pump(4000);
         shoot(dialog, dark ? "midi_mapping_dark" : "midi_mapping");
         dialog->Destroy();
         pump(200);
