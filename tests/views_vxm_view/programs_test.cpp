@@ -2,6 +2,7 @@
 // VexoManager and VexoHost build it, its start page embedding the real
 // window of libvxm_view.so through the window bridge, units simulated in
 // this process, input as a user gives it.
+#include "program_frame.h"
 #include "x_parent.h"
 
 #include <views_vxm_view/starter_view.h>
@@ -11,13 +12,6 @@
 
 #include <bridge/starter_bridge.h>
 #include <bridge/ui_loop_timers.h>
-
-#include <manager_core/start_choice.h>
-
-#include <runtime/runtime_options.h>
-#include <runtime/vexo_context_ext.h>
-
-#include <os/child_process.h>
 
 #include <test_support_wx/wx_testing.h>
 
@@ -34,52 +28,16 @@ namespace {
 
 using JOX::views::StarterApp;
 
-constexpr const char* scenario = "unit id=1000 type=1 firmware=19.0.5973 status=1\n"
-                                 "unit id=2002 type=24 slot=254 firmware=19.0.5973 status=1\n";
-
-/// A click as a user makes it: press, hold 90 ms (the UI loop runs), release.
-void heldClick(int x, int y)
-{
-    auto run = [](std::vector<std::string> arguments) {
-        auto child = vexo::os::ChildProcess::spawn({"xdotool", std::move(arguments), std::nullopt, true});
-        return child.started() && child.wait().has_value();
-    };
-    run({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"});
-    pumpFor(std::chrono::milliseconds(90));
-    run({"mouseup", "1"});
-    run({"mousemove", "0", "0"});
-}
-
 class StarterInFrame : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        if (frame_ != nullptr) {
-            frame_->timer().Stop();
-            frame_->Destroy();
-            wxTheApp->ProcessIdle();
-        }
+        destroyProgramFrame(frame_);
     }
 
     JOX::JOXSA* makeFrame(JOX::Flavour flavour)
     {
-        JOX::RuntimeOptions options;
-        options.mode = JOX::RuntimeOptions::Mode::Direct;
-        options.scenarioText = scenario;
-        EXPECT_TRUE(JOX::VexoContextExt::configure(options));
-        JOX::FrameEnvironment environment;
-        environment.flavour = flavour;
-        environment.screenHeight = 1024;
-        environment.timerMs = 50;
-        environment.updateOptions = [] {
-            JOX::UpdateCheckOptions o = JOX::UpdateCheckOptions::fromSettings();
-            o.site.clear(); // no network
-            return o;
-        };
-        const JOX::StartChoice choice = JOX::chooseStart({}, flavour == JOX::Flavour::Host, "19.0.5973");
-        frame_ = new JOX::JOXSA(wxString::FromUTF8(choice.title), 0, 0, {}, environment);
-        frame_->SetPosition(wxPoint(0, 0));
-        frame_->Show();
+        frame_ = makeProgramFrame(flavour);
         return frame_;
     }
 
