@@ -4,6 +4,7 @@
 // bridge, a chassis with two vtCrestor units simulated in this process,
 // input as a user gives it.
 #include "../views_vxm_view/x_parent.h"
+#include "../../src/manager/ui/src/x11_shape_p.h"
 
 #include <views_fleet_view/manage_view.h>
 
@@ -171,7 +172,7 @@ protected:
     JOX::JOXSA* frame_ = nullptr;
 };
 
-TEST_F(ManageInFrame, ManagerRowsAndStatusFollowTheUnitsAndAHeldClickSelectsOne)
+TEST_F(ManageInFrame, ManagerRowsFollowTheUnitsAndAHeldClickSelectsOneAndShowsItsEditorThroughAHole)
 {
     makeFrame(JOX::Flavour::Manager);
     ASSERT_EQ(frame_->pageState(), 4) << "the workspace is open";
@@ -198,6 +199,20 @@ TEST_F(ManageInFrame, ManagerRowsAndStatusFollowTheUnitsAndAHeldClickSelectsOne)
         [&] { return view->root()->fetch("selected-device-status").asString() == "ID: 2002 / CONNECTED"; },
         std::chrono::seconds(20)))
         << view->root()->fetch("selected-device-status").dump();
+
+    // The unit's editor shows in the plug-in panel, and the manage window
+    // keeps nothing over it.
+    wxWindow* editorPanel = frame_->managerPage()->pluginHost();
+    ASSERT_NE(editorPanel, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return editorPanel->IsShown(); }, std::chrono::seconds(20)));
+    const wxRect hole = editorPanel->GetRect();
+    const auto xid = reinterpret_cast<unsigned long>(view->getHWND());
+    ASSERT_TRUE(pumpUntil([&] { return JOX::X11::shapeRectangles(xid).size() > 1; }, std::chrono::seconds(20)))
+        << "no hole was cut into the manage window";
+    for (const JOX::X11::Hole& r : JOX::X11::shapeRectangles(xid))
+        EXPECT_FALSE(wxRect(r.x, r.y, r.width, r.height).Intersects(hole))
+            << "the window keeps " << r.x << "," << r.y << " " << r.width << "x" << r.height << " over the editor at "
+            << hole.x << "," << hole.y << " " << hole.width << "x" << hole.height;
 }
 
 TEST_F(ManageInFrame, HostShowsTheManageWindowWithTheUnitsRows)
