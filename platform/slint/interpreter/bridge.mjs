@@ -252,6 +252,31 @@ function windowState() {
   };
 }
 
+// The size the parent asked for last. A size set before the window's first
+// frame is laid out against the preferred size the native window was created
+// with (everything drawn shifted by the difference), and a frame drawn before
+// the window is mapped is lost without a later one. The process sees no map
+// event, so for a while after show it keeps the asked size and repaints.
+let asked = null;
+const settleMs = 3000;
+let settleUntil = 0;
+
+function repaint() {
+  const window = instance.window();
+  if (asked !== null) {
+    const size = window.physicalSize;
+    if (size.width !== asked.width || size.height !== asked.height)
+      window.physicalSize = { width: asked.width, height: asked.height };
+  }
+  window.requestRedraw();
+}
+
+function settle() {
+  if (instance === null || settleUntil === 0) return;
+  if (Date.now() > settleUntil) settleUntil = 0;
+  repaint();
+}
+
 const handlers = {
   load,
   set: (c) => setValue(c, undefined),
@@ -281,10 +306,20 @@ const handlers = {
   },
   geometry: (c) => {
     const window = instance.window();
-    window.physicalPosition = { x: Math.round(c.x), y: Math.round(c.y) };
-    window.physicalSize = { width: Math.max(1, Math.round(c.width)), height: Math.max(1, Math.round(c.height)) };
+    asked = {
+      x: Math.round(c.x),
+      y: Math.round(c.y),
+      width: Math.max(1, Math.round(c.width)),
+      height: Math.max(1, Math.round(c.height)),
+    };
+    window.physicalPosition = { x: asked.x, y: asked.y };
+    window.physicalSize = { width: asked.width, height: asked.height };
   },
-  show: () => instance.window().show(),
+  show: () => {
+    instance.window().show();
+    settleUntil = Date.now() + settleMs;
+  },
+  redraw: () => repaint(),
   hide: () => instance.window().hide(),
   get: (c) => {
     flushChanges();
@@ -382,6 +417,7 @@ process.stdin.on("data", onInput);
 process.stdin.on("end", finish);
 process.stdout.on("error", () => process.exit(0));
 timer = setInterval(() => {
+  settle();
   napi.processEvents();
   flushChanges();
 }, tickMs);
