@@ -7,8 +7,8 @@
 //      set-global {global, name, value, struct?}, model {name, rows, struct?, global?},
 //      row-set {name, index, value, global?}, row-insert {name, index, rows, global?},
 //      row-remove {name, index, count, global?}, geometry {x, y, width, height},
-//      show, hide, get {id, name, global?} (name "@window": the window's
-//      position and sizes), invoke {id, name, args, global?}, sync {id}, quit.
+//      show, hide, redraw, get {id, name, global?} (name "@window": the
+//      window's position, sizes and the redraws asked for), invoke {id, name, args, global?}, sync {id}, quit.
 // Out: ready {root, pid, properties, callbacks, globals, structs},
 //      changed {name, global?, value}, callback {name, global?, args},
 //      value {id, value}, synced {id}, error {message, op?, id?}.
@@ -249,6 +249,7 @@ function windowState() {
     logicalWidth: logical.width,
     logicalHeight: logical.height,
     visible: window.visible,
+    redraws: redrawsAsked,
   };
 }
 
@@ -258,6 +259,7 @@ function windowState() {
 // the window is mapped is lost without a later one. The process sees no map
 // event, so for a while after show it keeps the asked size and repaints.
 let asked = null;
+let redrawsAsked = 0;
 const settleMs = 3000;
 let settleUntil = 0;
 
@@ -319,7 +321,10 @@ const handlers = {
     instance.window().show();
     settleUntil = Date.now() + settleMs;
   },
-  redraw: () => repaint(),
+  redraw: () => {
+    ++redrawsAsked;
+    repaint();
+  },
   hide: () => instance.window().hide(),
   get: (c) => {
     flushChanges();
