@@ -157,6 +157,29 @@ TEST_F(WindowAdapter, RequestRedrawRepaintsOnlyWhenAskedAndRunsDueTimers)
     }
 }
 
+// An immediate repaint must reach the interpreter's process: a frame it drew
+// before its window was mapped is lost, and a program whose first values
+// equal the markup's defaults would otherwise keep a black window.
+TEST_F(WindowAdapter, AnImmediateRedrawReachesTheProcessAndAPendingOneDoesNot)
+{
+    const auto redrawsSeen = [&] {
+        const slint::Json* redraws = root->fetch("@window").find("redraws");
+        return redraws == nullptr ? -1 : redraws->asInt();
+    };
+    const int before = redrawsSeen();
+    ASSERT_GE(before, 0) << root->fetch("@window").dump();
+    adapter->request_redraw();
+    adapter->requestRedraw(false);
+    EXPECT_EQ(redrawsSeen(), before);
+    adapter->requestRedraw(true);
+    EXPECT_TRUE(childSees([&](const slint::Json&) { return redrawsSeen() == before + 1; }))
+        << root->fetch("@window").dump();
+
+    root->window().hide();
+    adapter->requestRedraw(true);
+    EXPECT_EQ(redrawsSeen(), before + 1) << "a hidden window was asked to paint";
+}
+
 struct ResizeCase {
     const char* name;
     std::optional<float> scaleSet;

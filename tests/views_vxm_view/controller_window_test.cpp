@@ -94,20 +94,8 @@ protected:
         view.registerControllerApp(&app);
         ASSERT_TRUE(view.initializeWindow(parent.handle(), panelWidth, panelHeight, 1.0f));
         view.setGeometry(0, 0, panelWidth, panelHeight);
-        // A frame the interpreter draws before its window is mapped is lost,
-        // and it draws again only on a change: a resize gives one, repeated
-        // until the page shows.
-        auto lastNudge = std::chrono::steady_clock::now();
-        ASSERT_TRUE(pumpUntil([&] {
-            if (screen.pixel(panelX + panelWidth / 2, panelY + panelHeight - 4) == footer)
-                return true;
-            if (std::chrono::steady_clock::now() - lastNudge > std::chrono::milliseconds(300)) {
-                lastNudge = std::chrono::steady_clock::now();
-                view.resizeWindow(panelWidth, panelHeight + 1);
-                view.resizeWindow(panelWidth, panelHeight);
-            }
-            return false;
-        })) << "the page never showed";
+        ASSERT_TRUE(pumpUntil([&] { return screen.pixel(panelX + panelWidth / 2, panelY + panelHeight - 4) == footer; }))
+            << "the page never showed";
     }
 
     /// Screen rows where a card header begins (40 px runs of header colour
