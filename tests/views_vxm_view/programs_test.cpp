@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,38 @@ protected:
             },
             std::chrono::seconds(30));
         return shown ? view : nullptr;
+    }
+
+    /// The screen point `at` gives for the starter window once the window
+    /// covers its panel exactly and is the one a click at that point
+    /// reaches: the window is laid over the panel, resized and raised after
+    /// it is mapped, and other views' windows are made beside it. Nullopt
+    /// when that never happens.
+    std::optional<wxPoint> pointOnSettledWindow(StarterView& view,
+                                                const std::function<wxPoint(const XWindowState&)>& at)
+    {
+        const auto hwnd = reinterpret_cast<unsigned long>(view.getHWND());
+        wxWindow* panel = frame_->starterHost();
+        std::optional<wxPoint> point;
+        XWindowState last;
+        const bool settled = pumpUntil(
+            [&] {
+                last = xWindowState(hwnd);
+                const wxPoint place = panel->GetScreenPosition();
+                const wxSize size = panel->GetClientSize();
+                if (last.x != place.x || last.y != place.y || last.width != size.x || last.height != size.y)
+                    return false;
+                const wxPoint p = at(last);
+                if (xTopWindowAt(p.x, p.y) != hwnd)
+                    return false;
+                point = p;
+                return true;
+            },
+            std::chrono::seconds(30));
+        EXPECT_TRUE(settled) << "window " << last.width << "x" << last.height << " at " << last.x << "," << last.y
+                             << ", panel " << panel->GetClientSize().x << "x" << panel->GetClientSize().y << " at "
+                             << panel->GetScreenPosition().x << "," << panel->GetScreenPosition().y;
+        return settled ? point : std::nullopt;
     }
 
     /// The window's own value of a root property, once it equals `expected`.
@@ -109,20 +143,23 @@ TEST_F(StarterInFrame, ClickOnTheSettingsCardOpensTheSettingsPage)
     makeFrame(JOX::Flavour::Manager);
     StarterView* view = shownStarter();
     ASSERT_NE(view, nullptr);
-    // Let the window draw its first frame at its final size before clicking.
-    pumpFor(std::chrono::milliseconds(800));
-    const XWindowState window = xWindowState(reinterpret_cast<unsigned long>(view->getHWND()));
+    ASSERT_TRUE(windowShows(*view, "active-view", slint::Json("applications")));
     // The SETTINGS card: third column, first row of the applications page,
     // right of the 264 px navigation and below the 48 px header.
-    const double cardWidth = (window.width - 264 - 104) / 3.0;
-    const double cardHeight = (window.height - 48 - 202) / 3.0;
-    ASSERT_GT(cardHeight, 20.0) << "window " << window.width << "x" << window.height;
-    const int x = window.x + 264 + static_cast<int>(32 + 2 * (cardWidth + 20) + cardWidth / 2);
-    const int y = window.y + 48 + static_cast<int>(130 + cardHeight / 2);
-    heldClick(x, y);
+    double cardHeight = 0;
+    const auto card = pointOnSettledWindow(*view, [&](const XWindowState& window) {
+        const double cardWidth = (window.width - 264 - 104) / 3.0;
+        cardHeight = (window.height - 48 - 202) / 3.0;
+        return wxPoint(window.x + 264 + static_cast<int>(32 + 2 * (cardWidth + 20) + cardWidth / 2),
+                       window.y + 48 + static_cast<int>(130 + cardHeight / 2));
+    });
+    ASSERT_TRUE(card.has_value());
+    ASSERT_GT(cardHeight, 20.0);
+    heldClick(card->x, card->y);
     EXPECT_TRUE(pumpUntil([&] { return frame_->settingsPage() != nullptr && frame_->settingsPage()->IsShown(); },
                           std::chrono::seconds(20)))
-        << "clicked at " << x << "," << y;
+        << "clicked at " << card->x << "," << card->y << "; the window shows "
+        << view->root()->fetch("active-view").dump();
 }
 
 TEST_F(StarterInFrame, HostOpensOnWorkspaceSetupInHostModeAndCloseEndsIt)
