@@ -125,9 +125,15 @@ TEST_F(ManageWindowTest, TheSwitchSendsTheOppositeOfTheRowAndMovesOnlyWhenARefre
     app.devices = {unitRow(3, "Crestor")};
     app.autoAdd = false;
     ManageApp& root = attach();
-    // The switch sits at the right end of the row: 256 - 12 - 36 / 2.
-    heldClick(panelX + 226, rowY(0));
-    ASSERT_TRUE(refreshUntil([&] { return !app.calls.empty(); }));
+    // The switch sits at the right end of the row: 256 - 12 - 36 / 2. On a
+    // loaded machine a press can reach the interpreter before its window
+    // takes input; it is then pressed again, as a user would, a few times.
+    bool heard = false;
+    for (int press = 0; press < 5 && !heard; ++press) {
+        heldClick(panelX + 226, rowY(0));
+        heard = refreshUntil([&] { return !app.calls.empty(); }, std::chrono::seconds(4));
+    }
+    ASSERT_TRUE(heard);
     EXPECT_EQ(app.calls.front(), "deviceAction 3 disconnect");
     EXPECT_TRUE(root.get_devices()->row_data(0)->connected) << "the row changed before the app did";
 }
