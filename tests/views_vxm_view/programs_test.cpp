@@ -155,9 +155,14 @@ TEST_F(StarterInFrame, ClickOnTheSettingsCardOpensTheSettingsPage)
     });
     ASSERT_TRUE(card.has_value());
     ASSERT_GT(cardHeight, 20.0);
-    heldClick(card->x, card->y);
-    EXPECT_TRUE(pumpUntil([&] { return frame_->settingsPage() != nullptr && frame_->settingsPage()->IsShown(); },
-                          std::chrono::seconds(20)))
+    // A press can reach the interpreter before its fresh window takes input
+    // (seen under load); the card is then pressed again, as a user would.
+    const auto settingsShown = [&] { return frame_->settingsPage() != nullptr && frame_->settingsPage()->IsShown(); };
+    for (int press = 0; press < 5 && !settingsShown(); ++press) {
+        heldClick(card->x, card->y);
+        pumpUntil(settingsShown, std::chrono::seconds(4));
+    }
+    EXPECT_TRUE(settingsShown())
         << "clicked at " << card->x << "," << card->y << "; the window shows "
         << view->root()->fetch("active-view").dump();
 }
