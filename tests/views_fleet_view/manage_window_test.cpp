@@ -12,6 +12,7 @@
 #include <frame_view/window_adapter.h>
 
 #include <test_support_slint/slint_contract.h>
+#include <test_support_slint/builtin_loop.h>
 #include <test_support_slint/slint_screen.h>
 
 #include <gtest/gtest.h>
@@ -30,20 +31,7 @@ using JOX::views::DeviceEntry;
 using JOX::views::LinkCandidate;
 using JOX::views::ManageApp;
 
-class BuiltinLoop final : public JOX::IJOXEventLoop {
-public:
-    bool watchFd(int fd, std::function<void()> onReadable) override
-    {
-        watches_[fd] = slint::platform::watch_with_builtin_loop(fd, std::move(onReadable));
-        return true;
-    }
-    void unwatchFd(int fd) override { watches_.erase(fd); }
-    std::uintptr_t startTimer(std::uint32_t, std::function<void()>) override { return 0; }
-    void stopTimer(std::uintptr_t) override {}
-
-private:
-    std::map<int, slint::Subscription> watches_;
-};
+using vexo::test::BuiltinLoop;
 
 constexpr int panelX = 40;
 constexpr int panelY = 40;

@@ -9,6 +9,7 @@
 #include <frame_view/app_view.h>
 #include <frame_view/window_adapter.h>
 
+#include <test_support_slint/builtin_loop.h>
 #include <test_support_slint/slint_screen.h>
 
 #include <gmock/gmock.h>
@@ -39,20 +40,7 @@ constexpr std::uint32_t page = 0x091421;
 constexpr std::uint32_t folded = 0x212b39;
 constexpr std::uint32_t expanded = 0x2b3544;
 
-class BuiltinLoop final : public JOX::IJOXEventLoop {
-public:
-    bool watchFd(int fd, std::function<void()> onReadable) override
-    {
-        watches_[fd] = slint::platform::watch_with_builtin_loop(fd, std::move(onReadable));
-        return true;
-    }
-    void unwatchFd(int fd) override { watches_.erase(fd); }
-    std::uintptr_t startTimer(std::uint32_t, std::function<void()>) override { return 0; }
-    void stopTimer(std::uintptr_t) override {}
-
-private:
-    std::map<int, slint::Subscription> watches_;
-};
+using vexo::test::BuiltinLoop;
 
 struct RecordingApp : JOX::IControllerApp {
     std::vector<std::string> calls;
