@@ -90,6 +90,31 @@ int linkButtonLeft(Display* display)
     return starts.size() == 3 ? starts.front() : -1;
 }
 
+/// Rests the pointer on the topmost help icon of the create page's HOST card
+/// (the only amber drawn left of its switches), so that its hint shows.
+void restOnFirstHelpIcon(Display* display)
+{
+    const int left = 300;
+    const int top = 150;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), left, top, 400, 500, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return;
+    for (int y = 0; y < 500; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            const int r = static_cast<int>((p >> 16) & 0xFF);
+            const int g = static_cast<int>((p >> 8) & 0xFF);
+            const int b = static_cast<int>(p & 0xFF);
+            if (r > 120 && r > b + 50 && g > b + 10) {
+                XDestroyImage(image);
+                xdotool({"mousemove", std::to_string(left + x + 1), std::to_string(top + y + 6)});
+                return;
+            }
+        }
+    }
+    XDestroyImage(image);
+}
+
 DeviceEntry unit(int id, const char* name, int slot, bool stereoCapable)
 {
     DeviceEntry row;
@@ -166,6 +191,7 @@ const std::vector<Shot>& shots()
          // The first row of the 900 x 500 card centred in the window.
          [](ManageApp&, Display*) { click(width / 2, (height - 500) / 2 + 56 + 16 + 32); }},
         {"create_page", openCreatePage, nullptr},
+        {"create_page_hint", openCreatePage, [](ManageApp&, Display* display) { restOnFirstHelpIcon(display); }},
         {"create_page_dark_mirror",
          [](ManageApp& r) {
              r.set_theme_dark_plugin(true);
@@ -226,6 +252,7 @@ void shoot(Display* display, const std::string& folder, const Shot& shot)
         std::printf("%s\n", path.c_str());
     else
         std::fprintf(stderr, "could not write %s\n", path.c_str());
+    xdotool({"mousemove", "0", "0"});
     root->window().hide();
     pumpFor(200);
     XDestroyWindow(display, panel);
