@@ -291,6 +291,30 @@ describe("create-new-workspace page", async () => {
     });
   }
 
+  test("a window lower than the card cuts it at 30 px from each edge; the backdrop still leaves", async () => {
+    const small = { width: 900, height: 500 };
+    bridge.send({ op: "geometry", x: 0, y: 0, ...small });
+    try {
+      await open();
+      // 60 px narrower than the window, so 30 px of backdrop on each side.
+      const column = 30 + 25;
+      const cardRows = await until(() => {
+        const runs = runsDown(windowPixels(window), column, 0, small.height, (p) => p === light.card);
+        return runs.length === 1 && runs[0].to - runs[0].from > 400 ? runs[0] : null;
+      }, "the cut card");
+      // Its border rows aside, the card spans 30 .. 470 and no footer shows.
+      assert.ok(Math.abs(cardRows.from - 31) <= 1 && Math.abs(cardRows.to - 468) <= 1,
+        `card rows ${cardRows.from}..${cardRows.to}`);
+      const pixel = windowPixels(window);
+      for (let y = 0; y < small.height; y += 1) assert.notEqual(pixel(30 + 300, y), light.footer, `footer at ${y}`);
+      const events = await clickFor(10, small.height / 2, "create-page-closed");
+      assert.deepEqual(events.filter((e) => e.ev === "callback").map((e) => e.name), ["create-page-closed"]);
+    } finally {
+      bridge.send({ op: "geometry", x: 0, y: 0, width, height });
+      await bridge.sync();
+    }
+  });
+
   test("dark plug-in look: the embedded panel's seven colours and the card turn grey", async () => {
     await open({ "mirror-available": true });
     await setDark(true);
