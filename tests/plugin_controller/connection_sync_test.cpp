@@ -31,9 +31,9 @@ class ConnectionSyncTest : public ConnectionFixture {
 protected:
     /// A memory-synced instance whose units report `unitState`; unit ids
     /// 2002 and up.
-    void start(int pluginType, ProductOptions options = {})
+    void start(int pluginType, ProductOptions options = {}, bool memorySync = true)
     {
-        ConnectionFixture::start(pluginType, options, true);
+        ConnectionFixture::start(pluginType, options, memorySync);
         for (std::size_t i = 0; i < masterCount(); ++i) {
             master(i).parameters = unitState();
             master(i).unitId = unitA + static_cast<std::uint32_t>(i);
@@ -138,6 +138,55 @@ TEST_F(ConnectionSyncTest, AReconnectionOnlyWritesUnlessMirrorModeCleared)
             EXPECT_EQ(value(1), 0.75) << "the project's values stay";
             EXPECT_TRUE(contains(masters, "master 0: write state 0 setups 3 vid 250"));
         }
+        TearDown();
+    }
+}
+
+TEST_F(ConnectionSyncTest, AStateRestoredBeforeTheLinkIsUpReachesTheUnitOnce)
+{
+    // The restore (a reopened project or session) marks the plug-in modified
+    // and writes its values while the unit link is still coming up.
+    struct Case {
+        const char* name;
+        bool memorySync, mirror, restored;
+        bool heldWrite, writesState;
+        double valueAfter; // parameter 1, normalized
+    };
+    const std::vector<Case> cases = {
+        {"memory sync off: the restored values go once the link is up", false, false, true, true, false, 0.25},
+        {"memory sync on: the whole state goes, nothing twice", true, false, true, false, true, 0.25},
+        {"memory sync off, nothing restored: the unit's values win", false, false, false, false, false, 0.75},
+        {"a mirror takes the unit's values over a restore", false, true, true, false, false, 0.75},
+    };
+    const std::string restoredWrite = "master 0: change 250 1=12,2=36";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(JOX::PluginType::Mono, {}, c.memorySync);
+        host->setMirrorMode(c.mirror);
+        host->_notifyManager = &notify;
+        host->bulkWrites = true;
+        master(0).refusesWhileDown = true;
+        if (c.restored) {
+            if (c.mirror)
+                host->clearChannelModified(0); // a mirror pulls over a restore
+            else
+                host->markAllChannelsModified();
+            host->getParamContainer()->setParameterValue(1, 0.25);
+            host->getParamContainer()->setParameterValue(2, 0.75);
+            host->setParams({1, 2}, true);
+            ASSERT_EQ(countOf(product->masters.take(), restoredWrite), 1u) << "tried while the link is down";
+        }
+
+        (void)report(0);
+        const Strings masters = product->masters.take();
+        EXPECT_EQ(countOf(masters, restoredWrite), c.heldWrite ? 1u : 0u);
+        EXPECT_EQ(contains(masters, "write state"), c.writesState);
+        EXPECT_DOUBLE_EQ(value(1), c.valueAfter);
+
+        // Written once: a second connection does not send the held values again.
+        (void)report(4);
+        (void)report(0);
+        EXPECT_EQ(countOf(product->masters.take(), restoredWrite), 0u);
         TearDown();
     }
 }

@@ -21,6 +21,7 @@
 #include <plugin_presets/presets_cache.h>
 #include <plugin_presets/presets_manager.h>
 
+#include <algorithm>
 #include <bitset>
 #include <functional>
 #include <thread>
@@ -124,14 +125,57 @@ void DefaultPluginController::setParams(std::vector<std::uint32_t> ids, bool fla
         IConnectPluginMaster* master = getMaster(c);
         if (master == nullptr)
             continue; // a channel without a master stays unsent
-        std::uint8_t vid = UnitAddress;
-        if (_multichannel) {
-            const std::uint8_t virtualChannel = _virtualChannel;
-            vid = virtualChannel > 248 ? static_cast<std::uint8_t>(c) : static_cast<std::uint8_t>(virtualChannel + c);
-        }
         const std::vector<ParamChangeBean> beans = _paramContainer->getParamChangeBeans(ids, c);
-        if (!beans.empty())
-            (void)master->paramsChange(beans, vid, false);
+        if (!beans.empty() && !master->paramsChange(beans, bulkAddress(c), false))
+            holdForLink(c, ids);
+    }
+}
+
+std::uint8_t DefaultPluginController::bulkAddress(std::uint32_t channel) const
+{
+    if (!_multichannel)
+        return UnitAddress;
+    const std::uint8_t virtualChannel = _virtualChannel;
+    return virtualChannel > 248 ? static_cast<std::uint8_t>(channel)
+                                : static_cast<std::uint8_t>(virtualChannel + channel);
+}
+
+void DefaultPluginController::holdForLink(std::uint32_t channel, const std::vector<std::uint32_t>& ids)
+{
+    const std::lock_guard<std::mutex> lock(_heldForLinkMutex);
+    auto& held = _heldForLink[channel];
+    for (const std::uint32_t id : ids)
+        if (std::find(held.begin(), held.end(), id) == held.end())
+            held.push_back(id);
+    JOX_LOG(LogLevel::Info, "Unit link refused " << ids.size() << " values of channel " << channel
+                                                 << "; written when the link is up");
+}
+
+void DefaultPluginController::writeHeldValues(IConnectPluginMaster& master, bool stateWritten)
+{
+    std::map<std::uint32_t, std::vector<std::uint32_t>> held;
+    {
+        const std::lock_guard<std::mutex> lock(_heldForLinkMutex);
+        for (auto it = _heldForLink.begin(); it != _heldForLink.end();) {
+            if (getMaster(it->first) == &master) {
+                held.insert(*it);
+                it = _heldForLink.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    if (stateWritten || !_paramContainer)
+        return; // the unit has the whole state, or a mirror takes the unit's
+    // The values as the plug-in holds them now: an edit since the refusal
+    // wins over the restored value.
+    for (const auto& [channel, ids] : held) {
+        const std::vector<ParamChangeBean> beans = _paramContainer->getParamChangeBeans(ids, channel);
+        if (beans.empty())
+            continue;
+        JOX_LOG(LogLevel::Info, "Writing " << beans.size() << " held values of channel " << channel << " to the unit");
+        if (!master.paramsChange(beans, bulkAddress(channel), false))
+            holdForLink(channel, ids);
     }
 }
 

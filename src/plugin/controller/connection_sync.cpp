@@ -130,9 +130,11 @@ void DefaultPluginController::onConnectionActive(const ConnectionStatusChange& c
         // A mirror only takes the unit's state: changes it could not send
         // while pairing stay with the plug-in.
         (void)_masterEntry.takeRefusedParams(&change.master);
+        writeHeldValues(change.master, true);
     } else {
         syncOnConnect(change);
         resendRefusedParams(change.master);
+        writeHeldValues(change.master, _masterEntry.isMemorySync());
     }
     replayUnitParamStates(change.master, change.channel);
     if (isTwoUnitStereo())

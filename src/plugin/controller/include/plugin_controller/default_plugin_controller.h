@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -401,6 +402,13 @@ protected:
     void syncOnConnect(const ConnectionStatusChange& change);
     /// Sends again the changes `master` refused while its link came up.
     void resendRefusedParams(IConnectPluginMaster& master);
+    /// The address a bulk write for `channel` goes to.
+    std::uint8_t bulkAddress(std::uint32_t channel) const;
+    /// Keeps the ids of a bulk write the link of `channel` refused.
+    void holdForLink(std::uint32_t channel, const std::vector<std::uint32_t>& ids);
+    /// Writes once what a refused bulk write left for the channels of
+    /// `master`, unless the whole state went already (`stateWritten`).
+    void writeHeldValues(IConnectPluginMaster& master, bool stateWritten);
     /// Keeps the unit's reported values of `channel` and shows them.
     void replayUnitParamStates(IConnectPluginMaster& master, std::uint32_t channel);
     void linkStereoPairIfBothUp(std::uint32_t channel);
@@ -482,6 +490,12 @@ protected:
     std::atomic<bool> _editActivityCallbackSet{false};
     std::atomic<bool> _mirrorMode{false};
     bool _syncFromHWOnConnect = true;
+    // A restored state applied before the unit link was up: its ids per
+    // channel, written when that channel's link becomes active. Without
+    // them, memory sync off would leave a reopened project's values in the
+    // plug-in only.
+    std::map<std::uint32_t, std::vector<std::uint32_t>> _heldForLink;
+    std::mutex _heldForLinkMutex;
     std::array<std::atomic<bool>, 16> _dawAware{};
     // Edits and bulk application: the ids whose undo baseline the open group
     // edit has taken (a second edit of one keeps the first baseline).
