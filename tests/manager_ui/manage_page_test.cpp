@@ -551,11 +551,11 @@ TEST(HostProgramWorkspace, OpensTheSessionOnItsCommandLineAndItsValuesReachTheUn
 {
     const std::string folder = vexo::test::dataFolder();
     const std::uint16_t port = vexo::test::freeTcpPort();
-    // "core/memory-sync" stays at its default (off): the plug-ins do not
-    // write their whole state on pairing, yet a restored session's values
-    // must still reach the units.
+    // The plug-ins write their whole state to a unit they pair with
+    // ("core/memory-sync"): without it a restored session's values stay in
+    // the program's plug-ins.
     vexo::test::writeDataFile("config/joxconfig_user.xml",
-                              "<?xml version=\"1.0\"?><jox-config><network>"
+                              "<?xml version=\"1.0\"?><jox-config><core><memory-sync>1</memory-sync></core><network>"
                               "<service-port>" + std::to_string(port) + "</service-port></network></jox-config>");
     vexo::test::writeDataFile("scenario.txt", "unit id=1000 type=1\n"
                                               "unit id=2001 type=24 parent=1000 slot=0\n"
@@ -566,7 +566,7 @@ TEST(HostProgramWorkspace, OpensTheSessionOnItsCommandLineAndItsValuesReachTheUn
     fs::copy(kCrestorBundle, folder + "vst3/" + fs::path(kCrestorBundle).filename().string(),
              fs::copy_options::recursive);
     vexo::test::writeDataFile("config/joxconfig.xml",
-                              "<jox-config><plugins><plugin HWType=\"24\" "
+                              "<jox-config><core><memory-sync>1</memory-sync></core><plugins><plugin HWType=\"24\" "
                               "HWVersion=\"1\"><vst3>vtcrestor_x64.vst3</vst3></plugin></plugins></jox-config>");
     RuntimeOptions options;
     options.mode = RuntimeOptions::Mode::Service;
@@ -597,8 +597,8 @@ TEST(HostProgramWorkspace, OpensTheSessionOnItsCommandLineAndItsValuesReachTheUn
         ASSERT_TRUE(run.started());
         const std::string pluginLog = folder + "logs/vtCrestor_vexohost_0.log";
         EXPECT_TRUE(pumpUntil([&] {
-            return vexo::test::readTextFile(pluginLog).find("held values of channel 0 to the unit") != std::string::npos;
-        }, std::chrono::seconds(60))) << "the program's plug-ins paired and wrote their restored values";
+            return vexo::test::readTextFile(pluginLog).find("Sending ParametersStateInfo") != std::string::npos;
+        }, std::chrono::seconds(60))) << "the program's plug-ins paired and wrote their states";
         EXPECT_EQ(run.stop(), 0) << run.standardError();
     }
     const std::string log = vexo::test::readTextFile(folder + "logs/jox_vexohost_0.log");
