@@ -9,6 +9,8 @@
 #include "editor_pictures.h"
 #include "starter_pictures.h"
 
+#include <bridge/controller_bridge.h>
+#include <bridge/slint_midi_dialog.h>
 #include <bridge/starter_bridge.h>
 #include <manager_factory_pages/page_description.h>
 #include <manager_ui/controls/jox_custom_check_box.h>
@@ -23,6 +25,7 @@
 #include <manager_ui/jox_colours.h>
 #include <manager_ui/jox_helper_fonts.h>
 #include <manager_ui/joxsa.h>
+#include <manager_ui/manage_page.h>
 #include <manager_ui/joxsa_settings.h>
 #include <manager_ui/joxsa_sw_upgrade.h>
 #include <manager_ui/joxsa_upgrade.h>
@@ -99,6 +102,49 @@ void shoot(wxWindow* window, const std::string& name)
     std::printf("%s\n", path.c_str());
 }
 
+/// The controller page in the frame: both modes, folded and expanded cards
+/// and the learn overlay, as the frame's holder writes them.
+void controllerPages(JOX::JOXSA* frame)
+{
+    frame->starterApp()->onCardClicked("hui");
+    pump(1500);
+    JOX::DefaultSlintController& page = frame->controllerHost()->holder();
+    using Entry = JOX::IJOXControllerWindow::MappingEntry;
+    page.setMappingEntries({Entry{"UNIT_01", "Set port", "Set port", "Set port", "Set port", "HUI", false, false},
+                            Entry{"UNIT_02", "Desk In", "Desk Out", "Set port", "Set port", "HUI", true, true},
+                            Entry{"UNIT_03", "Set port", "Set port", "Set port", "Set port", "Mackie Control", false,
+                                  false}});
+    for (int mode : {0, 1}) {
+        page.setMode(mode);
+        pump(600);
+        shoot(frame, "frame_controller_mode_" + std::to_string(mode));
+    }
+    page.setMidiLearnActive(true, "TOGGLE DAW");
+    pump(600);
+    shoot(frame, "frame_controller_learn");
+    page.setMidiLearnActive(false, "");
+    wxCommandEvent back(wxEVT_BUTTON, JOX::Ids::BackFromController);
+    frame->GetEventHandler()->ProcessEvent(back);
+    pump(500);
+}
+
+/// The MIDI mapping dialog over the frame in workspace mode, in both
+/// palettes, shown without its modal loop.
+void midiMappingDialogs(JOX::JOXSA* frame)
+{
+    for (bool dark : {false, true}) {
+        auto* dialog = new JOX::SlintMidiDialog(frame, &frame->managerPage()->midiManager(), nullptr, dark);
+        dialog->openWorkspaceMapping();
+        dialog->Show();
+        // A new interpreter window takes its place over the dialog only
+        // after a few seconds on a loaded machine.
+        pump(4000);
+        shoot(dialog, dark ? "midi_mapping_dark" : "midi_mapping");
+        dialog->Destroy();
+        pump(200);
+    }
+}
+
 class Gallery : public wxApp {
 public:
     bool OnInit() override
@@ -131,6 +177,8 @@ private:
         frame->GetEventHandler()->ProcessEvent(back);
         hiddenAdminSettings();
         supportDialogs(frame);
+        controllerPages(frame);
+        midiMappingDialogs(frame);
 
         {
             auto* upgrade = new JOX::JOXSAUpgrade(frame, true, 0, wxDefaultSize);

@@ -11,11 +11,36 @@
 #include <test_support/temp_data_folder.h>
 #include <test_support_jack/jack_midi.h>
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 namespace {
 
 using namespace vexo::test::host;
 
 class HostedMidi : public HostedUnits {};
+
+/// Passes events on to the page's target and keeps what it was given.
+class RecordingTarget : public JOX::IMidiEventTarget {
+public:
+    explicit RecordingTarget(JOX::IMidiEventTarget& next) : next_(next) {}
+    void setParameterFromMidi(std::uint32_t elementId, std::uint8_t parameterId, std::uint8_t value) override
+    {
+        given_.push_back({elementId, parameterId, value});
+        next_.setParameterFromMidi(elementId, parameterId, value);
+    }
+    void loadSession(const std::string& path) override { next_.loadSession(path); }
+    bool took(std::uint32_t elementId, std::uint8_t parameterId, std::uint8_t value) const
+    {
+        return std::find(given_.begin(), given_.end(), Given{elementId, parameterId, value}) != given_.end();
+    }
+
+private:
+    using Given = std::tuple<std::uint32_t, std::uint8_t, std::uint8_t>;
+    JOX::IMidiEventTarget& next_;
+    std::vector<Given> given_;
+};
 
 TEST_F(HostedMidi, AControlChangeFromAMidiPortReachesTheHostedPluginAndItsUnit)
 {
@@ -30,10 +55,27 @@ TEST_F(HostedMidi, AControlChangeFromAMidiPortReachesTheHostedPluginAndItsUnit)
     ASSERT_TRUE(engine.init());
     ASSERT_TRUE(vexo::test::linkEngine(keys, engine));
 
-    JOX::PluginManagerMidiTarget target(manager, {});
+    // The page's target, and what reached it: a client that misses a JACK
+    // cycle on a loaded machine loses that cycle's messages, so each round
+    // plays the control change with a numbered ping behind it and plays again
+    // only when the ping came back or nothing did (not a timing check).
+    JOX::PluginManagerMidiTarget pages(manager, {});
+    RecordingTarget target(pages);
     JOX::ManageMidiPoll poll(engine, target);
-    keys.play({0xB0, 7, 127});
-    // Polled as the page's tick does, with the plug-ins' loop run between.
+    bool reached = false;
+    for (std::uint8_t round = 0; round < 10 && !reached; ++round) {
+        keys.play({0xB0, 7, 127});
+        keys.play({vexo::test::pingStatus, 127, round});
+        // Polled as the page's tick does, with the plug-ins' loop run between.
+        pumpUntil(
+            [&] {
+                poll.onTimer();
+                reached = target.took(kLeft, kInputHpf, 127);
+                return reached || target.took(vexo::test::pingElement, 127, round);
+            },
+            std::chrono::seconds(2));
+    }
+    ASSERT_TRUE(reached) << "the control change never reached the page's target";
     EXPECT_TRUE(pumpUntil([&] {
         poll.onTimer();
         return unitValueOf(kLeft, kInputHpf) == 41;

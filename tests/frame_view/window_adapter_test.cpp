@@ -7,6 +7,7 @@
 #include <frame_view/app_view.h>
 #include <frame_view/window_adapter.h>
 
+#include <test_support_slint/builtin_loop.h>
 #include <test_support_slint/slint_screen.h>
 
 #include <gtest/gtest.h>
@@ -23,21 +24,7 @@ using vexo::test::AdapterRoot;
 using vexo::test::pumpUntil;
 using vexo::test::XHostWindow;
 
-/// The program's UI loop as the tests run it: the built-in loop.
-class BuiltinLoop final : public JOX::IJOXEventLoop {
-public:
-    bool watchFd(int fd, std::function<void()> onReadable) override
-    {
-        watches_[fd] = slint::platform::watch_with_builtin_loop(fd, std::move(onReadable));
-        return true;
-    }
-    void unwatchFd(int fd) override { watches_.erase(fd); }
-    std::uintptr_t startTimer(std::uint32_t, std::function<void()>) override { return 0; }
-    void stopTimer(std::uintptr_t) override {}
-
-private:
-    std::map<int, slint::Subscription> watches_;
-};
+using vexo::test::BuiltinLoop;
 
 class RecordingLog final : public JOX::IJOXWindowLog {
 public:
@@ -155,6 +142,29 @@ TEST_F(WindowAdapter, RequestRedrawRepaintsOnlyWhenAskedAndRunsDueTimers)
         EXPECT_EQ(clock.updates, c.updates);
         EXPECT_FALSE(adapter->redrawPending());
     }
+}
+
+// An immediate repaint must reach the interpreter's process: a frame it drew
+// before its window was mapped is lost, and a program whose first values
+// equal the markup's defaults would otherwise keep a black window.
+TEST_F(WindowAdapter, AnImmediateRedrawReachesTheProcessAndAPendingOneDoesNot)
+{
+    const auto redrawsSeen = [&] {
+        const slint::Json* redraws = root->fetch("@window").find("redraws");
+        return redraws == nullptr ? -1 : redraws->asInt();
+    };
+    const int before = redrawsSeen();
+    ASSERT_GE(before, 0) << root->fetch("@window").dump();
+    adapter->request_redraw();
+    adapter->requestRedraw(false);
+    EXPECT_EQ(redrawsSeen(), before);
+    adapter->requestRedraw(true);
+    EXPECT_TRUE(childSees([&](const slint::Json&) { return redrawsSeen() == before + 1; }))
+        << root->fetch("@window").dump();
+
+    root->window().hide();
+    adapter->requestRedraw(true);
+    EXPECT_EQ(redrawsSeen(), before + 1) << "a hidden window was asked to paint";
 }
 
 struct ResizeCase {

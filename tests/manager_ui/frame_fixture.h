@@ -2,7 +2,6 @@
 // A main frame built as the application builds it, on units simulated in
 // this process, with a fast timer and no network update check.
 
-#include "placeholder_calls.h"
 
 #include <manager_ui/joxsa.h>
 
@@ -52,7 +51,6 @@ protected:
     /// and update options are the fixture's).
     JOX::FrameEnvironment environment_;
     /// What the frame asked of the stand-ins of later pages.
-    PlaceholderCalls placeholders_;
 };
 
 } // namespace vexo::test

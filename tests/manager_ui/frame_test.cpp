@@ -5,7 +5,6 @@
 #include "program_run.h"
 #include "../../src/manager/ui/src/native_window_p.h"
 #include <manager_ui/manage_page.h>
-#include "../../src/manager/ui/src/placeholders/tools_p.h"
 
 #include <manager_ui/device_page/device_list_panel.h>
 #include <manager_ui/device_page/joxsa_config_panel.h>
@@ -102,7 +101,6 @@ TEST_F(FrameTest, StartModesOpenTheirPageOrCommand)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        placeholders_.clear();
         makeFrame(c.mode, 0, c.path);
         EXPECT_EQ(frame_->pageState(), c.pageState);
         EXPECT_EQ(frame_->managerPage()->isSessionOpen(), *c.session != '\0');
@@ -145,10 +143,10 @@ TEST_F(FrameTest, InstallModeRunsSelectorConnectPageAndFirmwareDialogFromTheQueu
     bool selectorShown = false;
     std::string selectorConfirm;
     bool selectorQuitShown = true;
+    bool upgradeShown = false;
     // The install command is queued: the frame is built and shown first.
     wxTEST_DIALOG(makeFrame(StartMode::Install); EXPECT_EQ(frame_->pageState(), 0); EXPECT_FALSE(selectorShown);
-                  vexo::test::pumpUntil([this] { return placeholders_.called("Dialog Firmware"); },
-                                        std::chrono::milliseconds(500)),
+                  vexo::test::pumpUntil([&] { return upgradeShown; }, std::chrono::seconds(10)),
                   ExpectDialog<JOXSAPluginSelector>(wxID_OK,
                                                     [&](JOXSAPluginSelector* d) {
                                                         selectorShown = true;
@@ -156,7 +154,8 @@ TEST_F(FrameTest, InstallModeRunsSelectorConnectPageAndFirmwareDialogFromTheQueu
                                                         selectorQuitShown = d->quitButton()->IsShown();
                                                     }),
                   ExpectDialog<SequenceDialog>(wxID_OK, [&](SequenceDialog* d) { connectPage = describe(d); }),
-                  ExpectDialog<JOXSAUpgrade>(wxID_OK));
+                  ExpectDialog<JOXSAUpgrade>(wxID_OK, [&](JOXSAUpgrade*) { upgradeShown = true; }));
+    EXPECT_TRUE(upgradeShown);
     // The selector as a step of the installation: NEXT, no QUIT.
     EXPECT_TRUE(selectorShown);
     EXPECT_EQ(selectorConfirm, "NEXT");

@@ -6,10 +6,15 @@
 // auto-show; and the window's requests to the frame.
 #include "../../src/manager/ui/src/x11_shape_p.h"
 #include "../host/hosted_units.h"
+#include "mapping_window_driver.h"
+#include "modal_script.h"
 #include "program_run.h"
 
 #include <manager_ui/manage_page.h>
 #include <manager_ui/wx_run_loop.h>
+
+#include <bridge/slint_midi_dialog.h>
+#include <midi/midi_mapping_model.h>
 
 #include <host/plugin_provider.h>
 #include <plugin_controller/iplugin_controller.h>
@@ -335,6 +340,116 @@ TEST_F(ManagePageTest, MidiLoadsAMappedSessionAndMovesAMappedParameter)
     EXPECT_DOUBLE_EQ(valueOf(kRight, kInputHpf), 0.0);
     EXPECT_TRUE(page->hasMidiMapping(kRight));
     EXPECT_FALSE(page->hasMidiMapping(kLeft));
+}
+
+/// Lets every dialog the page opens run its modal loop with `act` inside it;
+/// counts the MIDI mapping dialogs.
+struct MappingDialogScript {
+    explicit MappingDialogScript(std::function<void(SlintMidiDialog&)> act)
+        : script([this, act = std::move(act)](wxDialog* d) {
+              auto* dialog = dynamic_cast<SlintMidiDialog*>(d);
+              if (dialog == nullptr) {
+                  ADD_FAILURE() << "unexpected dialog " << vexo::test::className(d);
+                  return static_cast<int>(wxID_CANCEL);
+              }
+              ++opened;
+              vexo::test::duringModal(d, [dialog, act] { act(*dialog); });
+              return static_cast<int>(wxID_NONE);
+          })
+    {
+    }
+    int opened = 0;
+    vexo::test::ModalScript script;
+};
+
+TEST_F(ManagePageTest, TheUnitsMidiButtonOpensTheRealMappingWindowAndItsEditMovesTheParameter)
+{
+    ASSERT_TRUE(page->openSession(path("a.joxp"), true, false, true, true));
+    ASSERT_TRUE(pumpUntil([&] { return unitPaired(kRight); }, std::chrono::seconds(30)));
+    const auto names = page->getParameterNames(kRight);
+    ASSERT_TRUE(names.count(kInputHpf) == 1 && names.size() > 1) << names.size() << " parameters";
+    const std::string highPass = names.at(kInputHpf);
+
+    MappingDialogScript dialogs([&](SlintMidiDialog& dialog) {
+        const auto window = vexo::test::MappingWindowDriver::attach(dialog);
+        if (window == nullptr) {
+            ADD_FAILURE() << "the dialog shows no MIDI mapping window of libvxm_view.so";
+            dialog.EndModal(wxID_CANCEL);
+            return;
+        }
+        EXPECT_TRUE(window->shows("mode", std::to_string(MidiMappingModel::parameterMode)));
+        EXPECT_TRUE(window->shows("header-title", "\"MIDI PARAMETER MAPPING\""));
+        window->raise("add-mapping"); // ADD MAPPING
+        EXPECT_TRUE(window->shows("mapping-count", "1"));
+        EXPECT_TRUE(window->pickOffered("request-channels", "available-channels", "channel-changed", "3"))
+            << window->value("available-channels");
+        EXPECT_TRUE(window->pickOffered("request-midi-data", "available-midi-data", "midi-data-changed", "20"))
+            << window->value("available-midi-data");
+        EXPECT_TRUE(window->pickOffered("request-params", "available-params", "parameter-selected", highPass))
+            << window->value("available-params");
+        EXPECT_TRUE(pumpUntil([&] {
+            const auto mappings = page->midiManager().getElementMappings(kRight);
+            return mappings.size() == 1 && mappings.begin()->second.getParameterId() == kInputHpf;
+        })) << "the edit did not reach the engine's table";
+        EXPECT_FALSE(fs::exists(page->midiManager().filePath())) << "written before DONE";
+        window->raise("done");
+    });
+    page->openMidiMappingFor(kRight); // returns when the modal loop ends
+    EXPECT_EQ(dialogs.opened, 1);
+
+    // The edit is in the engine's table and, after DONE, in the file.
+    const auto mappings = page->midiManager().getElementMappings(kRight);
+    ASSERT_EQ(mappings.size(), 1u);
+    const JOXMidiConfig& mapping = mappings.begin()->second;
+    EXPECT_EQ(mapping.getChannel(), 2); // channel 3 counted from 1
+    EXPECT_EQ(mapping.getMidiData(), 20);
+    EXPECT_EQ(mapping.getParameterId(), kInputHpf);
+    JOXMidiManager reread(page->midiManager().filePath(), std::make_shared<MemoryMidiInputSystem>());
+    (void)reread.init();
+    EXPECT_EQ(reread.getElementMappings(kRight).size(), 1u);
+
+    // A control change on channel 3, controller 20, now moves the high-pass.
+    midi->send(midiPort, {0xB2, 20, 127});
+    page->runPeriodicWork();
+    EXPECT_DOUBLE_EQ(valueOf(kRight, kInputHpf), 1.0);
+    midi->send(midiPort, {0xB2, 20, 0});
+    page->runPeriodicWork();
+    EXPECT_DOUBLE_EQ(valueOf(kRight, kInputHpf), 0.0);
+}
+
+TEST_F(ManagePageTest, MidiGlobalConfigOpensTheRealMappingWindowInWorkspaceMode)
+{
+    makeSession(path("b.joxp"), 1.0);
+    ASSERT_TRUE(page->openSession(path("a.joxp"), true, false, true, true));
+    MappingDialogScript dialogs([&](SlintMidiDialog& dialog) {
+        const auto window = vexo::test::MappingWindowDriver::attach(dialog);
+        if (window == nullptr) {
+            ADD_FAILURE() << "the dialog shows no MIDI mapping window of libvxm_view.so";
+            dialog.EndModal(wxID_CANCEL);
+            return;
+        }
+        EXPECT_TRUE(window->shows("mode", std::to_string(MidiMappingModel::workspaceMode)));
+        EXPECT_TRUE(window->shows("header-title", "\"MIDI WORKSPACE MAPPING\""));
+        // ADD MAPPING opens the popup of recent sessions; the row comes with
+        // the session picked there.
+        window->raise("add-mapping");
+        EXPECT_TRUE(window->shows("workspace-popup-open", "true"));
+        EXPECT_TRUE(pumpUntil([&] { return window->value("recent-sessions").find(path("b.joxp")) != std::string::npos; }))
+            << window->value("recent-sessions");
+        window->raiseRowText("workspace-selected", -1, path("b.joxp"));
+        EXPECT_TRUE(window->shows("mapping-count", "1"));
+        EXPECT_TRUE(pumpUntil([&] { return !page->midiManager().getWorkspaceMappings().empty(); }));
+        window->raise("done");
+    });
+    page->openMidiMapping(); // MIDI GLOBAL CONFIG
+    EXPECT_EQ(dialogs.opened, 1);
+
+    const auto mappings = page->midiManager().getWorkspaceMappings();
+    ASSERT_EQ(mappings.size(), 1u);
+    EXPECT_EQ(mappings.begin()->second.getPresetPath(), path("b.joxp"));
+    JOXMidiManager reread(page->midiManager().filePath(), std::make_shared<MemoryMidiInputSystem>());
+    (void)reread.init();
+    EXPECT_EQ(reread.getWorkspaceMappings().size(), 1u);
 }
 
 TEST_F(ManagePageTest, TheShownEditorLiesInAHoleOfTheManageWindow)

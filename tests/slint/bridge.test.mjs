@@ -6,7 +6,7 @@ import { dirname, join } from "node:path";
 import { after, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 
-import { Bridge, heldClick, pixelBecomes, windowsOf, until } from "../support/slint/harness.mjs";
+import { Bridge, heldClick, pixelBecomes, windowPixels, windowsOf, until } from "../support/slint/harness.mjs";
 
 const roots = join(dirname(fileURLToPath(import.meta.url)), "roots");
 const testRoot = join(roots, "test_root.slint");
@@ -125,4 +125,35 @@ describe("a shown window", async () => {
     const ended = await bridge.close();
     assert.deepEqual(ended, { code: 0, signal: null });
   });
+});
+
+// A window sized by the parent before its first frame, drawn with nothing
+// written after show: the first frame must neither be lost (a black window)
+// nor laid out against the preferred size (the marker shifted down, or only
+// the toolkit's own background for a Rectangle root).
+describe("a window sized before its first frame", async () => {
+  const freeSizeRoot = join(roots, "free_size_root.slint");
+  const marker = 0xff0000;
+  const background = 0x204080;
+  for (const root of ["FreeSizeRoot", "RectangleRoot"]) {
+    test(`${root} draws its marker at the top left of 600x500`, async () => {
+      const bridge = new Bridge();
+      try {
+        await bridge.load(freeSizeRoot, root);
+        bridge.send({ op: "geometry", x: 50, y: 50, width: 600, height: 500 });
+        bridge.send({ op: "show" });
+        const [window] = await until(() => {
+          const windows = windowsOf(bridge.pid);
+          return windows.length === 1 ? windows : null;
+        }, "window mapped");
+        await pixelBecomes(window, 5, 5, marker);
+        const pixel = windowPixels(window);
+        assert.equal(pixel(5, 100), background, "marker drawn below the top");
+        assert.equal(pixel(300, 5), background);
+        assert.equal(pixel(595, 495), background, "the bottom right left undrawn");
+      } finally {
+        await bridge.close();
+      }
+    });
+  }
 });

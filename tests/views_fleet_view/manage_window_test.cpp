@@ -12,6 +12,7 @@
 #include <frame_view/window_adapter.h>
 
 #include <test_support_slint/slint_contract.h>
+#include <test_support_slint/builtin_loop.h>
 #include <test_support_slint/slint_screen.h>
 
 #include <gtest/gtest.h>
@@ -30,20 +31,7 @@ using JOX::views::DeviceEntry;
 using JOX::views::LinkCandidate;
 using JOX::views::ManageApp;
 
-class BuiltinLoop final : public JOX::IJOXEventLoop {
-public:
-    bool watchFd(int fd, std::function<void()> onReadable) override
-    {
-        watches_[fd] = slint::platform::watch_with_builtin_loop(fd, std::move(onReadable));
-        return true;
-    }
-    void unwatchFd(int fd) override { watches_.erase(fd); }
-    std::uintptr_t startTimer(std::uint32_t, std::function<void()>) override { return 0; }
-    void stopTimer(std::uintptr_t) override {}
-
-private:
-    std::map<int, slint::Subscription> watches_;
-};
+using vexo::test::BuiltinLoop;
 
 constexpr int panelX = 40;
 constexpr int panelY = 40;
@@ -125,9 +113,15 @@ TEST_F(ManageWindowTest, TheSwitchSendsTheOppositeOfTheRowAndMovesOnlyWhenARefre
     app.devices = {unitRow(3, "Crestor")};
     app.autoAdd = false;
     ManageApp& root = attach();
-    // The switch sits at the right end of the row: 256 - 12 - 36 / 2.
-    heldClick(panelX + 226, rowY(0));
-    ASSERT_TRUE(refreshUntil([&] { return !app.calls.empty(); }));
+    // The switch sits at the right end of the row: 256 - 12 - 36 / 2. On a
+    // loaded machine a press can reach the interpreter before its window
+    // takes input; it is then pressed again, as a user would, a few times.
+    bool heard = false;
+    for (int press = 0; press < 5 && !heard; ++press) {
+        heldClick(panelX + 226, rowY(0));
+        heard = refreshUntil([&] { return !app.calls.empty(); }, std::chrono::seconds(4));
+    }
+    ASSERT_TRUE(heard);
     EXPECT_EQ(app.calls.front(), "deviceAction 3 disconnect");
     EXPECT_TRUE(root.get_devices()->row_data(0)->connected) << "the row changed before the app did";
 }

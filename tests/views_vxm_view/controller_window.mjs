@@ -72,19 +72,7 @@ export async function shownWindow(width, height, { inTest = true } = {}) {
     const windows = windowsOf(bridge.pid);
     return windows.length === 1 ? windows : null;
   }, "window mapped");
-  // A frame drawn before the window was mapped is lost, and the window
-  // draws again only on a change: a size change gives one, repeated until
-  // the page shows (the first may still come before the mapping).
-  let nudged = 0;
-  await until(() => {
-    if (windowPixels(window)(width / 2, height - 4) === colour.footer) return true;
-    if (Date.now() - nudged > 300) {
-      nudged = Date.now();
-      bridge.send({ op: "geometry", x: 0, y: 0, width, height: height + 1 });
-      bridge.send({ op: "geometry", x: 0, y: 0, width, height });
-    }
-    return false;
-  }, "the page drawn");
+  await until(() => windowPixels(window)(width / 2, height - 4) === colour.footer, "the page drawn");
   return new ControllerScreen(bridge, window, width, height);
 }
 

@@ -9,6 +9,7 @@
 #include <frame_view/app_view.h>
 #include <frame_view/window_adapter.h>
 
+#include <test_support_slint/builtin_loop.h>
 #include <test_support_slint/slint_screen.h>
 
 #include <gmock/gmock.h>
@@ -39,20 +40,7 @@ constexpr std::uint32_t page = 0x091421;
 constexpr std::uint32_t folded = 0x212b39;
 constexpr std::uint32_t expanded = 0x2b3544;
 
-class BuiltinLoop final : public JOX::IJOXEventLoop {
-public:
-    bool watchFd(int fd, std::function<void()> onReadable) override
-    {
-        watches_[fd] = slint::platform::watch_with_builtin_loop(fd, std::move(onReadable));
-        return true;
-    }
-    void unwatchFd(int fd) override { watches_.erase(fd); }
-    std::uintptr_t startTimer(std::uint32_t, std::function<void()>) override { return 0; }
-    void stopTimer(std::uintptr_t) override {}
-
-private:
-    std::map<int, slint::Subscription> watches_;
-};
+using vexo::test::BuiltinLoop;
 
 struct RecordingApp : JOX::IControllerApp {
     std::vector<std::string> calls;
@@ -94,20 +82,8 @@ protected:
         view.registerControllerApp(&app);
         ASSERT_TRUE(view.initializeWindow(parent.handle(), panelWidth, panelHeight, 1.0f));
         view.setGeometry(0, 0, panelWidth, panelHeight);
-        // A frame the interpreter draws before its window is mapped is lost,
-        // and it draws again only on a change: a resize gives one, repeated
-        // until the page shows.
-        auto lastNudge = std::chrono::steady_clock::now();
-        ASSERT_TRUE(pumpUntil([&] {
-            if (screen.pixel(panelX + panelWidth / 2, panelY + panelHeight - 4) == footer)
-                return true;
-            if (std::chrono::steady_clock::now() - lastNudge > std::chrono::milliseconds(300)) {
-                lastNudge = std::chrono::steady_clock::now();
-                view.resizeWindow(panelWidth, panelHeight + 1);
-                view.resizeWindow(panelWidth, panelHeight);
-            }
-            return false;
-        })) << "the page never showed";
+        ASSERT_TRUE(pumpUntil([&] { return screen.pixel(panelX + panelWidth / 2, panelY + panelHeight - 4) == footer; }))
+            << "the page never showed";
     }
 
     /// Screen rows where a card header begins (40 px runs of header colour

@@ -43,15 +43,12 @@ export class MappingWindow {
 
   async open() {
     await this.bridge.load(markup, "MidiMappingApp", [shareFolder]);
+    this.bridge.send({ op: "geometry", x: 40, y: 40, width: this.width, height: this.height });
     this.bridge.send({ op: "show" });
     [this.id] = await until(() => {
       const windows = windowsOf(this.bridge.pid);
       return windows.length === 1 ? windows : null;
     }, "window mapped");
-    // Sized once drawn: a size set before the first frame leaves the
-    // drawing offset by the difference.
-    await until(() => windowPixels(this.id)(2, 2) !== 0, "first frame");
-    this.bridge.send({ op: "geometry", x: 40, y: 40, width: this.width, height: this.height });
     const place = await this.bridge.get("@window");
     this.x = place.x;
     this.y = place.y;

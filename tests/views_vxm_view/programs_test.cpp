@@ -2,6 +2,7 @@
 // VexoManager and VexoHost build it, its start page embedding the real
 // window of libvxm_view.so through the window bridge, units simulated in
 // this process, input as a user gives it.
+#include "program_frame.h"
 #include "x_parent.h"
 
 #include <views_vxm_view/starter_view.h>
@@ -12,20 +13,15 @@
 #include <bridge/starter_bridge.h>
 #include <bridge/ui_loop_timers.h>
 
-#include <manager_core/start_choice.h>
-
-#include <runtime/runtime_options.h>
-#include <runtime/vexo_context_ext.h>
-
-#include <os/child_process.h>
-
 #include <test_support_wx/wx_testing.h>
 
 #include <wx/app.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,52 +30,16 @@ namespace {
 
 using JOX::views::StarterApp;
 
-constexpr const char* scenario = "unit id=1000 type=1 firmware=19.0.5973 status=1\n"
-                                 "unit id=2002 type=24 slot=254 firmware=19.0.5973 status=1\n";
-
-/// A click as a user makes it: press, hold 90 ms (the UI loop runs), release.
-void heldClick(int x, int y)
-{
-    auto run = [](std::vector<std::string> arguments) {
-        auto child = vexo::os::ChildProcess::spawn({"xdotool", std::move(arguments), std::nullopt, true});
-        return child.started() && child.wait().has_value();
-    };
-    run({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"});
-    pumpFor(std::chrono::milliseconds(90));
-    run({"mouseup", "1"});
-    run({"mousemove", "0", "0"});
-}
-
 class StarterInFrame : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        if (frame_ != nullptr) {
-            frame_->timer().Stop();
-            frame_->Destroy();
-            wxTheApp->ProcessIdle();
-        }
+        destroyProgramFrame(frame_);
     }
 
     JOX::JOXSA* makeFrame(JOX::Flavour flavour)
     {
-        JOX::RuntimeOptions options;
-        options.mode = JOX::RuntimeOptions::Mode::Direct;
-        options.scenarioText = scenario;
-        EXPECT_TRUE(JOX::VexoContextExt::configure(options));
-        JOX::FrameEnvironment environment;
-        environment.flavour = flavour;
-        environment.screenHeight = 1024;
-        environment.timerMs = 50;
-        environment.updateOptions = [] {
-            JOX::UpdateCheckOptions o = JOX::UpdateCheckOptions::fromSettings();
-            o.site.clear(); // no network
-            return o;
-        };
-        const JOX::StartChoice choice = JOX::chooseStart({}, flavour == JOX::Flavour::Host, "19.0.5973");
-        frame_ = new JOX::JOXSA(wxString::FromUTF8(choice.title), 0, 0, {}, environment);
-        frame_->SetPosition(wxPoint(0, 0));
-        frame_->Show();
+        frame_ = makeProgramFrame(flavour);
         return frame_;
     }
 
@@ -99,6 +59,38 @@ protected:
             },
             std::chrono::seconds(30));
         return shown ? view : nullptr;
+    }
+
+    /// The screen point `at` gives for the starter window once the window
+    /// covers its panel exactly and is the one a click at that point
+    /// reaches: the window is laid over the panel, resized and raised after
+    /// it is mapped, and other views' windows are made beside it. Nullopt
+    /// when that never happens.
+    std::optional<wxPoint> pointOnSettledWindow(StarterView& view,
+                                                const std::function<wxPoint(const XWindowState&)>& at)
+    {
+        const auto hwnd = reinterpret_cast<unsigned long>(view.getHWND());
+        wxWindow* panel = frame_->starterHost();
+        std::optional<wxPoint> point;
+        XWindowState last;
+        const bool settled = pumpUntil(
+            [&] {
+                last = xWindowState(hwnd);
+                const wxPoint place = panel->GetScreenPosition();
+                const wxSize size = panel->GetClientSize();
+                if (last.x != place.x || last.y != place.y || last.width != size.x || last.height != size.y)
+                    return false;
+                const wxPoint p = at(last);
+                if (xTopWindowAt(p.x, p.y) != hwnd)
+                    return false;
+                point = p;
+                return true;
+            },
+            std::chrono::seconds(30));
+        EXPECT_TRUE(settled) << "window " << last.width << "x" << last.height << " at " << last.x << "," << last.y
+                             << ", panel " << panel->GetClientSize().x << "x" << panel->GetClientSize().y << " at "
+                             << panel->GetScreenPosition().x << "," << panel->GetScreenPosition().y;
+        return settled ? point : std::nullopt;
     }
 
     /// The window's own value of a root property, once it equals `expected`.
@@ -151,20 +143,28 @@ TEST_F(StarterInFrame, ClickOnTheSettingsCardOpensTheSettingsPage)
     makeFrame(JOX::Flavour::Manager);
     StarterView* view = shownStarter();
     ASSERT_NE(view, nullptr);
-    // Let the window draw its first frame at its final size before clicking.
-    pumpFor(std::chrono::milliseconds(800));
-    const XWindowState window = xWindowState(reinterpret_cast<unsigned long>(view->getHWND()));
+    ASSERT_TRUE(windowShows(*view, "active-view", slint::Json("applications")));
     // The SETTINGS card: third column, first row of the applications page,
     // right of the 264 px navigation and below the 48 px header.
-    const double cardWidth = (window.width - 264 - 104) / 3.0;
-    const double cardHeight = (window.height - 48 - 202) / 3.0;
-    ASSERT_GT(cardHeight, 20.0) << "window " << window.width << "x" << window.height;
-    const int x = window.x + 264 + static_cast<int>(32 + 2 * (cardWidth + 20) + cardWidth / 2);
-    const int y = window.y + 48 + static_cast<int>(130 + cardHeight / 2);
-    heldClick(x, y);
-    EXPECT_TRUE(pumpUntil([&] { return frame_->settingsPage() != nullptr && frame_->settingsPage()->IsShown(); },
-                          std::chrono::seconds(20)))
-        << "clicked at " << x << "," << y;
+    double cardHeight = 0;
+    const auto card = pointOnSettledWindow(*view, [&](const XWindowState& window) {
+        const double cardWidth = (window.width - 264 - 104) / 3.0;
+        cardHeight = (window.height - 48 - 202) / 3.0;
+        return wxPoint(window.x + 264 + static_cast<int>(32 + 2 * (cardWidth + 20) + cardWidth / 2),
+                       window.y + 48 + static_cast<int>(130 + cardHeight / 2));
+    });
+    ASSERT_TRUE(card.has_value());
+    ASSERT_GT(cardHeight, 20.0);
+    // A press can reach the interpreter before its fresh window takes input
+    // (seen under load); the card is then pressed again, as a user would.
+    const auto settingsShown = [&] { return frame_->settingsPage() != nullptr && frame_->settingsPage()->IsShown(); };
+    for (int press = 0; press < 5 && !settingsShown(); ++press) {
+        heldClick(card->x, card->y);
+        pumpUntil(settingsShown, std::chrono::seconds(4));
+    }
+    EXPECT_TRUE(settingsShown())
+        << "clicked at " << card->x << "," << card->y << "; the window shows "
+        << view->root()->fetch("active-view").dump();
 }
 
 TEST_F(StarterInFrame, HostOpensOnWorkspaceSetupInHostModeAndCloseEndsIt)

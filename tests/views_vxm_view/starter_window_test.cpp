@@ -9,6 +9,7 @@
 #include <frame_view/window_adapter.h>
 
 #include <test_support_slint/slint_contract.h>
+#include <test_support_slint/builtin_loop.h>
 #include <test_support_slint/slint_screen.h>
 
 #include <gtest/gtest.h>
@@ -23,20 +24,7 @@ using JOX::views::StarterApp;
 using JOX::views::WorkspaceSetup;
 
 // The program's UI loop as the tests run it: the built-in loop.
-class BuiltinLoop final : public JOX::IJOXEventLoop {
-public:
-    bool watchFd(int fd, std::function<void()> onReadable) override
-    {
-        watches_[fd] = slint::platform::watch_with_builtin_loop(fd, std::move(onReadable));
-        return true;
-    }
-    void unwatchFd(int fd) override { watches_.erase(fd); }
-    std::uintptr_t startTimer(std::uint32_t, std::function<void()>) override { return 0; }
-    void stopTimer(std::uintptr_t) override {}
-
-private:
-    std::map<int, slint::Subscription> watches_;
-};
+using vexo::test::BuiltinLoop;
 
 class StarterWindowTest : public ::testing::Test {
 protected:

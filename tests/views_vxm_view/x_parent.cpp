@@ -56,4 +56,29 @@ XWindowState xWindowState(unsigned long window)
     return state;
 }
 
+unsigned long xTopWindowAt(int x, int y)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr)
+        return 0;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    unsigned long found = 0;
+    // Children come bottom first: the last viewable one holding the point
+    // is the one a click there reaches.
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) != 0) {
+        for (unsigned int i = count; i-- > 0 && found == 0;) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(d, children[i], &a) != 0 && a.map_state == IsViewable && x >= a.x &&
+                y >= a.y && x < a.x + a.width && y < a.y + a.height)
+                found = children[i];
+        }
+        XFree(children);
+    }
+    XCloseDisplay(d);
+    return found;
+}
+
 } // namespace vexo::test

@@ -87,10 +87,15 @@ void MyWindowAdapter::resize(std::uint32_t width, std::uint32_t height)
 void MyWindowAdapter::requestRedraw(bool immediate)
 {
     if (redrawPending_ || secondRedraw_ || immediate) {
-        // The process repaints on its own; counting stands for invalidating.
+        // The process repaints its own changes; counting stands for
+        // invalidating. Only an immediate paint goes to it: a frame it drew
+        // before its window was mapped is lost and nothing else redraws it.
         ++invalidations_;
-        if (immediate)
+        if (immediate) {
             ++immediatePaints_;
+            if (slint::Window* bound = window())
+                bound->request_redraw();
+        }
         redrawPending_ = false;
         return;
     }

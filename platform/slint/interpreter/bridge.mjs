@@ -7,8 +7,8 @@
 //      set-global {global, name, value, struct?}, model {name, rows, struct?, global?},
 //      row-set {name, index, value, global?}, row-insert {name, index, rows, global?},
 //      row-remove {name, index, count, global?}, geometry {x, y, width, height},
-//      show, hide, get {id, name, global?} (name "@window": the window's
-//      position and sizes), invoke {id, name, args, global?}, sync {id}, quit.
+//      show, hide, redraw, get {id, name, global?} (name "@window": the
+//      window's position, sizes and the redraws asked for), invoke {id, name, args, global?}, sync {id}, quit.
 // Out: ready {root, pid, properties, callbacks, globals, structs},
 //      changed {name, global?, value}, callback {name, global?, args},
 //      value {id, value}, synced {id}, error {message, op?, id?}.
@@ -249,7 +249,34 @@ function windowState() {
     logicalWidth: logical.width,
     logicalHeight: logical.height,
     visible: window.visible,
+    redraws: redrawsAsked,
   };
+}
+
+// The size the parent asked for last. A size set before the window's first
+// frame is laid out against the preferred size the native window was created
+// with (everything drawn shifted by the difference), and a frame drawn before
+// the window is mapped is lost without a later one. The process sees no map
+// event, so for a while after show it keeps the asked size and repaints.
+let asked = null;
+let redrawsAsked = 0;
+const settleMs = 3000;
+let settleUntil = 0;
+
+function repaint() {
+  const window = instance.window();
+  if (asked !== null) {
+    const size = window.physicalSize;
+    if (size.width !== asked.width || size.height !== asked.height)
+      window.physicalSize = { width: asked.width, height: asked.height };
+  }
+  window.requestRedraw();
+}
+
+function settle() {
+  if (instance === null || settleUntil === 0) return;
+  if (Date.now() > settleUntil) settleUntil = 0;
+  repaint();
 }
 
 const handlers = {
@@ -281,10 +308,23 @@ const handlers = {
   },
   geometry: (c) => {
     const window = instance.window();
-    window.physicalPosition = { x: Math.round(c.x), y: Math.round(c.y) };
-    window.physicalSize = { width: Math.max(1, Math.round(c.width)), height: Math.max(1, Math.round(c.height)) };
+    asked = {
+      x: Math.round(c.x),
+      y: Math.round(c.y),
+      width: Math.max(1, Math.round(c.width)),
+      height: Math.max(1, Math.round(c.height)),
+    };
+    window.physicalPosition = { x: asked.x, y: asked.y };
+    window.physicalSize = { width: asked.width, height: asked.height };
   },
-  show: () => instance.window().show(),
+  show: () => {
+    instance.window().show();
+    settleUntil = Date.now() + settleMs;
+  },
+  redraw: () => {
+    ++redrawsAsked;
+    repaint();
+  },
   hide: () => instance.window().hide(),
   get: (c) => {
     flushChanges();
@@ -382,6 +422,7 @@ process.stdin.on("data", onInput);
 process.stdin.on("end", finish);
 process.stdout.on("error", () => process.exit(0));
 timer = setInterval(() => {
+  settle();
   napi.processEvents();
   flushChanges();
 }, tickMs);

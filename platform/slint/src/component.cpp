@@ -97,6 +97,12 @@ void Window::set_screen_geometry(PhysicalRect rect)
     owner_.sendGeometry();
 }
 
+void Window::request_redraw()
+{
+    if (visible_)
+        owner_.sendRedraw();
+}
+
 // ---- ComponentBase ---------------------------------------------------------
 
 ComponentBase::ComponentBase(ComponentDefinition definition)
@@ -353,6 +359,12 @@ void ComponentBase::sendVisibility()
 {
     if (bridge_ && bridge_->running())
         bridge_->send(Json::object({{"op", window_.visible_ ? "show" : "hide"}}));
+}
+
+void ComponentBase::sendRedraw()
+{
+    if (bridge_ && bridge_->running())
+        bridge_->send(Json::object({{"op", "redraw"}}));
 }
 
 unsigned ComponentBase::modelRevision(std::string_view name, std::string_view global) const

@@ -1,7 +1,6 @@
 #include <products_crestor/crestor_parameter_table.h>
 #include <products_crestor/plugin_init.h>
 
-#include <core/file/boot_log.h>
 #include <core/logger/log.h>
 #include <core/logger/log_sinks.h>
 #include <core/logger/logger_jox.h>
@@ -10,6 +9,7 @@
 
 #include <plugin_controller/default_plugin_menu.h>
 #include <plugin_editor/own_host.h>
+#include <plugin_editor/window_platform.h>
 #include <plugin_link/connect_plugin_master.h>
 #include <plugin_link/connect_plugin_servant.h>
 #include <plugin_link/preset_holder.h>
@@ -66,21 +66,6 @@ std::map<int, GuiLayoutDefaults> guiSizeTable()
 /// The layout the product registers (stereo single); names the editor
 /// preferences its prototype reads.
 constexpr std::int32_t RegisteredLayout = 2;
-
-/// Starts the window platform. On Linux it needs an X display, which a
-/// headless scanner or render process lacks: the plug-in then still loads
-/// and processes, only its editor cannot open.
-void startWindowPlatform()
-{
-    appendBootLog("[BOOT] AppView::initializeSlint...");
-    try {
-        AppView::initializeSlint();
-    } catch (const std::runtime_error& e) {
-        appendBootLog((std::string("[BOOT] AppView::initializeSlint failed: ") + e.what()).c_str());
-        return;
-    }
-    appendBootLog("[BOOT] AppView::initializeSlint OK");
-}
 
 void registerBeans(std::unique_ptr<ConfigParamContainer> prototype, std::unique_ptr<ConstantParamContainer> constants)
 {

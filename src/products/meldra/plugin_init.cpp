@@ -5,7 +5,6 @@
 #include <products_meldra/plugin_init.h>
 #include <products_meldra/slint_initializer.h>
 
-#include <core/file/boot_log.h>
 #include <core/logger/log.h>
 #include <core/logger/log_sinks.h>
 #include <core/logger/logger_jox.h>
@@ -15,6 +14,7 @@
 #include <plugin_controller/default_plugin_menu.h>
 #include <plugin_editor/default_slint_gui.h>
 #include <plugin_editor/own_host.h>
+#include <plugin_editor/window_platform.h>
 #include <plugin_link/connect_plugin_master.h>
 #include <plugin_link/connect_plugin_servant.h>
 #include <plugin_link/preset_holder.h>
@@ -54,21 +54,6 @@ void declareProductTable(IParamContainer& container)
 std::map<int, GuiLayoutDefaults> guiSizeTable()
 {
     return {{ConfigParamContainer::StandardLayout, {1247, 684, 1247, 684, 1.0}}};
-}
-
-/// Starts the window platform. On Linux it needs an X display, which a
-/// headless scanner or render process lacks: the plug-in then still loads
-/// and processes, only its editor cannot open.
-void startWindowPlatform()
-{
-    appendBootLog("[BOOT] AppView::initializeSlint...");
-    try {
-        AppView::initializeSlint();
-    } catch (const std::runtime_error& e) {
-        appendBootLog((std::string("[BOOT] AppView::initializeSlint failed: ") + e.what()).c_str());
-        return;
-    }
-    appendBootLog("[BOOT] AppView::initializeSlint OK");
 }
 
 void startRuntime()

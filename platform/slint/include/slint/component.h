@@ -58,6 +58,9 @@ public:
     /// From the adapter: where the window lies on the screen, in physical
     /// pixels.
     void set_screen_geometry(PhysicalRect rect);
+    /// From the adapter: paint the window again now (the process cannot
+    /// tell when its first frame was lost).
+    void request_redraw();
 
 private:
     friend class ComponentBase;
@@ -165,6 +168,7 @@ private:
     void sendValue(const std::string& name, const std::string& global, const Value& value);
     void sendGeometry();
     void sendVisibility();
+    void sendRedraw();
     void restart(float scale);
 
     ComponentDefinition definition_;

@@ -3,7 +3,6 @@
 #include "diagnostics_sequence_p.h"
 #include "native_window_p.h"
 #include <manager_ui/manage_page.h>
-#include "placeholders/tools_p.h"
 
 #include <manager_ui/plugin_selector.h>
 

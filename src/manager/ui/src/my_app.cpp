@@ -1,7 +1,6 @@
 #include <manager_ui/my_app.h>
 
 #include <manager_ui/manage_page.h>
-#include "placeholders/tools_p.h"
 
 #include <bridge/ui_loop_timers.h>
 #include <frame_view/app_view.h>
