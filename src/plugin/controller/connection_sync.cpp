@@ -134,7 +134,11 @@ void DefaultPluginController::onConnectionActive(const ConnectionStatusChange& c
     } else {
         syncOnConnect(change);
         resendRefusedParams(change.master);
-        writeHeldValues(change.master, _masterEntry.isMemorySync());
+        // A two-unit instance's status handling writes the channel's current
+        // list right after this (the link entry's activation), which covers
+        // what is held.
+        const bool listFollows = _pluginType == PluginType::Stereo && !_multichannel;
+        writeHeldValues(change.master, _masterEntry.isMemorySync() || listFollows);
     }
     replayUnitParamStates(change.master, change.channel);
     if (isTwoUnitStereo())
