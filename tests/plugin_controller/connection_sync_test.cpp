@@ -315,6 +315,31 @@ TEST_F(ConnectionSyncTest, EachChannelOfARestoredStereoStateGoesToItsOwnUnit)
     EXPECT_EQ(listWrites(masters, 1)[0].at(1), 48);
 }
 
+TEST_F(ConnectionSyncTest, ARestoredStateOfAMultichannelUnitGoesToEachOfItsChannelsOnce)
+{
+    ProductOptions options;
+    options.multichannelUnit = true;
+    start(JOX::PluginType::Multichannel, options, false);
+    host->_notifyManager = &notify;
+    host->bulkWrites = true;
+    master(0).refusesWhileDown = true;
+    host->getParamContainer()->setParameterValue(2001, 1.0); // channel 1's parameter 1
+    restoreWholeState(*host, 0.25, 0.75);
+
+    (void)report(0);
+    Strings masters = product->masters.take();
+    std::map<std::string, int> firstValues; // "<vid>" -> unit value of parameter 1
+    for (const std::string& line : masters)
+        if (line.rfind("master 0: change ", 0) == 0)
+            firstValues[line.substr(17, line.find(' ', 17) - 17)] = listWrites({line})[0].at(1);
+    EXPECT_EQ(firstValues, (std::map<std::string, int>{{"0", 12}, {"1", 48}}))
+        << "one write per channel, at its address: " << testing::PrintToString(masters);
+
+    (void)report(4);
+    (void)report(0);
+    EXPECT_TRUE(listWrites(product->masters.take()).empty()) << "once";
+}
+
 TEST_F(ConnectionSyncTest, OnlyAStatusParameterOfAChannelWithAMasterIsHandled)
 {
     start(JOX::PluginType::Mono);
