@@ -10,6 +10,7 @@
 #include <manager_ui/event_ids.h>
 #include <manager_ui/joxsa.h>
 #include <bridge/starter_bridge.h>
+#include <bridge/ui_loop_timers.h>
 
 #include <core/core_startup.h>
 
@@ -34,6 +35,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,8 @@ int firstPaintChild(const std::string& kind, int argc, char** argv)
     if (!wxEntryStart(argc, argv))
         return 1;
     wxInitAllImageHandlers();
+    // The shared timer service ticks in the wx loop, as in the program.
+    JOX::UiLoopTimers uiTimers;
     if (manager) {
         JOX::RuntimeOptions options;
         options.mode = JOX::RuntimeOptions::Mode::Direct;
@@ -318,6 +322,9 @@ int main(int argc, char** argv)
     if (!wxEntryStart(argc, argv))
         return 1;
     wxInitAllImageHandlers();
+    // The shared timer service ticks in the wx loop, as in the program:
+    // otherwise the pages' refresh timers run on a thread of their own.
+    auto uiTimers = std::make_unique<JOX::UiLoopTimers>();
     JOX::RuntimeOptions options;
     options.mode = JOX::RuntimeOptions::Mode::Direct;
     if (!JOX::VexoContextExt::configure(options))
@@ -333,6 +340,7 @@ int main(int argc, char** argv)
     printRatio("Idle CPU after the configuration page", "ms/s",
                reporter.medianOf("IdleCpu/ManagerAfterTheConfigurationPage"), reporter.medianOf("IdleCpu/MinimalProgram"),
                "minimal wx program");
+    uiTimers.reset();
     wxEntryCleanup();
     return 0;
 }

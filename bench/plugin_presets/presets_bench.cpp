@@ -2,8 +2,9 @@
 // every project save) into a reused vector and into a host's fixed chunk
 // buffer, loading it (on every project open) and the size query that a fixed
 // chunk buffer asks before a save. Argument: config banks. Each reports the
-// chunk bytes per second and the allocations per operation; saves are counted
-// after one warm-up save, as a host saves again and again.
+// chunk bytes per second and the allocations per operation; saves and loads
+// are counted after one warm-up of each, as a host saves and restores again
+// and again.
 #include <bench_support/allocation_counter.h>
 #include <plugin_model/param_container.h>
 #include <plugin_presets/memory_preset_manager.h>
@@ -86,6 +87,8 @@ void BM_LoadChunk(benchmark::State& state)
     if (!manager.saveTo(source.get(), chunk))
         state.SkipWithError("save failed");
     const auto target = sixteenChannelUnit(static_cast<std::uint32_t>(state.range(0)));
+    if (!manager.loadFrom(target.get(), chunk))
+        state.SkipWithError("load failed");
     const std::size_t before = vexo::bench::allocationCount();
     for (auto _ : state) {
         if (!manager.loadFrom(target.get(), chunk))

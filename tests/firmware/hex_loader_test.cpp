@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,54 @@ INSTANTIATE_TEST_SUITE_P(
                     0x60},
         AddressCase{"NothingAfterEndRead", hexLine(0, 0, {0xA5, 0x5A}) + "\n" + eof + "garbage", 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+/// A record of 21 data bytes (two runs of eight and a rest) at 0x10, every
+/// byte value distinct and digits of both cases.
+std::string longRecordLine(const std::vector<std::uint8_t>& data)
+{
+    std::string line = hexLine(0, 0x10, data);
+    for (std::size_t i = 9; i < line.size(); i += 3)
+        line[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(line[i])));
+    return line;
+}
+
+std::vector<std::uint8_t> longRecordData()
+{
+    std::vector<std::uint8_t> data;
+    for (unsigned i = 0; i < 21; ++i)
+        data.push_back(static_cast<std::uint8_t>(i * 0x4D + 0x0F));
+    return data;
+}
+
+TEST(HexLoad, LongRecordsOfEitherCaseLoadEveryByte)
+{
+    const std::vector<std::uint8_t> data = longRecordData();
+    DFUBufferWriter image;
+    ASSERT_TRUE(image.init(0x40, 16));
+    ASSERT_TRUE(image.loadHexText(longRecordLine(data) + "\n" + eof, 0, false)) << longRecordLine(data);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        EXPECT_EQ(image.cell(0x10 + i), data[i]) << "byte " << i;
+    EXPECT_EQ(image.cell(0x10 + data.size()), DFUBufferWriter::EmptyCell);
+}
+
+// Every character next to the digit ranges, at the start, the end and the
+// middle of each run of eight data bytes and in the rest, makes the line
+// unreadable.
+TEST(HexLoad, ANonDigitAnywhereInALongRecordIsRefused)
+{
+    const std::string good = longRecordLine(longRecordData());
+    const std::size_t dataStart = 9;
+    const std::size_t positions[] = {0, 1, 7, 15, 16, 24, 31, 32, 33, 41};
+    for (const char bad : {'/', ':', '@', 'G', '`', 'g', ' ', '\0', static_cast<char>(0xB0), static_cast<char>(0xC1)})
+        for (const std::size_t position : positions) {
+            std::string line = good;
+            line[dataStart + position] = bad;
+            DFUBufferWriter image;
+            ASSERT_TRUE(image.init(0x40, 16));
+            EXPECT_FALSE(image.loadHexText(line + "\n" + eof, 0, false))
+                << "character " << int{static_cast<unsigned char>(bad)} << " at data position " << position;
+        }
+}
 
 TEST(HexLoad, LoadedFfIsToldApartFromEmptyCell)
 {

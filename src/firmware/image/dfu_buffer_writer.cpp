@@ -452,7 +452,11 @@ bool parseRecord(std::string_view text, std::size_t& position, DFUHexRecord& rec
     // One test for the whole record: -1 (a non-digit) sets the sign bit.
     int invalid = 0;
     unsigned total = static_cast<unsigned>(length + addressHigh + addressLow + type);
-    for (int i = 0; i < length; ++i, p += 2) {
+    int i = 0;
+    for (; i + 8 <= length; i += 8, p += 16)
+        if (!detail::decodeSixteenHexDigits(p, &record.data[static_cast<std::size_t>(i)], total))
+            return false;
+    for (; i < length; ++i, p += 2) {
         const int value = detail::hexPair(p);
         invalid |= value;
         total += static_cast<unsigned>(value);

@@ -4,7 +4,9 @@
 // character of large files.
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace JOX::detail {
 
@@ -53,6 +55,39 @@ inline int hexPair(const char* text)
 {
     return hexPairValues[(static_cast<unsigned>(static_cast<unsigned char>(text[0])) << 8) |
                          static_cast<unsigned char>(text[1])];
+}
+
+/// Sixteen hexadecimal digits at `text` (upper or lower case) as eight bytes
+/// at `out`, and the sum of those bytes added to `sum`; false (with `out`
+/// and `sum` unspecified) when any of them is not a digit. Sixteen
+/// characters at once in the compiler's vector types (one SSE2 register on
+/// x86-64): a record's data field is most of a HEX file.
+inline bool decodeSixteenHexDigits(const char* text, std::uint8_t* out, unsigned& sum)
+{
+    using Chars = std::uint8_t __attribute__((vector_size(16)));
+    using Pairs = std::uint16_t __attribute__((vector_size(16)));
+    using Bytes = std::uint8_t __attribute__((vector_size(8)));
+    using Halves = std::uint64_t __attribute__((vector_size(16)));
+    static_assert(std::endian::native == std::endian::little);
+    Chars c;
+    std::memcpy(&c, text, sizeof c);
+    const Chars digit = c - '0';
+    const Chars letter = (c | 0x20) - 'a'; // either case
+    const auto isDigit = (Chars)(digit < 10);
+    const auto isLetter = (Chars)(letter < 6);
+    const auto invalid = (Halves)(~(isDigit | isLetter));
+    if ((invalid[0] | invalid[1]) != 0)
+        return false;
+    const Chars nibbles = (isDigit & digit) | (isLetter & (letter + 10));
+    // Each pair of characters in one 16-bit lane, the first (high) digit in
+    // its low byte.
+    const auto pairs = (Pairs)nibbles;
+    const Pairs values = ((pairs & 0x0F) << 4) | (pairs >> 8);
+    const Bytes bytes = __builtin_convertvector(values, Bytes);
+    std::memcpy(out, &bytes, sizeof bytes);
+    sum += static_cast<unsigned>(values[0] + values[1] + values[2] + values[3] + values[4] + values[5] + values[6] +
+                                 values[7]);
+    return true;
 }
 
 } // namespace JOX::detail

@@ -11,6 +11,8 @@
 #include <plugin_model/param_converter.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -82,8 +84,7 @@ void ChunkWriter::gatherParameters(IParamContainer& container)
         banked_.push_back(p);
         bankedIds_.push_back(id);
     }
-    allWholeOnSameScale_ = std::all_of(banked_.begin(), banked_.end(),
-                                       [](const BankedParameter& p) { return p.wholeOnSameScale; });
+    gatherWholeColumns();
     gathered_ = revision;
 }
 
@@ -137,37 +138,141 @@ inline ChunkWriter::Stored ChunkWriter::storedWholeValue(const BankedParameter& 
     return {plain, static_cast<bool>((plain != p.defaultPlain) & (unit != p.defaultUnit))};
 }
 
-template <bool Keep, bool AllWhole>
+namespace {
+
+// Four parameters at a time in the compiler's vector types (a cast between
+// two of them of the same size keeps the bits): one source gives
+// a 256-bit loop on processors with AVX2 and two 128-bit halves (SSE2, every
+// x86-64) elsewhere. A save walks every value of every bank here, thousands
+// per table.
+using Lanes = double __attribute__((vector_size(32)));
+using LaneBits = std::int64_t __attribute__((vector_size(32)));
+using LaneInts = std::int32_t __attribute__((vector_size(16)));
+using LaneOctets = std::uint8_t __attribute__((vector_size(32)));
+
+// Below this the sum rounded half away from zero truncates into an int32, so
+// the whole number and its clamped unit value come from one conversion.
+constexpr double Int32WholeLimit = 2147483647.0;
+
+// Each lane's eight bytes in the other order (the chunk is big-endian).
+constexpr LaneOctets ByteSwapOrder = {7,  6,  5,  4,  3,  2,  1,  0,  15, 14, 13, 12, 11, 10, 9,  8,
+                                      23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24};
+
+template <class Vector, class T>
+Vector loadLanes(const T* from)
+{
+    Vector v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+/// `storedWholeValue` of `count` values (a multiple of `WholeLaneCount`) by
+/// the columns: the plain value's bytes as the chunk holds them into
+/// `plains`, and into `states` bit 0 when it differs from its default, bit 1
+/// when the lane must take the scalar way instead (a column without the
+/// inline conversion, a value too large or no number).
+__attribute__((target_clones("avx2", "default"))) void
+convertWholeLanes(const double* min, const double* span, const double* defaultPlain, const std::int32_t* defaultUnit,
+                  const double* values, std::size_t count, std::uint64_t* plains, std::int64_t* states)
+{
+    const LaneBits signBit = LaneBits{} + std::numeric_limits<std::int64_t>::min();
+    const LaneBits half = LaneBits{} + std::bit_cast<std::int64_t>(0.5);
+    for (std::size_t k = 0; k < count; k += 4) {
+        const Lanes x = loadLanes<Lanes>(min + k) + loadLanes<Lanes>(span + k) * loadLanes<Lanes>(values + k);
+        const auto bits = (LaneBits)(x);
+        const auto magnitude = (Lanes)(bits & ~signBit);
+        const LaneBits inline_ = magnitude < Int32WholeLimit;
+        // x + copysign(0.5, x), zero in the lanes that go the scalar way so
+        // that the conversion below only sees numbers it can hold.
+        const LaneBits roundedBits = (bits & signBit) | half;
+        const Lanes sum = x + (Lanes)(roundedBits);
+        const LaneBits sumBits = inline_ & (LaneBits)(sum);
+        const LaneInts whole = __builtin_convertvector((Lanes)(sumBits), LaneInts);
+        const Lanes wholeValue = __builtin_convertvector(whole, Lanes);
+        // A zero keeps its own sign, as in the scalar way.
+        const LaneBits zero = x == 0.0;
+        const LaneBits plainBits = (zero & bits) | (~zero & (LaneBits)(wholeValue));
+        const auto plain = (Lanes)(plainBits);
+        const LaneBits plainDiffers = plain != loadLanes<Lanes>(defaultPlain + k);
+        const LaneBits unitDiffers =
+            __builtin_convertvector((whole & 0xFFFF) != loadLanes<LaneInts>(defaultUnit + k), LaneBits);
+        const LaneBits state = (plainDiffers & unitDiffers & 1) | (~inline_ & 2);
+        static_assert(std::endian::native == std::endian::little);
+        const LaneOctets swapped = __builtin_shuffle((LaneOctets)(plain), ByteSwapOrder);
+        std::memcpy(plains + k, &swapped, sizeof swapped);
+        std::memcpy(states + k, &state, sizeof state);
+    }
+}
+
+constexpr std::int64_t DiffersState = 1;
+constexpr std::int64_t ScalarState = 2;
+
+} // namespace
+
+void ChunkWriter::gatherWholeColumns()
+{
+    const std::size_t padded = (banked_.size() + WholeLaneCount - 1) / WholeLaneCount * WholeLaneCount;
+    WholeColumns& c = wholeColumns_;
+    // Padding lanes convert a zero and are never read.
+    c.min.assign(padded, 0.0);
+    c.span.assign(padded, 0.0);
+    c.defaultPlain.assign(padded, 0.0);
+    c.defaultUnit.assign(padded, 0);
+    c.idWords.assign(padded, 0);
+    c.plains.assign(padded, 0);
+    c.states.assign(padded, 0);
+    for (std::size_t k = 0; k < banked_.size(); ++k) {
+        const BankedParameter& p = banked_[k];
+        // No number: a parameter without the inline conversion always takes
+        // the scalar way.
+        c.min[k] = p.wholeOnSameScale ? p.traits.min : std::numeric_limits<double>::quiet_NaN();
+        c.span[k] = p.span;
+        c.defaultPlain[k] = p.defaultPlain;
+        c.defaultUnit[k] = p.defaultUnit;
+        std::uint8_t bytes[4];
+        encodeU32(bytes, p.id);
+        std::memcpy(&c.idWords[k], bytes, sizeof bytes);
+    }
+}
+
+template <bool Keep>
 std::size_t ChunkWriter::collectTable(std::span<const double> values, std::size_t kept)
 {
+    WholeColumns& c = wholeColumns_;
+    convertWholeLanes(c.min.data(), c.span.data(), c.defaultPlain.data(), c.defaultUnit.data(), values.data(),
+                      c.min.size(), c.plains.data(), c.states.data());
     // Every entry is written at the next free place and counted only when it
-    // differs: room for all of them was made before.
-    // Encoded here as the chunk holds them: the writer then copies each
-    // table whole.
+    // differs: room for all of them was made before. Encoded here as the
+    // chunk holds them: the writer then copies each table whole.
     std::uint8_t* const bytes = tableBytes_.data();
-    const BankedParameter* const banked = banked_.data();
+    const std::uint64_t* const plains = c.plains.data();
+    const std::int64_t* const states = c.states.data();
+    const std::uint32_t* const idWords = c.idWords.data();
     const std::size_t count = banked_.size();
     for (std::size_t k = 0; k < count; ++k) {
-        const BankedParameter& p = banked[k];
-        const Stored s =
-            AllWhole || p.wholeOnSameScale ? storedWholeValue(p, values[k]) : storedValue(p, values[k]);
+        std::uint64_t plain = plains[k];
+        std::size_t differs = static_cast<std::size_t>(states[k] & DiffersState);
+        if (states[k] & ScalarState) [[unlikely]] {
+            const BankedParameter& p = banked_[k];
+            const Stored s = p.wholeOnSameScale ? storedWholeValue(p, values[k]) : storedValue(p, values[k]);
+            std::uint8_t encoded[8];
+            encodeF64(encoded, s.value);
+            std::memcpy(&plain, encoded, sizeof plain);
+            differs = s.differs ? 1 : 0;
+        }
         if constexpr (Keep) {
             std::uint8_t* const entry = bytes + kept * ValueEntrySize;
-            encodeU32(entry, p.id);
-            encodeF64(entry + 4, s.value);
+            std::memcpy(entry, &idWords[k], 4);
+            std::memcpy(entry + 4, &plain, 8);
         }
-        kept += s.differs ? 1 : 0;
+        kept += differs;
     }
     return kept;
 }
 
 std::size_t ChunkWriter::collectTable(std::span<const double> values, std::size_t kept, bool keep)
 {
-    // The common table, of parameters that all take the inline way, without
-    // a choice per value.
-    if (allWholeOnSameScale_)
-        return keep ? collectTable<true, true>(values, kept) : collectTable<false, true>(values, kept);
-    return keep ? collectTable<true, false>(values, kept) : collectTable<false, false>(values, kept);
+    return keep ? collectTable<true>(values, kept) : collectTable<false>(values, kept);
 }
 
 void ChunkWriter::collectBankData(IParamContainer& container, bool keep)
@@ -176,7 +281,8 @@ void ChunkWriter::collectBankData(IParamContainer& container, bool keep)
     configCount_ = container.getConfigCount();
     tableEnds_.clear();
     driven_.clear();
-    values_.resize(std::max(banked_.size(), ids_.size()));
+    // The vector conversion reads whole lanes past the last banked value.
+    values_.resize(std::max(wholeColumns_.min.size(), ids_.size()));
     const std::span<double> values(values_.data(), banked_.size());
     if (keep) {
         const std::size_t most = std::size_t{bankCount_} * configCount_ * banked_.size();

@@ -72,7 +72,7 @@ private:
     /// The table of one bank and configuration from its banked values
     /// (ordered as `banked_`), kept after the `kept` entries so far (only
     /// counted without `Keep`); answers the new count.
-    template <bool Keep, bool AllWhole>
+    template <bool Keep>
     std::size_t collectTable(std::span<const double> values, std::size_t kept);
     /// `collectTable` of the instance that fits `keep` and the parameters.
     std::size_t collectTable(std::span<const double> values, std::size_t kept, bool keep);
@@ -99,8 +99,22 @@ private:
     std::vector<std::uint32_t> bankedIds_;
     /// Positions in `banked_` of the parameters that drive a mapper.
     std::vector<std::size_t> triggering_;
-    /// Every banked parameter has `wholeOnSameScale`: tables take one way.
-    bool allWholeOnSameScale_ = false;
+    /// The banked parameters' numbers side by side, in the order of
+    /// `banked_`, padded to whole lanes: what the vector conversion of a
+    /// table reads, and what it gives.
+    struct WholeColumns {
+        std::vector<double> min; ///< no number for a parameter that takes the scalar way
+        std::vector<double> span;
+        std::vector<double> defaultPlain;
+        std::vector<std::int32_t> defaultUnit;
+        std::vector<std::uint32_t> idWords; ///< the id as the chunk holds it
+        std::vector<std::uint64_t> plains; ///< as the chunk holds them
+        std::vector<std::int64_t> states;
+    };
+    static constexpr std::size_t WholeLaneCount = 4;
+    /// Fills `wholeColumns_` from `banked_`.
+    void gatherWholeColumns();
+    WholeColumns wholeColumns_;
     std::vector<std::uint32_t> driven_;
     std::vector<std::uint32_t> excluded_;
     std::vector<double> values_;

@@ -1,4 +1,5 @@
 #include <manager_ui/joxsa.h>
+#include <manager_ui/page_panel.h>
 
 #include "diagnostics_sequence_p.h"
 #include "native_window_p.h"
@@ -216,7 +217,7 @@ void JOXSA::buildPages(const std::string& projectPath)
 
 wxPanel* JOXSA::makeContainer(wxWindow* parent)
 {
-    return new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    return new PagePanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
 }
 
 void JOXSA::buildConfigAndSettingsPages()

@@ -191,7 +191,7 @@ void showMessage(wxWindow* parent, const wxString& text, const wxString& caption
 
 JOXSASettings::JOXSASettings(IConnectionManagerExt* manager, wxWindow* parent, bool adminMode, bool hiddenAdmin,
                              SettingsServices services)
-    : wxPanel(parent, Ids::SettingsPageWindow, wxDefaultPosition, wxSize(1130, 950), wxTAB_TRAVERSAL | wxBORDER_NONE,
+    : PagePanel(parent, Ids::SettingsPageWindow, wxDefaultPosition, wxSize(1130, 950), wxTAB_TRAVERSAL | wxBORDER_NONE,
               "panel"),
       manager_(manager), services_(std::move(services)), parent_(parent), adminMode_(adminMode),
       hiddenAdmin_(hiddenAdmin)

@@ -55,7 +55,7 @@ std::int64_t steadyNanoseconds()
 } // namespace
 
 JOXSAManager::JOXSAManager(IConnectionManager* connections, wxWindow* parent)
-    : wxPanel(parent, pageId, wxDefaultPosition, wxSize(0, 0), wxWANTS_CHARS, "panel"), connections_(connections),
+    : PagePanel(parent, pageId, wxDefaultPosition, wxSize(0, 0), wxWANTS_CHARS, "panel"), connections_(connections),
       parentWindow_(parent), runLoop_(new WxRunLoop),
       embeddedFrame_(new PluginWindowFrame(runLoop_, [this](int w, int h) {
           if (pluginHost_ == nullptr)

@@ -1,6 +1,7 @@
 #pragma once
 // The settings page of the manager's main frame.
 
+#include <manager_ui/page_panel.h>
 #include <manager_ui/vexo_helper.h>
 
 #include <wx/panel.h>
@@ -37,7 +38,7 @@ class JOXCustomTextCtrl;
 /// All controls of one kind share an id (text fields 6101, check boxes
 /// 6108); the handlers tell them apart by comparing each with its stored
 /// value. UI thread only.
-class JOXSASettings : public wxPanel {
+class JOXSASettings : public PagePanel {
 public:
     /// The panel alone (id 6199, 1130 x 950 pixels); `create` builds it.
     /// `manager` is passed on to the port change; `adminMode` for -a and

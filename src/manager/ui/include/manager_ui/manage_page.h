@@ -16,6 +16,7 @@
 // changes. UI thread only, except `onPluginActivity` (any thread), which
 // only queues a call.
 
+#include <manager_ui/page_panel.h>
 #include <host/base_manage_app.h>
 #include <host/vst3_plugin_manager.h>
 
@@ -51,7 +52,7 @@ struct WindowGeometry {
     std::int32_t height = 0;
 };
 
-class JOXSAManager : public wxPanel, public BaseManageApp {
+class JOXSAManager : public PagePanel, public BaseManageApp {
 public:
     /// Window ids: the page and its timer; the frame's "back" command.
     static constexpr int pageId = 6206;

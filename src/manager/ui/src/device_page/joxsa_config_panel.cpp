@@ -83,7 +83,7 @@ JOXCustomMenuNavigationButton* bottomButton(wxWindow* bar, int id, const wxStrin
 
 JOXSAConfigPanel::JOXSAConfigPanel(wxWindow* parent, IConnectionManager* manager, bool admin, bool promptAllowed,
                                    bool hiddenAdmin)
-    : wxPanel(parent, WindowId, wxDefaultPosition, wxSize(1130, 950), wxTAB_TRAVERSAL | wxBORDER_NONE, "panel"),
+    : PagePanel(parent, WindowId, wxDefaultPosition, wxSize(1130, 950), wxTAB_TRAVERSAL | wxBORDER_NONE, "panel"),
       adminMode(admin), firmwarePromptAllowed(promptAllowed), connectionManager_(manager),
       hiddenAdminMode_(hiddenAdmin)
 {

@@ -6,6 +6,7 @@
 // leads to firmware upgrades, runs calibration sessions, and keeps itself
 // current from the connection manager's notices.
 
+#include <manager_ui/page_panel.h>
 #include <manager_core/firmware_folders.h>
 #include <manager_core/reconnection_wait.h>
 
@@ -58,7 +59,7 @@ wxDECLARE_EVENT(CUSTOM_EVENT_CONFIG_UPDATE_SOFTWARE_STATE, wxCommandEvent);
 /// Threads: everything runs on the UI thread except `update` and `onReply`
 /// (runtime thread: they only set an atomic flag) and the status worker
 /// (its own thread: reads the unit, posts events).
-class JOXSAConfigPanel : public wxPanel, public IReplyListener, public IUpdateListener {
+class JOXSAConfigPanel : public PagePanel, public IReplyListener, public IUpdateListener {
 public:
     static constexpr int WindowId = 6199;
     static constexpr int TimerId = 6105;
