@@ -5,13 +5,14 @@
 # Manrope, Inter and Noto Sans SemiCondensed; Space Grotesk, Material Symbols
 # Outlined and Marcellus come from the npm registry at pinned versions, kept
 # in build/font-cache. Our own brand font "Lorvenix Brand" (the wordmark) is
-# built by scripts/brand_font.py with Debian's fonttools. Quick when
-# everything is in place.
+# built by scripts/brand_font.py with Debian's fonttools, and the italic of
+# Space Grotesk Light, which the face does not ship, by slanting it
+# (scripts/oblique_font.py). Quick when everything is in place.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cache="$root/build/font-cache"
 out="$root/build/fonts"
-stamp="$out/.complete-2"
+stamp="$out/.complete-3"
 [[ -f "$stamp" ]] && exit 0
 
 packages=(
@@ -56,4 +57,6 @@ for f in "$noto"/NotoSans-SemiCondensed{Thin,ExtraLight,Light,Medium,SemiBold,Bo
     *) cp "$f" "$out/weights/" ;;
   esac
 done
+/usr/bin/python3 "$root/scripts/oblique_font.py" "$out/weights/SpaceGrotesk_300Light.ttf" \
+  "$out/weights/SpaceGrotesk_300LightItalic.ttf"
 touch "$stamp"

@@ -666,11 +666,11 @@ TEST(HostProgramWorkspace, OpensTheSessionOnItsCommandLineAndItsValuesReachTheUn
 {
     const std::string folder = vexo::test::dataFolder();
     const std::uint16_t port = vexo::test::freeTcpPort();
-    // The plug-ins write their whole state to a unit they pair with
-    // ("core/memory-sync"): without it a restored session's values stay in
-    // the program's plug-ins.
+    // "core/memory-sync" stays at its default (off): the plug-ins do not
+    // write their whole state on pairing, yet a restored session's values
+    // must still reach the units.
     vexo::test::writeDataFile("config/joxconfig_user.xml",
-                              "<?xml version=\"1.0\"?><jox-config><core><memory-sync>1</memory-sync></core><network>"
+                              "<?xml version=\"1.0\"?><jox-config><network>"
                               "<service-port>" + std::to_string(port) + "</service-port></network></jox-config>");
     vexo::test::writeDataFile("scenario.txt", "unit id=1000 type=1\n"
                                               "unit id=2001 type=24 parent=1000 slot=0\n"
@@ -681,7 +681,7 @@ TEST(HostProgramWorkspace, OpensTheSessionOnItsCommandLineAndItsValuesReachTheUn
     fs::copy(kCrestorBundle, folder + "vst3/" + fs::path(kCrestorBundle).filename().string(),
              fs::copy_options::recursive);
     vexo::test::writeDataFile("config/joxconfig.xml",
-                              "<jox-config><core><memory-sync>1</memory-sync></core><plugins><plugin HWType=\"24\" "
+                              "<jox-config><plugins><plugin HWType=\"24\" "
                               "HWVersion=\"1\"><vst3>vtcrestor_x64.vst3</vst3></plugin></plugins></jox-config>");
     RuntimeOptions options;
     options.mode = RuntimeOptions::Mode::Service;
@@ -704,24 +704,28 @@ TEST(HostProgramWorkspace, OpensTheSessionOnItsCommandLineAndItsValuesReachTheUn
         writer.manager.storeSessionStates(connections);
         ASSERT_TRUE(writer.session.saveSession());
     }
-    ASSERT_NE(leftHighPassOnTheUnit(connections, folder + "before.joxp"), 1.0);
+    const double inMemoryBefore = leftHighPassOnTheUnit(connections, folder + "before.joxp");
+    ASSERT_GE(inMemoryBefore, 0.0) << "a plug-in paired with the unit and read its memory";
+    ASSERT_NE(inMemoryBefore, 1.0);
+    constexpr std::uint16_t topStep = 41; // the high-pass's top on the unit
+    ASSERT_FALSE(unitHolds(kLeft, kInputHpf, topStep));
 
     {
         ProgramRun run(ProgramRun::binary("VexoHost"), {"-m", file},
                        {{"VEXO_DATA_DIR", folder}, {"VEXO_RUNTIME_MODE", "service"}}, folder);
         ASSERT_TRUE(run.started());
-        const std::string pluginLog = folder + "logs/vtCrestor_vexohost_0.log";
-        EXPECT_TRUE(pumpUntil([&] {
-            return vexo::test::readTextFile(pluginLog).find("Sending ParametersStateInfo") != std::string::npos;
-        }, std::chrono::seconds(60))) << "the program's plug-ins paired and wrote their states";
+        EXPECT_TRUE(pumpUntil([&] { return unitHolds(kLeft, kInputHpf, topStep); }, std::chrono::seconds(60)))
+            << "the program's plug-ins paired and wrote the session's values";
         EXPECT_EQ(run.stop(), 0) << run.standardError();
     }
     const std::string log = vexo::test::readTextFile(folder + "logs/jox_vexohost_0.log");
     EXPECT_NE(log.find("Creating plugin for ID: 2001"), std::string::npos);
     EXPECT_NE(log.find("Creating plugin for ID: 2002"), std::string::npos);
     EXPECT_NE(log.find("manager destroyed, closing app"), std::string::npos) << "SIGTERM closed it as its close box";
-    EXPECT_DOUBLE_EQ(leftHighPassOnTheUnit(connections, folder + "after.joxp"), 1.0)
-        << "the session's value is on the unit";
+    // Without memory sync the unit's memory stays its own: the session's
+    // values run on the unit, they are not stored in its memory.
+    EXPECT_DOUBLE_EQ(leftHighPassOnTheUnit(connections, folder + "after.joxp"), inMemoryBefore)
+        << "the unit's memory was written";
     connections->release();
     EXPECT_EQ(service.stop(), 0);
 }

@@ -61,6 +61,15 @@ public:
         rec("end", id);
         return Ctl::endParamEdit(id);
     }
+    /// Set: a bulk write runs for real after it is recorded (a restored
+    /// state on its way to the unit).
+    bool bulkWrites = false;
+    void setParams(std::vector<std::uint32_t> ids, bool flag) override
+    {
+        RecordingHost::setParams(ids, flag);
+        if (bulkWrites)
+            Ctl::setParams(std::move(ids), flag);
+    }
 
     // The connection operations: recorded by the double, run for real.
     void setChannelLink(std::uint32_t c, int s) override
@@ -116,6 +125,14 @@ public:
     std::optional<bool> dawAware;
 
     std::int32_t getConnectionState() const override { return state; }
+    /// Set: changes are refused (and still recorded) while the link is not
+    /// active, as the unit link does.
+    bool refusesWhileDown = false;
+    bool paramsChange(const std::vector<JOX::ParamChangeBean>& changes, std::uint8_t vid, bool typeFlag) override
+    {
+        const bool taken = RecordingMaster::paramsChange(changes, vid, typeFlag);
+        return taken && (!refusesWhileDown || state == 0);
+    }
     std::uint32_t getConnectionId() const override { return unitId; }
     void getParametersState(std::shared_ptr<JOX::IParametersState>& out, std::uint8_t vid) override
     {

@@ -7,6 +7,8 @@
 #include <plugin_model/parameters_state.h>
 
 #include <algorithm>
+#include <map>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -31,9 +33,9 @@ class ConnectionSyncTest : public ConnectionFixture {
 protected:
     /// A memory-synced instance whose units report `unitState`; unit ids
     /// 2002 and up.
-    void start(int pluginType, ProductOptions options = {})
+    void start(int pluginType, ProductOptions options = {}, bool memorySync = true)
     {
-        ConnectionFixture::start(pluginType, options, true);
+        ConnectionFixture::start(pluginType, options, memorySync);
         for (std::size_t i = 0; i < masterCount(); ++i) {
             master(i).parameters = unitState();
             master(i).unitId = unitA + static_cast<std::uint32_t>(i);
@@ -140,6 +142,202 @@ TEST_F(ConnectionSyncTest, AReconnectionOnlyWritesUnlessMirrorModeCleared)
         }
         TearDown();
     }
+}
+
+TEST_F(ConnectionSyncTest, AStateRestoredBeforeTheLinkIsUpReachesTheUnitOnce)
+{
+    // The restore (a reopened project or session) marks the plug-in modified
+    // and writes its values while the unit link is still coming up.
+    struct Case {
+        const char* name;
+        bool memorySync, mirror, restored;
+        bool heldWrite, writesState;
+        double valueAfter; // parameter 1, normalized
+    };
+    const std::vector<Case> cases = {
+        {"memory sync off: the restored values go once the link is up", false, false, true, true, false, 0.25},
+        {"memory sync on: the whole state goes, nothing twice", true, false, true, false, true, 0.25},
+        {"memory sync off, nothing restored: the unit's values win", false, false, false, false, false, 0.75},
+        {"a mirror takes the unit's values over a restore", false, true, true, false, false, 0.75},
+    };
+    const std::string restoredWrite = "master 0: change 250 1=12,2=36";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(JOX::PluginType::Mono, {}, c.memorySync);
+        host->setMirrorMode(c.mirror);
+        host->_notifyManager = &notify;
+        host->bulkWrites = true;
+        master(0).refusesWhileDown = true;
+        if (c.restored) {
+            if (c.mirror)
+                host->clearChannelModified(0); // a mirror pulls over a restore
+            else
+                host->markAllChannelsModified();
+            host->getParamContainer()->setParameterValue(1, 0.25);
+            host->getParamContainer()->setParameterValue(2, 0.75);
+            host->setParams({1, 2}, true);
+            ASSERT_EQ(countOf(product->masters.take(), restoredWrite), 1u) << "tried while the link is down";
+        }
+
+        (void)report(0);
+        const Strings masters = product->masters.take();
+        EXPECT_EQ(countOf(masters, restoredWrite), c.heldWrite ? 1u : 0u);
+        EXPECT_EQ(contains(masters, "write state"), c.writesState);
+        EXPECT_DOUBLE_EQ(value(1), c.valueAfter);
+
+        // Written once: a second connection does not send the held values again.
+        (void)report(4);
+        (void)report(0);
+        EXPECT_EQ(countOf(product->masters.take(), restoredWrite), 0u);
+        TearDown();
+    }
+}
+
+/// The list writes ("master <n>: change <vid> <address>=<unit value>,...")
+/// of `master` among `lines`, each as its address-to-value map.
+std::vector<std::map<int, int>> listWrites(const Strings& lines, int master = 0)
+{
+    const std::string prefix = "master " + std::to_string(master) + ": change ";
+    std::vector<std::map<int, int>> writes;
+    for (const std::string& line : lines) {
+        if (line.rfind(prefix, 0) != 0)
+            continue;
+        std::map<int, int> values;
+        std::istringstream entries(line.substr(line.find(' ', prefix.size()) + 1));
+        for (std::string entry; std::getline(entries, entry, ',');)
+            values[std::stoi(entry.substr(0, entry.find('=')))] = std::stoi(entry.substr(entry.find('=') + 1));
+        writes.push_back(std::move(values));
+    }
+    return writes;
+}
+
+/// A whole state as the format adapters restore it (a reopened project or
+/// session): the values, the modified marks, then every parameter id of the
+/// instance in one bulk list (the config bank among them). Without `marked`
+/// the list republishes the values as a host's component state does.
+void restoreWholeState(ConnectHost& host, double p1, double p2, bool marked = true)
+{
+    host.getParamContainer()->setParameterValue(1, p1);
+    host.getParamContainer()->setParameterValue(2, p2);
+    if (marked)
+        host.markAllChannelsModified();
+    host.setParams(host.getParamContainer()->getParameterIds(), true);
+}
+
+TEST_F(ConnectionSyncTest, AWholeStateRestoredBeforeTheUnitIsAssignedReachesItOnce)
+{
+    // A host that restores the state first and gives the instance its unit
+    // afterwards (a session reopened by the program that hosts the units'
+    // plug-ins): nothing can go when the state arrives.
+    struct Case {
+        const char* name;
+        bool memorySync, mirror, marked, restoreAgain, editBeforeLink;
+        std::size_t listWrites;
+        int p1, p2; // unit values of parameters 1 and 2 in that write
+    };
+    const std::vector<Case> cases = {
+        {"memory sync off: the restored values go once the link is up", false, false, true, false, false, 1, 12, 36},
+        {"a second restore replaces the first", false, false, true, true, false, 1, 24, 48},
+        {"an edit before the link wins over the restored value", false, false, true, false, true, 1, 0, 36},
+        {"memory sync on: the whole state goes instead", true, false, true, false, false, 0, 0, 0},
+        {"a mirror sends nothing", false, true, true, false, false, 0, 0, 0},
+        {"republished unmodified: only the unit's pulled values go back", false, false, false, false, false, 1, 36, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(JOX::PluginType::Mono, {}, c.memorySync);
+        host->setMirrorMode(c.mirror);
+        host->_notifyManager = &notify;
+        host->bulkWrites = true;
+        master(0).refusesWhileDown = true;
+        master(0).unitId = 65530; // no unit yet
+
+        restoreWholeState(*host, 0.25, 0.75, c.marked);
+        if (c.restoreAgain)
+            restoreWholeState(*host, 0.5, 1.0);
+        if (c.editBeforeLink)
+            host->setGUIParamHumanValue(1, -12.0);
+        master(0).unitId = unitA;
+        host->setGUIParamHumanValue(JOX::ParamIds::ConnectionId, unitA);
+        (void)tick(2);
+        ASSERT_TRUE(listWrites(product->masters.take()).empty()) << "nothing goes before the link is up";
+
+        (void)report(0);
+        const Strings masters = product->masters.take();
+        const auto writes = listWrites(masters);
+        ASSERT_EQ(writes.size(), c.listWrites) << testing::PrintToString(masters);
+        if (!writes.empty()) {
+            EXPECT_EQ(writes[0].count(1) == 1 ? writes[0].at(1) : -1, c.p1);
+            EXPECT_EQ(writes[0].count(2) == 1 ? writes[0].at(2) : -1, c.p2);
+            if (c.marked) {
+                EXPECT_EQ(writes[0].count(0) + writes[0].count(3), 2u) << "the state's other unit parameters go too";
+            }
+        }
+        EXPECT_EQ(contains(masters, "write state"), c.memorySync && !c.mirror);
+        if (!c.marked) {
+            EXPECT_DOUBLE_EQ(value(1), 0.75) << "pulled from the unit";
+        }
+
+        // Once: an edit on the linked unit is not overwritten by the restored
+        // value when the link comes back.
+        host->setGUIParamHumanValue(2, 0.0);
+        (void)report(4);
+        (void)product->masters.take();
+        (void)report(0);
+        EXPECT_TRUE(listWrites(product->masters.take()).empty());
+        if (!c.mirror) {
+            EXPECT_DOUBLE_EQ(value(2), 0.5);
+        }
+        TearDown();
+    }
+}
+
+TEST_F(ConnectionSyncTest, EachChannelOfARestoredStereoStateGoesToItsOwnUnit)
+{
+    start(JOX::PluginType::Stereo, {}, false);
+    host->_notifyManager = &notify;
+    host->bulkWrites = true;
+    for (std::size_t i = 0; i < masterCount(); ++i)
+        master(i).refusesWhileDown = true;
+    host->getParamContainer()->setParameterValue(2001, 1.0); // channel 1's parameter 1
+    restoreWholeState(*host, 0.25, 0.75);
+
+    (void)report(0, 0);
+    Strings masters = product->masters.take();
+    ASSERT_EQ(listWrites(masters, 0).size(), 1u) << testing::PrintToString(masters);
+    EXPECT_EQ(listWrites(masters, 0)[0].at(1), 12);
+    EXPECT_TRUE(listWrites(masters, 1).empty()) << "the second unit's link is not up yet";
+
+    (void)report(0, 1);
+    masters = product->masters.take();
+    EXPECT_TRUE(listWrites(masters, 0).empty());
+    ASSERT_EQ(listWrites(masters, 1).size(), 1u);
+    EXPECT_EQ(listWrites(masters, 1)[0].at(1), 48);
+}
+
+TEST_F(ConnectionSyncTest, ARestoredStateOfAMultichannelUnitGoesToEachOfItsChannelsOnce)
+{
+    ProductOptions options;
+    options.multichannelUnit = true;
+    start(JOX::PluginType::Multichannel, options, false);
+    host->_notifyManager = &notify;
+    host->bulkWrites = true;
+    master(0).refusesWhileDown = true;
+    host->getParamContainer()->setParameterValue(2001, 1.0); // channel 1's parameter 1
+    restoreWholeState(*host, 0.25, 0.75);
+
+    (void)report(0);
+    Strings masters = product->masters.take();
+    std::map<std::string, int> firstValues; // "<vid>" -> unit value of parameter 1
+    for (const std::string& line : masters)
+        if (line.rfind("master 0: change ", 0) == 0)
+            firstValues[line.substr(17, line.find(' ', 17) - 17)] = listWrites({line})[0].at(1);
+    EXPECT_EQ(firstValues, (std::map<std::string, int>{{"0", 12}, {"1", 48}}))
+        << "one write per channel, at its address: " << testing::PrintToString(masters);
+
+    (void)report(4);
+    (void)report(0);
+    EXPECT_TRUE(listWrites(product->masters.take()).empty()) << "once";
 }
 
 TEST_F(ConnectionSyncTest, OnlyAStatusParameterOfAChannelWithAMasterIsHandled)

@@ -117,16 +117,24 @@ TEST_P(DawSession, AReloadedProjectComesBackWholeAndFollowsTheMemorySyncSetting)
         SCOPED_TRACE(memorySync ? "memory sync on" : "memory sync off");
         rig->writeConfiguration(memorySync);
         const std::size_t before = stateWrites();
+        const std::size_t hpfWritesBefore = writesTo(kHpfAddress).size();
         ASSERT_EQ(rig->openPaired("reload"), "");
         ASSERT_EQ(rig->finishStep(), "");
         // The project's value came back.
         EXPECT_DOUBLE_EQ(rig->reported("hpf"), rig->lowest()) << rig->scriptLog();
         // With the project as the master copy the reloaded state is written
-        // to the unit on connect; without, the unit keeps its own.
-        if (memorySync)
+        // to the unit's memory on connect; without, the unit keeps its own
+        // memory, and the project's values go to it as values.
+        if (memorySync) {
             EXPECT_GT(stateWrites(), before);
-        else
+        } else {
             EXPECT_EQ(stateWrites(), before);
+            EXPECT_TRUE(vexo::test::waitUntil([&] { return writesTo(kHpfAddress).size() > hpfWritesBefore; }, 30s))
+                << "the reloaded project's values went to the unit";
+            const auto writes = writesTo(kHpfAddress);
+            ASSERT_FALSE(writes.empty());
+            EXPECT_EQ(writes.back(), 0u) << "the project's value: the high-pass's first step";
+        }
     }
 }
 

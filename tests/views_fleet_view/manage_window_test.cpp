@@ -126,6 +126,21 @@ TEST_F(ManageWindowTest, TheSwitchSendsTheOppositeOfTheRowAndMovesOnlyWhenARefre
     EXPECT_TRUE(root.get_devices()->row_data(0)->connected) << "the row changed before the app did";
 }
 
+TEST_F(ManageWindowTest, TheSaveQuestionHoldsTheSessionNameExactlyAsTheAppStoredIt)
+{
+    // Quotes, a backslash and letters beyond ASCII cross the pipe to the
+    // interpreter and come back unchanged, with no escaping left in them.
+    const std::string names[] = {"Mix \"B\"", "say \"hi\" \\ then \\\"go\\\"", "Ümlaut \u2013 \"1\"'2'"};
+    ManageApp& root = attach();
+    for (const std::string& name : names) {
+        view.showSaveConfirmation(name);
+        ASSERT_TRUE(root.sync());
+        EXPECT_EQ(root.fetch("save-confirm-session-name").asString(), name);
+        EXPECT_EQ(root.fetch("show-save-confirm").dump(), "true");
+        root.set_show_save_confirm(false);
+    }
+}
+
 TEST_F(ManageWindowTest, StandInClassesMatchTheirMarkup)
 {
     const StructFields structs{{"DeviceEntry", fieldsOf<DeviceEntry>()},

@@ -3,10 +3,11 @@
 // CANCEL, which question takes the clicks when both are up, and the card's
 // colours in both looks.
 import assert from "node:assert/strict";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { after, describe, test } from "node:test";
 
-import { Bridge, heldClick, pixelBecomes, shareFolder, until, windowsOf } from "../support/slint/harness.mjs";
+import { Bridge, heldClick, pixelBecomes, shareFolder, until, windowPixels, windowsOf } from "../support/slint/harness.mjs";
 
 // A 1000 x 700 window: both cards are 420 x 210 at (290, 245); their
 // buttons are 36 px high, 14 px into the 64 px band at the card's bottom.
@@ -83,4 +84,53 @@ describe("close questions", async () => {
     bridge.send({ op: "set-global", global: "ManageTheme", name: "dark-plugin", value: false });
     await answer(close.cancel);
   });
+});
+
+describe("the save question's text", async () => {
+  const roots = join(dirname(fileURLToPath(import.meta.url)), "roots");
+  const bridge = new Bridge();
+  after(() => bridge.close());
+  await bridge.load(join(roots, "question_root.slint"), "QuestionRoot", [shareFolder]);
+  bridge.send({ op: "geometry", x: 0, y: 0, width: 1000, height: 700 });
+  bridge.send({ op: "show" });
+  const [window] = await until(() => {
+    const windows = windowsOf(bridge.pid);
+    return windows.length === 1 ? windows : null;
+  }, "window mapped");
+
+  // The message band of the card: 80 px under the 64 px title and a line.
+  const band = { x: 290, y: 245 + 65, width: 420, height: 80 };
+  const bandPixels = () => {
+    const pixel = windowPixels(window);
+    const values = [];
+    for (let y = band.y; y < band.y + band.height; y += 1)
+      for (let x = band.x; x < band.x + band.width; x += 1) values.push(pixel(x, y));
+    return values.join(",");
+  };
+  const steady = async (values) => {
+    for (const [name, value] of Object.entries(values)) bridge.send({ op: "set", name, value });
+    await bridge.sync();
+    let last = null;
+    return until(() => {
+      const now = bandPixels();
+      const same = now === last;
+      last = now;
+      return same ? now : null;
+    }, "the band drawn");
+  };
+
+  const names = [
+    { name: "quotes", stored: 'Mix "B"' },
+    { name: "a backslash before a quote", stored: 'Take \\"2\\"' },
+    { name: "braces and letters beyond ASCII", stored: "{Ümlaut} \u2013 'x'" },
+  ];
+  for (const c of names) {
+    test(`a name with ${c.name} shows exactly as stored`, async () => {
+      const shown = await steady({ "show-save": true, "session-name": c.stored });
+      const expected = `Do you want to save session "${c.stored}" before closing?`;
+      assert.equal(await steady({ "show-save": false, message: expected }), shown);
+      // The comparison tells texts apart: the name escaped is another picture.
+      assert.notEqual(await steady({ message: expected.replace(c.stored, JSON.stringify(c.stored)) }), shown);
+    });
+  }
 });

@@ -52,6 +52,26 @@ function chipTextColour(pixel, chip) {
   return amber > grey ? "amber" : grey > 0 ? "grey" : "none";
 }
 
+/**
+ * How far the chip's text leans right: the ink's mean x in the upper half
+ * of the text less its mean x in the lower half, weighted by brightness.
+ * Upright and italic renderings of one text differ by about 1 px at 12 px.
+ */
+function chipLean(pixel, chip) {
+  const ground = brightness(pixel(chip.centre, barTop + 12));
+  const ink = [];
+  for (let y = barTop + 14; y < barTop + 31; y += 1) {
+    for (let x = chip.from + 4; x < chip.to - 3; x += 1) {
+      const weight = brightness(pixel(x, y)) - ground;
+      if (weight > 15) ink.push({ x, y, weight });
+    }
+  }
+  const ys = ink.map((i) => i.y);
+  const middle = (Math.min(...ys) + Math.max(...ys)) / 2;
+  const meanX = (list) => list.reduce((sum, i) => sum + i.x * i.weight, 0) / list.reduce((sum, i) => sum + i.weight, 0);
+  return meanX(ink.filter((i) => i.y < middle)) - meanX(ink.filter((i) => i.y > middle));
+}
+
 describe("session bar", async () => {
   const bridge = new Bridge();
   after(() => bridge.close());
@@ -100,6 +120,28 @@ describe("session bar", async () => {
       await bridge.next((e) => e.ev === "callback" && e.name === "save-as-clicked", "SAVE AS", from);
       await bridge.sync();
       assert.deepEqual(raisedSince(from), c.save ? ["save-clicked", "save-as-clicked"] : ["save-as-clicked"]);
+    });
+  }
+
+  // Italic while the session has unsaved changes, whether it has a name or not.
+  for (const name of ["", "Crestor Mix"]) {
+    test(`chip text of ${JSON.stringify(name)} leans only while modified`, async () => {
+      const leanWhen = async (modified) => {
+        await set({ "session-mode-text": "HOST", "session-name": name, "session-modified": modified });
+        const [, chip] = await itemsWhen(7);
+        let last = null;
+        // The lean of two equal pictures in a row: the text is drawn.
+        return until(() => {
+          const lean = chipLean(windowPixels(window), chip);
+          const steady = last !== null && lean === last;
+          last = lean;
+          return steady ? { lean } : null;
+        }, "chip text drawn");
+      };
+      const upright = (await leanWhen(false)).lean;
+      const italic = (await leanWhen(true)).lean;
+      assert.ok(italic - upright > 0.5, `lean ${italic} modified against ${upright}`);
+      assert.equal((await leanWhen(false)).lean, upright, "upright again once saved");
     });
   }
 

@@ -98,23 +98,8 @@ void DefaultPluginController::setParams(std::vector<std::uint32_t> ids, bool fla
         }
     }
 
-    const bool severalChannels = _numberOfChannels > 1 || _multichannel;
     if (bankChange) {
-        ScopeLogger bankTrace(__FILE__, __LINE__, "Process sync to during config bank change", LogLevel::Info);
-        DefaultParameterConfig status;
-        if (!_paramContainer->getParameterConfig(ConnectionStatusParam, status))
-            return;
-        const double value = _paramContainer->getParameterValue(ConnectionStatusParam);
-        if (normalizedToPlain(status, value, true, false) != 0.0)
-            return;
-        for (std::uint8_t c = 0; c < _numberOfChannels; ++c) {
-            IConnectPluginMaster* master = getMaster(c);
-            if (master == nullptr)
-                continue;
-            const std::uint8_t vid = severalChannels ? getChannelAddress(c) : UnitAddress;
-            _masterEntry.processSyncTo(ConnectionStatusParam, value, _paramContainer.get(), master, c, vid,
-                                       severalChannels);
-        }
+        applyBankChange(ids);
         return;
     }
 
@@ -124,14 +109,88 @@ void DefaultPluginController::setParams(std::vector<std::uint32_t> ids, bool fla
         IConnectPluginMaster* master = getMaster(c);
         if (master == nullptr)
             continue; // a channel without a master stays unsent
-        std::uint8_t vid = UnitAddress;
-        if (_multichannel) {
-            const std::uint8_t virtualChannel = _virtualChannel;
-            vid = virtualChannel > 248 ? static_cast<std::uint8_t>(c) : static_cast<std::uint8_t>(virtualChannel + c);
-        }
         const std::vector<ParamChangeBean> beans = _paramContainer->getParamChangeBeans(ids, c);
-        if (!beans.empty())
-            (void)master->paramsChange(beans, vid, false);
+        if (!beans.empty() && !master->paramsChange(beans, bulkAddress(c), false))
+            holdForLink(c, ids);
+    }
+}
+
+std::uint8_t DefaultPluginController::bulkAddress(std::uint32_t channel) const
+{
+    if (!_multichannel)
+        return UnitAddress;
+    const std::uint8_t virtualChannel = _virtualChannel;
+    return virtualChannel > 248 ? static_cast<std::uint8_t>(channel)
+                                : static_cast<std::uint8_t>(virtualChannel + channel);
+}
+
+void DefaultPluginController::holdForLink(std::uint32_t channel, const std::vector<std::uint32_t>& ids)
+{
+    const std::lock_guard<std::mutex> lock(_heldForLinkMutex);
+    _heldForLink[channel].insert(ids.begin(), ids.end());
+    JOX_LOG(LogLevel::Info, "Unit link not up for " << ids.size() << " values of channel " << channel
+                                                    << "; written when the link is up");
+}
+
+void DefaultPluginController::applyBankChange(const std::vector<std::uint32_t>& ids)
+{
+    ScopeLogger bankTrace(__FILE__, __LINE__, "Process sync to during config bank change", LogLevel::Info);
+    DefaultParameterConfig status;
+    if (!_paramContainer->getParameterConfig(ConnectionStatusParam, status))
+        return;
+    const double value = _paramContainer->getParameterValue(ConnectionStatusParam);
+    // The status as this controller last handled it, not the master's own:
+    // a link that came up but whose activation has not run yet still gets
+    // the ids, and that activation writes them.
+    const bool linkUp = normalizedToPlain(status, value, true, false) == 0.0;
+    const bool severalChannels = _numberOfChannels > 1 || _multichannel;
+    for (std::uint8_t c = 0; c < _numberOfChannels; ++c) {
+        IConnectPluginMaster* master = getMaster(c);
+        if (master == nullptr)
+            continue;
+        if (!linkUp) {
+            // A whole state restored (a project or session; the restore
+            // marks the channels modified first) before the unit link is
+            // up, as a host that assigns the unit after the state does:
+            // nothing else would write it with memory sync off. Defaults
+            // republished on an unmodified channel are not kept: the unit's
+            // values win there on connect.
+            if (isChannelModified(c))
+                holdForLink(c, ids);
+            continue;
+        }
+        const std::uint8_t vid = severalChannels ? getChannelAddress(c) : UnitAddress;
+        _masterEntry.processSyncTo(ConnectionStatusParam, value, _paramContainer.get(), master, c, vid,
+                                   severalChannels);
+    }
+}
+
+void DefaultPluginController::writeHeldValues(IConnectPluginMaster& master, bool stateWritten)
+{
+    std::map<std::uint32_t, std::set<std::uint32_t>> held;
+    {
+        const std::lock_guard<std::mutex> lock(_heldForLinkMutex);
+        for (auto it = _heldForLink.begin(); it != _heldForLink.end();) {
+            if (getMaster(it->first) == &master) {
+                held.insert(*it);
+                it = _heldForLink.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    if (stateWritten || !_paramContainer)
+        return; // the unit has the whole state, or a mirror takes the unit's
+    // The values as the plug-in holds them now: an edit since the refusal
+    // wins over the restored value.
+    for (const auto& [channel, kept] : held) {
+        const std::vector<std::uint32_t> ids(kept.begin(), kept.end());
+        const std::vector<ParamChangeBean> beans = _paramContainer->getParamChangeBeans(ids, channel);
+        if (beans.empty())
+            continue;
+        JOX_LOG(LogLevel::Info, "Writing " << beans.size() << " held values of channel " << channel << " to the unit");
+        if (!master.paramsChange(beans, bulkAddress(channel), false))
+            holdForLink(channel, ids);
     }
 }
 

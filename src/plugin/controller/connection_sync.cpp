@@ -130,9 +130,15 @@ void DefaultPluginController::onConnectionActive(const ConnectionStatusChange& c
         // A mirror only takes the unit's state: changes it could not send
         // while pairing stay with the plug-in.
         (void)_masterEntry.takeRefusedParams(&change.master);
+        writeHeldValues(change.master, true);
     } else {
         syncOnConnect(change);
         resendRefusedParams(change.master);
+        // A two-unit instance's status handling writes the channel's current
+        // list right after this (the link entry's activation), which covers
+        // what is held.
+        const bool listFollows = _pluginType == PluginType::Stereo && !_multichannel;
+        writeHeldValues(change.master, _masterEntry.isMemorySync() || listFollows);
     }
     replayUnitParamStates(change.master, change.channel);
     if (isTwoUnitStereo())

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -401,6 +402,16 @@ protected:
     void syncOnConnect(const ConnectionStatusChange& change);
     /// Sends again the changes `master` refused while its link came up.
     void resendRefusedParams(IConnectPluginMaster& master);
+    /// The address a bulk write for `channel` goes to.
+    std::uint8_t bulkAddress(std::uint32_t channel) const;
+    /// Keeps the ids of a bulk write the link of `channel` could not take.
+    void holdForLink(std::uint32_t channel, const std::vector<std::uint32_t>& ids);
+    /// A bulk list with the config bank: the sync-to of every linked
+    /// channel, or, before the link is up, the ids kept for it.
+    void applyBankChange(const std::vector<std::uint32_t>& ids);
+    /// Writes once what a refused bulk write left for the channels of
+    /// `master`, unless the whole state went already (`stateWritten`).
+    void writeHeldValues(IConnectPluginMaster& master, bool stateWritten);
     /// Keeps the unit's reported values of `channel` and shows them.
     void replayUnitParamStates(IConnectPluginMaster& master, std::uint32_t channel);
     void linkStereoPairIfBothUp(std::uint32_t channel);
@@ -482,6 +493,14 @@ protected:
     std::atomic<bool> _editActivityCallbackSet{false};
     std::atomic<bool> _mirrorMode{false};
     bool _syncFromHWOnConnect = true;
+    // A restored state applied before the unit link was up (or before the
+    // instance had a unit at all): its ids per channel, written when that
+    // channel's link becomes active. Without them, memory sync off would
+    // leave a reopened project's or session's values in the plug-in only.
+    // A set: a whole state holds every id, and restoring again must not
+    // grow it.
+    std::map<std::uint32_t, std::set<std::uint32_t>> _heldForLink;
+    std::mutex _heldForLinkMutex;
     std::array<std::atomic<bool>, 16> _dawAware{};
     // Edits and bulk application: the ids whose undo baseline the open group
     // edit has taken (a second edit of one keeps the first baseline).
