@@ -1,9 +1,13 @@
 // VexoManager (and, built with VEXO_HOST_FLAVOUR, VexoHost): starts the core
 // services as every program does, reports where the data folder,
 // configuration and log files are, and runs the window application.
+// VexoManager registers the windows only it has with the frame.
 #include <manager_ui/joxsa.h>
 #include <manager_ui/my_app.h>
 #include <manager_ui/signal_close.h>
+#if !defined(VEXO_HOST_FLAVOUR)
+#include <manager_pages/manager_pages.h>
+#endif
 
 #include <core/core_startup.h>
 
@@ -12,9 +16,11 @@
 #if defined(VEXO_HOST_FLAVOUR)
 constexpr JOX::Flavour flavour = JOX::Flavour::Host;
 constexpr const char* channel = "jox_vexohost";
+JOX::ManagerWindows programWindows() { return {}; }
 #else
 constexpr JOX::Flavour flavour = JOX::Flavour::Manager;
 constexpr const char* channel = "jox_sa";
+JOX::ManagerWindows programWindows() { return JOX::managerPages(); }
 #endif
 
 int main(int argc, char** argv)
@@ -30,6 +36,6 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     if (!info.error.empty())
         std::fprintf(stderr, "warning: %s\n", info.error.c_str());
-    wxApp::SetInstance(new JOX::MyApp(flavour));
+    wxApp::SetInstance(new JOX::MyApp(flavour, programWindows()));
     return wxEntry(argc, argv);
 }

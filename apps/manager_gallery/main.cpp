@@ -19,20 +19,21 @@
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/controls/jox_custom_scroll_bar.h>
 #include <manager_ui/controls/jox_toggle_switch.h>
-#include <manager_ui/device_page/device_list_panel.h>
-#include <manager_ui/device_page/joxsa_config_panel.h>
-#include <manager_ui/diagnostics_selection_dialog.h>
+#include <manager_pages/device_page/device_list_panel.h>
+#include <manager_pages/device_page/joxsa_config_panel.h>
+#include <manager_pages/diagnostics_selection_dialog.h>
 #include <manager_ui/event_ids.h>
 #include <manager_ui/jox_colours.h>
 #include <manager_ui/jox_helper_fonts.h>
 #include <manager_ui/joxsa.h>
 #include <manager_ui/manage_page.h>
-#include <manager_ui/joxsa_settings.h>
-#include <manager_ui/joxsa_sw_upgrade.h>
-#include <manager_ui/joxsa_upgrade.h>
+#include <manager_pages/joxsa_settings.h>
+#include <manager_pages/joxsa_sw_upgrade.h>
+#include <manager_pages/joxsa_upgrade.h>
+#include <manager_pages/manager_pages.h>
 #include <manager_ui/sequence_dialog.h>
-#include <manager_ui/simple_progress_monitor.h>
-#include <manager_ui/vexo_logger_manager.h>
+#include <manager_pages/simple_progress_monitor.h>
+#include <manager_pages/vexo_logger_manager.h>
 
 #include <manager_core/start_choice.h>
 
@@ -73,6 +74,14 @@ void pump(int milliseconds)
         wxYield();
         wxMilliSleep(5);
     }
+}
+
+/// A frame as VexoManager builds it: with the windows only it has.
+JOX::FrameEnvironment managerFrame()
+{
+    JOX::FrameEnvironment environment;
+    environment.windows = JOX::managerPages();
+    return environment;
 }
 
 void shoot(wxWindow* window, const std::string& name)
@@ -159,7 +168,7 @@ private:
     void run()
     {
         const JOX::StartChoice choice = JOX::chooseStart({}, false, "19.0.5973");
-        auto* frame = new JOX::JOXSA(wxString::FromUTF8(choice.title), 0, 0, {}, {});
+        auto* frame = new JOX::JOXSA(wxString::FromUTF8(choice.title), 0, 0, {}, managerFrame());
         frame->Centre();
         frame->Show();
         pump(1500);
@@ -274,7 +283,7 @@ private:
         JOX::StartSwitches switches;
         switches.hiddenAdmin = true;
         const JOX::StartChoice choice = JOX::chooseStart(switches, false, "19.0.5973");
-        auto* frame = new JOX::JOXSA(wxString::FromUTF8(choice.title), 0, choice.adminLevel, {}, {});
+        auto* frame = new JOX::JOXSA(wxString::FromUTF8(choice.title), 0, choice.adminLevel, {}, managerFrame());
         frame->Centre();
         frame->Show();
         pump(800);

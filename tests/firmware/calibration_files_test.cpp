@@ -105,18 +105,11 @@ TEST_F(CalibrationStateFiles, TheServiceIdIsRecordedOrCleared)
     EXPECT_FALSE(fs::exists(JOX::getActiveServiceIdFilePath()));
 }
 
-TEST(CalibrationReportTexts, FileNameFolderAndValueTexts)
+TEST(CalibrationReportTexts, FileNameAndPaddedFields)
 {
     EXPECT_EQ(JOX::calibrationReportFileName(1234), "1234_hw_params.txt");
     EXPECT_EQ(JOX::calibrationReportFileName(0), "");
     EXPECT_EQ(JOX::calibrationReportFileName(0xFFFFFFFF), "");
-
-    const std::uint8_t address[4] = {192, 168, 0, 7};
-    EXPECT_EQ(JOX::ipv4ToString(address), "192.168.0.7");
-
-    const std::pair<std::uint32_t, const char*> uptimes[] = {{125, "2h:5m"}, {0, "0h:0m"}, {1440, "24h:0m"}, {59, "0h:59m"}};
-    for (const auto& [minutes, text] : uptimes)
-        EXPECT_EQ(JOX::minutesToHoursText(minutes), text);
 
     EXPECT_EQ(JOX::padRight("AB", 5), "AB   ");
     EXPECT_EQ(JOX::padRight("ABCDE", 5), "ABCDE ");

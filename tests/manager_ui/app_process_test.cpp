@@ -1,13 +1,14 @@
 // VexoManager and VexoHost started as real processes on the test's X
 // display: what a start reports and writes, the usage text, a graphics
 // failure, the host's title, log channel and theme, and SIGTERM as the
-// close box.
+// close box; and which shared libraries each program loads.
 #include "program_run.h"
 #include "x_children.h"
 #include "../../src/manager/ui/src/native_window_p.h"
 
 
 #include <host/workspace_files.h>
+#include <test_support/elf_dynamic.h>
 #include <test_support/temp_data_folder.h>
 #include <test_support_wx/wx_testing.h>
 
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -307,6 +309,32 @@ TEST(HostProgram, HasItsTitleLogChannelAndDarkTheme)
     EXPECT_EQ(run.stop(), 0);
     EXPECT_TRUE(fs::exists(folder.path() + "logs/jox_vexohost_0.log"));
     EXPECT_FALSE(fs::exists(folder.path() + "logs/jox_sa_0.log"));
+}
+
+// VexoHost has no firmware upgrade, unit configuration or USB (those windows
+// are VexoManager's alone): nothing it links brings in libusb, while
+// VexoManager loads it.
+TEST(Programs, OnlyTheManagerLoadsTheUsbLibrary)
+{
+    struct Case {
+        const char* program;
+        bool loadsUsb;
+    };
+    for (const Case& c : {Case{"VexoManager", true}, Case{"VexoHost", false}}) {
+        SCOPED_TRACE(c.program);
+        std::string error;
+        const auto dynamic = vexo::test::readElfDynamic(ProgramRun::binary(c.program), error);
+        ASSERT_TRUE(dynamic.has_value()) << error;
+        std::string listed;
+        for (const std::string& library : dynamic->needed)
+            listed += library + " ";
+        const auto named = [&](const std::string& prefix) {
+            return std::any_of(dynamic->needed.begin(), dynamic->needed.end(),
+                               [&](const std::string& library) { return library.starts_with(prefix); });
+        };
+        EXPECT_EQ(named("libusb"), c.loadsUsb) << listed;
+        EXPECT_TRUE(named("libJOXRuntime.so")) << "both reach the units through the runtime: " << listed;
+    }
 }
 
 // The run command without a display: its own Xvfb, a picture, then the

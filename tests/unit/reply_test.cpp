@@ -1,4 +1,5 @@
 // Reply records built from unit frames, and the decoding of reply frames.
+#include <unit/config_ext_texts.h>
 #include <unit/default_reply_message.h>
 #include <unit/hw_config_reply.h>
 #include <unit/message_header.h>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <stdexcept>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -275,5 +277,16 @@ INSTANTIATE_TEST_SUITE_P(
                    }(),
                    nullptr}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+
+// The texts a unit's address and uptime blocks are shown as.
+TEST(ConfigExtTexts, AddressesInTheirOrderAndUptimesInHoursAndMinutes)
+{
+    const std::uint8_t address[4] = {192, 168, 0, 7};
+    EXPECT_EQ(ipv4ToString(address), "192.168.0.7");
+
+    const std::pair<std::uint32_t, const char*> uptimes[] = {{125, "2h:5m"}, {0, "0h:0m"}, {1440, "24h:0m"}, {59, "0h:59m"}};
+    for (const auto& [minutes, text] : uptimes)
+        EXPECT_EQ(minutesToHoursText(minutes), text);
+}
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "program_frame.h"
 
-#include <manager_ui/joxsa_settings.h>
+#include <manager_pages/manager_pages.h>
 
 #include <core/data_folder.h>
 
@@ -39,6 +39,8 @@ JOX::JOXSA* makeProgramFrame(JOX::Flavour flavour, const std::string& scenario)
     }
     JOX::FrameEnvironment environment;
     environment.flavour = flavour;
+    if (flavour == JOX::Flavour::Manager)
+        environment.windows = JOX::managerPages();
     environment.screenHeight = 1024;
     environment.timerMs = 50;
     environment.updateOptions = [] {

@@ -8,7 +8,7 @@
 #include <views_vxm_view/starter_view.h>
 
 #include <manager_ui/joxsa.h>
-#include <manager_ui/joxsa_settings.h>
+#include <manager_pages/joxsa_settings.h>
 
 #include <bridge/starter_bridge.h>
 #include <bridge/ui_loop_timers.h>

@@ -114,17 +114,6 @@ std::string padRight(const std::string& text, std::size_t width)
     return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
 }
 
-std::string ipv4ToString(const std::uint8_t bytes[4])
-{
-    return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." + std::to_string(bytes[2]) + "." +
-           std::to_string(bytes[3]);
-}
-
-std::string minutesToHoursText(std::uint32_t minutes)
-{
-    return std::to_string(minutes / 60) + "h:" + std::to_string(minutes % 60) + "m";
-}
-
 std::string calibrationReportFileName(std::uint32_t id)
 {
     if (id == 0 || id == unassigned)

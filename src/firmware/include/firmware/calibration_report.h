@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unit/config_ext_texts.h>
+
 #include <cstdint>
 #include <string>
 
@@ -64,12 +66,6 @@ std::string calibrationReportFileName(std::uint32_t id);
 /// or already ends in '/'. Empty when GDRIVE_LOCAL is not set or empty.
 /// Neither created nor checked.
 std::string calibrationReportsFolder();
-
-/// The four bytes in decimal, in the order given, joined by ".".
-std::string ipv4ToString(const std::uint8_t bytes[4]);
-
-/// Whole hours, "h:", the remaining minutes, "m" ("2h:5m" for 125).
-std::string minutesToHoursText(std::uint32_t minutes);
 
 /// `text` followed by blanks up to `width`; one blank when it is as long or
 /// longer.

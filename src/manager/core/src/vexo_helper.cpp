@@ -1,10 +1,10 @@
 #include <manager_core/vexo_helper.h>
 
-#include <firmware/calibration_report.h>
 #include <firmware/calibration_state_files.h>
 #include <runtime/iconnection_manager.h>
 #include <runtime/vexo_context.h>
 #include <unit/config_ext_set_request.h>
+#include <unit/config_ext_texts.h>
 #include <unit/hw_config_reply.h>
 
 #include <core/logger/log.h>

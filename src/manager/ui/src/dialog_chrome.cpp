@@ -1,4 +1,4 @@
-#include "dialog_chrome_p.h"
+#include <manager_ui/dialog_chrome.h>
 
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/jox_colours.h>

@@ -1,4 +1,4 @@
-#include "dialog_helper_p.h"
+#include <manager_ui/dialog_helper.h>
 
 #include <core/file/file_helpers.h>
 #include <core/logger/log.h>

@@ -1,7 +1,6 @@
 #include <manager_ui/joxsa.h>
 #include <manager_ui/page_panel.h>
 
-#include "diagnostics_sequence_p.h"
 #include "native_window_p.h"
 #include <manager_ui/manage_page.h>
 
@@ -9,17 +8,10 @@
 
 #include <host/plugin_installer.h>
 
-#include <manager_ui/diagnostics_selection_dialog.h>
-#include <manager_ui/device_page/joxsa_config_panel.h>
-#include "device_page/property_data_p.h"
 #include <manager_ui/event_ids.h>
 #include <manager_ui/jox_colours.h>
 #include <manager_ui/jox_helper_fonts.h>
-#include <manager_ui/joxsa_settings.h>
-#include <manager_ui/joxsa_sw_upgrade.h>
-#include <manager_ui/joxsa_upgrade.h>
 #include <manager_ui/sequence_dialog.h>
-#include <manager_ui/support_package.h>
 
 #include <core/file/boot_log.h>
 #include <os/child_process.h>
@@ -186,8 +178,7 @@ JOXSA::JOXSA(const wxString& title, int startMode, int adminLevel, const std::st
 void JOXSA::buildPages(const std::string& projectPath)
 {
     startPageContainer_ = makeContainer(this);
-    if (!isHost())
-        buildConfigAndSettingsPages();
+    buildConfigAndSettingsPages();
     managerPage_ = new JOXSAManager(connectionManager_, this);
     managerPage_->Create();
     managerPage_->Hide();
@@ -198,8 +189,8 @@ void JOXSA::buildPages(const std::string& projectPath)
     buildStarterPage();
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    for (wxWindow* page : std::initializer_list<wxWindow*>{startPageContainer_, configPage_, settingsPage_, managerPage_,
-                                                            manageContainer_, controllerContainer_})
+    for (wxWindow* page : std::initializer_list<wxWindow*>{startPageContainer_, configPage(), settingsPage(),
+                                                            managerPage_, manageContainer_, controllerContainer_})
         if (page != nullptr)
             sizer->Add(page, 1, wxEXPAND);
     SetSizer(sizer);
@@ -222,18 +213,29 @@ wxPanel* JOXSA::makeContainer(wxWindow* parent)
 
 void JOXSA::buildConfigAndSettingsPages()
 {
-    // Both pages are only empty panels until they are first shown: their
-    // children (the configuration page's model pictures, the fonts both
-    // probe) cost several times the rest of the start.
-    configPage_ = new JOXSAConfigPanel(this, connectionManager_, adminMode_,
-                                       startMode_ != StartMode::FirmwareUpgrade && startMode_ != StartMode::Install,
-                                       hiddenAdmin_);
-    configPage_->Hide();
-    configPage_->SetDoubleBuffered(true);
-    settingsPage_ = new JOXSASettings(connectionManager_, this, adminMode_, hiddenAdmin_, env_.settings);
-    settingsPage_->mirrorChanged = [this] { refreshShowMirror(); };
-    settingsPage_->Hide();
-    settingsPage_->SetDoubleBuffered(true);
+    // Only the pages the program registered exist (VexoHost has neither).
+    // Both are only empty panels until they are first shown: their children
+    // (the configuration page's model pictures, the fonts both probe) cost
+    // several times the rest of the start.
+    const ManagerWindows& windows = env_.windows;
+    if (windows.configPage)
+        configPage_ = windows.configPage(
+            {.frame = this,
+             .manager = connectionManager_,
+             .adminMode = adminMode_,
+             .firmwarePromptAllowed = startMode_ != StartMode::FirmwareUpgrade && startMode_ != StartMode::Install,
+             .hiddenAdmin = hiddenAdmin_});
+    if (windows.settingsPage)
+        settingsPage_ = windows.settingsPage({.frame = this,
+                                              .manager = connectionManager_,
+                                              .adminMode = adminMode_,
+                                              .hiddenAdmin = hiddenAdmin_,
+                                              .mirrorChanged = [this] { refreshShowMirror(); }});
+    for (wxWindow* page : {configPage(), settingsPage()})
+        if (page != nullptr) {
+            page->Hide();
+            page->SetDoubleBuffered(true);
+        }
 }
 
 void JOXSA::ensureConfigPageBuilt()
@@ -281,7 +283,8 @@ void JOXSA::buildControllerPage()
     controllerSizer->Add(controllerHost_, 1, wxEXPAND);
     controllerContainer_->SetSizer(controllerSizer);
     controllerContainer_->Hide();
-    configPage_->setManageApp(managerPage_);
+    if (configPage_ != nullptr)
+        configPage_->setManageApp(managerPage_);
 }
 
 void JOXSA::buildStarterPage()
@@ -338,7 +341,7 @@ JOXSA::~JOXSA()
 {
     timer_.Stop();
     if (configPage_ != nullptr)
-        configPage_->stopCalibrationOnQuit();
+        configPage_->endCalibrationOnQuit();
     controllerApp_.reset();
     controllerConfig_.reset();
     if (IConnectionManager* plain = VexoContext::getConnectionManager())
@@ -546,11 +549,9 @@ JOXSA::CommandHandler JOXSA::handlerFor(int id) const
         {Ids::BackFromConfig, &JOXSA::commandBack},
         {Ids::BackFromSettings, &JOXSA::commandBack},
     };
-    // The host program has no configuration, settings or controller page:
-    // everything but the manager and the way back leads to its start page.
-    const bool hostCommand = id == Ids::Manager || id == Ids::BackFromConfig || id == Ids::BackFromSettings ||
-                             id == Ids::BackFromController;
-    if (isHost() && !hostCommand)
+    // A command whose window the program lacks is an unknown id: it leads
+    // to the start page.
+    if (!offersCommand(id))
         return &JOXSA::commandStartPage;
     for (const Route& route : routes)
         if (route.id == id)
@@ -558,9 +559,34 @@ JOXSA::CommandHandler JOXSA::handlerFor(int id) const
     return &JOXSA::commandStartPage;
 }
 
+bool JOXSA::offersCommand(int id) const
+{
+    const ManagerWindows& windows = env_.windows;
+    switch (id) {
+    case Ids::ConfigPage:
+        return configPage_ != nullptr;
+    case Ids::SettingsPage:
+        return settingsPage_ != nullptr;
+    case Ids::FirmwareUpgrade:
+        return static_cast<bool>(windows.firmwareUpgrade);
+    case Ids::Support:
+        return static_cast<bool>(windows.support);
+    // The host program has no controller page and installs nothing; the
+    // installation ends with the firmware upgrade of every unit.
+    case Ids::ControllerPage:
+        return controllerContainer_ != nullptr;
+    case Ids::PluginSelector:
+        return !isHost();
+    case Ids::Install:
+        return !isHost() && static_cast<bool>(windows.firmwareUpgrade);
+    default:
+        return true;
+    }
+}
+
 void JOXSA::onCommand(wxCommandEvent& event)
 {
-    for (wxWindow* page : std::initializer_list<wxWindow*>{configPage_, settingsPage_, managerPage_, controllerContainer_})
+    for (wxWindow* page : std::initializer_list<wxWindow*>{configPage(), settingsPage(), managerPage_, controllerContainer_})
         if (page != nullptr)
             page->Hide();
     if (settingsPage_ != nullptr)
@@ -568,8 +594,8 @@ void JOXSA::onCommand(wxCommandEvent& event)
     if ((this->*handlerFor(event.GetId()))(event) == Relayout::No)
         return;
     if (configPage_ != nullptr && configPageBuilt_) {
-        configPage_->Layout();
-        configPage_->Refresh(true);
+        configPage()->Layout();
+        configPage()->Refresh(true);
     }
     Layout();
     Refresh();
@@ -587,21 +613,16 @@ JOXSA::Relayout JOXSA::commandConfigPage(wxCommandEvent& event)
     if (configPage_ == nullptr)
         return commandStartPage(event);
     ensureConfigPageBuilt();
-    configPage_->adminMode = adminMode_;
-    if (configPage_->adminOnlyElement() != nullptr) {
-        configPage_->adminOnlyElement()->Show(adminMode_);
-        configPage_->Layout();
-    }
-    configPage_->propertyData()->setAdminMode(adminMode_);
+    configPage_->showAdminParts(adminMode_);
     configPage_->updateDeviceList(true);
     Freeze();
-    configPage_->Show();
+    configPage()->Show();
     pageState_ = 1;
     startPageContainer_->Hide();
     Layout();
-    configPage_->propertyData()->updateLayout();
+    configPage_->layoutProperties();
     Thaw();
-    showPage(configPage_, wxSHOW_EFFECT_SLIDE_TO_LEFT);
+    showPage(configPage(), wxSHOW_EFFECT_SLIDE_TO_LEFT);
     return Relayout::Yes;
 }
 
@@ -609,10 +630,7 @@ JOXSA::Relayout JOXSA::commandFirmwareUpgrade(wxCommandEvent&)
 {
     pageState_ = 3;
     startPageContainer_->Show();
-    JOXSAUpgrade dialog(this, adminMode_, 0, wxDefaultSize);
-    dialog.SetDoubleBuffered(true);
-    dialog.prepareUpgradeAll(connectionManager_);
-    dialog.ShowModal();
+    env_.windows.firmwareUpgrade({.parent = this, .adminMode = adminMode_, .mode = 0, .manager = connectionManager_});
     return Relayout::Yes;
 }
 
@@ -624,7 +642,7 @@ JOXSA::Relayout JOXSA::commandSettingsPage(wxCommandEvent& event)
     startPageContainer_->Hide();
     ensureSettingsPageBuilt();
     settingsPage_->loadValues(false);
-    showPage(settingsPage_, wxSHOW_EFFECT_SLIDE_TO_LEFT);
+    showPage(settingsPage(), wxSHOW_EFFECT_SLIDE_TO_LEFT);
     settingsPage_->warnIfSettingsCannotBeStored();
     return Relayout::Yes;
 }
@@ -741,32 +759,10 @@ void JOXSA::raiseOrStartHost()
 
 JOXSA::Relayout JOXSA::commandSupport(wxCommandEvent&)
 {
-    runSupport();
-    return Relayout::Yes;
-}
-
-void JOXSA::runSupport()
-{
     pageState_ = 7;
-    auto* dialog = new DiagnosticsSelectionDialog(this);
     startPageContainer_->Show();
-    dialog->SetDoubleBuffered(true);
-    if (dialog->ShowModal() == wxID_CANCEL) {
-        dialog->Destroy();
-        return;
-    }
-    const std::uint8_t method = dialog->getSelection();
-    dialog->Destroy();
-    std::string reportId;
-    if (!runDiagnosticsSequence(method, this, reportId, {env_.loggingRestartDelay}))
-        return;
-    std::string package;
-    if (!finishCollectFiles(this, reportId, package, connectionManager_)) {
-        JOX_LOG(LogLevel::Warning, "FINISH collect FILES Failed.");
-        return;
-    }
-    if (!showEMailSend(this, reportId, package))
-        JOX_LOG(LogLevel::Warning, "showEMailSend Failed.");
+    env_.windows.support({.parent = this, .manager = connectionManager_});
+    return Relayout::Yes;
 }
 
 JOXSA::Relayout JOXSA::commandInstall(wxCommandEvent&)
@@ -805,10 +801,7 @@ void JOXSA::runInstall()
                              nullptr, 10);
         sequence.ShowModal();
     }
-    JOXSAUpgrade upgrade(this, adminMode_, 1, wxDefaultSize);
-    upgrade.prepareUpgradeAll(connectionManager_);
-    upgrade.SetDoubleBuffered(true);
-    upgrade.ShowModal();
+    env_.windows.firmwareUpgrade({.parent = this, .adminMode = adminMode_, .mode = 1, .manager = connectionManager_});
 }
 
 void JOXSA::goBack(bool forced)
@@ -1017,10 +1010,8 @@ void JOXSA::onStarterAlertAction(const std::string& kind, const std::string& act
             update_->info.clear();
         }
         showUnitStateSummary();
-    } else if (kind == "new-version" && action == "download") {
-        JOXSASWUpgrade dialog(this);
-        dialog.prepare();
-        dialog.ShowModal();
+    } else if (kind == "new-version" && action == "download" && env_.windows.softwareUpdate) {
+        env_.windows.softwareUpdate(this);
     } else if (kind == "firmware" && action == "upgrade") {
         processCommand(Ids::FirmwareUpgrade);
     }
@@ -1039,23 +1030,16 @@ void JOXSA::prepareToolRun(int pageState)
 void JOXSA::runFirmwareUpgradeTool()
 {
     prepareToolRun(3);
-    {
-        JOXSAUpgrade dialog(this, adminMode_, 0, wxDefaultSize);
-        dialog.SetDoubleBuffered(true);
-        dialog.prepareUpgradeAll(connectionManager_);
-        dialog.ShowModal();
-    }
+    if (env_.windows.firmwareUpgrade)
+        env_.windows.firmwareUpgrade({.parent = this, .adminMode = adminMode_, .mode = 0, .manager = connectionManager_});
     Close(true);
 }
 
 void JOXSA::runSoftwareUpgradeTool()
 {
     prepareToolRun(8);
-    {
-        JOXSASWUpgrade dialog(this);
-        dialog.prepare();
-        dialog.ShowModal();
-    }
+    if (env_.windows.softwareUpdate)
+        env_.windows.softwareUpdate(this);
     Close(true);
 }
 

@@ -3,7 +3,7 @@
 // window geometry they keep.
 #include <manager_ui/manage_page.h>
 
-#include "dialog_helper_p.h"
+#include <manager_ui/dialog_helper.h>
 
 #include <core/connection/connection_entry.h>
 #include <core/file/config_keys.h>

@@ -6,7 +6,6 @@
 #include <frame_view/app_view.h>
 #include "slint_context_p.h"
 
-#include <manager_ui/device_page/joxsa_config_panel.h>
 #include <manager_ui/joxsa.h>
 #include <manager_ui/signal_close.h>
 
@@ -17,6 +16,7 @@
 #include <wx/msgdlg.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace JOX {
 
@@ -39,7 +39,7 @@ std::string graphicsErrorText(bool, const std::string* error)
     return text;
 }
 
-MyApp::MyApp(Flavour flavour) : flavour_(flavour) {}
+MyApp::MyApp(Flavour flavour, ManagerWindows windows) : flavour_(flavour), windows_(std::move(windows)) {}
 
 MyApp::~MyApp() = default;
 
@@ -118,6 +118,7 @@ bool MyApp::OnInit()
     FrameEnvironment environment;
     environment.flavour = flavour_;
     environment.silent = switches_.silent;
+    environment.windows = windows_;
     frame_ = new JOXSA(wxString::FromUTF8(choice.title), choice.startMode, choice.adminLevel, choice.projectPath,
                        environment);
     frame_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
@@ -139,7 +140,7 @@ bool MyApp::OnInit()
         frame_->Show();
     }
     frame_->Raise();
-    if (JOXSAConfigPanel* config = frame_->configPage())
+    if (IDeviceConfigPage* config = frame_->deviceConfigPage())
         config->resetRefreshClock();
     if (choice.toolRun == ToolRun::FirmwareUpgrade) {
         frame_->Update();

@@ -1,6 +1,6 @@
 #include <manager_ui/plugin_selector.h>
 
-#include "dialog_chrome_p.h"
+#include <manager_ui/dialog_chrome.h>
 
 #include <manager_ui/controls/jox_custom_check_box.h>
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>

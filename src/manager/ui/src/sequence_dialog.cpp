@@ -1,6 +1,6 @@
 #include <manager_ui/sequence_dialog.h>
 
-#include "dialog_chrome_p.h"
+#include <manager_ui/dialog_chrome.h>
 
 #include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/controls/jox_toggle_switch.h>

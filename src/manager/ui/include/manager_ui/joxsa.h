@@ -2,7 +2,7 @@
 // The main frame of the manager programs: owns every page, routes all
 // navigation as numbered commands and runs the one-second timer.
 
-#include <manager_ui/vexo_helper.h>
+#include <manager_ui/manager_windows.h>
 
 #include <manager_core/software_update_info.h>
 #include <manager_core/update_check.h>
@@ -21,8 +21,6 @@ class wxPanel;
 namespace JOX {
 
 class IConnectionManagerExt;
-class JOXSAConfigPanel;
-class JOXSASettings;
 class JOXSAManager;
 class SlintStarterHost;
 class SlintManageHost;
@@ -45,12 +43,9 @@ struct FrameEnvironment {
     std::function<UpdateCheckOptions()> updateOptions;
     /// The `--silent` switch (read by the install command).
     bool silent = false;
-    /// The settings page's services (the port change on the units, the
-    /// connection settings of the runtime).
-    SettingsServices settings;
-    /// The support command's logging change: the pause between writing the
-    /// level and asking the supervisor to restart the service.
-    std::chrono::milliseconds loggingRestartDelay{1000};
+    /// The windows only VexoManager has, registered by its main; VexoHost
+    /// registers none.
+    ManagerWindows windows;
 };
 
 /// The main frame. All of it runs on the UI thread; the update thread
@@ -93,11 +88,12 @@ public:
     bool updateCheckDone() const;
     IConnectionManagerExt* connectionManager() const { return connectionManager_; }
     wxPanel* startPageContainer() const { return startPageContainer_; }
-    /// The configuration and settings pages; their children exist only once
-    /// they were shown.
-    JOXSAConfigPanel* configPage() const { return configPage_; }
+    /// The configuration and settings pages (null when not registered);
+    /// their children exist only once they were shown.
+    wxWindow* configPage() const { return configPage_ != nullptr ? configPage_->pageWindow() : nullptr; }
+    IDeviceConfigPage* deviceConfigPage() const { return configPage_; }
     bool configPageBuilt() const { return configPageBuilt_; }
-    JOXSASettings* settingsPage() const { return settingsPage_; }
+    wxWindow* settingsPage() const { return settingsPage_ != nullptr ? settingsPage_->pageWindow() : nullptr; }
     bool settingsPageBuilt() const { return settingsPageBuilt_; }
     JOXSAManager* managerPage() const { return managerPage_; }
     SlintStarterHost* starterHost() const { return starterHost_; }
@@ -130,6 +126,7 @@ private:
     void buildStarterPage();
     void applyStartMode(const std::string& projectPath);
     CommandHandler handlerFor(int id) const;
+    bool offersCommand(int id) const;
     Relayout commandStartPage(wxCommandEvent& event);
     Relayout commandConfigPage(wxCommandEvent& event);
     Relayout commandFirmwareUpgrade(wxCommandEvent& event);
@@ -158,7 +155,6 @@ private:
     void showManager();
     void goBack(bool forced);
     void runInstall();
-    void runSupport();
     void raiseOrStartHost();
     void processCommand(int id, int value = 0);
     void prepareToolRun(int pageState);
@@ -167,9 +163,9 @@ private:
     int startMode_;
     std::string baseTitle_;
     wxPanel* startPageContainer_ = nullptr;
-    JOXSAConfigPanel* configPage_ = nullptr;
+    IDeviceConfigPage* configPage_ = nullptr;
     bool configPageBuilt_ = false;
-    JOXSASettings* settingsPage_ = nullptr;
+    ISettingsPage* settingsPage_ = nullptr;
     bool settingsPageBuilt_ = false;
     std::unique_ptr<HUIConfigController> controllerConfig_;
     JOXSAManager* managerPage_ = nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 // The application object of VexoManager and VexoHost.
 
+#include <manager_ui/manager_windows.h>
+
 #include <manager_core/start_choice.h>
 
 #include <wx/app.h>
@@ -21,7 +23,8 @@ enum class Flavour;
 /// every event.)
 class MyApp : public wxApp {
 public:
-    explicit MyApp(Flavour flavour);
+    /// `windows`: the windows only VexoManager has (none for VexoHost).
+    explicit MyApp(Flavour flavour, ManagerWindows windows = {});
     ~MyApp() override;
 
     bool OnInit() override;
@@ -41,6 +44,7 @@ public:
 
 private:
     Flavour flavour_;
+    ManagerWindows windows_;
     StartSwitches switches_;
     JOXSA* frame_ = nullptr;
     /// The shared timer service ticks in this loop while the program runs.

@@ -1,0 +1,141 @@
+// The configuration page's timer without work to do (the firmware prompt's
+// gate only), against the order that built an upgrade dialog on each such
+// tick before testing the cheap conditions; and a rebuild and paint of the
+// device list with 200 units simulated in this process. Needs a display:
+// run it under xvfb-run.
+#include <manager_pages/device_page/device_list_panel.h>
+#include <manager_pages/device_page/joxsa_config_panel.h>
+#include <manager_pages/joxsa_upgrade.h>
+
+#include <runtime/iconnection_manager.h>
+#include <runtime/vexo_context_ext.h>
+
+#include <benchmark/benchmark.h>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/sizer.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct PageWithUnits {
+    wxFrame* frame = nullptr;
+    JOX::JOXSAConfigPanel* page = nullptr;
+    std::unique_ptr<wxTimer> timer; // carries the page timer's id, never started
+};
+
+/// 200 units: nine chassis with nineteen modules each and twenty single units.
+std::string scenarioOf200()
+{
+    std::string scenario;
+    std::uint32_t id = 3000;
+    for (int c = 0; c < 9; ++c) {
+        const std::uint32_t chassis = id++;
+        scenario += "unit id=" + std::to_string(chassis) + " type=1 firmware=19.0.5973 status=1\n";
+        for (int m = 0; m < 19; ++m)
+            scenario += "unit id=" + std::to_string(id++) + " type=3 parent=" + std::to_string(chassis) +
+                        " slot=" + std::to_string(m) + " firmware=19.0.5973 status=1\n";
+    }
+    for (int u = 0; u < 20; ++u)
+        scenario += "unit id=" + std::to_string(id++) + " type=24 slot=252 firmware=19.0.5973 status=1\n";
+    return scenario;
+}
+
+PageWithUnits& page()
+{
+    static PageWithUnits p = [] {
+        PageWithUnits made;
+        JOX::RuntimeOptions options;
+        options.mode = JOX::RuntimeOptions::Mode::Direct;
+        options.scenarioText = scenarioOf200();
+        if (!JOX::VexoContextExt::configure(options))
+            std::abort();
+        JOX::IConnectionManager* manager = JOX::VexoContext::getConnectionManager();
+        if (!manager->setup(0, 0, "sa", 0) || !manager->start())
+            std::abort();
+        made.frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(1200, 1000));
+        made.page = new JOX::JOXSAConfigPanel(made.frame, manager, false, true, false);
+        made.page->Create();
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(made.page, 1, wxEXPAND);
+        made.frame->SetSizer(sizer);
+        made.frame->Show();
+        JOX::ConfigPageTimings timings;
+        timings.promptDelay = std::chrono::milliseconds(0); // every tick runs the prompt's gate
+        timings.listCheck = std::chrono::hours(1);
+        made.page->setTimings(timings);
+        made.page->updateDeviceList(false);
+        made.timer = std::make_unique<wxTimer>(made.page, JOX::JOXSAConfigPanel::TimerId);
+        made.page->resetRefreshClock();
+        for (int i = 0; i < 20; ++i)
+            wxTheApp->Yield(true);
+        return made;
+    }();
+    return p;
+}
+
+void tick(PageWithUnits& p)
+{
+    wxTimerEvent event(*p.timer);
+    p.page->ProcessWindowEvent(event);
+}
+
+void IdleTick(benchmark::State& state)
+{
+    PageWithUnits& p = page();
+    tick(p); // the pending refresh of the start
+    for (auto _ : state)
+        tick(p);
+}
+BENCHMARK(IdleTick);
+
+// What a tick cost when the upgrade dialog was built before the gate.
+void IdleTickBuildingTheUpgradeDialogFirst(benchmark::State& state)
+{
+    PageWithUnits& p = page();
+    for (auto _ : state) {
+        { JOX::JOXSAUpgrade upgrade(p.page, false, 0, wxDefaultSize); }
+        tick(p);
+    }
+}
+BENCHMARK(IdleTickBuildingTheUpgradeDialogFirst)->Unit(benchmark::kMicrosecond);
+
+void RebuildAndPaint200Units(benchmark::State& state)
+{
+    PageWithUnits& p = page();
+    JOX::DeviceListPanel* list = p.page->deviceList();
+    for (auto _ : state) {
+        p.page->updateDeviceList(true);
+        list->refreshAll(true);
+        list->list()->Update();
+    }
+    state.counters["rows"] = static_cast<double>(list->list()->rows().size());
+}
+BENCHMARK(RebuildAndPaint200Units)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string folder = std::filesystem::temp_directory_path() / "vexo-bench-manager-ui";
+    std::filesystem::create_directories(folder);
+    ::setenv("VEXO_DATA_DIR", folder.c_str(), 0);
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv))
+        return 1;
+    wxInitAllImageHandlers();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (page().frame != nullptr)
+        page().frame->Destroy();
+    wxEntryCleanup();
+    return 0;
+}

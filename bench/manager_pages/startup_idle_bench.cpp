@@ -1,0 +1,348 @@
+// The manager's start and rest, each beside a minimal wx program in the same
+// run as the anchor: the time from starting a process (this program again,
+// as a child that starts the way the manager or the minimal program does) to
+// the first paint of the page it shows, and the process's CPU time per
+// second of an idle event loop (every thread of the process counts: the
+// runtime's too).
+// The idle run is measured as built, and again after the configuration page
+// was shown once and left. Needs a display:
+//   tests/support/with_xvfb.sh build/default/bench/bench_manager_pages_startup
+#include <manager_ui/event_ids.h>
+#include <manager_ui/joxsa.h>
+#include <manager_pages/manager_pages.h>
+#include <bridge/starter_bridge.h>
+#include <bridge/ui_loop_timers.h>
+
+#include <core/core_startup.h>
+
+#include <runtime/runtime_options.h>
+#include <runtime/vexo_context_ext.h>
+
+#include <benchmark/benchmark.h>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// A built window and the child whose first paint counts.
+struct Shown {
+    wxFrame* frame = nullptr;
+    wxWindow* painted = nullptr;
+};
+
+Shown buildMinimalFrame()
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "anchor", wxDefaultPosition, wxSize(1130, 950));
+    auto* panel = new wxPanel(frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(panel, wxID_ANY, "anchor"), 0, wxALL, 20);
+    panel->SetSizer(sizer);
+    return {frame, panel};
+}
+
+JOX::JOXSA* newManagerFrame()
+{
+    JOX::FrameEnvironment environment;
+    environment.windows = JOX::managerPages();
+    environment.updateOptions = [] {
+        JOX::UpdateCheckOptions options = JOX::UpdateCheckOptions::fromSettings();
+        options.site.clear(); // no network
+        return options;
+    };
+    return new JOX::JOXSA("Lorvenix Vexo System", 0, 0, "", environment);
+}
+
+Shown buildManagerFrame()
+{
+    JOX::JOXSA* frame = newManagerFrame();
+    return {frame, frame->starterHost()};
+}
+
+void closeFrame(wxFrame* frame)
+{
+    frame->Destroy();
+    wxTheApp->ProcessIdle(); // deletes it
+}
+
+/// Runs the event loop until `done` holds.
+template <typename Condition>
+void pumpUntil(Condition done)
+{
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (!done() && Clock::now() < end) {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->Yield(true);
+        wxMilliSleep(1);
+    }
+}
+
+/// Runs the event loop until `window` painted once; false after 30 s.
+bool waitForFirstPaint(wxWindow* window)
+{
+    bool painted = false;
+    window->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        painted = true;
+        event.Skip();
+    });
+    pumpUntil([&] { return painted; });
+    return painted;
+}
+
+/// The child process of one first-paint measurement: starts as the program
+/// does (the manager: core services, toolkit, runtime, frame), shows the
+/// window and prints the monotonic clock's nanoseconds at its first paint.
+int firstPaintChild(const std::string& kind, int argc, char** argv)
+{
+    const bool manager = kind == "manager";
+    if (manager)
+        (void)JOX::startCoreServices("jox_sa");
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv))
+        return 1;
+    wxInitAllImageHandlers();
+    // The shared timer service ticks in the wx loop, as in the program.
+    JOX::UiLoopTimers uiTimers;
+    if (manager) {
+        JOX::RuntimeOptions options;
+        options.mode = JOX::RuntimeOptions::Mode::Direct;
+        if (!JOX::VexoContextExt::configure(options))
+            return 1;
+    }
+    const Shown shown = manager ? buildManagerFrame() : buildMinimalFrame();
+    shown.frame->Show();
+    if (!waitForFirstPaint(shown.painted))
+        return 1;
+    std::printf("%lld\n", static_cast<long long>(Clock::now().time_since_epoch().count()));
+    std::fflush(stdout);
+    std::_Exit(0); // the measurement is taken; tearing down adds nothing to it
+}
+
+/// Milliseconds from starting a child process of `kind` to its first
+/// paint; negative when it failed.
+double millisecondsToFirstPaint(const std::string& kind)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return -1;
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string argument = "--first-paint-child=" + kind;
+    char* arguments[] = {const_cast<char*>(program.c_str()), argument.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    const auto start = Clock::now();
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    std::string output;
+    char buffer[64];
+    for (ssize_t got = 0; spawned == 0 && (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipeFds[0]);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        output.empty())
+        return -1;
+    const Clock::time_point painted{Clock::duration{std::stoll(output)}};
+    return std::chrono::duration<double, std::milli>(painted - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void FirstPaint(benchmark::State& state, const char* kind)
+{
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const double took = millisecondsToFirstPaint(kind);
+        if (took < 0) {
+            state.SkipWithError("the child did not paint");
+            break;
+        }
+        state.SetIterationTime(took / 1000.0);
+        ms.push_back(took);
+    }
+    state.counters["median"] = median(ms);
+}
+BENCHMARK_CAPTURE(FirstPaint, MinimalProgram, "minimal")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(FirstPaint, ManagerProgram, "manager")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+/// The process's CPU milliseconds per second while the event loop runs for
+/// `seconds` with nothing to do.
+double idleCpuMsPerSecond(double seconds)
+{
+    wxGUIEventLoop loop;
+    wxTimer stop;
+    stop.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
+    stop.StartOnce(static_cast<int>(seconds * 1000));
+    const double cpuBefore = processCpuSeconds();
+    const auto start = Clock::now();
+    loop.Run();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    return (processCpuSeconds() - cpuBefore) * 1000.0 / elapsed;
+}
+
+wxFrame* minimalAtRest()
+{
+    Shown shown = buildMinimalFrame();
+    shown.frame->Show();
+    return shown.frame;
+}
+
+wxFrame* managerAtRest()
+{
+    JOX::JOXSA* frame = newManagerFrame();
+    frame->Show();
+    return frame;
+}
+
+wxFrame* managerAfterTheConfigurationPage()
+{
+    wxFrame* frame = managerAtRest();
+    for (int id : {JOX::Ids::ConfigPage, JOX::Ids::BackFromConfig}) {
+        wxCommandEvent command(wxEVT_BUTTON, id);
+        command.SetEventObject(frame);
+        frame->GetEventHandler()->ProcessEvent(command);
+        pumpUntil([&, until = Clock::now() + std::chrono::milliseconds(300)] { return Clock::now() >= until; });
+    }
+    return frame;
+}
+
+void IdleCpu(benchmark::State& state, wxFrame* (*build)())
+{
+    wxFrame* frame = build();
+    // Start-up work (the first ticks, the runtime's first scan) is over
+    // before the rest is measured.
+    (void)idleCpuMsPerSecond(1.5);
+    std::vector<double> perSecond;
+    for (auto _ : state) {
+        const double ms = idleCpuMsPerSecond(2.0);
+        perSecond.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    closeFrame(frame);
+    state.counters["median"] = median(perSecond);
+}
+BENCHMARK_CAPTURE(IdleCpu, MinimalProgram, minimalAtRest)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(IdleCpu, Manager, managerAtRest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(IdleCpu, ManagerAfterTheConfigurationPage, managerAfterTheConfigurationPage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+/// Console output, and per benchmark the median of its iterations (its
+/// "median" counter: milliseconds to the first paint, or CPU milliseconds per
+/// second), over its repetitions when there are several.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    MedianReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            const auto found = run.counters.find("median");
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && found != run.counters.end())
+                values_[run.benchmark_name()].push_back(found->second.value);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    /// The median of the benchmark whose name starts with `prefix`; 0 when
+    /// it did not run.
+    double medianOf(const std::string& prefix) const
+    {
+        for (const auto& [name, values] : values_)
+            if (name.rfind(prefix, 0) == 0 && !values.empty())
+                return median(values);
+        return 0;
+    }
+
+private:
+    std::map<std::string, std::vector<double>> values_;
+};
+
+void printRatio(const char* what, const char* unit, double subject, double anchor, const char* anchorName)
+{
+    if (subject > 0 && anchor > 0)
+        std::printf("%s: %.2f %s, %s %.2f %s, ratio %.2f\n", what, subject, unit, anchorName, anchor, unit,
+                    subject / anchor);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string childFlag = "--first-paint-child=";
+    if (argc >= 2 && std::string(argv[1]).rfind(childFlag, 0) == 0)
+        return firstPaintChild(std::string(argv[1]).substr(childFlag.size()), argc - 1, argv + 1);
+    const std::string folder = std::filesystem::temp_directory_path() / "vexo-bench-manager-startup";
+    std::filesystem::create_directories(folder);
+    ::setenv("VEXO_DATA_DIR", folder.c_str(), 0);
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv))
+        return 1;
+    wxInitAllImageHandlers();
+    // The shared timer service ticks in the wx loop, as in the program:
+    // otherwise the pages' refresh timers run on a thread of their own.
+    auto uiTimers = std::make_unique<JOX::UiLoopTimers>();
+    JOX::RuntimeOptions options;
+    options.mode = JOX::RuntimeOptions::Mode::Direct;
+    if (!JOX::VexoContextExt::configure(options))
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    printRatio("First paint", "ms", reporter.medianOf("FirstPaint/ManagerProgram"),
+               reporter.medianOf("FirstPaint/MinimalProgram"), "minimal wx program");
+    printRatio("Idle CPU", "ms/s", reporter.medianOf("IdleCpu/Manager/"), reporter.medianOf("IdleCpu/MinimalProgram"),
+               "minimal wx program");
+    printRatio("Idle CPU after the configuration page", "ms/s",
+               reporter.medianOf("IdleCpu/ManagerAfterTheConfigurationPage"), reporter.medianOf("IdleCpu/MinimalProgram"),
+               "minimal wx program");
+    uiTimers.reset();
+    wxEntryCleanup();
+    return 0;
+}

@@ -1,0 +1,249 @@
+#include <manager_pages/unit_editors/default_hw_config.h>
+
+#include "factory_page_builder_p.h"
+
+#include <manager_ui/controls/jox_custom_check_box.h>
+#include <manager_ui/jox_colours.h>
+
+#include <manager_core/vexo_helper.h>
+
+#include <runtime/iconnection_manager.h>
+
+#include <unit/hw_config.h>
+#include <unit/hw_config_reply.h>
+
+#include <core/logger/log.h>
+
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+#include <tuple>
+
+namespace JOX {
+
+void HWConfigCommon::reset()
+{
+    attached = false;
+    elementId = NoElement;
+    if (pageSizer != nullptr)
+        pageSizer->ShowItems(false);
+}
+
+DefaultHWConfigBase::DefaultHWConfigBase(std::uint16_t hwType, std::uint8_t channels, std::uint8_t params)
+    : hwType_(hwType), shape_(FactoryShape::make(channels, params, false, false)),
+      fields_(std::size_t{channels} * params, nullptr), remembered_(std::size_t{channels} * params),
+      ranges_(std::size_t{channels} * params, {INT64_MIN, INT64_MAX})
+{
+}
+
+DefaultHWConfigBase::~DefaultHWConfigBase()
+{
+    if (connectionManager_ != nullptr)
+        connectionManager_->removeUpdateListener(this);
+}
+
+void DefaultHWConfigBase::setConnectionManager(IConnectionManager* manager)
+{
+    if (connectionManager_ != nullptr)
+        connectionManager_->removeUpdateListener(this);
+    connectionManager_ = manager;
+    if (connectionManager_ != nullptr)
+        connectionManager_->addUpdateListener(this);
+}
+
+wxTextCtrl* DefaultHWConfigBase::field(std::uint8_t channel, std::uint8_t param) const
+{
+    if (channel >= shape_.channels || param >= shape_.params)
+        return nullptr;
+    return fields_[std::size_t{channel} * shape_.params + param];
+}
+
+const std::string& DefaultHWConfigBase::rememberedValue(std::uint8_t channel, std::uint8_t param) const
+{
+    static const std::string none;
+    if (channel >= shape_.channels || param >= shape_.params)
+        return none;
+    return remembered_[std::size_t{channel} * shape_.params + param];
+}
+
+wxSizer* DefaultHWConfigBase::buildPage(wxWindow* parent)
+{
+    releaseHeldUnit();
+    pageBuilt_ = false;
+    parentWindow_ = parent;
+    const FactoryPages::PageDescription* description = FactoryPages::pageFor(hwType_);
+    if (description == nullptr || description->channels != shape_.channels || description->params != shape_.params) {
+        JOX_LOG(LogLevel::Error, "No factory page of hardware type " << hwType_ << " fits its editor");
+        return nullptr;
+    }
+    pageSizer = FactoryPageBuilder::build(*this, *description, parent);
+    pageBuilt_ = true;
+    return pageSizer;
+}
+
+void DefaultHWConfigBase::setField(std::uint8_t channel, std::uint8_t param, wxTextCtrl* field)
+{
+    if (channel < shape_.channels && param < shape_.params)
+        fields_[std::size_t{channel} * shape_.params + param] = field;
+}
+
+void DefaultHWConfigBase::setFieldRange(std::uint8_t channel, std::uint8_t param, std::int64_t min, std::int64_t max)
+{
+    if (channel < shape_.channels && param < shape_.params)
+        ranges_[std::size_t{channel} * shape_.params + param] = {min, max};
+}
+
+void DefaultHWConfigBase::addUnitSwitch(std::uint16_t key, JOXCustomCheckBox* box)
+{
+    switches_[key] = box;
+}
+
+std::vector<FieldState> DefaultHWConfigBase::channelState(std::uint8_t channel) const
+{
+    std::vector<FieldState> state(shape_.params);
+    for (std::uint8_t p = 0; p < shape_.params; ++p) {
+        const wxTextCtrl* f = field(channel, p);
+        // A field takes part while it and all its parents are enabled.
+        state[p].enabled = f != nullptr && f->IsEnabled();
+        if (f != nullptr)
+            state[p].text = f->GetValue().ToStdString();
+        state[p].remembered = rememberedValue(channel, p);
+        std::tie(state[p].min, state[p].max) = ranges_[std::size_t{channel} * shape_.params + p];
+    }
+    return state;
+}
+
+bool DefaultHWConfigBase::isChannelModified(std::uint8_t channel)
+{
+    if (!pageBuilt_ || channel >= shape_.channels)
+        return false;
+    const std::vector<FieldState> state = channelState(channel);
+    const std::optional<std::uint8_t> p = firstModifiedField(state);
+    if (!p)
+        return false;
+    JOX_LOG(LogLevel::Info, "Channel: " << int{channel} << ", param: " << int{*p} << "Modified: " << state[*p].text
+                                        << " vs " << state[*p].remembered);
+    return true;
+}
+
+bool DefaultHWConfigBase::isModified()
+{
+    if (!adminMode || !attached)
+        return false;
+    for (std::uint8_t c = 0; c < shape_.channels; ++c)
+        if (isChannelModified(c))
+            return true;
+    for (const auto& [key, box] : switches_)
+        if (box != nullptr && box->GetValue() != sentSwitches_[elementId][key])
+            return true;
+    return false;
+}
+
+void DefaultHWConfigBase::sendChangedParameters(IConnectionManager* manager, std::uint32_t id)
+{
+    if (!adminMode || !attached)
+        return;
+    lastRefused_.clear();
+    std::shared_ptr<IUnitProxy> proxy;
+    if (manager == nullptr || !manager->getProxy(proxy, id) || !proxy) {
+        JOX_LOG(LogLevel::Warning, "Can't sent configuration data, as proxy is not available!");
+    } else {
+        for (std::uint8_t c = 0; c < shape_.channels; ++c)
+            if (isChannelModified(c))
+                sendChannel(*proxy, c, id);
+    }
+    sendSwitches(manager, id);
+    // What was read stays the reference: the page counts as modified until
+    // the unit is read again.
+}
+
+void DefaultHWConfigBase::sendChannel(IUnitProxy& proxy, std::uint8_t channel, std::uint32_t id)
+{
+    const ChannelEntries entries = buildChannelEntries(shape_, channelState(channel));
+    for (std::uint8_t p : entries.unchanged)
+        JOX_LOG(LogLevel::Trace, "Parameter " << int{p} << " unchanged, skipping");
+    for (const RefusedField& refused : entries.refused) {
+        if (refused.why == FieldRefusal::TooLarge)
+            JOX_LOG(LogLevel::Error, "Value " << refused.value << " of parameter " << int{refused.param}
+                                              << " does not fit its field, not sent");
+        else
+            JOX_LOG(LogLevel::Error,
+                    "Something went wrong during string to int conversion: " << decimalErrorText(refused.error));
+        if (wxTextCtrl* f = field(channel, refused.param)) {
+            f->SetForegroundColour(wxColour(255, 0, 0));
+            f->Refresh();
+        }
+        lastRefused_.emplace_back(channel, refused.param);
+    }
+    for (const auto& [p, value] : entries.changed)
+        JOX_LOG(LogLevel::Info, "Sending changed parameter " << int{p} << " = " << value);
+    if (entries.empty())
+        return;
+    if (shape_.wide) {
+        HWConfig message(0xFFFC, id, channel, entries.wide.data(), static_cast<std::uint8_t>(entries.wide.size()));
+        (void)proxy.send(message);
+    } else {
+        HWConfig message(0xFFFC, id, channel, entries.narrow.data(),
+                         static_cast<std::uint8_t>(entries.narrow.size()));
+        (void)proxy.send(message);
+    }
+}
+
+void DefaultHWConfigBase::sendSwitches(IConnectionManager* manager, std::uint32_t id)
+{
+    std::shared_ptr<IUnitElement> element;
+    if (manager == nullptr || !manager->getElement(element, id) || !element)
+        return;
+    for (const auto& [key, box] : switches_) {
+        if (box == nullptr)
+            continue;
+        const bool state = box->GetValue();
+        element->setUnitSwitch(key, state ? 1 : 0);
+        sentSwitches_[id][key] = state;
+    }
+}
+
+void DefaultHWConfigBase::clearValues()
+{
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (fields_[i] != nullptr) {
+            fields_[i]->ChangeValue("");
+            fields_[i]->SetForegroundColour(FactoryPageBuilder::fieldTextColour());
+        }
+        remembered_[i].clear();
+    }
+}
+
+void DefaultHWConfigBase::readFromUnit(IConnectionManager* manager, std::uint32_t id)
+{
+    if (!adminMode)
+        return;
+    clearValues();
+    for (std::uint8_t c = 0; c < shape_.channels; ++c)
+        fillChannel(manager, id, c);
+    for (const auto& [key, box] : switches_)
+        if (box != nullptr)
+            box->SetValue(sentSwitches_[id][key]);
+    elementId = id;
+    attached = true;
+    if (pageSizer != nullptr)
+        pageSizer->ShowItems(true);
+}
+
+void DefaultHWConfigBase::fillChannel(IConnectionManager* manager, std::uint32_t id, std::uint8_t channel)
+{
+    const std::shared_ptr<HWConfigReply> reply = VexoHelper::readHWConfig(channel, manager, id, shape_.wide);
+    if (!reply || reply->getCount() == 0)
+        return;
+    const auto values = walkReply(*reply, shape_, [&](std::uint8_t p) {
+        const wxTextCtrl* f = field(channel, p);
+        return f != nullptr && f->IsEnabled();
+    });
+    for (const FieldValue& v : values) {
+        const std::string text = decimalText(v.value);
+        fields_[std::size_t{channel} * shape_.params + v.param]->ChangeValue(wxString::FromUTF8(text));
+        remembered_[std::size_t{channel} * shape_.params + v.param] = text;
+    }
+}
+
+} // namespace JOX

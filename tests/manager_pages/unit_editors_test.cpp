@@ -1,0 +1,477 @@
+// The unit configuration editors in the real properties panel: every model
+// read from a unit of its shape hosted by the simulated service, one edit and
+// APPLY sending one frame for that channel, values read back from the unit;
+// pairs, refused values, unit switches, the default-settings editors, the
+// values a unit pushes and a chassis' switch list.
+#include "config_page_fixture.h"
+
+#include <manager_ui/controls/jox_custom_check_box.h>
+#include <manager_ui/controls/jox_custom_dropdown.h>
+#include <manager_ui/controls/jox_custom_menu_navigation_button.h>
+#include <manager_ui/controls/jox_toggle_switch.h>
+#include "../../src/manager/pages/src/device_page/property_data_p.h"
+#include <manager_pages/unit_editors/unit_editor_set.h>
+
+#include <runtime/simulation_control.h>
+
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace JOX;
+using vexo::test::ConfigPageTest;
+using vexo::test::pumpFor;
+using vexo::test::pumpUntil;
+using Bytes = std::vector<std::uint8_t>;
+
+/// One simulated unit of every model with a factory page; the last field of
+/// its last channel holds -5, and so does the last field each page shows (a
+/// Tolvi also holds 300 in its pair), and a chassis with two switch items.
+/// The calibration shifts the simulator would generate above 99 are set
+/// to 0, since those fields refuse them.
+const char* const everyModel = "restart-delay-ms 300\n"
+                               "unit id=1000 type=1 switches=0:2:1,1:7:1,0:1:0\n"
+                               "unit id=3002 type=2 factory=1:29:-5\n"
+                               "unit id=3003 type=3 factory=0:57:-5,0:10:44,0:11:1,0:56:-5\n"
+                               "unit id=3005 type=5 factory=0:4:1,0:3:1\n"
+                               "unit id=3008 type=8 factory=0:1:-5,0:0:-5\n"
+                               "unit id=3009 type=9 factory=1:9:-5\n"
+                               "unit id=3011 type=11 factory=15:1:-5\n"
+                               "unit id=3012 type=12 factory=1:11:-5,0:9:0,0:10:1\n"
+                               "unit id=3013 type=13 factory=0:23:-5,0:8:2,0:21:0 adc=123\n"
+                               "unit id=3015 type=15 factory=0:37:-5,0:19:44,0:20:1,0:36:-5\n"
+                               "unit id=3016 type=16 factory=1:23:-5,0:23:2,1:19:-5\n"
+                               "unit id=3017 type=17 factory=1:127:-5,0:125:-5\n"
+                               "unit id=3018 type=18 factory=0:6:-5,0:5:-5\n"
+                               "unit id=3019 type=19 factory=1:29:-5,1:26:-5,1:20:0,0:1:4,0:27:0,0:29:1\n"
+                               "unit id=3020 type=20 factory=15:32:-5,0:24:-1,15:1:-5\n"
+                               "unit id=3024 type=24 factory=0:1:-5\n"
+                               "unit id=3103 type=3 factory=0:10:44,0:11:1 entries=reverse\n";
+constexpr std::size_t everyModelUnits = 17;
+
+/// The payload of a unit frame (after the 13 header bytes).
+Bytes payloadOf(const Bytes& frame)
+{
+    return frame.size() > 13 ? Bytes(frame.begin() + 13, frame.end()) : Bytes{};
+}
+
+class UnitEditorsTest : public ConfigPageTest {
+protected:
+    /// The configuration writes a unit received (type 41 with inner type 49
+    /// or 60; queries travel wrapped as well).
+    static std::vector<Bytes> writesOf(std::uint32_t id)
+    {
+        std::vector<Bytes> writes;
+        for (Bytes& frame : framesOf(id, 41))
+            if (frame.size() > 14 && (frame[14] == 49 || frame[14] == 60))
+                writes.push_back(std::move(frame));
+        return writes;
+    }
+    void openAdmin(int adminLevel = 1) { openPage(everyModel, everyModelUnits, adminLevel); }
+    UnitEditorSet& editors() const { return properties()->editors(); }
+    /// Types `text` into the field the way a user's edit arrives (a text event).
+    static void edit(wxTextCtrl* field, const std::string& text)
+    {
+        ASSERT_NE(field, nullptr);
+        field->SetValue(text);
+        pumpFor(std::chrono::milliseconds(20));
+    }
+    /// Clicks APPLY and waits until the unit received `frames` writes.
+    void applyAndWait(std::uint32_t id, std::size_t frames)
+    {
+        ASSERT_TRUE(page()->applyButton()->IsEnabled());
+        click(page()->applyButton());
+        EXPECT_TRUE(pumpUntil([&] { return writesOf(id).size() >= frames; })) << "unit " << id;
+        pumpFor(std::chrono::milliseconds(50));
+    }
+};
+
+struct ModelCase {
+    std::uint32_t id;
+    std::uint16_t hwType;
+    bool wide;
+    std::uint8_t channel;     ///< the shown field that holds -5 after the read, and is edited
+    std::uint8_t param;
+    unsigned entries;         ///< what the edited channel's frame carries
+    const char* read = "-5";
+};
+
+TEST_F(UnitEditorsTest, EveryModelReadsItsUnitAndSendsOneFrameForTheEditedChannel)
+{
+    openAdmin();
+    // Entries: every enabled field of the channel (a pair counts twice), or
+    // only the edited one for the models that send edited fields only.
+    const ModelCase cases[] = {{3002, 2, false, 1, 29, 28},       {3003, 3, false, 0, 56, 55},
+                               {3005, 5, false, 0, 3, 4, "1"},    {3008, 8, false, 0, 0, 1},
+                               {3009, 9, false, 1, 9, 8},        {3011, 11, true, 15, 1, 2},
+                               {3012, 12, false, 1, 11, 6},       {3013, 13, false, 0, 23, 22},
+                               {3015, 15, false, 0, 36, 36},      {3016, 16, false, 1, 19, 18},
+                               {3017, 17, false, 0, 125, 1},      {3018, 18, false, 0, 5, 5},
+                               {3019, 19, false, 1, 26, 24},      {3020, 20, true, 15, 1, 1},
+                               {3024, 24, false, 0, 1, 1}};
+    for (const ModelCase& c : cases) {
+        SCOPED_TRACE("unit " + std::to_string(c.id));
+        selectUnit(c.id);
+        DefaultHWConfigBase* editor = editors().factoryFor(c.hwType);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(editor->attached);
+        EXPECT_EQ(editor->elementId, c.id);
+        EXPECT_EQ(editor->field(c.channel, c.param)->GetValue(), c.read);
+        EXPECT_FALSE(editor->isModified());
+
+        const std::size_t before = writesOf(c.id).size();
+        // No model's generated value is -99.
+        edit(editor->field(c.channel, c.param), "-99");
+        EXPECT_TRUE(editor->isModified());
+        applyAndWait(c.id, before + 1);
+        const auto frames = writesOf(c.id);
+        ASSERT_EQ(frames.size(), before + 1) << "one frame, for the edited channel only";
+        const Bytes& frame = frames.back();
+        const Bytes payload = payloadOf(frame);
+        ASSERT_GE(payload.size(), 4u);
+        EXPECT_EQ(payload[0], c.channel);
+        EXPECT_EQ(payload[1], c.wide ? 60 : 49);
+        EXPECT_EQ(payload[2], c.entries);
+        EXPECT_EQ(frame[2] | (frame[3] << 8), 4 + (c.wide ? 3 : 2) * c.entries);
+        // APPLY shows the unit again: the field holds what the unit stored.
+        EXPECT_TRUE(pumpUntil([&] { return editor->rememberedValue(c.channel, c.param) == "-99"; }));
+        EXPECT_EQ(editor->field(c.channel, c.param)->GetValue(), "-99");
+        EXPECT_FALSE(editor->isModified());
+    }
+}
+
+TEST_F(UnitEditorsTest, PairsShowOneValueSendBothBytesAndReadBackInAnyOrder)
+{
+    openAdmin();
+    struct PairCase {
+        std::uint32_t id;
+        std::uint16_t hwType;
+        std::uint8_t low;
+    };
+    for (const PairCase& c : {PairCase{3003, 3, 10}, PairCase{3015, 15, 19}, PairCase{3103, 3, 10}}) {
+        SCOPED_TRACE("unit " + std::to_string(c.id));
+        selectUnit(c.id);
+        DefaultHWConfigBase* editor = editors().factoryFor(c.hwType);
+        EXPECT_EQ(editor->field(0, c.low)->GetValue(), "300");
+        EXPECT_FALSE(editor->field(0, c.low + 1)->IsEnabled()) << "the high half has no field of its own";
+        const std::size_t before = writesOf(c.id).size();
+        edit(editor->field(0, c.low), "513");
+        applyAndWait(c.id, before + 1);
+        const Bytes payload = payloadOf(writesOf(c.id).back());
+        std::vector<std::pair<int, int>> pair;
+        for (std::size_t i = 4; i + 1 < payload.size(); i += 2)
+            if (payload[i] == c.low || payload[i] == c.low + 1)
+                pair.emplace_back(payload[i], payload[i + 1]);
+        EXPECT_EQ(pair, (std::vector<std::pair<int, int>>{{c.low, 1}, {c.low + 1, 2}}));
+        EXPECT_TRUE(pumpUntil([&] { return editor->rememberedValue(0, c.low) == "513"; }));
+    }
+}
+
+TEST_F(UnitEditorsTest, ValuesAFieldCannotHoldAreRefusedAndMarked)
+{
+    openAdmin();
+    // An 8-bit model sends the rest of the channel without the refused field.
+    selectUnit(3005);
+    DefaultHWConfigBase& fennik = editors().fennik;
+    const std::size_t before = writesOf(3005).size();
+    edit(fennik.field(0, 0), "300");
+    applyAndWait(3005, before + 1);
+    const Bytes payload = payloadOf(writesOf(3005).back());
+    ASSERT_GE(payload.size(), 4u);
+    EXPECT_EQ(payload[2], 3) << "the other three fields the page shows";
+    for (std::size_t i = 4; i < payload.size(); i += 2)
+        EXPECT_NE(payload[i], 0) << "parameter 0 is not sent";
+    EXPECT_EQ(fennik.lastRefused(), (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{0, 0}}));
+
+    // A 16-bit model that sends edited fields only sends nothing at all.
+    selectUnit(3020);
+    DefaultHWConfigBase& meldra = editors().vtMeldra;
+    const std::size_t meldraBefore = writesOf(3020).size();
+    edit(meldra.field(1, 2), "70000");
+    meldra.sendChangedParameters(frame_->connectionManager(), 3020);
+    pumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(writesOf(3020).size(), meldraBefore);
+    EXPECT_EQ(meldra.field(1, 2)->GetForegroundColour(), wxColour(255, 0, 0));
+    EXPECT_TRUE(meldra.isModified()) << "a send leaves the page modified until the next read";
+}
+
+TEST_F(UnitEditorsTest, UnitSwitchesAreRememberedPerUnitAndSentThroughTheElement)
+{
+    openAdmin();
+    selectUnit(3017);
+    vt54Config& vt54 = editors().vt54;
+    ASSERT_EQ(vt54.unitSwitches().size(), 3u);
+    for (const auto& [key, box] : vt54.unitSwitches())
+        EXPECT_FALSE(box->GetValue()) << "a unit not seen before shows switch " << key << " unchecked";
+    vt54.unitSwitches().at(0)->SetValue(true);
+    EXPECT_TRUE(vt54.isModified());
+    const std::size_t before = framesOf(3017, 30).size();
+    vt54.sendChangedParameters(frame_->connectionManager(), 3017);
+    ASSERT_TRUE(pumpUntil([&] { return framesOf(3017, 30).size() == before + 3; }));
+    EXPECT_EQ(payloadOf(framesOf(3017, 30)[before]), (Bytes{0, 0, 1}));
+    EXPECT_FALSE(vt54.isModified());
+
+    selectUnit(3020);
+    selectUnit(3017);
+    EXPECT_TRUE(vt54.unitSwitches().at(0)->GetValue()) << "the switch state sent to this unit";
+    EXPECT_FALSE(vt54.unitSwitches().at(1)->GetValue());
+
+    // One parameter change goes out at once as one type-76 frame.
+    const std::size_t changes = framesOf(3017, 76).size();
+    vt54.sendParamChange(5, 200);
+    ASSERT_TRUE(pumpUntil([&] { return framesOf(3017, 76).size() == changes + 1; }));
+    const Bytes change = framesOf(3017, 76).back();
+    EXPECT_EQ(change.size(), 17u);
+    EXPECT_EQ(payloadOf(change), (Bytes{1, 0, 5, 200}));
+}
+
+TEST_F(UnitEditorsTest, SetDefaultFillsThePlixCalibrationFieldsOnlyWhileAPlixIsShown)
+{
+    openAdmin();
+    PlixConfig& plix = editors().plix;
+    auto pressSetDefault = [&] {
+        wxCommandEvent press(wxEVT_BUTTON, PropertyIds::PlixSetDefault);
+        properties()->ProcessWindowEvent(press);
+    };
+    selectUnit(3005);
+    pressSetDefault();
+    EXPECT_EQ(plix.field(0, 11)->GetValue(), "") << "no Plix shown: nothing written";
+
+    selectUnit(3013);
+    EXPECT_FALSE(plix.isModified());
+    pressSetDefault();
+    const std::pair<std::uint8_t, const char*> written[] = {{10, "0"}, {11, "105"}, {12, "141"}, {13, "163"},
+                                                            {14, "180"}, {15, "0"}, {4, "0"},  {21, "0"}};
+    for (const auto& [param, text] : written)
+        EXPECT_EQ(plix.field(0, param)->GetValue(), text) << "parameter " << int{param};
+    EXPECT_TRUE(plix.isModified());
+}
+
+TEST_F(UnitEditorsTest, WithoutAdminModeNothingIsReadOrSent)
+{
+    openPage(everyModel, everyModelUnits, 0);
+    selectUnit(3005);
+    DefaultHWConfigBase& fennik = editors().fennik;
+    EXPECT_FALSE(fennik.attached);
+    EXPECT_EQ(fennik.field(0, 1)->GetValue(), "");
+    fennik.field(0, 1)->ChangeValue("9");
+    EXPECT_FALSE(fennik.isModified());
+    const std::size_t before = writesOf(3005).size();
+    fennik.sendChangedParameters(frame_->connectionManager(), 3005);
+    pumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(writesOf(3005).size(), before);
+
+    // Turning administration mode on shows the unit again, now read.
+    properties()->setAdminMode(true);
+    EXPECT_TRUE(fennik.attached);
+    EXPECT_EQ(fennik.field(0, 3)->GetValue(), "1");
+    EXPECT_FALSE(fennik.isModified());
+}
+
+struct DefaultsCase {
+    const char* name;
+    std::uint32_t id;
+    std::uint16_t hwType;
+    /// The controls after the read: a list's selection (-1: none) or a
+    /// switch's value, per row.
+    std::vector<int> shown;
+    /// The entries {param, value} the apply sends on channel 0.
+    std::vector<std::pair<int, int>> sent;
+    bool wide;
+};
+
+TEST_F(UnitEditorsTest, DefaultSettingsShowTheUnitsValuesAndSendTheirWholeMap)
+{
+    openAdmin();
+    const DefaultsCase cases[] = {
+        {"JorrelOutOfList", 3008, 8, {-1}, {}, false},
+        {"vtRandelIronPadOffLinkingOn", 3012, 12, {0, 1}, {{9, 0}, {10, 1}}, false},
+        {"vtPoskalLowWithSwitches", 3019, 19, {4, 0, 1}, {{1, 4}, {27, 0}, {29, 1}}, false},
+        {"PlixInvalidKeepsTheSwitch", 3013, 13, {1}, {{8, 1}}, false},
+        {"vtMeldraMinusOneIsOn", 3020, 20, {1}, {{24, 1}}, true},
+        {"vt54Linking", 3017, 17, {1}, {{127, 1}}, false},
+        {"TolviLinking", 3003, 3, {1}, {{57, 1}}, false},
+        {"vt52Linking", 3015, 15, {1}, {{37, 1}}, false},
+        {"vtLuvernLinkingNotASwitchStateShowsOn", 3016, 16, {1}, {{23, 1}}, false},
+        {"ZarnetLinking", 3018, 18, {1}, {{6, 1}}, false},
+    };
+    for (const DefaultsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        selectUnit(c.id);
+        DefaultSettingsConfig* editor = editors().defaultsFor(c.hwType);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->isAttached());
+        for (int row = 0; row < static_cast<int>(c.shown.size()); ++row) {
+            if (editor->dropdown(row) != nullptr)
+                EXPECT_EQ(editor->dropdown(row)->GetSelection(), c.shown[row]) << "row " << row;
+            else
+                EXPECT_EQ(editor->toggle(row)->GetValue(), c.shown[row]) << "row " << row;
+        }
+        if (c.sent.empty())
+            continue;
+        const std::size_t before = writesOf(c.id).size();
+        properties()->applyModelDefaults();
+        ASSERT_TRUE(pumpUntil([&] { return writesOf(c.id).size() == before + 1; })) << "one channel";
+        const Bytes payload = payloadOf(writesOf(c.id).back());
+        ASSERT_GE(payload.size(), 4u);
+        EXPECT_EQ(payload[0], 0);
+        EXPECT_EQ(payload[1], c.wide ? 60 : 49);
+        std::vector<std::pair<int, int>> sent;
+        for (std::size_t i = 4; i < payload.size(); i += c.wide ? 3 : 2)
+            sent.emplace_back(payload[i], c.wide ? static_cast<std::int16_t>(payload[i + 1] | (payload[i + 2] << 8))
+                                                 : payload[i + 1]);
+        EXPECT_EQ(sent, c.sent);
+    }
+}
+
+TEST_F(UnitEditorsTest, AnUnchangedLedChoiceSendsNothingAndAChangedOneRestartsTheUnit)
+{
+    openAdmin();
+    selectUnit(3005);
+    DefaultSettingsConfig* led = editors().ledFor(5);
+    ASSERT_TRUE(led->isAttached());
+    EXPECT_EQ(led->dropdown(0)->GetSelection(), 0) << "unit value 1 is HIGH";
+    const std::size_t before = writesOf(3005).size();
+    properties()->applyLedPatternDefaults(); // the modal hook fails the test on any dialog
+    pumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(writesOf(3005).size(), before);
+
+    struct LedCase {
+        std::uint32_t id;
+        std::uint16_t hwType;
+        int choice;
+        /// One payload per channel of the editor.
+        std::vector<Bytes> sent;
+    };
+    const LedCase cases[] = {{3005, 5, 2, {{0, 49, 1, 0, 4, 2}}},
+                             {3012, 12, 1, {{0, 49, 1, 0, 7, 0}, {1, 49, 1, 0, 7, 0}}},
+                             {3020, 20, 3, {{0, 60, 1, 0, 25, 3, 0}}}};
+    for (const LedCase& c : cases) {
+        SCOPED_TRACE("unit " + std::to_string(c.id));
+        selectUnit(c.id);
+        DefaultSettingsConfig* editor = editors().ledFor(c.hwType);
+        ASSERT_TRUE(editor->isAttached());
+        const std::size_t writes = writesOf(c.id).size();
+        const std::size_t restarts = framesOf(c.id, 18).size();
+        editor->dropdown(0)->SetSelection(c.choice);
+        wxTEST_DIALOG(properties()->applyLedPatternDefaults(), vexo::test::ReconnectionRun());
+        const auto all = writesOf(c.id);
+        ASSERT_EQ(all.size(), writes + c.sent.size());
+        for (std::size_t i = 0; i < c.sent.size(); ++i)
+            EXPECT_EQ(payloadOf(all[writes + i]), c.sent[i]) << "channel " << i;
+        EXPECT_EQ(framesOf(c.id, 18).size(), restarts + 1) << "one restart";
+    }
+}
+
+TEST_F(UnitEditorsTest, PushedValuesReachTheFieldsThroughTheTimerOnly)
+{
+    openAdmin();
+    selectUnit(3003);
+    TolviConfig& tolvi = editors().tolvi;
+    ASSERT_TRUE(tolvi.listening());
+    ASSERT_TRUE(SimulationControl::announce(3003, 59, {53, 0, 120}));
+    EXPECT_TRUE(pumpUntil([&] { return tolvi.field(0, 7)->GetValue() == "120"; }));
+    EXPECT_FALSE(tolvi.isModified()) << "the monitor shows a pushed value, not a parameter: never compared";
+    for (const Bytes& ignored : {Bytes{52, 0, 9}, Bytes{53}, Bytes{}}) {
+        ASSERT_TRUE(SimulationControl::announce(3003, 59, ignored));
+        pumpFor(std::chrono::milliseconds(150));
+        EXPECT_EQ(tolvi.field(0, 7)->GetValue(), "120");
+    }
+
+    // Plix: shown twice, one listener and its monitor switch on.
+    selectUnit(3013);
+    PlixConfig& plix = editors().plix;
+    EXPECT_TRUE(pumpUntil([&] { return plix.receivedValueLabel()->GetValue() == "123"; }));
+    EXPECT_FALSE(tolvi.listening()) << "showing another unit unregisters";
+    page()->RefreshProperties(list()->getSelection());
+    pumpFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(plix.listening());
+    EXPECT_EQ(payloadOf(framesOf(3013, 30).back()), (Bytes{2, 0, 1}));
+    selectUnit(3005);
+    EXPECT_FALSE(plix.listening());
+    EXPECT_EQ(payloadOf(framesOf(3013, 30).back()), (Bytes{2, 0, 0})) << "reset turns the switch off";
+
+    // Editors that go away while their unit is shown leave no listener: a
+    // report that arrives afterwards reaches nothing (a listener left
+    // behind would be called on a destroyed object).
+    for (std::uint32_t id : {3013u, 3003u}) {
+        std::unique_ptr<DefaultHWConfigBase> shown;
+        if (id == 3013)
+            shown = std::make_unique<PlixConfig>();
+        else
+            shown = std::make_unique<TolviConfig>();
+        shown->adminMode = true;
+        shown->setConnectionManager(frame_->connectionManager());
+        shown->readFromUnit(frame_->connectionManager(), id);
+        ASSERT_TRUE(id == 3013 ? static_cast<PlixConfig&>(*shown).listening()
+                               : static_cast<TolviConfig&>(*shown).listening());
+        shown.reset();
+        EXPECT_TRUE(SimulationControl::announce(id, 59, {id == 3013 ? std::uint8_t{0x34} : std::uint8_t{53}, 0, 5}));
+        pumpFor(std::chrono::milliseconds(200));
+    }
+}
+
+TEST_F(UnitEditorsTest, AChassisShowsItsSwitchListAndNoEditorRows)
+{
+    openAdmin();
+    selectUnit(1000);
+    EXPECT_TRUE(properties()->stereoLinkBox(2)->GetValue());
+    EXPECT_TRUE(properties()->slotBox(7)->GetValue());
+    EXPECT_FALSE(properties()->stereoLinkBox(1)->GetValue());
+    EXPECT_FALSE(properties()->slotBox(0)->GetValue());
+    for (DefaultHWConfigBase* editor : editors().factoryEditors())
+        EXPECT_FALSE(editor->attached);
+    for (DefaultSettingsConfig* editor : editors().ledEditors())
+        EXPECT_FALSE(editor->getControl(0, 0)->IsShown());
+}
+
+/// How many shown rows of the DEFAULT panel share each line, top to bottom.
+/// A switch's label sits centred beside it, another label above its
+/// control, so labels of one line are near each other, not level.
+std::vector<int> rowsPerLine(const PropertyData& panel)
+{
+    std::vector<int> tops;
+    for (const PropertyData::FieldRow& row : panel.rows())
+        if (row.label->IsShown() && !row.wide)
+            tops.push_back(row.label->GetPosition().y);
+    std::sort(tops.begin(), tops.end());
+    std::vector<int> counts;
+    int lineTop = -1000;
+    for (int top : tops) {
+        if (top - lineTop > panel.FromDIP(24)) {
+            counts.push_back(0);
+            lineTop = top;
+        }
+        ++counts.back();
+    }
+    return counts;
+}
+
+TEST_F(UnitEditorsTest, EditorRowsJoinTheDefaultPanelsLinesAndOnlyTheShownUnitsPageIsOnAdvanced)
+{
+    openAdmin();
+    // vtPoskal: ID, DHCP, IP, MAC, UDP PORT, the LED row and three rows of
+    // its own make three full lines.
+    selectUnit(3019);
+    pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(rowsPerLine(*properties()), (std::vector<int>{3, 3, 3}));
+    DefaultSettingsConfig* poskal = editors().defaultsFor(19);
+    for (int row = 0; row < poskal->getRowCount(); ++row)
+        EXPECT_TRUE(poskal->getControl(row, 1)->IsShownOnScreen()) << "row " << row;
+
+    // Tolvi, no network rows: ID, the LED row and the linking row, one line.
+    selectUnit(3003);
+    pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(rowsPerLine(*properties()), (std::vector<int>{3}));
+
+    click(page()->tabButton(true));
+    ASSERT_TRUE(page()->advancedTabSelected());
+    EXPECT_TRUE(editors().tolvi.field(0, 0)->IsShownOnScreen());
+    EXPECT_FALSE(editors().vt54.field(0, 0)->IsShownOnScreen());
+    EXPECT_FALSE(editors().tolvi.field(0, 11)->IsShown()) << "the high half of the pair has no field";
+}
+
+} // namespace
