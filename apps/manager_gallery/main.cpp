@@ -7,6 +7,7 @@
 //
 // Units are simulated in this process. Not a test: a look at the windows.
 #include "editor_pictures.h"
+#include "manage_pictures.h"
 #include "starter_pictures.h"
 
 #include <bridge/controller_bridge.h>
@@ -398,6 +399,7 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(outputFolder);
     writeEditorPictures(outputFolder);
     writeStarterPictures(outputFolder);
+    writeManagePictures(outputFolder);
     JOX::startCoreServices("jox_gallery");
     JOX::RuntimeOptions options;
     options.mode = JOX::RuntimeOptions::Mode::Direct;

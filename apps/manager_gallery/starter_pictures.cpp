@@ -5,6 +5,8 @@
 // of the panel would miss).
 #include "starter_pictures.h"
 
+#include "builtin_loop.h"
+
 #include <views_vxm_view/starter_view.h>
 
 #include <frame_view/app_view.h>
@@ -29,32 +31,6 @@ namespace {
 
 using JOX::views::SessionEntry;
 using JOX::views::StarterApp;
-
-// The UI loop of this program: frame_view's descriptors on the built-in loop.
-class BuiltinLoop final : public JOX::IJOXEventLoop {
-public:
-    bool watchFd(int fd, std::function<void()> onReadable) override
-    {
-        watches_[fd] = slint::platform::watch_with_builtin_loop(fd, std::move(onReadable));
-        return true;
-    }
-    void unwatchFd(int fd) override { watches_.erase(fd); }
-    std::uintptr_t startTimer(std::uint32_t, std::function<void()>) override { return 0; }
-    void stopTimer(std::uintptr_t) override {}
-
-private:
-    std::map<int, slint::Subscription> watches_;
-};
-
-void pumpFor(int milliseconds)
-{
-    slint::platform::run_until([] { return false; }, std::chrono::milliseconds(milliseconds));
-}
-
-bool pumpUntil(const std::function<bool()>& done)
-{
-    return slint::platform::run_until(done, std::chrono::seconds(20));
-}
 
 bool run(const std::string& program, const std::vector<std::string>& arguments)
 {
