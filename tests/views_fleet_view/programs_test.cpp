@@ -381,6 +381,13 @@ TEST_F(ManageInFrame, ManagerRowsFollowTheUnitsAndAHeldClickSelectsOneAndShowsIt
 {
     ManageView* view = openWorkspace(JOX::Flavour::Manager);
     ASSERT_NE(view, nullptr);
+    // The chassis heads its units; it is not a module of itself.
+    EXPECT_EQ(windowRowFlag(*view, 1000, "chassis"), true);
+    EXPECT_EQ(windowRowFlag(*view, 1000, "module"), false);
+    for (const std::uint32_t unit : {kLeft, kRight}) {
+        EXPECT_EQ(windowRowFlag(*view, static_cast<int>(unit), "module"), true) << unit;
+        EXPECT_EQ(windowRowFlag(*view, static_cast<int>(unit), "connected"), true) << unit;
+    }
 
     ASSERT_NE(page().getSelectedDeviceId(), kRight) << "the unit was chosen before the click";
     ASSERT_TRUE(selectByClick(*view, kRight)) << "selected " << page().getSelectedDeviceId();
@@ -448,15 +455,23 @@ TEST_F(ManageInFrame, AClickInTheHoleReachesTheHostedEditor)
     ASSERT_TRUE(before.has_value());
 
     // The knob's middle on the screen lies in the hole: the manage window
-    // is cut away there, so the editor below gets the pointer.
-    const XWindowState at = xWindowState(editor->windowId());
-    const XWindowState window = windowOf(*view);
-    const int x = at.x + knob->x + knob->width / 2;
-    const int y = at.y + knob->y + knob->height / 2;
-    bool inHole = true;
-    for (const JOX::X11::Hole& r : JOX::X11::shapeRectangles(reinterpret_cast<unsigned long>(view->getHWND())))
-        inHole = inHole && !wxRect(window.x + r.x, window.y + r.y, r.width, r.height).Contains(x, y);
-    ASSERT_TRUE(inHole) << "the knob at " << x << "," << y << " lies under the manage window";
+    // is cut away there, so the editor below gets the pointer. The page
+    // places its plug-in panel and cuts the hole after the editor opened.
+    int x = 0;
+    int y = 0;
+    const auto knobInHole = [&] {
+        const XWindowState at = xWindowState(editor->windowId());
+        const XWindowState window = windowOf(*view);
+        x = at.x + knob->x + knob->width / 2;
+        y = at.y + knob->y + knob->height / 2;
+        const auto rects = JOX::X11::shapeRectangles(reinterpret_cast<unsigned long>(view->getHWND()));
+        return rects.size() > 1 && std::none_of(rects.begin(), rects.end(), [&](const JOX::X11::Hole& r) {
+                   return wxRect(window.x + r.x, window.y + r.y, r.width, r.height).Contains(x, y);
+               });
+    };
+    ASSERT_TRUE(pumpUntil(knobInHole, std::chrono::seconds(20)))
+        << "the knob at " << x << "," << y << " lies under the manage window";
+    pumpFor(std::chrono::milliseconds(300));
 
     // A drag upwards raises the knob, as on a unit's panel.
     const auto moved = [&] {
