@@ -231,7 +231,8 @@ void manageShot(Display* display, BuiltinLoop& loop, const std::string& folder, 
 }
 
 /// A detached plug-in window's client area: the header strip over the
-/// editor.
+/// editor, for a vtCrestor; the dark look, a dark-look unit's strip alone
+/// (no editor of such a product is pictured).
 void detachedHeaderShot(Display* display, BuiltinLoop& loop, const std::string& folder, bool dark)
 {
     const int height = stripHeight + 4 + editorHeight + 4;
@@ -240,15 +241,18 @@ void detachedHeaderShot(Display* display, BuiltinLoop& loop, const std::string& 
     MyWindowAdapter* adapter = WindowAdapterFactory::get();
     auto header = DetachedPluginApp::create();
     header->set_dark_plugin(dark);
-    header->set_title(productName(24));
-    header->set_status_text("ID: 2002 / CONNECTED");
+    header->set_title(productName(dark ? 17 : 24));
+    header->set_status_text(dark ? "ID: 2017 / CONNECTED" : "ID: 2002 / CONNECTED");
     header->window().show();
     pumpUntil([&] { return adapter->nativeWindow() != 0; });
     pumpFor(300);
     adapter->setWindowPos(0, 0, editorWidth, stripHeight);
-    Editor editor(display, loop, panel.id(), 0, stripHeight + 4);
+    std::unique_ptr<Editor> editor;
+    if (!dark)
+        editor = std::make_unique<Editor>(display, loop, panel.id(), 0, stripHeight + 4);
     pumpFor(1500);
-    shoot(folder + "manage_detached_header" + (dark ? "_dark" : "") + ".png", editorWidth, height);
+    shoot(folder + "manage_detached_header" + (dark ? "_dark" : "") + ".png", editorWidth,
+          dark ? stripHeight + 4 : height);
     header->window().hide();
     pumpFor(200);
 }
