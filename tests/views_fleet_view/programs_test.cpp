@@ -326,6 +326,33 @@ protected:
         return clickUntil(window.x + 120, rowY, [&] { return page().getSelectedDeviceId() == id; });
     }
 
+    /// Whether the whole-unit row of `id` shows the bootloader icon: its
+    /// 18 px cyan glyph, the only cyan in a device row, in the band across
+    /// the row's middle.
+    bool rowShowsBootloaderIcon(ManageView& view, std::uint32_t id)
+    {
+        const std::vector<std::string> rows = windowRows(view);
+        const std::string prefix = std::to_string(id) + "/-1 ";
+        std::size_t index = 0;
+        while (index < rows.size() && rows[index].rfind(prefix, 0) != 0)
+            ++index;
+        if (index == rows.size())
+            return false;
+        const XWindowState window = windowOf(view);
+        const int middle = window.y + 42 + static_cast<int>(index) * 42 + 20;
+        std::ptrdiff_t cyan = 0;
+        for (int y = middle - 6; y <= middle + 6; ++y) {
+            const std::vector<std::uint32_t> line = xScreenRow(window.x, y, 256);
+            cyan += std::count_if(line.begin(), line.end(), [](std::uint32_t p) {
+                const std::uint32_t r = p >> 16;
+                const std::uint32_t g = (p >> 8) & 0xFF;
+                const std::uint32_t b = p & 0xFF;
+                return r < 0x90 && g > 0xB0 && b > 0xD0;
+            });
+        }
+        return cyan >= 6;
+    }
+
     /// The editor open in the page's plug-in panel, once every control of
     /// its front panel shows a value (a control without one takes no input).
     std::shared_ptr<AppView> shownEditor()
@@ -419,18 +446,19 @@ TEST_F(ManageInFrame, AUnitEnteringItsBootloaderShowsTheIconWithinASecond)
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(windowRowFlag(*view, kRight, "bootloader"), false);
     ASSERT_EQ(windowRowFlag(*view, kLeft, "bootloader"), false);
+    ASSERT_FALSE(rowShowsBootloaderIcon(*view, kRight)) << "the icon showed before the command";
 
     std::shared_ptr<JOX::IUnitElement> element;
     ASSERT_TRUE(frame_->connectionManager()->getElement(element, kRight) && element);
-    // The time the command went out; the time the window shows the state
-    // is taken when the row is first seen so.
+    // The time the command went out; the time the window shows the icon is
+    // taken when its pixels are first seen in the unit's row.
     const auto sent = std::chrono::steady_clock::now();
     std::uint16_t cause = 0;
     ASSERT_TRUE(element->enterBootloader(cause)) << "cause " << cause;
     std::chrono::steady_clock::time_point seen{};
     ASSERT_TRUE(pumpUntil(
         [&] {
-            if (windowRowFlag(*view, kRight, "bootloader") != true)
+            if (!rowShowsBootloaderIcon(*view, kRight))
                 return false;
             seen = std::chrono::steady_clock::now();
             return true;
@@ -439,7 +467,9 @@ TEST_F(ManageInFrame, AUnitEnteringItsBootloaderShowsTheIconWithinASecond)
         << view->root()->fetch("devices").dump();
     EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(seen - sent).count(), 1000)
         << "the window showed the bootloader state late";
+    EXPECT_EQ(windowRowFlag(*view, kRight, "bootloader"), true);
     EXPECT_EQ(windowRowFlag(*view, kLeft, "bootloader"), false) << "the other unit runs its application";
+    EXPECT_FALSE(rowShowsBootloaderIcon(*view, kLeft));
 }
 
 TEST_F(ManageInFrame, AClickInTheHoleReachesTheHostedEditor)
