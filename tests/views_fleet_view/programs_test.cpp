@@ -438,6 +438,26 @@ TEST_F(ManageInFrame, ManagerRowsFollowTheUnitsAndAHeldClickSelectsOneAndShowsIt
         EXPECT_FALSE(wxRect(r.x, r.y, r.width, r.height).Intersects(hole))
             << "the window keeps " << r.x << "," << r.y << " " << r.width << "x" << r.height << " over the editor at "
             << hole.x << "," << hole.y << " " << hole.width << "x" << hole.height;
+
+    // The screen shows the editor there: its header's light title text,
+    // where the manage window's plug-in area would be one dark colour.
+    const std::shared_ptr<AppView> editor = shownEditor();
+    ASSERT_NE(editor, nullptr);
+    const PanelItemInfo header = editor->drawnItems().front();
+    ASSERT_EQ(header.kind, "header");
+    const auto lightPixels = [&] {
+        const XWindowState at = xWindowState(editor->windowId());
+        std::ptrdiff_t light = 0;
+        for (int y = header.y; y < header.y + header.height; y += 2) {
+            const std::vector<std::uint32_t> line = xScreenRow(at.x + header.x, at.y + y, std::min(header.width, 300));
+            light += std::count_if(line.begin(), line.end(), [](std::uint32_t p) {
+                return (p >> 16) > 0xC0 && ((p >> 8) & 0xFF) > 0xC0 && (p & 0xFF) > 0xC0;
+            });
+        }
+        return light;
+    };
+    EXPECT_TRUE(pumpUntil([&] { return lightPixels() >= 20; }, std::chrono::seconds(20)))
+        << lightPixels() << " light pixels where the editor's title is";
 }
 
 TEST_F(ManageInFrame, AUnitEnteringItsBootloaderShowsTheIconWithinASecond)
