@@ -187,7 +187,7 @@ void shoot(const std::string& path, int width, int height)
     if (writeScreenArea(path, 0, 0, width, height))
         std::printf("%s\n", path.c_str());
     else
-        std::fprintf(stderr, "could not write %s (xwd and ImageMagick's convert are needed)\n", path.c_str());
+        std::fprintf(stderr, "could not write %s (ImageMagick's convert is needed)\n", path.c_str());
 }
 
 /// The toolkit window cut away over the editor, as the workspace page
