@@ -418,6 +418,9 @@ const std::vector<OverlayShot>& overlayShots()
              if (left < 0)
                  return;
              click(left + 20, 24);
+             // The release lands first: one handled after the popup opened
+             // would close it again.
+             pumpFor(300);
              JOX::views::syncRows(JOX::views::candidatesOf(r), std::vector<LinkCandidate>{{2002, "vtLoria"}});
              r.set_show_link_popup(true);
          }},
