@@ -47,7 +47,9 @@ struct BandTexts : JOX::IJOXEQParamDisplayDecorator {
     bool getBandNormalized(std::uint32_t, std::uint32_t, std::uint32_t, double, float&) override { return false; }
 };
 
-void showCrestor(AppView& view, bool paired)
+} // namespace
+
+void showCrestorPanel(AppView& view, bool paired)
 {
     static BandTexts texts;
     view.registerEQDisplayDecorator(&texts);
@@ -70,6 +72,8 @@ void showCrestor(AppView& view, bool paired)
     view.registerEQDisplayDecorator(nullptr);
 }
 
+namespace {
+
 bool shootOne(Display* display, const std::string& path, float scale, bool paired)
 {
     const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,
@@ -81,7 +85,7 @@ bool shootOne(Display* display, const std::string& path, float scale, bool paire
     bool written = false;
     if (view->initializeAppWindow(reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent)), 16, false,
                                   1306 * scale, 740 * scale, scale)) {
-        showCrestor(*view, paired);
+        showCrestorPanel(*view, paired);
         view->refreshGUI(true);
         written = view->savePicture(path);
         view->destroyWindow();

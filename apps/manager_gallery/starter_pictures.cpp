@@ -1,9 +1,11 @@
 // The starter window as the programs show it: the view attached to a panel
 // (here a plain X window at the screen's top left), its toolkit window laid
 // over it by frame_view, and the screen's pixels over the panel's rectangle
-// (`xwd -root`: the toolkit window is a top-level of its own, which a copy
-// of the panel would miss).
+// (the toolkit window is a top-level of its own, which a copy of the panel
+// would miss).
 #include "starter_pictures.h"
+
+#include "builtin_loop.h"
 
 #include <views_vxm_view/starter_view.h>
 
@@ -15,11 +17,13 @@
 #include <slint/platform.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -29,32 +33,6 @@ namespace {
 
 using JOX::views::SessionEntry;
 using JOX::views::StarterApp;
-
-// The UI loop of this program: frame_view's descriptors on the built-in loop.
-class BuiltinLoop final : public JOX::IJOXEventLoop {
-public:
-    bool watchFd(int fd, std::function<void()> onReadable) override
-    {
-        watches_[fd] = slint::platform::watch_with_builtin_loop(fd, std::move(onReadable));
-        return true;
-    }
-    void unwatchFd(int fd) override { watches_.erase(fd); }
-    std::uintptr_t startTimer(std::uint32_t, std::function<void()>) override { return 0; }
-    void stopTimer(std::uintptr_t) override {}
-
-private:
-    std::map<int, slint::Subscription> watches_;
-};
-
-void pumpFor(int milliseconds)
-{
-    slint::platform::run_until([] { return false; }, std::chrono::milliseconds(milliseconds));
-}
-
-bool pumpUntil(const std::function<bool()>& done)
-{
-    return slint::platform::run_until(done, std::chrono::seconds(20));
-}
 
 bool run(const std::string& program, const std::vector<std::string>& arguments)
 {
@@ -163,7 +141,7 @@ bool shootScreen(const std::string& path, int width, int height)
     if (ok)
         std::printf("%s\n", path.c_str());
     else
-        std::fprintf(stderr, "could not write %s (xwd and ImageMagick's convert are needed)\n", path.c_str());
+        std::fprintf(stderr, "could not write %s (ImageMagick's convert is needed)\n", path.c_str());
     return ok;
 }
 
@@ -227,12 +205,37 @@ void workspaceSetupShot(Display* display, const std::string& folder)
 
 bool writeScreenArea(const std::string& path, int x, int y, int width, int height)
 {
-    const std::string raw = path + ".xwd";
-    const bool ok = run("xwd", {"-root", "-silent", "-out", raw}) &&
-                    run("/usr/bin/convert", {raw, "-crop",
-                                             std::to_string(width) + "x" + std::to_string(height) + "+" +
-                                                 std::to_string(x) + "+" + std::to_string(y),
-                                             "+repage", path});
+    // The screen's own pixels: xwd composes a picture window by window and
+    // draws a 32-bit window (the toolkit's) over its whole rectangle, so a
+    // hole cut into it would come out black.
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr || width <= 0 || height <= 0)
+        return false;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    std::vector<unsigned char> rgb;
+    if (image != nullptr) {
+        rgb.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column) {
+                const unsigned long pixel = XGetPixel(image, column, row);
+                rgb.insert(rgb.end(), {static_cast<unsigned char>(pixel >> 16), static_cast<unsigned char>(pixel >> 8),
+                                       static_cast<unsigned char>(pixel)});
+            }
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    if (rgb.empty())
+        return false;
+    const std::string raw = path + ".rgb";
+    {
+        std::ofstream out(raw, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+        if (!out)
+            return false;
+    }
+    const bool ok = run("/usr/bin/convert", {"-size", std::to_string(width) + "x" + std::to_string(height), "-depth",
+                                             "8", "rgb:" + raw, path});
     std::filesystem::remove(raw);
     return ok;
 }

@@ -8,7 +8,8 @@
 /// smaller one it says so and writes none.
 void writeStarterPictures(const std::string& folder);
 
-/// The screen's pixels over (x, y, width, height) into the PNG file `path`
-/// (xwd -root and ImageMagick's convert): what a window shows together with
-/// the toolkit windows laid over its panels. False when it could not.
+/// The screen's pixels over (x, y, width, height), which must lie on the
+/// screen, into the PNG file `path` (written with ImageMagick's convert):
+/// what a window shows together with the toolkit windows laid over its
+/// panels. False when it could not.
 bool writeScreenArea(const std::string& path, int x, int y, int width, int height);

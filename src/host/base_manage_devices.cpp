@@ -105,7 +105,8 @@ std::vector<ManageDeviceRow> BaseManageApp::getDevices()
             chassis = id;
             row.isChassis = true;
         }
-        if (chassis != noDevice && unit.getParentId() == chassis)
+        // A chassis names itself as its parent: only other units are its modules.
+        if (!row.isChassis && chassis != noDevice && unit.getParentId() == chassis)
             row.inChassis = true;
         if (plugins != nullptr && plugins->isDualMono(id)) {
             for (const std::uint8_t half : {std::uint8_t{0}, std::uint8_t{1}}) {
@@ -257,7 +258,7 @@ std::vector<ManageDeviceRow> BaseManageApp::getAvailableDevices()
         row.hwType = unit.getHWType();
         row.slot = unit.getSlot();
         row.isChassis = isChassis;
-        row.inChassis = chassis != noDevice && unit.getParentId() == chassis;
+        row.inChassis = !isChassis && chassis != noDevice && unit.getParentId() == chassis;
         rows.push_back(row);
     }
     return rows;

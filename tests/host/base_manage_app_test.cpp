@@ -95,6 +95,7 @@ TEST_F(ManageApp, AutoAddListsTheChassisAndItsUnits)
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].elementId, kChassis);
     EXPECT_TRUE(rows[0].isChassis);
+    EXPECT_FALSE(rows[0].inChassis) << "a chassis is its own parent, not a module of itself";
     EXPECT_FALSE(rows[0].hasPlugin) << "no plug-in stands for a chassis";
     for (std::size_t i : {1u, 2u}) {
         EXPECT_EQ(rows[i].elementId, i == 1 ? kLeft : kRight);
@@ -143,6 +144,7 @@ TEST_F(ManageApp, DeletingAChassisTakesItsModulesAndTheSelection)
     const auto available = app->getAvailableDevices();
     ASSERT_EQ(available.size(), 3u);
     EXPECT_TRUE(available[0].isChassis);
+    EXPECT_FALSE(available[0].inChassis) << "a chassis is its own parent, not a module of itself";
     EXPECT_TRUE(available[1].inChassis);
 
     app->addDevice(kChassis, false, true);

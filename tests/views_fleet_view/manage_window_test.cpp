@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -139,6 +140,71 @@ TEST_F(ManageWindowTest, TheSaveQuestionHoldsTheSessionNameExactlyAsTheAppStored
         EXPECT_EQ(root.fetch("show-save-confirm").dump(), "true");
         root.set_show_save_confirm(false);
     }
+}
+
+TEST_F(ManageWindowTest, AHeldClickPicksAnAvailableUnitWhileTheRefreshRewritesTheList)
+{
+    app.devices = {unitRow(3, "Crestor")};
+    app.available = {unitRow(4, "Unit A"), unitRow(9, "Unit B"), unitRow(12, "Unit C")};
+    app.autoAdd = false;
+    ManageApp& root = attach();
+    // ADD DEVICE at the column's foot, above the auto-add and auto-show rows
+    // and the session bar.
+    bool opened = false;
+    for (int press = 0; press < 5 && !opened; ++press) {
+        heldClick(panelX + 128, panelY + 600 - 132);
+        opened = refreshUntil([&] { return root.get_show_available_devices(); }, std::chrono::seconds(4));
+    }
+    ASSERT_TRUE(opened) << "ADD DEVICE never opened the list";
+    ASSERT_EQ(root.get_available_devices()->row_count(), 3u);
+    // The glue only logs the pick; here it is recorded as well.
+    std::vector<int> picked;
+    root.on_add_unit_selected([&](int id) { picked.push_back(id); });
+
+    // The list's card is 820 x 500 at (40, 50) in the 900 x 600 window, its
+    // rows 104 px below the card's top and 72 px apart, ADD UNIT 82 px in
+    // from the card's right edge. While the button is held the first row's
+    // name changes on every refresh, so rows keep being written.
+    struct Pick {
+        const char* name;
+        int x;
+        int y;
+    };
+    const Pick picks[] = {
+        {"ADD UNIT of the second row", panelX + 40 + 820 - 82, panelY + 50 + 104 + 72},
+        {"the second row's name", panelX + 40 + 160, panelY + 50 + 104 + 72},
+    };
+    for (const Pick& pick : picks) {
+        SCOPED_TRACE(pick.name);
+        root.set_show_available_devices(true);
+        picked.clear();
+        std::atomic<bool> released{false};
+        std::thread click([&] {
+            heldClick(pick.x, pick.y);
+            released = true;
+        });
+        int ticks = 0;
+        std::size_t written = 0;
+        const bool landed = refreshUntil([&] {
+            app.available[0].name = (++ticks % 2) == 0 ? "Unit A" : "Unit A (busy)";
+            written += view.lastRowsWritten();
+            return released && !picked.empty();
+        });
+        click.join();
+        ASSERT_TRUE(landed) << "the pick never landed";
+        EXPECT_EQ(picked, std::vector<int>{9});
+        EXPECT_GT(ticks, 5) << "too few refreshes while the button was held";
+        EXPECT_EQ(root.get_available_devices()->row_count(), 3u);
+        EXPECT_GT(written, 0u) << "no row was rewritten while the button was held";
+        // CANCEL in the connect dialog (520 x 330, centred) closes both.
+        bool closed = false;
+        for (int press = 0; press < 5 && !closed; ++press) {
+            heldClick(panelX + 190 + 310, panelY + 135 + 282);
+            closed = refreshUntil([&] { return !root.get_show_available_devices(); }, std::chrono::seconds(4));
+        }
+        ASSERT_TRUE(closed);
+    }
+    EXPECT_EQ(root.modelRevision("available-devices"), 1u) << "the list kept its model";
 }
 
 TEST_F(ManageWindowTest, StandInClassesMatchTheirMarkup)

@@ -72,6 +72,14 @@ DetachedPluginApp* ManageView::header(DetachedHeaderHandle handle) const
     return found != headers_.end() ? &*found->second.component : nullptr;
 }
 
+std::vector<DetachedPluginApp*> ManageView::headerRoots() const
+{
+    std::vector<DetachedPluginApp*> roots;
+    for (const auto& [key, entry] : headers_)
+        roots.push_back(&*entry.component);
+    return roots;
+}
+
 void ManageView::destroyDetachedHeaderView(DetachedHeaderHandle handle)
 {
     const auto found = headers_.find(handle.adapter);

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class FLEET_VIEW_EXPORT ManageView : public JOX::IJOXManageWindow {
 public:
@@ -62,6 +63,8 @@ public:
     /// The header root behind a handle (null when not live).
     JOX::views::DetachedPluginApp* header(DetachedHeaderHandle handle) const;
     std::size_t headerCount() const { return headers_.size(); }
+    /// Every live header root, for tools and tests that hold no handle.
+    std::vector<JOX::views::DetachedPluginApp*> headerRoots() const;
     /// Size and scale the last attach used (defaults before any).
     float width() const { return core_.width(); }
     float height() const { return core_.height(); }
