@@ -238,7 +238,8 @@ endfunction()
 # Tests of .slint markup with the real interpreter: each file runs as
 # `node --test` on its own Xvfb (tests/support/with_xvfb.sh) and is one CTest
 # test, labelled <label>. The helpers are tests/support/slint/harness.mjs; the
-# interpreter comes from the share folder (VEXO_SLINT_SHARE).
+# interpreter comes from the share folder (VEXO_SLINT_SHARE), the window
+# reader from VEXO_X_PROBE (tests/support).
 function(add_slint_test)
   cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "FILES" ${ARGN})
   if(NOT VEXO_BUILD_TESTS)
@@ -249,13 +250,17 @@ function(add_slint_test)
   if(ARG_TIMEOUT)
     set(timeout ${ARG_TIMEOUT})
   endif()
+  set(probe "")
+  if(TARGET vexo_test_x_probe)
+    set(probe "VEXO_X_PROBE=$<TARGET_FILE:vexo_test_x_probe>")
+  endif()
   foreach(file IN LISTS ARG_FILES)
     get_filename_component(stem ${file} NAME_WE)
     set(test ${ARG_NAME}.${stem})
     add_test(NAME ${test} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/with_xvfb.sh ${VEXO_NODE_PROGRAM} --test
              ${CMAKE_CURRENT_SOURCE_DIR}/${file})
     set_tests_properties(${test} PROPERTIES LABELS ${ARG_NAME} TIMEOUT ${timeout}
-      ENVIRONMENT "SLINT_BACKEND=winit-skia;VEXO_SLINT_SHARE=${VEXO_SLINT_SHARE_DIR};TMPDIR=${VEXO_TEST_TMP}")
+      ENVIRONMENT "SLINT_BACKEND=winit-skia;VEXO_SLINT_SHARE=${VEXO_SLINT_SHARE_DIR};TMPDIR=${VEXO_TEST_TMP};${probe}")
   endforeach()
 endfunction()
 
@@ -393,7 +398,7 @@ function(vexo_add_fuzzer)
     if(VEXO_BUILD_TESTS AND EXISTS ${corpus})
       add_test(NAME fuzz_replay.${ARG_NAME} COMMAND ${target} ${corpus})
       set_tests_properties(fuzz_replay.${ARG_NAME} PROPERTIES
-        LABELS "fuzz_replay" ENVIRONMENT "TMPDIR=${VEXO_TEST_TMP}")
+        LABELS "fuzz_replay" ENVIRONMENT "TMPDIR=${VEXO_TEST_TMP};${probe}")
     endif()
   endif()
 endfunction()

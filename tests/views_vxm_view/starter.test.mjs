@@ -80,7 +80,8 @@ describe("pages and navigation", () => {
   const gettingStartedY = 265;
 
   test("a fresh window shows the applications page with APPLICATIONS highlighted", async () => {
-    await until(() => probe().card !== windowBackground, "cards drawn");
+    // A frame read as soon as the cards show may not hold the whole page yet.
+    await until(() => probe().card !== windowBackground && probe().gap === windowBackground, "cards drawn");
     assert.equal(probe().gap, windowBackground);
     assert.ok(selectionBar(applicationsY));
     assert.ok(!selectionBar(gettingStartedY));

@@ -4,7 +4,9 @@
 // xdotool, the screen's pixels from xwd, and waits that end on an event
 // with a generous deadline.
 import { execFileSync, spawn } from "node:child_process";
+import { closeSync, mkdtempSync, openSync, readSync, rmSync, writeSync } from "node:fs";
 import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 /** The share folder with bridge.mjs and the interpreter package. */
@@ -129,8 +131,82 @@ export function type(windowId, text) {
   xdotool("type", "--delay", 20, text);
 }
 
+/**
+ * The long-lived X client (VEXO_X_PROBE, tests/support/slint/x_probe_main.cpp),
+ * spoken to synchronously over two fifos so that pixel reads stay plain
+ * function calls inside polled conditions. Started on first use; it ends
+ * with this process, when its request fifo closes.
+ */
+let probe = null;
+
+function startProbe(program) {
+  const folder = mkdtempSync(join(tmpdir(), "x-probe-"));
+  const requests = join(folder, "requests");
+  const replies = join(folder, "replies");
+  execFileSync("mkfifo", [requests, replies]);
+  const child = spawn(program, [requests, replies], { stdio: ["ignore", "ignore", "inherit"] });
+  child.unref();
+  // Opening a fifo waits for the other side: the probe opens them in this order.
+  const out = openSync(requests, "w");
+  const input = openSync(replies, "r");
+  rmSync(folder, { recursive: true });
+  return { out, input, pending: Buffer.alloc(0) };
+}
+
+/** Reads until `enough(bytes)` gives a length; returns those bytes. */
+function probeRead(enough) {
+  for (;;) {
+    const length = enough(probe.pending);
+    if (length >= 0) {
+      const answer = probe.pending.subarray(0, length);
+      probe.pending = probe.pending.subarray(length);
+      return answer;
+    }
+    const chunk = Buffer.allocUnsafe(4096);
+    const count = readSync(probe.input, chunk, 0, chunk.length, null);
+    if (count === 0) {
+      closeSync(probe.input);
+      probe = null;
+      throw new Error("x probe ended");
+    }
+    probe.pending = Buffer.concat([probe.pending, chunk.subarray(0, count)]);
+  }
+}
+
+/** One request: the answer's first line (after "ok") and the bytes after it. */
+function probeAsk(request, bodyLength = () => 0) {
+  probe ??= startProbe(process.env.VEXO_X_PROBE);
+  writeSync(probe.out, request + "\n");
+  const line = probeRead((bytes) => {
+    const end = bytes.indexOf(10);
+    return end < 0 ? -1 : end + 1;
+  }).toString("utf8").trim();
+  if (!line.startsWith("ok")) throw new Error(`x probe: ${line}`);
+  const words = line.split(" ").slice(1);
+  const length = bodyLength(words);
+  return { words, body: length > 0 ? probeBody(length) : null };
+}
+
+/** Exactly `length` bytes, read straight into one buffer (an image is megabytes). */
+function probeBody(length) {
+  const body = Buffer.allocUnsafe(length);
+  let filled = probe.pending.copy(body, 0, 0, Math.min(length, probe.pending.length));
+  probe.pending = probe.pending.subarray(filled);
+  while (filled < length) {
+    const count = readSync(probe.input, body, filled, length - filled, null);
+    if (count === 0) {
+      closeSync(probe.input);
+      probe = null;
+      throw new Error("x probe ended");
+    }
+    filled += count;
+  }
+  return body;
+}
+
 /** Top-level windows of a process, by their _NET_WM_PID. */
 export function windowsOf(pid) {
+  if (process.env.VEXO_X_PROBE) return probeAsk(`windows ${pid}`).words;
   const tree = execFileSync("xwininfo", ["-root", "-children"], { encoding: "utf8" });
   const ids = [...tree.matchAll(/^\s+(0x[0-9a-f]+)/gm)].map((m) => m[1]);
   return ids.filter((id) => {
@@ -149,6 +225,7 @@ export function windowsOf(pid) {
  * of several visuals are shown, as the interpreter's are.)
  */
 export function windowPixels(windowId) {
+  if (process.env.VEXO_X_PROBE) return probedPixels(windowId);
   const image = execFileSync("xwd", ["-id", windowId, "-silent"], { maxBuffer: 64 << 20 });
   const field = (index) => image.readUInt32BE(index * 4);
   const headerSize = field(0);
@@ -167,6 +244,47 @@ export function windowPixels(windowId) {
     const at = data + y * bytesPerLine + x * bytesPerPixel;
     const value = byteOrder === 0 ? image.readUIntLE(at, 3) : image.readUIntBE(at + bytesPerPixel - 3, 3);
     return value & 0xffffff;
+  };
+}
+
+// A snapshot taken now; rows come over as they are first read (a poll mostly
+// reads a few pixels). The probe keeps its last 8 distinct snapshots; before
+// one can be dropped there, a snapshot still held here fetches its remaining
+// rows, so a test may read an earlier snapshot at any later time.
+const keptSnapshots = 8;
+const heldSnapshots = new Map(); // serial -> WeakRef of its rows and size
+let lastSerial = 0;
+
+function fetchRow(serial, rows, width, y) {
+  let row = rows.get(y);
+  if (row === undefined) {
+    row = probeAsk(`row ${serial} ${y}`, () => width * 4).body;
+    rows.set(y, row);
+  }
+  return row;
+}
+
+/** Fetches every row of a snapshot that the probe may drop at its next one. */
+function keepOldestSnapshot() {
+  const serial = lastSerial - keptSnapshots + 1;
+  const held = heldSnapshots.get(serial)?.deref();
+  heldSnapshots.delete(serial);
+  if (held === undefined) return;
+  for (let y = 0; y < held.height; ++y) fetchRow(serial, held.rows, held.width, y);
+}
+
+function probedPixels(windowId) {
+  keepOldestSnapshot();
+  const [serial, width, height] = probeAsk(`snapshot ${windowId}`).words.map(Number);
+  lastSerial = serial;
+  let held = heldSnapshots.get(serial)?.deref();
+  if (held === undefined) {
+    held = { rows: new Map(), width, height };
+    heldSnapshots.set(serial, new WeakRef(held));
+  }
+  return (x, y) => {
+    if (x < 0 || y < 0 || x >= width || y >= height) throw new Error(`pixel ${x},${y} outside ${width}x${height}`);
+    return fetchRow(serial, held.rows, width, y).readUInt32LE(x * 4) & 0xffffff;
   };
 }
 
