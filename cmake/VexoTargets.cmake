@@ -23,6 +23,20 @@ if(VEXO_SANITIZERS)
   endif()
 endif()
 
+# The build links close to three hundred programs, plug-ins and libraries;
+# with the default linker that is a good part of a clean build on two cores,
+# and the last links sit on its critical path. lld links the same objects
+# several times faster (Debian's lld, scripts/debian-packages.txt); without
+# it the default linker stays.
+option(VEXO_FAST_LINKER "Link with lld when the compiler can use it" ON)
+if(VEXO_FAST_LINKER)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld VEXO_HAVE_LLD)
+  if(VEXO_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 # Fuzz builds instrument every library for coverage, so that libFuzzer sees
 # the code under test and not only the fuzz targets' own sources.
 if(VEXO_FUZZ)
