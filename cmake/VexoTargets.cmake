@@ -23,6 +23,20 @@ if(VEXO_SANITIZERS)
   endif()
 endif()
 
+# The build links close to three hundred programs, plug-ins and libraries;
+# with the default linker that is a good part of a clean build on two cores,
+# and the last links sit on its critical path. lld links the same objects
+# several times faster (Debian's lld, scripts/debian-packages.txt); without
+# it the default linker stays.
+option(VEXO_FAST_LINKER "Link with lld when the compiler can use it" ON)
+if(VEXO_FAST_LINKER)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld VEXO_HAVE_LLD)
+  if(VEXO_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 # Fuzz builds instrument every library for coverage, so that libFuzzer sees
 # the code under test and not only the fuzz targets' own sources.
 if(VEXO_FUZZ)
@@ -36,6 +50,14 @@ endif()
 # std::string, so there are none.
 option(VEXO_UNITY_TESTS "Compile each test program's sources in merged batches" ON)
 set(VEXO_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per merged batch of a test program")
+# The test programs' own code (fixtures, expectations, GoogleTest's templates)
+# is compiled once per build and run briefly: without optimisation it
+# compiles in about 0.6 of the time -O2 takes. The libraries under test, the
+# programs, plug-ins and benchmarks keep the build type's optimisation.
+# Unoptimised, g++ runs fewer of its flow-based warnings (the front end's are
+# the same at every level), so -Werror meets nothing new; the sanitizer
+# presets already build and run every test unoptimised.
+set(VEXO_TEST_OPTIMIZATION -O0 CACHE STRING "Optimisation of test programs' own sources in optimised builds")
 
 set(VEXO_TEST_TMP ${CMAKE_BINARY_DIR}/test-tmp)
 file(MAKE_DIRECTORY ${VEXO_TEST_TMP})
@@ -393,6 +415,10 @@ function(vexo_add_fuzzer)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   else()
+    # Without libFuzzer the target only replays its corpus as a test.
+    if(VEXO_TEST_OPTIMIZATION)
+      target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:${VEXO_TEST_OPTIMIZATION}>)
+    endif()
     target_link_libraries(${target} PRIVATE vexo_fuzz_replay_main)
     set(corpus ${PROJECT_SOURCE_DIR}/fuzz/corpus/${ARG_NAME})
     if(VEXO_BUILD_TESTS AND EXISTS ${corpus})

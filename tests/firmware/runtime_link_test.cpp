@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr std::uint32_t unitId = 4100;
+constexpr std::uint32_t tunnelUnitId = 4100;
 
 class RuntimeLink : public ::testing::Test {
 protected:
@@ -36,8 +36,8 @@ protected:
         ASSERT_TRUE(runtime->setup(0, 0, nullptr, 0));
         ASSERT_TRUE(runtime->start());
         manager = std::make_unique<JOX::RuntimeDFUConnectionManager>(runtime);
-        ASSERT_TRUE(vexo::test::waitUntil([&] { return manager->getElement(unitId) != nullptr; }));
-        configurator = std::make_unique<JOX::DFUConfigurator>(manager.get(), manager->getElement(unitId), unitId);
+        ASSERT_TRUE(vexo::test::waitUntil([&] { return manager->getElement(tunnelUnitId) != nullptr; }));
+        configurator = std::make_unique<JOX::DFUConfigurator>(manager.get(), manager->getElement(tunnelUnitId), tunnelUnitId);
         configurator->device().clock = clock;
         JOX::BufferHolder::getInstance()->activate();
     }
@@ -53,10 +53,10 @@ protected:
     std::vector<std::uint8_t> receivedTypes() const
     {
         std::vector<std::uint8_t> types;
-        for (const auto& frame : JOX::SimulationControl::receivedFrames(unitId)) {
+        for (const auto& frame : JOX::SimulationControl::receivedFrames(tunnelUnitId)) {
             EXPECT_GE(frame.size(), 13u);
             const std::uint32_t addressA = frame[4] | frame[5] << 8 | frame[6] << 16 | std::uint32_t{frame[7]} << 24;
-            EXPECT_EQ(addressA, unitId);
+            EXPECT_EQ(addressA, tunnelUnitId);
             types.push_back(frame[1]);
         }
         return types;
@@ -73,7 +73,7 @@ TEST_F(RuntimeLink, UnknownUnitHasNoElement)
 {
     EXPECT_EQ(manager->getElement(9999), nullptr);
     EXPECT_EQ(manager->getProxy(9999), nullptr);
-    EXPECT_NE(manager->getProxy(unitId), nullptr);
+    EXPECT_NE(manager->getProxy(tunnelUnitId), nullptr);
 }
 
 TEST_F(RuntimeLink, CarriesTheUpgradeThroughTheUnitsLink)

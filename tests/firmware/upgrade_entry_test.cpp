@@ -29,7 +29,7 @@ using vexo::test::Road;
 const JOX::VersionInfo fileVersion{19, 0, 5973};
 
 /// A USB bus without bootloaders: these units are reached through the pool.
-class NoUsb : public JOX::IUsbBootloaderFinder {
+class NoUsbFinder : public JOX::IUsbBootloaderFinder {
 public:
     void initialize() override {}
     void destroy() override {}
@@ -63,7 +63,7 @@ protected:
     JOX::JOXSWManagerEntry& entry()
     {
         if (!entry_)
-            entry_ = std::make_unique<JOX::JOXSWManagerEntry>(&monitor, manager.get(), timings(), std::make_unique<NoUsb>());
+            entry_ = std::make_unique<JOX::JOXSWManagerEntry>(&monitor, manager.get(), timings(), std::make_unique<NoUsbFinder>());
         return *entry_;
     }
 

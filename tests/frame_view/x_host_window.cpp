@@ -9,7 +9,7 @@
 namespace vexo::test {
 
 namespace {
-Display* dpy(void* d)
+Display* hostDisplay(void* d)
 {
     return static_cast<Display*>(d);
 }
@@ -19,7 +19,7 @@ XHostWindow::XHostWindow(int x, int y, int width, int height) : display_(XOpenDi
 {
     if (display_ == nullptr)
         throw std::runtime_error("no X display for the test");
-    Display* d = dpy(display_);
+    Display* d = hostDisplay(display_);
     top_ = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
                                static_cast<unsigned>(height), 0, 0, 0x404040);
     panel_ = XCreateSimpleWindow(d, top_, panelX, panelY, static_cast<unsigned>(width - 2 * panelX),
@@ -32,8 +32,8 @@ XHostWindow::XHostWindow(int x, int y, int width, int height) : display_(XOpenDi
 
 XHostWindow::~XHostWindow()
 {
-    XDestroyWindow(dpy(display_), top_);
-    XCloseDisplay(dpy(display_));
+    XDestroyWindow(hostDisplay(display_), top_);
+    XCloseDisplay(hostDisplay(display_));
 }
 
 void* XHostWindow::panel() const
@@ -43,22 +43,22 @@ void* XHostWindow::panel() const
 
 void XHostWindow::move(int x, int y)
 {
-    XMoveWindow(dpy(display_), top_, x, y);
-    XSync(dpy(display_), False);
+    XMoveWindow(hostDisplay(display_), top_, x, y);
+    XSync(hostDisplay(display_), False);
 }
 
 void XHostWindow::setMapped(bool mapped)
 {
     if (mapped)
-        XMapWindow(dpy(display_), top_);
+        XMapWindow(hostDisplay(display_), top_);
     else
-        XUnmapWindow(dpy(display_), top_);
-    XSync(dpy(display_), False);
+        XUnmapWindow(hostDisplay(display_), top_);
+    XSync(hostDisplay(display_), False);
 }
 
 int XHostWindow::panelPresses()
 {
-    Display* d = dpy(display_);
+    Display* d = hostDisplay(display_);
     XEvent event;
     XSync(d, False);
     while (XCheckWindowEvent(d, panel_, ButtonPressMask, &event))
@@ -68,7 +68,7 @@ int XHostWindow::panelPresses()
 
 bool XHostWindow::directlyAbove(unsigned long window)
 {
-    Display* d = dpy(display_);
+    Display* d = hostDisplay(display_);
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned count = 0;

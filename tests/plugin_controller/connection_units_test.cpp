@@ -36,9 +36,9 @@ using namespace vexo::test;
 using Frame = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t unitA = 2002;
-constexpr std::uint32_t unitB = 2003;
-constexpr const char* scenarioText = "unit id=2002 type=24 slot=3\n"
+constexpr std::uint32_t liveUnitA = 2002;
+constexpr std::uint32_t liveUnitB = 2003;
+constexpr const char* connectScenarioText = "unit id=2002 type=24 slot=3\n"
                                      "unit id=2003 type=24 slot=4\n";
 
 enum class Mode { Direct, Service };
@@ -83,19 +83,19 @@ protected:
         JOX::RuntimeOptions options;
         options.replyTimeoutMs = 20000;
         if (mode() == Mode::Service) {
-            writeDataFile("scenario.txt", scenarioText);
+            writeDataFile("scenario.txt", connectScenarioText);
             ASSERT_TRUE(service_.start(JOX::sim::ServiceProcess::defaultProgram(),
                                        {"--scenario", dataFolder() + "scenario.txt"}));
             options.mode = JOX::RuntimeOptions::Mode::Service;
         } else {
             options.mode = JOX::RuntimeOptions::Mode::Direct;
-            options.scenarioText = scenarioText;
+            options.scenarioText = connectScenarioText;
         }
         ASSERT_TRUE(JOX::VexoContextExt::configure(options));
         manager_ = JOX::VexoContext::getConnectionManager();
         ASSERT_TRUE(manager_->setup(0, 0, nullptr, 0));
         ASSERT_TRUE(manager_->start());
-        for (const std::uint32_t unit : {unitA, unitB})
+        for (const std::uint32_t unit : {liveUnitA, liveUnitB})
             ASSERT_TRUE(waitUntil([&] {
                 std::shared_ptr<JOX::ConnectionEntry> entry;
                 return manager_->getConnectionEntry(entry, unit);
@@ -192,14 +192,14 @@ protected:
 
 TEST_P(ConnectionUnitsModes, AnUnmodifiedChannelPullsTheUnitsValuesThenWritesThemBack)
 {
-    seedUnit(unitA, 36);
+    seedUnit(liveUnitA, 36);
     ConnectHost& host = makeHost(JOX::PluginType::Mono);
     auto* container = host.getParamContainer();
     ASSERT_NE(container->getParameterValue(1), 0.75);
     ASSERT_FALSE(host.isChannelModified(0));
-    const std::size_t before = stateMessages(unitA);
+    const std::size_t before = stateMessages(liveUnitA);
 
-    host.selectConnection(unitA, 0, 3);
+    host.selectConnection(liveUnitA, 0, 3);
     ASSERT_TRUE(pumpUntil([&] { return channelActive(JOX::ParamIds::ConnectionStatus) && host.isChannelModified(0); }));
     EXPECT_DOUBLE_EQ(container->getParameterValue(1), 0.75);
     EXPECT_DOUBLE_EQ(container->getParameterValue(2), 0.25);
@@ -208,29 +208,29 @@ TEST_P(ConnectionUnitsModes, AnUnmodifiedChannelPullsTheUnitsValuesThenWritesThe
                 }) != host.calls.end())
         << "the pulled values go to the host and the editor";
     // Sync to the unit: the state it receives is the one just pulled.
-    ASSERT_TRUE(waitUntil([&] { return stateMessages(unitA) > before; }));
-    EXPECT_EQ(unitValue(unitA, 1), 36);
-    EXPECT_EQ(unitValue(unitA, 2), 12);
+    ASSERT_TRUE(waitUntil([&] { return stateMessages(liveUnitA) > before; }));
+    EXPECT_EQ(unitValue(liveUnitA, 1), 36);
+    EXPECT_EQ(unitValue(liveUnitA, 2), 12);
 }
 
 TEST_F(ConnectionUnitsTest, AReconnectionOnlyWritesTheProjectToTheUnit)
 {
-    seedUnit(unitA, 36);
+    seedUnit(liveUnitA, 36);
     ConnectHost& host = makeHost(JOX::PluginType::Mono);
-    host.selectConnection(unitA, 0, 3);
+    host.selectConnection(liveUnitA, 0, 3);
     ASSERT_TRUE(pumpUntil([&] { return channelActive(JOX::ParamIds::ConnectionStatus) && host.isChannelModified(0); }));
     ASSERT_DOUBLE_EQ(host.getParamContainer()->getParameterValue(1), 0.75);
 
     toggle(JOX::ParamIds::ConnectionToggle);
     ASSERT_TRUE(pumpUntil([&] { return host.getParamContainer()->getParameterValue(JOX::ParamIds::ConnectionStatus) == 0.8; }));
     EXPECT_TRUE(host.isChannelModified(0)) << "outside mirror mode the mark outlives the connection";
-    seedUnit(unitA, 40); // someone turned the unit meanwhile
-    const std::size_t before = stateMessages(unitA);
+    seedUnit(liveUnitA, 40); // someone turned the unit meanwhile
+    const std::size_t before = stateMessages(liveUnitA);
 
     std::this_thread::sleep_for(JOX::ConnectPluginMaster::ToggleDebounce + 20ms);
     toggle(JOX::ParamIds::ConnectionToggle);
     ASSERT_TRUE(pumpUntil([&] { return channelActive(JOX::ParamIds::ConnectionStatus); }));
-    ASSERT_TRUE(waitUntil([&] { return stateMessages(unitA) > before && unitValue(unitA, 1) == 36; }))
+    ASSERT_TRUE(waitUntil([&] { return stateMessages(liveUnitA) > before && unitValue(liveUnitA, 1) == 36; }))
         << "the project's value goes to the unit";
     for (int i = 0; i < 5; ++i)
         (void)backend_.fire(10);
@@ -239,52 +239,52 @@ TEST_F(ConnectionUnitsTest, AReconnectionOnlyWritesTheProjectToTheUnit)
 
 TEST_F(ConnectionUnitsTest, AMirrorConnectionOnlyPulls)
 {
-    seedUnit(unitA, 36);
+    seedUnit(liveUnitA, 36);
     ConnectHost& host = makeHost(JOX::PluginType::Mono);
     host.setMirrorMode(true);
-    const std::size_t before = stateMessages(unitA);
+    const std::size_t before = stateMessages(liveUnitA);
 
-    host.selectConnection(unitA, 0, 3);
+    host.selectConnection(liveUnitA, 0, 3);
     ASSERT_TRUE(pumpUntil([&] { return channelActive(JOX::ParamIds::ConnectionStatus) && host.isChannelModified(0); }));
     EXPECT_DOUBLE_EQ(host.getParamContainer()->getParameterValue(1), 0.75);
     EXPECT_TRUE(std::find(host.calls.begin(), host.calls.end(), "onHost 1 0.75 1 0") != host.calls.end());
     JOX::SimulatedLinkState state;
-    ASSERT_TRUE(JOX::SimulationControl::linkState(unitA, state));
+    ASSERT_TRUE(JOX::SimulationControl::linkState(liveUnitA, state));
     EXPECT_EQ(state.mirrorClients[250].size(), 1u) << "paired as a mirror";
     for (int i = 0; i < 10; ++i) {
         (void)backend_.fire(10);
         std::this_thread::sleep_for(5ms);
     }
-    EXPECT_EQ(stateMessages(unitA), before) << "no parameter state reaches the unit";
+    EXPECT_EQ(stateMessages(liveUnitA), before) << "no parameter state reaches the unit";
 }
 
 TEST_F(ConnectionUnitsTest, TwoUnitsOfAStereoPairAreLinkedWhileBothAreConnected)
 {
     ConnectHost& host = makeHost(JOX::PluginType::Stereo);
-    host.selectConnection(unitA, 0, 3);
+    host.selectConnection(liveUnitA, 0, 3);
     ASSERT_TRUE(pumpUntil([&] { return channelActive(JOX::ParamIds::ConnectionStatus); }));
     for (int i = 0; i < 3; ++i)
         (void)backend_.fire(10);
-    EXPECT_TRUE(stereoLinks(unitA).empty()) << "the second unit is not connected yet";
+    EXPECT_TRUE(stereoLinks(liveUnitA).empty()) << "the second unit is not connected yet";
 
-    host.selectConnection(unitB, 1, 4);
+    host.selectConnection(liveUnitB, 1, 4);
     ASSERT_TRUE(pumpUntil([&] { return channelActive(JOX::ParamIds::ConnectionStatusStereo); }));
-    ASSERT_TRUE(waitUntil([&] { return !stereoLinks(unitA).empty(); }));
-    EXPECT_EQ(stereoLinks(unitA), (std::vector<std::array<std::uint32_t, 3>>{{unitA, unitB, 1}}));
+    ASSERT_TRUE(waitUntil([&] { return !stereoLinks(liveUnitA).empty(); }));
+    EXPECT_EQ(stereoLinks(liveUnitA), (std::vector<std::array<std::uint32_t, 3>>{{liveUnitA, liveUnitB, 1}}));
 
     toggle(JOX::ParamIds::ConnectionToggleStereo);
     ASSERT_TRUE(pumpUntil([&] { return !channelActive(JOX::ParamIds::ConnectionStatusStereo); }));
-    ASSERT_TRUE(waitUntil([&] { return stereoLinks(unitA).size() == 2; }));
-    EXPECT_EQ(stereoLinks(unitA).back(), (std::array<std::uint32_t, 3>{unitA, unitB, 0}));
+    ASSERT_TRUE(waitUntil([&] { return stereoLinks(liveUnitA).size() == 2; }));
+    EXPECT_EQ(stereoLinks(liveUnitA).back(), (std::array<std::uint32_t, 3>{liveUnitA, liveUnitB, 0}));
 
     // Ending the pairing of the first channel tells its unit.
     host.unpair(0);
     ASSERT_TRUE(waitUntil([&] {
         JOX::SimulatedLinkState state;
-        return JOX::SimulationControl::linkState(unitA, state) && !state.pairEnds.empty();
+        return JOX::SimulationControl::linkState(liveUnitA, state) && !state.pairEnds.empty();
     }));
     JOX::SimulatedLinkState state;
-    ASSERT_TRUE(JOX::SimulationControl::linkState(unitA, state));
+    ASSERT_TRUE(JOX::SimulationControl::linkState(liveUnitA, state));
     EXPECT_EQ(state.pairEnds, (std::vector<std::uint8_t>{250}));
 }
 
@@ -311,14 +311,14 @@ TEST_P(HostChangeWhilePairing, ReachesTheUnitWithoutAStateWriteToCoverIt)
     host_->markAllChannelsModified();
     const auto sentValue = [&]() -> int {
         JOX::SimulatedLinkState state;
-        if (!JOX::SimulationControl::linkState(unitA, state) || state.values.count(250) == 0 ||
+        if (!JOX::SimulationControl::linkState(liveUnitA, state) || state.values.count(250) == 0 ||
             state.values.at(250).count(1) == 0)
             return -1;
         return state.values.at(250).at(1);
     };
 
     const ChangeDelay& c = GetParam();
-    host_->selectConnection(unitA, 0, 3);
+    host_->selectConnection(liveUnitA, 0, 3);
     if (c.afterActive)
         ASSERT_TRUE(pumpUntil([&] { return channelActive(JOX::ParamIds::ConnectionStatus); }));
     else

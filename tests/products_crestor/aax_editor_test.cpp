@@ -203,7 +203,7 @@ TEST_F(CrestorAaxEditor, AContainerGivenAgainWithoutRemovalReopensTheSameEditorB
 }
 
 /// Real keys from the X server's test extension.
-void xdotool(const std::vector<std::string>& arguments)
+void runXdotool(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> argv{"xdotool"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -215,7 +215,7 @@ TEST_F(CrestorAaxEditor, CtrlAndSuperHeldInTheEditorWindowCountForTheChordTheCon
 {
     aax::TestViewContainer container(AAX::ViewContainerX11Window, parent.handle());
     ASSERT_NO_FATAL_FAILURE(open(container));
-    xdotool({"windowfocus", "--sync", std::to_string(window->windowId())});
+    runXdotool({"windowfocus", "--sync", std::to_string(window->windowId())});
     const std::string trim = "Input Trim";
     struct Case {
         const char* name;
@@ -242,7 +242,7 @@ TEST_F(CrestorAaxEditor, CtrlAndSuperHeldInTheEditorWindowCountForTheChordTheCon
         container.mouseDowns.clear();
         instance->clearAutomation();
         if (!c.keysBefore.empty()) {
-            ASSERT_NO_FATAL_FAILURE(xdotool(c.keysBefore));
+            ASSERT_NO_FATAL_FAILURE(runXdotool(c.keysBefore));
         }
         ASSERT_NO_FATAL_FAILURE(click(trim, container, time));
         if (c.toHost) {
@@ -254,7 +254,7 @@ TEST_F(CrestorAaxEditor, CtrlAndSuperHeldInTheEditorWindowCountForTheChordTheCon
             EXPECT_TRUE(touched(trim));
         }
         if (!c.keysAfter.empty()) {
-            ASSERT_NO_FATAL_FAILURE(xdotool(c.keysAfter));
+            ASSERT_NO_FATAL_FAILURE(runXdotool(c.keysAfter));
         }
     }
 }

@@ -19,9 +19,9 @@ namespace {
 namespace aax = vexo::test::aax;
 namespace crestor = vexo::test::crestor;
 
-constexpr std::uint32_t unitId = 2002;
+constexpr std::uint32_t aaxUnitId = 2002;
 constexpr std::uint8_t inputHpfFreq = 3;
-constexpr auto deadline = std::chrono::seconds(30);
+constexpr auto aaxDeadline = std::chrono::seconds(30);
 
 class CrestorAaxUnits : public ::testing::Test {
 protected:
@@ -37,11 +37,11 @@ protected:
         ASSERT_FALSE(hpf.empty());
         // The host sets the connection parameter to the unit's id (its
         // plain range 0..10,000,000), as a project restored with that unit.
-        (void)instance->parameters()->UpdateParameterNormalizedValue("ConnectionId", unitId / 10'000'000.0,
+        (void)instance->parameters()->UpdateParameterNormalizedValue("ConnectionId", aaxUnitId / 10'000'000.0,
                                                                      AAX::UpdateSourceParameter);
-        ASSERT_TRUE(instance->pumpUIUntil([] { return crestor::unitPaired(unitId); }, deadline))
+        ASSERT_TRUE(instance->pumpUIUntil([] { return crestor::unitPaired(aaxUnitId); }, aaxDeadline))
             << "the unit is paired with the instance";
-        ASSERT_TRUE(instance->pumpUIUntil([&] { return instance->parameter("ConnectionStatus") == 0.0; }, deadline))
+        ASSERT_TRUE(instance->pumpUIUntil([&] { return instance->parameter("ConnectionStatus") == 0.0; }, aaxDeadline))
             << "the instance shows the connection as active: " << instance->parameter("ConnectionStatus");
     }
     void TearDown() override
@@ -61,8 +61,8 @@ TEST_F(CrestorAaxUnits, AutomationOfTheInputHighPassReachesTheUnitAsItsStep)
     for (const auto& [normalized, step] : {std::pair{1.0, 41}, std::pair{0.0, 0}, std::pair{1.0, 41}}) {
         ASSERT_EQ(instance->setParameter(hpf, normalized), AAX_SUCCESS);
         EXPECT_TRUE(instance->pumpUIUntil(
-            [&] { return crestor::unitValueOf(unitId, inputHpfFreq).value_or(0xFFFF) == step; }, deadline))
-            << normalized << " gave " << crestor::unitValueOf(unitId, inputHpfFreq).value_or(0xFFFF);
+            [&] { return crestor::unitValueOf(aaxUnitId, inputHpfFreq).value_or(0xFFFF) == step; }, aaxDeadline))
+            << normalized << " gave " << crestor::unitValueOf(aaxUnitId, inputHpfFreq).value_or(0xFFFF);
     }
 }
 
@@ -70,7 +70,7 @@ TEST_F(CrestorAaxUnits, AValueTurnedOnTheUnitReachesTheHostAsTouchSetRelease)
 {
     instance->clearAutomation();
     const std::vector<std::uint8_t> body{inputHpfFreq, 41, 0, crestor::kWholeUnit, 0, 0, 0, 0};
-    ASSERT_TRUE(JOX::SimulationControl::announce(unitId, JOX::ReplyType::ParamFromUnit, body));
+    ASSERT_TRUE(JOX::SimulationControl::announce(aaxUnitId, JOX::ReplyType::ParamFromUnit, body));
     const auto mine = [&] {
         std::vector<aax::AutomationEvent> events;
         for (const auto& event : instance->automation())
@@ -83,7 +83,7 @@ TEST_F(CrestorAaxUnits, AValueTurnedOnTheUnitReachesTheHostAsTouchSetRelease)
             const auto events = mine();
             return !events.empty() && events.back().kind == aax::AutomationEvent::Release;
         },
-        deadline));
+        aaxDeadline));
     const auto events = mine();
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events.front().kind, aax::AutomationEvent::Touch);

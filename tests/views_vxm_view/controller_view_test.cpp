@@ -19,7 +19,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Record = JOX::IJOXControllerWindow::MappingEntry;
-using Row = JOX::views::MappingEntry;
+using EntryRow = JOX::views::MappingEntry;
 
 void* const parent = reinterpret_cast<void*>(0x10);
 
@@ -86,17 +86,17 @@ struct Attached {
     }
 };
 
-struct SetterCase {
+struct ControllerSetterCase {
     const char* name;
     std::function<void(ControllerView&)> set;
     std::function<void(JOX::views::ControllerWindow&)> check;
 };
 
-class ControllerSetterTest : public ::testing::TestWithParam<SetterCase> {};
+class ControllerSetterTest : public ::testing::TestWithParam<ControllerSetterCase> {};
 
 TEST_P(ControllerSetterTest, WritesTheRootWhileAttachedOnly)
 {
-    const SetterCase& c = GetParam();
+    const ControllerSetterCase& c = GetParam();
     Attached window;
     c.set(window.view);
     c.check(window.root());
@@ -121,19 +121,19 @@ TEST_P(ControllerSetterTest, WritesTheRootWhileAttachedOnly)
 INSTANTIATE_TEST_SUITE_P(
     Setters, ControllerSetterTest,
     ::testing::Values(
-        SetterCase{"Mode", [](ControllerView& v) { v.setMode(1); },
+        ControllerSetterCase{"Mode", [](ControllerView& v) { v.setMode(1); },
                    [](JOX::views::ControllerWindow& r) { EXPECT_EQ(r.get_mode(), 1); }},
-        SetterCase{"DawToggleKey", [](ControllerView& v) { v.setDawToggleKey("CC 20"); },
+        ControllerSetterCase{"DawToggleKey", [](ControllerView& v) { v.setDawToggleKey("CC 20"); },
                    [](JOX::views::ControllerWindow& r) { EXPECT_EQ(r.get_daw_toggle_key(), "CC 20"); }},
-        SetterCase{"TrimToggleKey", [](ControllerView& v) { v.setTrimToggleKey(""); },
+        ControllerSetterCase{"TrimToggleKey", [](ControllerView& v) { v.setTrimToggleKey(""); },
                    [](JOX::views::ControllerWindow& r) { EXPECT_EQ(r.get_trim_toggle_key(), ""); }},
-        SetterCase{"MidiLearnOn",
+        ControllerSetterCase{"MidiLearnOn",
                    [](ControllerView& v) { v.setMidiLearnActive(true, "TOGGLE DAW"); },
                    [](JOX::views::ControllerWindow& r) {
                        EXPECT_TRUE(r.get_midi_learn_active());
                        EXPECT_EQ(r.get_midi_learn_target(), "TOGGLE DAW");
                    }},
-        SetterCase{"MidiLearnOffClearsThePrompt",
+        ControllerSetterCase{"MidiLearnOffClearsThePrompt",
                    [](ControllerView& v) {
                        v.setMidiLearnActive(true, "TOGGLE FADER/TRIM");
                        v.setMidiLearnActive(false, "");
@@ -142,36 +142,36 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_FALSE(r.get_midi_learn_active());
                        EXPECT_EQ(r.get_midi_learn_target(), "");
                    }},
-        SetterCase{"MidiPortsIn", [](ControllerView& v) { v.setMidiPortsIn({"in B", "in A", "in C"}); },
+        ControllerSetterCase{"MidiPortsIn", [](ControllerView& v) { v.setMidiPortsIn({"in B", "in A", "in C"}); },
                    [](JOX::views::ControllerWindow& r) {
                        EXPECT_THAT(texts(r.get_midi_ports_in()), ElementsAre("in B", "in A", "in C"));
                    }},
-        SetterCase{"MidiPortsInEmpty", [](ControllerView& v) { v.setMidiPortsIn({}); },
+        ControllerSetterCase{"MidiPortsInEmpty", [](ControllerView& v) { v.setMidiPortsIn({}); },
                    [](JOX::views::ControllerWindow& r) {
                        ASSERT_NE(r.get_midi_ports_in(), nullptr);
                        EXPECT_THAT(texts(r.get_midi_ports_in()), IsEmpty());
                    }},
-        SetterCase{"MidiPortsOut", [](ControllerView& v) { v.setMidiPortsOut({"out 1", "out 2"}); },
+        ControllerSetterCase{"MidiPortsOut", [](ControllerView& v) { v.setMidiPortsOut({"out 1", "out 2"}); },
                    [](JOX::views::ControllerWindow& r) {
                        EXPECT_THAT(texts(r.get_midi_ports_out()), ElementsAre("out 1", "out 2"));
                    }},
-        SetterCase{"Protocols", [](ControllerView& v) { v.setProtocols({"HUI", "Mackie Control"}); },
+        ControllerSetterCase{"Protocols", [](ControllerView& v) { v.setProtocols({"HUI", "Mackie Control"}); },
                    [](JOX::views::ControllerWindow& r) {
                        EXPECT_THAT(texts(r.get_protocols()), ElementsAre("HUI", "Mackie Control"));
                    }},
-        SetterCase{"MappingEntriesThenCount",
+        ControllerSetterCase{"MappingEntriesThenCount",
                    [](ControllerView& v) { v.setMappingEntries({record(1, true, "port A"), record(2)}); },
                    [](JOX::views::ControllerWindow& r) {
                        const auto model = r.get_mapping_entries();
                        ASSERT_NE(model, nullptr);
                        ASSERT_EQ(model->row_count(), 2u);
-                       const Row first{"UNIT_01", "port A", "Set port", "Set port", "Set port", "HUI", true, true};
-                       const Row second{"UNIT_02", "Set port", "Set port", "Set port", "Set port", "HUI", false, false};
+                       const EntryRow first{"UNIT_01", "port A", "Set port", "Set port", "Set port", "HUI", true, true};
+                       const EntryRow second{"UNIT_02", "Set port", "Set port", "Set port", "Set port", "HUI", false, false};
                        EXPECT_EQ(*model->row_data(0), first);
                        EXPECT_EQ(*model->row_data(1), second);
                        EXPECT_EQ(r.get_mapping_count(), 2);
                    }},
-        SetterCase{"MappingEntriesEmpty", [](ControllerView& v) { v.setMappingEntries({}); },
+        ControllerSetterCase{"MappingEntriesEmpty", [](ControllerView& v) { v.setMappingEntries({}); },
                    [](JOX::views::ControllerWindow& r) {
                        ASSERT_NE(r.get_mapping_entries(), nullptr);
                        EXPECT_EQ(r.get_mapping_entries()->row_count(), 0u);
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct NoticeLog {
     std::vector<std::string> notices;
     slint::Subscription subscription;
-    explicit NoticeLog(slint::Model<Row>& model)
+    explicit NoticeLog(slint::Model<EntryRow>& model)
         : subscription(model.observe([this](const slint::ModelNotice& n) {
               static const char* kinds[] = {"changed", "added", "removed", "reset"};
               notices.push_back(std::string(kinds[static_cast<int>(n.kind)]) + " " + std::to_string(n.index) + "+" +
