@@ -41,6 +41,28 @@ void* XHostWindow::panel() const
     return reinterpret_cast<void*>(static_cast<std::uintptr_t>(panel_));
 }
 
+void* XHostWindow::otherPage()
+{
+    Display* d = dpy(display_);
+    if (otherPage_ == 0) {
+        XWindowAttributes panel{};
+        XGetWindowAttributes(d, panel_, &panel);
+        otherPage_ = XCreateSimpleWindow(d, top_, panelX, panelY, static_cast<unsigned>(panel.width),
+                                         static_cast<unsigned>(panel.height), 0, 0, 0x606060);
+        XSync(d, False);
+    }
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(otherPage_));
+}
+
+void XHostWindow::showOtherPage(bool shown)
+{
+    Display* d = dpy(display_);
+    otherPage();
+    XUnmapWindow(d, shown ? panel_ : otherPage_);
+    XMapWindow(d, shown ? otherPage_ : panel_);
+    XSync(d, False);
+}
+
 void XHostWindow::move(int x, int y)
 {
     XMoveWindow(hostDisplay(display_), top_, x, y);

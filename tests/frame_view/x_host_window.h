@@ -22,6 +22,11 @@ public:
     unsigned long topLevel() const { return top_; }
     void move(int x, int y);
     void setMapped(bool mapped);
+    /// A second panel at the panel's place, not shown (a page of the program
+    /// other than the one shown); made on first use.
+    void* otherPage();
+    /// Shows the other page in the panel's place, or the panel again.
+    void showOtherPage(bool shown);
     /// Button presses the panel received so far.
     int panelPresses();
     /// Whether `window` is the root's child stacked right above the top-level.
@@ -31,6 +36,7 @@ private:
     void* display_ = nullptr;
     unsigned long top_ = 0;
     unsigned long panel_ = 0;
+    unsigned long otherPage_ = 0;
     int presses_ = 0;
 };
 

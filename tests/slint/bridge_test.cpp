@@ -187,6 +187,45 @@ TEST_F(Bridge, AStructWithAWrongKeyIsRefusedByTheProcess)
     EXPECT_EQ(root->fetch("current"), slint::Json::object({{"device_id", 3}, {"name", "c"}}));
 }
 
+// The adapter holds a window while the page it lies over is hidden: the
+// process must not map it (nor keep it mapped), and once released it maps
+// the window at the place it was given.
+TEST(BridgeHold, AHeldWindowIsNotMappedAndComesBackWhereItWasPlaced)
+{
+    vexo::test::RecordingPlatform platform;
+    vexo::test::SlintScreen screen;
+    struct Case {
+        const char* name;
+        bool heldBeforeShow;
+    };
+    for (const Case& c : {Case{"held before it was shown", true}, Case{"held while shown", false}}) {
+        SCOPED_TRACE(c.name);
+        auto root = TestRoot::create();
+        const int pid = root->bridgePid();
+        const auto mappedAtItsPlace = [&] {
+            const auto windows = screen.windowsOf(pid);
+            if (windows.size() != 1)
+                return false;
+            const auto r = screen.geometry(windows[0]);
+            return r.x == left && r.y == top && r.width == 240 && r.height == 180;
+        };
+        root->window().set_screen_geometry({left, top, 240, 180});
+        if (c.heldBeforeShow)
+            root->window().set_held(true);
+        root->window().show();
+        if (!c.heldBeforeShow) {
+            ASSERT_TRUE(pumpUntil(mappedAtItsPlace));
+            root->window().set_held(true);
+        }
+        ASSERT_TRUE(root->sync());
+        EXPECT_TRUE(pumpUntil([&] { return screen.windowsOf(pid).empty(); })) << "a held window is mapped";
+        EXPECT_TRUE(root->window().is_visible()) << "holding is not hiding";
+        root->window().set_held(false);
+        EXPECT_TRUE(pumpUntil(mappedAtItsPlace)) << "the released window did not come back at its place";
+        root->window().hide();
+    }
+}
+
 TEST(BridgeLifetime, AShownWindowOutlivesItsHandlesUntilHidden)
 {
     vexo::test::RecordingPlatform platform;

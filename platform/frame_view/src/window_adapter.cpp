@@ -125,7 +125,7 @@ void MyWindowAdapter::renderer_started(int pid)
 {
     native_->pid = pid;
     native_->window = 0;
-    native_->hiddenWithParent = false;
+    native_->unmapped = false;
     follow();
 }
 

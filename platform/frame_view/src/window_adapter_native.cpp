@@ -192,43 +192,67 @@ void MyWindowAdapter::follow()
     }
 }
 
+bool MyWindowAdapter::Native::spotOf(Window parent, int offsetX, int offsetY, int& x, int& y) const
+{
+    bool viewable = false;
+    trapErrors(display, [&] {
+        XWindowAttributes attributes{};
+        viewable = XGetWindowAttributes(display, parent, &attributes) != 0 && attributes.map_state == IsViewable;
+        Window child = 0;
+        XTranslateCoordinates(display, parent, DefaultRootWindow(display), offsetX, offsetY, &x, &y, &child);
+    });
+    return viewable;
+}
+
+void MyWindowAdapter::Native::unmapNow()
+{
+    // At once, not when the process gets to its hide: the page that is
+    // shown in its place must get the next press.
+    if (window != 0 && !unmapped)
+        trapErrors(display, [&] { XUnmapWindow(display, window); });
+    unmapped = true;
+}
+
+void MyWindowAdapter::Native::adopt(const std::vector<ShapeRect>& shape)
+{
+    window = findWindowOf(pid);
+    if (window == 0)
+        return;
+    placed = {};
+    prepare(window);
+    applyShape(shape);
+}
+
 void MyWindowAdapter::placeOnce()
 {
     Native& n = *native_;
-    if (n.window == 0 && n.pid != 0 && visible_) {
-        n.window = n.findWindowOf(n.pid);
-        if (n.window != 0) {
-            n.hiddenWithParent = false;
-            n.placed = {};
-            n.prepare(n.window);
-            n.applyShape(shape_);
-        }
-    }
-    if (n.window == 0 || window() == nullptr)
+    if (window() == nullptr)
         return;
     int x = 0, y = 0;
-    bool viewable = false;
-    trapErrors(n.display, [&] {
-        XWindowAttributes attributes{};
-        viewable = XGetWindowAttributes(n.display, parent_, &attributes) != 0 && attributes.map_state == IsViewable;
-        Window child = 0;
-        XTranslateCoordinates(n.display, parent_, DefaultRootWindow(n.display), offsetX_, offsetY_, &x, &y, &child);
-    });
+    const bool viewable = n.spotOf(static_cast<Window>(parent_), offsetX_, offsetY_, x, y);
+    // The place goes to the process before it may show the window, so that
+    // the process maps its window there and nowhere else first.
+    if (viewable)
+        window()->set_screen_geometry({x, y, width_, height_});
+    // Over a hidden page the window stays unmapped: mapped, it would lie on
+    // top of the page that is shown and take the presses meant for that.
+    window()->set_held(!viewable);
     if (!viewable || !visible_) {
-        if (!n.hiddenWithParent)
-            trapErrors(n.display, [&] { XUnmapWindow(n.display, n.window); });
-        n.hiddenWithParent = true;
+        n.unmapNow();
         return;
     }
+    // Shown again, the process maps the window itself (it was told to).
+    n.unmapped = false;
+    if (n.window == 0 && n.pid != 0)
+        n.adopt(shape_);
+    if (n.window == 0)
+        return;
     const ShapeRect target{x, y, width_, height_};
-    if (!n.hiddenWithParent && n.placed.width == target.width && n.placed.height == target.height &&
-        n.placed.x == target.x && n.placed.y == target.y && n.stackedAbove(n.window))
+    if (n.placed.width == target.width && n.placed.height == target.height && n.placed.x == target.x &&
+        n.placed.y == target.y && n.stackedAbove(n.window))
         return;
     n.placed = target;
-    window()->set_screen_geometry({x, y, width_, height_});
     trapErrors(n.display, [&] {
-        if (n.hiddenWithParent)
-            XMapWindow(n.display, n.window);
         XMoveResizeWindow(n.display, n.window, x, y, static_cast<unsigned>(std::max(1, width_)),
                           static_cast<unsigned>(std::max(1, height_)));
         if (!n.chain.empty()) {
@@ -239,5 +263,4 @@ void MyWindowAdapter::placeOnce()
             XReconfigureWMWindow(n.display, n.window, DefaultScreen(n.display), CWSibling | CWStackMode, &changes);
         }
     });
-    n.hiddenWithParent = false;
 }

@@ -17,8 +17,9 @@ struct MyWindowAdapter::Native {
     /// The parent and its ancestors below the root, parent first; the last
     /// is the parent's top-level.
     std::vector<Window> chain;
-    /// Whether the adapter unmapped the window (its parent is hidden).
-    bool hiddenWithParent = false;
+    /// Whether the adapter unmapped the window itself (its place or the
+    /// window is hidden); the process maps it again when it shows it.
+    bool unmapped = false;
     /// Where the adapter last put the window (root coordinates).
     MyWindowAdapter::ShapeRect placed;
     slint::Subscription watch;
@@ -28,6 +29,15 @@ struct MyWindowAdapter::Native {
     /// Whether `target` is the next shown window above the parent's top-level.
     bool stackedAbove(Window target) const;
 
+    /// Where the window belongs on the screen: (offsetX, offsetY) of the
+    /// parent in root coordinates; returns whether the parent is viewable.
+    bool spotOf(Window parent, int offsetX, int offsetY, int& x, int& y) const;
+    /// Unmaps the adopted window now unless the adapter did already.
+    void unmapNow();
+    /// Takes the process's mapped window as the adapter's own and prepares
+    /// it (no frame, transient, the program's shape); no-op while none is
+    /// mapped.
+    void adopt(const std::vector<MyWindowAdapter::ShapeRect>& shape);
     /// Finds a mapped top-level window of `pid` (0 when none).
     Window findWindowOf(int pid) const;
     /// Selects structure events on the parent's chain and substructure

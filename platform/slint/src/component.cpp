@@ -48,9 +48,12 @@ void Window::show()
         return;
     visible_ = true;
     shownComponents().push_back(owner_.shared_from_this());
-    owner_.sendVisibility();
+    // The adapter places the window (or holds it) first: the process then
+    // maps its window where it belongs, never at a default place on top of
+    // everything for a moment.
     if (adapter_)
         adapter_->set_visible(true);
+    owner_.sendVisibility();
 }
 
 void Window::hide()
@@ -58,9 +61,9 @@ void Window::hide()
     if (!visible_)
         return;
     visible_ = false;
-    owner_.sendVisibility();
     if (adapter_)
         adapter_->set_visible(false);
+    owner_.sendVisibility();
     // The component may end with this reference: nothing of it is touched
     // after the erase.
     auto& list = shownComponents();
@@ -99,8 +102,16 @@ void Window::set_screen_geometry(PhysicalRect rect)
 
 void Window::request_redraw()
 {
-    if (visible_)
+    if (visible_ && !held_)
         owner_.sendRedraw();
+}
+
+void Window::set_held(bool held)
+{
+    if (held == held_)
+        return;
+    held_ = held;
+    owner_.sendVisibility();
 }
 
 // ---- ComponentBase ---------------------------------------------------------
@@ -159,6 +170,7 @@ void ComponentBase::startProcess()
     request.includes = definition_.includes;
     request.scale = window_.scale_;
     bridge_ = BridgeClient::start(request, definition_.api, [this](const BridgeEvent& e) { onEvent(e); });
+    processShows_ = false;
     watchProcess();
     if (window_.adapter_)
         window_.adapter_->renderer_started(bridge_->pid());
@@ -357,8 +369,13 @@ void ComponentBase::sendGeometry()
 
 void ComponentBase::sendVisibility()
 {
-    if (bridge_ && bridge_->running())
-        bridge_->send(Json::object({{"op", window_.visible_ ? "show" : "hide"}}));
+    if (!bridge_ || !bridge_->running())
+        return;
+    const bool shows = window_.visible_ && !window_.held_;
+    if (shows == processShows_)
+        return;
+    processShows_ = shows;
+    bridge_->send(Json::object({{"op", shows ? "show" : "hide"}}));
 }
 
 void ComponentBase::sendRedraw()

@@ -37,7 +37,10 @@ public:
 /// rectangle on the screen. It follows the moves, sizes and map state of the
 /// parent and its ancestors, stacks directly above the parent's top-level,
 /// and keeps the shape the program cut into it across moves and a restart
-/// of the interpreter (a new scale).
+/// of the interpreter (a new scale). The interpreter learns the window's
+/// place before it may map the window, and may map it only while the parent
+/// is viewable: a window never shows up at a default place or over a hidden
+/// page, where it would take a press meant for the window a user sees.
 ///
 /// Threads: the UI thread only.
 class FRAME_VIEW_EXPORT MyWindowAdapter : public slint::platform::WindowAdapter {

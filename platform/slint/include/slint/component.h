@@ -61,6 +61,13 @@ public:
     /// From the adapter: paint the window again now (the process cannot
     /// tell when its first frame was lost).
     void request_redraw();
+    /// From the adapter: keeps the window off the screen while its place is
+    /// hidden (the page of the program it lies over is not shown), and lets
+    /// the process show it again once released. A shown window that is held
+    /// is neither drawn nor mapped, so it cannot take a press meant for the
+    /// window below it.
+    void set_held(bool held);
+    bool is_held() const { return held_; }
 
 private:
     friend class ComponentBase;
@@ -70,6 +77,7 @@ private:
     ComponentBase& owner_;
     std::shared_ptr<platform::WindowAdapter> adapter_;
     bool visible_ = false;
+    bool held_ = false;
     float scale_ = 1.0f;
     LogicalSize size_;
     PhysicalRect geometry_;
@@ -177,6 +185,8 @@ private:
     std::map<std::string, ModelLink> models_; // by key()
     std::map<std::string, unsigned> modelRevisions_;
     std::unique_ptr<BridgeClient> bridge_;
+    /// Whether the process was told to show its window.
+    bool processShows_ = false;
     Subscription watch_;
     std::map<std::int64_t, Json> fetched_;
     std::map<std::int64_t, std::string> refused_;

@@ -16,14 +16,16 @@ namespace platform {
 
 /// The native side of one toolkit window, made by the installed platform
 /// when a component is created. The window binds itself to it; the adapter
-/// places the window on screen (`Window::set_screen_geometry`) and forwards
+/// places the window on screen (`Window::set_screen_geometry`), holds it off
+/// the screen while its place is hidden (`Window::set_held`) and forwards
 /// scale and size changes (`Window::dispatch_*`). UI thread.
 class WindowAdapter {
 public:
     virtual ~WindowAdapter() = default;
     /// The toolkit wants the window repainted.
     virtual void request_redraw() {}
-    /// The window was shown or hidden.
+    /// The window was shown or hidden. Called before the process is told,
+    /// so that a window being shown can be placed (or held) first.
     virtual void set_visible(bool) {}
     /// The scale factor the window starts with.
     virtual float scale_factor() const { return 1.0f; }
