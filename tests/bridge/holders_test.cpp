@@ -6,6 +6,7 @@
 #include <bridge/controller_bridge.h>
 #include <bridge/manage_bridge.h>
 #include <bridge/midi_mapping_bridge.h>
+#include <bridge/starter_bridge.h>
 #include <timer/jox_timer.h>
 
 #include <wx/sizer.h>
@@ -197,6 +198,109 @@ TEST_F(Holders, AnExceptionOfTheWindowIsLoggedAndLeavesTheHolderUnattached)
     EXPECT_FALSE(host->holder().isAttached());
     EXPECT_FALSE(host->holder().refreshing());
     EXPECT_TRUE(log.has(1, "Exception: window library refused"));
+}
+
+// Each kind of host on a page: hiding the page stops every timer of its
+// window (nothing left to wake the loop), showing it again refreshes the
+// window at once and restarts the timers; a window attached while its page
+// is hidden starts its timers only when the page is shown.
+struct Placed {
+    JOX::LibraryWindowHost* host;
+    JOX::LibraryWindowHolder* holder;
+};
+
+struct PageCase {
+    const char* name;
+    Placed (*make)(wxWindow* page);
+    WindowKindState& (*state)(WindowLibraryState&);
+    unsigned secondTimerMs; ///< 0: the window asks for no second timer
+};
+
+template <class Host, class Factory>
+Placed makeHost(wxWindow* page, Factory factory)
+{
+    auto* host = new Host(page, wxID_ANY, wxDefaultPosition, wxSize(200, 150));
+    host->setFactory(factory);
+    return {host, &host->holder()};
+}
+
+const PageCase pageCases[] = {
+    {"starter", [](wxWindow* p) { return makeHost<JOX::SlintStarterHost>(p, &createStarterWindow); },
+     [](WindowLibraryState& s) -> WindowKindState& { return s.starter; }, 0},
+    {"controller", [](wxWindow* p) { return makeHost<JOX::SlintControllerHost>(p, &createControllerWindow); },
+     [](WindowLibraryState& s) -> WindowKindState& { return s.controller; }, 0},
+    {"midi mapping", [](wxWindow* p) { return makeHost<JOX::SlintMidiMappingHost>(p, &createMidiMappingWindow); },
+     [](WindowLibraryState& s) -> WindowKindState& { return s.midiMapping; }, 0},
+    {"manage", [](wxWindow* p) { return makeHost<JOX::SlintManageHost>(p, &createManageWindow); },
+     [](WindowLibraryState& s) -> WindowKindState& { return s.manage; }, 30},
+};
+
+TEST_F(Holders, TimersOfAHiddenPageStopAndStartAgainWithARefreshWhenItIsShown)
+{
+    for (const PageCase& c : pageCases) {
+        SCOPED_TRACE(c.name);
+        WindowKindState& state = c.state(windows());
+        state.timerFreq = c.secondTimerMs;
+        auto* page = new wxPanel(frame);
+        const Placed placed = c.make(page);
+        JOX::LibraryWindowHost* host = placed.host;
+        JOX::LibraryWindowHolder& holder = *placed.holder;
+        ASSERT_TRUE(showAndWait([host] { return host->isAttached(); }));
+        ASSERT_TRUE(holder.isAttached());
+        const std::size_t timersShown = c.secondTimerMs > 0 ? 2 : 1;
+        ASSERT_TRUE(waitFor([&] { return state.refreshTicks >= 2; }));
+
+        host->setPageShown(false);
+        EXPECT_FALSE(holder.refreshing());
+        EXPECT_FALSE(holder.secondTimerRunning());
+        EXPECT_EQ(JOX::JOXTimer::activeIntervals(false), 0u);
+        EXPECT_TRUE(holder.isAttached()) << "hiding keeps the window";
+
+        const int ticksBefore = state.refreshTicks;
+        const int workBefore = state.timerWork;
+        host->setPageShown(true);
+        EXPECT_EQ(state.refreshTicks, ticksBefore + 1) << "a page shown again refreshes at once";
+        EXPECT_TRUE(holder.refreshing());
+        EXPECT_EQ(holder.secondTimerRunning(), c.secondTimerMs > 0);
+        EXPECT_EQ(JOX::JOXTimer::activeIntervals(false), timersShown);
+        ASSERT_TRUE(waitFor([&] { return state.refreshTicks >= ticksBefore + 3; })) << "the refresh runs again";
+        if (c.secondTimerMs > 0) {
+            EXPECT_TRUE(waitFor([&] { return state.timerWork > workBefore; }));
+        }
+
+        host->setPageShown(true); // shown twice: no second set of timers
+        EXPECT_EQ(JOX::JOXTimer::activeIntervals(false), timersShown);
+        page->Destroy();
+        EXPECT_EQ(JOX::JOXTimer::activeIntervals(false), 0u);
+        state.timerFreq = 0;
+    }
+}
+
+TEST_F(Holders, AWindowAttachedOnAHiddenPageStartsItsTimersWhenThePageIsShown)
+{
+    for (const PageCase& c : pageCases) {
+        SCOPED_TRACE(c.name);
+        WindowKindState& state = c.state(windows());
+        state.timerFreq = c.secondTimerMs;
+        auto* page = new wxPanel(frame);
+        const Placed placed = c.make(page);
+        JOX::LibraryWindowHost* host = placed.host;
+        JOX::LibraryWindowHolder& holder = *placed.holder;
+        host->setPageShown(false);
+        ASSERT_TRUE(showAndWait([host] { return host->isAttached(); }));
+        ASSERT_TRUE(holder.isAttached());
+        EXPECT_FALSE(holder.refreshing());
+        EXPECT_FALSE(holder.secondTimerRunning());
+        EXPECT_EQ(JOX::JOXTimer::activeIntervals(false), 0u);
+
+        const int ticksBefore = state.refreshTicks;
+        host->setPageShown(true);
+        EXPECT_EQ(state.refreshTicks, ticksBefore + 1);
+        EXPECT_TRUE(holder.refreshing());
+        EXPECT_EQ(holder.secondTimerRunning(), c.secondTimerMs > 0);
+        page->Destroy();
+        state.timerFreq = 0;
+    }
 }
 
 } // namespace

@@ -485,3 +485,66 @@ TEST_F(FrameTest, ControllerFieldEditsAndKeyClearsReachTheFileAndTheWindow)
 }
 
 } // namespace
+
+namespace {
+
+using vexo::test::FrameTest;
+
+// Which library window a page of the frame shows; the others are hidden.
+enum class Shown { Starter, Controller, Manage };
+
+struct PageStep {
+    const char* name;
+    int command; ///< 0: none, the page the frame starts on
+    int value;
+    Shown shown;
+};
+
+// Walking the pages: the window of the page shown keeps its refresh timers,
+// every other page's window (attached before or not) has none, and a page
+// shown again refreshes its window at once.
+TEST_F(FrameTest, OnlyTheShownPagesWindowKeepsItsTimers)
+{
+    const std::string workspace = vexo::test::dataFolder() + "studio.joxp";
+    makeFrame(0, 0, workspace);
+    ASSERT_EQ(frame_->pageState(), 4);
+    frame_->managerPage()->setAutoAdd(false);
+    const auto holders = [this](Shown kind) -> const JOX::LibraryWindowHolder& {
+        switch (kind) {
+        case Shown::Starter:
+            return frame_->starterHost()->holder();
+        case Shown::Controller:
+            return frame_->controllerHost()->holder();
+        case Shown::Manage:
+            break;
+        }
+        return frame_->manageHost()->holder();
+    };
+    const PageStep steps[] = {
+        {"the workspace", 0, 0, Shown::Manage},
+        {"back to the start page", JOX::Ids::BackFromConfig, 1, Shown::Starter},
+        {"the controller page", JOX::Ids::ControllerPage, 0, Shown::Controller},
+        {"back from the controller", JOX::Ids::BackFromController, 0, Shown::Starter},
+        {"the controller page again", JOX::Ids::ControllerPage, 0, Shown::Controller},
+    };
+    for (const PageStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int ticksBefore = windows().starter.refreshTicks;
+        if (step.command != 0)
+            command(step.command, step.value);
+        const JOX::LibraryWindowHolder& shown = holders(step.shown);
+        ASSERT_TRUE(vexo::test::pumpUntil([&] { return shown.isAttached() && shown.refreshing(); }));
+        for (Shown other : {Shown::Starter, Shown::Controller, Shown::Manage}) {
+            if (other == step.shown)
+                continue;
+            EXPECT_FALSE(holders(other).refreshing()) << static_cast<int>(other);
+            EXPECT_FALSE(holders(other).secondTimerRunning()) << static_cast<int>(other);
+        }
+        if (step.shown == Shown::Starter) {
+            EXPECT_TRUE(vexo::test::pumpUntil([&] { return windows().starter.refreshTicks > ticksBefore; }))
+                << "shown again: refreshed";
+        }
+    }
+}
+
+} // namespace

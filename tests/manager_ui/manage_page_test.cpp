@@ -257,6 +257,23 @@ TEST(WxRunLoopTest, TimersTickAndWatchedDescriptorsAreServedInTheEventLoop)
         handler->release();
 }
 
+// An inactive page has no periodic work, so it keeps no timer waking the
+// loop; activating it (as the frame and an opened session do) starts one.
+TEST_F(ManagePageTest, ItsTimerRunsOnlyOnceThePageIsActive)
+{
+    EXPECT_TRUE(page->periodicTimerRunning()) << "the fixture's page was activated";
+    auto* idle = new JOXSAManager(connections, frame);
+    ASSERT_TRUE(idle->Create());
+    EXPECT_FALSE(idle->isActive());
+    EXPECT_FALSE(idle->periodicTimerRunning());
+    idle->activate();
+    EXPECT_TRUE(idle->isActive());
+    EXPECT_TRUE(idle->periodicTimerRunning());
+    idle->activate();
+    EXPECT_TRUE(idle->periodicTimerRunning());
+    idle->Destroy();
+}
+
 TEST_F(ManagePageTest, ASessionIsMadeSavedWithCtrlSClosedAndOpenedAgain)
 {
     const std::string file = path("studio.joxp");

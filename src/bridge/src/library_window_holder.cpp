@@ -78,7 +78,8 @@ void LibraryWindowHolder::initialise(NativeWindow parent)
         return;
     }
     window.setGeometry(0, 0, static_cast<int>(width_), static_cast<int>(height_));
-    startTimers();
+    if (!paused_)
+        startTimers();
     attached_ = true;
     afterAttach();
     window.refreshGUI(true);
@@ -105,7 +106,7 @@ void LibraryWindowHolder::startTimers()
     }
 }
 
-void LibraryWindowHolder::destroy()
+void LibraryWindowHolder::stopTimers()
 {
     for (std::unique_ptr<JOXTimer>* timer : {&refreshTimer_, &secondTimer_}) {
         if (*timer) {
@@ -113,6 +114,27 @@ void LibraryWindowHolder::destroy()
             timer->reset();
         }
     }
+}
+
+void LibraryWindowHolder::setPaused(bool paused)
+{
+    if (paused == paused_)
+        return;
+    paused_ = paused;
+    if (paused) {
+        stopTimers();
+        return;
+    }
+    IJOXLibraryWindow* window = libraryWindow();
+    if (window == nullptr || !attached_)
+        return;
+    startTimers();
+    window->refreshGUI(false);
+}
+
+void LibraryWindowHolder::destroy()
+{
+    stopTimers();
     if (IJOXLibraryWindow* window = libraryWindow(); window != nullptr && attached_) {
         JOX_TRACE_SCOPE(texts_.destroyScope, LogLevel::Info);
         window->destroyWindow();

@@ -52,6 +52,12 @@ public:
     void destroy();
     /// A refresh tick: `refreshGUI(false)` while a window is set.
     void onTimer() override;
+    /// While paused (its page is hidden) the timers stop, so a hidden window
+    /// wakes the event loop for nothing; resuming an attached window starts
+    /// them again and refreshes it at once, so it never shows stale data.
+    /// A window attached while paused starts its timers on resuming.
+    void setPaused(bool paused);
+    bool isPaused() const { return paused_; }
 
     bool isAttached() const { return attached_; }
     /// The window set, as the part every window has; null before.
@@ -64,7 +70,8 @@ public:
     void setScale(float scale) { scale_ = scale; }
     IPluginLogDelegate* logDelegate() const { return logDelegate_; }
     void setLogDelegate(IPluginLogDelegate* delegate) { logDelegate_ = delegate; }
-    /// True while a refresh timer runs (between attach and destroy).
+    /// True while a refresh timer runs (between attach and destroy, while
+    /// not paused).
     bool refreshing() const { return refreshTimer_ != nullptr; }
     /// True while the second timer runs.
     bool secondTimerRunning() const { return secondTimer_ != nullptr; }
@@ -87,6 +94,7 @@ protected:
 private:
     void initialise(NativeWindow parent);
     void startTimers();
+    void stopTimers();
 
     const HolderTexts& texts_;
     const float defaultWidth_;
@@ -98,6 +106,7 @@ private:
     float height_ = 0.0f;
     float scale_ = 1.0f;
     bool attached_ = false;
+    bool paused_ = false;
 };
 
 namespace detail {

@@ -55,6 +55,9 @@ public:
     bool realizeNativeWindow();
     /// The panel's display scale (its DPI over 96).
     float dpiScale() const;
+    /// The page this panel sits on was shown or hidden: the window's
+    /// timers run only while it is shown (see LibraryWindowHolder::setPaused).
+    void setPageShown(bool shown) { holderBase().setPaused(!shown); }
 
 protected:
     LibraryWindowHost(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,

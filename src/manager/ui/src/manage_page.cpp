@@ -112,7 +112,6 @@ bool JOXSAManager::Create()
     ScopeLogger trace(__FILE__, __LINE__, "JOX::JOXSAManager::Create", LogLevel::Trace);
     midiPolling_ = ConfigReader::getInstance()->getInt(ConfigKeys::CoreProtocolsMidi, true, ConfigSource::User) != 0;
     Bind(wxEVT_TIMER, &JOXSAManager::onRefreshTimer, this, timerId);
-    refreshTimer_.Start(tickMs, wxTIMER_CONTINUOUS);
     SetBackgroundColour(wxColour(27, 30, 33));
     plugins_.host().setRunLoop(runLoop_);
     plugins_.setSessionManager(&session_);
@@ -139,6 +138,13 @@ WindowGeometry JOXSAManager::getGeometry() const
     WindowGeometry g;
     windowPrefs_.getGeometry(g.x, g.y, g.width, g.height);
     return g;
+}
+
+void JOXSAManager::activate()
+{
+    active_ = true;
+    if (!refreshTimer_.IsRunning())
+        refreshTimer_.Start(tickMs, wxTIMER_CONTINUOUS);
 }
 
 void JOXSAManager::onRefreshTimer(wxTimerEvent&)

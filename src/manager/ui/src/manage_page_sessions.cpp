@@ -281,7 +281,8 @@ void JOXSAManager::onStartMirror()
     restoreAllMirrorGuiState();
     if (connections_ != nullptr)
         connections_->addUpdateListener(this);
-    sessionOpen_ = periodicEnabled_ = active_ = true;
+    sessionOpen_ = periodicEnabled_ = true;
+    activate();
     if (manageWindow_ != nullptr)
         manageWindow_->refreshGUI(false);
     JOX_LOG(LogLevel::Info, "JOXSAManager: mirror session started");

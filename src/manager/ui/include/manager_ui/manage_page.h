@@ -77,8 +77,12 @@ public:
     bool Show(bool show = true) override;
 
     /// The page was opened: the timer's work runs from now on.
-    void activate() { active_ = true; }
+    /// Starts the page's periodic work (and its timer: an inactive page
+    /// has nothing to do on a tick, so it sets none).
+    void activate();
     bool isActive() const { return active_; }
+    /// True while the periodic work's timer runs (from activation on).
+    bool periodicTimerRunning() const { return refreshTimer_.IsRunning(); }
     /// The manage window (not owned); null while there is none.
     void setManageWindow(IJOXManageWindow* window) { manageWindow_ = window; }
     IJOXManageWindow* manageWindow() const { return manageWindow_; }

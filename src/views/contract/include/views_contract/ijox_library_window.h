@@ -7,7 +7,9 @@ namespace JOX {
 /// What every library window starts with. The calling order every window
 /// relies on: the log sink and the application are registered, then
 /// `initializeWindow`, `setGeometry`, `refreshGUI(true)`; afterwards any
-/// setter, `refreshGUI(false)` on every tick of the holder's 10 ms timer,
+/// setter, `refreshGUI(false)` on every tick of the holder's 10 ms timer
+/// (which runs while the window's page is shown, with one tick at once when
+/// it is shown again),
 /// `resizeWindow` and `setScaleFactor` on panel events, and finally
 /// `destroyWindow`. Until `initializeWindow` has returned true, and after
 /// `destroyWindow`, setters do nothing and `getHWND` gives null.
