@@ -29,7 +29,10 @@ endif()
 # several times faster (Debian's lld, scripts/debian-packages.txt); without
 # it the default linker stays.
 option(VEXO_FAST_LINKER "Link with lld when the compiler can use it" ON)
-if(VEXO_FAST_LINKER)
+# Projects without C++ (the layering checks' small configure cases) have no
+# linker to ask.
+get_property(vexo_languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+if(VEXO_FAST_LINKER AND "CXX" IN_LIST vexo_languages)
   include(CheckLinkerFlag)
   check_linker_flag(CXX -fuse-ld=lld VEXO_HAVE_LLD)
   if(VEXO_HAVE_LLD)
