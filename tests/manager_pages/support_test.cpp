@@ -140,6 +140,10 @@ public:
             ::close(fd_.load());
     }
     bool connected() const { return fd_.load() >= 0; }
+    /// The current connection has been served: a stop from now on counts.
+    /// A stop that comes before the counter's new connection was served
+    /// would go unseen, so a test waits for this before the next restart.
+    bool serving() const { return serving_.load(); }
     std::atomic<int> restarts{0};
 
 private:
@@ -149,8 +153,11 @@ private:
         std::vector<std::uint8_t> payload;
         while (!stopping_) {
             bool served = false;
-            while (sim::readServiceFrame(fd_.load(), header, payload))
+            while (sim::readServiceFrame(fd_.load(), header, payload)) {
                 served = true;
+                serving_ = true;
+            }
+            serving_ = false;
             if (served && !stopping_)
                 ++restarts;
             int next = -1;
@@ -164,6 +171,7 @@ private:
     std::uint16_t port_;
     std::atomic<int> fd_;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> serving_{false};
     std::mutex mutex_;
     std::thread reader_;
 };
@@ -300,7 +308,8 @@ TEST_F(SupportTest, ReproduceAndSendGoesThroughTheSupervisorTheArchiveAndTheMail
                     pressButton(wizard->nextButton());
                     pressButton(wizard->nextButton()); // the level goes up, the service restarts
                     EXPECT_EQ(storedLevel(), "5");
-                    EXPECT_TRUE(vexo::test::pumpUntil([&] { return counter.restarts == 1; }, RestartDeadline));
+                    EXPECT_TRUE(vexo::test::pumpUntil([&] { return counter.restarts == 1 && counter.serving(); },
+                                                      RestartDeadline));
                     EXPECT_TRUE(hasText(wizard->page(2), "REPRODUCE THE PROBLEM"));
                     pressButton(wizard->quitButton());
                 });
@@ -336,7 +345,8 @@ TEST_F(SupportTest, ReproduceAndSendGoesThroughTheSupervisorTheArchiveAndTheMail
                         EXPECT_EQ(storedLevel(), "3");
                         pressButton(wizard->nextButton());
                         EXPECT_EQ(storedLevel(), "5");
-                        EXPECT_TRUE(vexo::test::pumpUntil([&] { return counter.restarts == 2; }, RestartDeadline));
+                        EXPECT_TRUE(vexo::test::pumpUntil([&] { return counter.restarts == 2 && counter.serving(); },
+                                                          RestartDeadline));
                         pressButton(wizard->nextButton());
                         EXPECT_EQ(storedLevel(), "3");
                         EXPECT_TRUE(vexo::test::pumpUntil([&] { return counter.restarts == 3; }, RestartDeadline));
