@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { after, describe, test } from "node:test";
+import { after, before, describe, test } from "node:test";
 
 import {
   Bridge, heldClick, pixelBecomes, settledReading, shareFolder, until, windowPixels, windowsOf,
@@ -88,17 +88,24 @@ describe("close questions", async () => {
   });
 });
 
-describe("the save question's text", async () => {
+describe("the save question's text", () => {
   const roots = join(dirname(fileURLToPath(import.meta.url)), "roots");
-  const bridge = new Bridge();
-  after(() => bridge.close());
-  await bridge.load(join(roots, "question_root.slint"), "QuestionRoot", [shareFolder]);
-  bridge.send({ op: "geometry", x: 0, y: 0, width: 1000, height: 700 });
-  bridge.send({ op: "show" });
-  const [window] = await until(() => {
-    const windows = windowsOf(bridge.pid);
-    return windows.length === 1 ? windows : null;
-  }, "window mapped");
+  let bridge = null;
+  let window = null;
+  // Shown only once the suite above has closed its window: both take the
+  // same place on the screen, and a window mapped over the manage window
+  // would take the clicks its tests make.
+  before(async () => {
+    bridge = new Bridge();
+    await bridge.load(join(roots, "question_root.slint"), "QuestionRoot", [shareFolder]);
+    bridge.send({ op: "geometry", x: 0, y: 0, width: 1000, height: 700 });
+    bridge.send({ op: "show" });
+    [window] = await until(() => {
+      const windows = windowsOf(bridge.pid);
+      return windows.length === 1 ? windows : null;
+    }, "window mapped");
+  });
+  after(() => bridge?.close());
 
   // The message band of the card: 80 px under the 64 px title and a line.
   const band = { x: 290, y: 245 + 65, width: 420, height: 80 };
