@@ -128,10 +128,12 @@ describe("session bar", async () => {
   // Italic while the session has unsaved changes, whether it has a name or not.
   for (const name of ["", "Crestor Mix"]) {
     test(`chip text of ${JSON.stringify(name)} leans only while modified`, async () => {
-      // The lean once the text is drawn; after a change of style a frame
-      // still showing the style before reads steady too, so the reading must
-      // also differ from the lean of that style.
+      // The lean once the text is drawn. A frame still showing the chip as
+      // it was reads steady too, so the chip is first taken away (MIRROR
+      // leaves CLOSE alone) and the reading must differ from the lean before.
       const leanWhen = async (modified, before = undefined) => {
+        await set({ "session-mode-text": "MIRROR" });
+        await itemsWhen(1);
         await set({ "session-mode-text": "HOST", "session-name": name, "session-modified": modified });
         const [, chip] = await itemsWhen(7);
         return settledReading(bridge, () => chipLean(windowPixels(window), chip), {
