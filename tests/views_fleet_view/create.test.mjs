@@ -7,7 +7,9 @@ import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { after, describe, test } from "node:test";
 
-import { Bridge, heldClick, shareFolder, type, until, windowPixels, windowsOf } from "../support/slint/harness.mjs";
+import {
+  Bridge, heldClick, settledReading, shareFolder, type, until, windowPixels, windowsOf,
+} from "../support/slint/harness.mjs";
 
 const width = 1200;
 const height = 800;
@@ -134,16 +136,12 @@ describe("create-new-workspace page", async () => {
     await set({ "create-form-flag-d": false });
     await set({ "create-form-flag-d": true });
   };
-  /** The page's layout once it is drawn and its fades are over. */
-  const layout = async (look = light, icons = 3) => {
-    let last = null;
-    return until(() => {
-      const found = layoutOf(windowPixels(window), look);
-      const same = last !== null && JSON.stringify(found) === JSON.stringify(last);
-      last = found;
-      return found.help.length === icons && found.name && found.create && same ? found : null;
-    }, "the page laid out");
-  };
+  /** The page's layout once it is drawn, its fades are over and it is `wanted`. */
+  const layout = async (look = light, icons = 3, wanted = { what: "the page laid out", accept: () => true }) =>
+    settledReading(bridge, () => layoutOf(windowPixels(window), look), {
+      accept: (found) => found.help.length === icons && found.name && found.create && wanted.accept(found),
+      what: wanted.what,
+    });
   const eventsSince = (from) => bridge.events.slice(from).filter((e) => e.ev === "callback" || e.ev === "changed");
   const raisedSince = (from) => eventsSince(from).filter((e) => e.ev === "callback");
   const pixelAt = (x, y) => windowPixels(window)(x, y);
@@ -246,10 +244,15 @@ describe("create-new-workspace page", async () => {
     await open();
     const plain = await layout();
     await set({ "mirror-available": true });
-    const mirror = await layout();
+    // The page as it was reads steady too until the caption is drawn.
+    const panelOffset = (at) => at.host.from - at.cardTop;
+    const mirror = await layout(light, 3, {
+      what: "the page laid out with the caption",
+      accept: (found) => panelOffset(found) !== panelOffset(plain),
+    });
     // The caption pushes the panel down; it is drawn between title and panel.
     // The card is centred, so its parts are measured from its top.
-    const caption = mirror.host.from - mirror.cardTop - (plain.host.from - plain.cardTop);
+    const caption = panelOffset(mirror) - panelOffset(plain);
     assert.ok(caption >= 10 && caption <= 20, `caption ${caption} px`);
     const taller = mirror.footer.to - mirror.cardTop - (plain.footer.to - plain.cardTop);
     assert.equal(taller, caption + 28, "the caption and the MIRROR card's 28 px more panel");

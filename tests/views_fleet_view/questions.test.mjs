@@ -5,9 +5,11 @@
 import assert from "node:assert/strict";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { after, describe, test } from "node:test";
+import { after, before, describe, test } from "node:test";
 
-import { Bridge, heldClick, pixelBecomes, shareFolder, until, windowPixels, windowsOf } from "../support/slint/harness.mjs";
+import {
+  Bridge, heldClick, pixelBecomes, settledReading, shareFolder, until, windowPixels, windowsOf,
+} from "../support/slint/harness.mjs";
 
 // A 1000 x 700 window: both cards are 420 x 210 at (290, 245); their
 // buttons are 36 px high, 14 px into the 64 px band at the card's bottom.
@@ -86,17 +88,24 @@ describe("close questions", async () => {
   });
 });
 
-describe("the save question's text", async () => {
+describe("the save question's text", () => {
   const roots = join(dirname(fileURLToPath(import.meta.url)), "roots");
-  const bridge = new Bridge();
-  after(() => bridge.close());
-  await bridge.load(join(roots, "question_root.slint"), "QuestionRoot", [shareFolder]);
-  bridge.send({ op: "geometry", x: 0, y: 0, width: 1000, height: 700 });
-  bridge.send({ op: "show" });
-  const [window] = await until(() => {
-    const windows = windowsOf(bridge.pid);
-    return windows.length === 1 ? windows : null;
-  }, "window mapped");
+  let bridge = null;
+  let window = null;
+  // Shown only once the suite above has closed its window: both take the
+  // same place on the screen, and a window mapped over the manage window
+  // would take the clicks its tests make.
+  before(async () => {
+    bridge = new Bridge();
+    await bridge.load(join(roots, "question_root.slint"), "QuestionRoot", [shareFolder]);
+    bridge.send({ op: "geometry", x: 0, y: 0, width: 1000, height: 700 });
+    bridge.send({ op: "show" });
+    [window] = await until(() => {
+      const windows = windowsOf(bridge.pid);
+      return windows.length === 1 ? windows : null;
+    }, "window mapped");
+  });
+  after(() => bridge?.close());
 
   // The message band of the card: 80 px under the 64 px title and a line.
   const band = { x: 290, y: 245 + 65, width: 420, height: 80 };
@@ -107,16 +116,20 @@ describe("the save question's text", async () => {
       for (let x = band.x; x < band.x + band.width; x += 1) values.push(pixel(x, y));
     return values.join(",");
   };
-  const steady = async (values) => {
+  const set = async (values) => {
     for (const [name, value] of Object.entries(values)) bridge.send({ op: "set", name, value });
     await bridge.sync();
-    let last = null;
-    return until(() => {
-      const now = bandPixels();
-      const same = now === last;
-      last = now;
-      return same ? now : null;
-    }, "the band drawn");
+  };
+  // No text: every row as the first (the card's edges run down both sides).
+  const inkless = (pixels) => pixels.split(",").every((value, i, all) => value === all[i % band.width]);
+  // Each text is drawn over a band cleared first: a frame still showing the
+  // text before reads steady too, and where two texts look alike a reading
+  // of the one before would pass for the one asked for.
+  const steady = async (values) => {
+    await set({ "show-save": false, message: "" });
+    const cleared = await settledReading(bridge, bandPixels, { accept: inkless, what: "the band cleared" });
+    await set(values);
+    return settledReading(bridge, bandPixels, { accept: (band) => band !== cleared, what: "the band drawn" });
   };
 
   const names = [

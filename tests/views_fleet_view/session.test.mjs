@@ -5,7 +5,9 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, describe, test } from "node:test";
 
-import { Bridge, heldClick, shareFolder, until, windowPixels, windowsOf } from "../support/slint/harness.mjs";
+import {
+  Bridge, heldClick, settledReading, shareFolder, until, windowPixels, windowsOf,
+} from "../support/slint/harness.mjs";
 
 const left = 0;
 const top = 0;
@@ -126,22 +128,23 @@ describe("session bar", async () => {
   // Italic while the session has unsaved changes, whether it has a name or not.
   for (const name of ["", "Crestor Mix"]) {
     test(`chip text of ${JSON.stringify(name)} leans only while modified`, async () => {
-      const leanWhen = async (modified) => {
+      // The lean once the text is drawn. A frame still showing the chip as
+      // it was reads steady too, so the chip is first taken away (MIRROR
+      // leaves CLOSE alone) and the reading must differ from the lean before.
+      const leanWhen = async (modified, before = undefined) => {
+        await set({ "session-mode-text": "MIRROR" });
+        await itemsWhen(1);
         await set({ "session-mode-text": "HOST", "session-name": name, "session-modified": modified });
         const [, chip] = await itemsWhen(7);
-        let last = null;
-        // The lean of two equal pictures in a row: the text is drawn.
-        return until(() => {
-          const lean = chipLean(windowPixels(window), chip);
-          const steady = last !== null && lean === last;
-          last = lean;
-          return steady ? { lean } : null;
-        }, "chip text drawn");
+        return settledReading(bridge, () => chipLean(windowPixels(window), chip), {
+          accept: (lean) => Number.isFinite(lean) && lean !== before,
+          what: `chip text drawn, modified ${modified}`,
+        });
       };
-      const upright = (await leanWhen(false)).lean;
-      const italic = (await leanWhen(true)).lean;
+      const upright = await leanWhen(false);
+      const italic = await leanWhen(true, upright);
       assert.ok(italic - upright > 0.5, `lean ${italic} modified against ${upright}`);
-      assert.equal((await leanWhen(false)).lean, upright, "upright again once saved");
+      assert.equal(await leanWhen(false, italic), upright, "upright again once saved");
     });
   }
 

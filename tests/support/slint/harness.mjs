@@ -288,6 +288,28 @@ function probedPixels(windowId) {
   };
 }
 
+/**
+ * A reading of the window (`read` returns any JSON value) once it is
+ * accepted and reads the same again after the bridge has handled a redraw
+ * and a sync. A snapshot is quick enough to be taken twice before the
+ * interpreter draws a change sent just before, so two equal readings in a
+ * row alone do not prove the picture is the one asked for.
+ */
+export async function settledReading(bridge, read, { accept = () => true, what = "a settled picture" } = {}) {
+  let last = null;
+  const found = await until(async () => {
+    const value = read();
+    const text = JSON.stringify(value);
+    const same = text === last;
+    last = text;
+    if (same && accept(value)) return { value };
+    bridge.send({ op: "redraw" });
+    await bridge.sync();
+    return null;
+  }, what);
+  return found.value;
+}
+
 /** Waits until the window shows `colour` at (x, y) of it. */
 export async function pixelBecomes(windowId, x, y, colour) {
   return until(() => windowPixels(windowId)(x, y) === colour, `pixel ${x},${y} = ${colour.toString(16)}`);
