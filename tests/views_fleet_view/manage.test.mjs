@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { after, describe, test } from "node:test";
+import { after, before, describe, test } from "node:test";
 
 import { Bridge, heldClick, pixelBecomes, shareFolder, until, windowPixels, windowsOf } from "../support/slint/harness.mjs";
 
@@ -166,25 +166,30 @@ describe("dark plug-in look", async () => {
 describe("detached header strip", async () => {
   const file = join(shareFolder, "fleet_view", "detached_plugin_app.slint");
   // As the view places it: shown first, then moved and sized over the
-  // detached window.
+  // detached window. Shown unplaced it covers the screen's top-left corner,
+  // so it is made only once the earlier suites' windows, which live there,
+  // are done with their clicks (suite bodies start together; hooks do not).
   const bridge = new Bridge();
   after(() => bridge.close());
-  await bridge.load(file, "DetachedPluginApp", [shareFolder]);
-  bridge.send({ op: "show" });
-  const [window] = await until(() => {
-    const windows = windowsOf(bridge.pid);
-    return windows.length === 1 ? windows : null;
-  }, "window mapped");
-  await until(() => windowPixels(window)(5, 5) === 0x091421, "first frame");
-  bridge.send({ op: "geometry", x: 500, y: 0, width: 400, height: 100 });
-  await until(() => {
-    try {
-      windowPixels(window)(399, 99);
-      return true;
-    } catch {
-      return false;
-    }
-  }, "400 x 100");
+  let window;
+  before(async () => {
+    await bridge.load(file, "DetachedPluginApp", [shareFolder]);
+    bridge.send({ op: "show" });
+    [window] = await until(() => {
+      const windows = windowsOf(bridge.pid);
+      return windows.length === 1 ? windows : null;
+    }, "window mapped");
+    await until(() => windowPixels(window)(5, 5) === 0x091421, "first frame");
+    bridge.send({ op: "geometry", x: 500, y: 0, width: 400, height: 100 });
+    await until(() => {
+      try {
+        windowPixels(window)(399, 99);
+        return true;
+      } catch {
+        return false;
+      }
+    }, "400 x 100");
+  });
 
   test("the 48 px bar is centred in a taller window and follows the dark look", async () => {
     // Accent bar: x 24, 2 px wide, 24 high from y 12 of the bar, whose top
