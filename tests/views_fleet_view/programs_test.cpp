@@ -819,13 +819,20 @@ TEST_F(ManageInFrame, HostNewHidesThePluginHostForTheCreatePageAndBackShowsItAga
     ASSERT_TRUE(pumpUntil([&] { return xWindowState(xid).width > 0 && xWindowState(xid).width <= 1200; },
                           std::chrono::seconds(20)))
         << "the manage window kept its width " << xWindowState(xid).width;
-    pumpFor(std::chrono::milliseconds(800));
-
     // NEW is the sixth item of the bottom bar (CLOSE, the name chip, SAVE,
-    // SAVE AS, LOAD, NEW, MIDI GLOBAL CONFIG).
-    const XWindowState window = xWindowState(reinterpret_cast<unsigned long>(view->getHWND()));
-    const int barY = window.y + window.height - 48;
-    const auto items = screenSpans(barY + 11, window.x, window.x + window.width - 1, window.x + 5);
+    // SAVE AS, LOAD, NEW, MIDI GLOBAL CONFIG). The bar is read again until
+    // the resized window has been drawn whole.
+    XWindowState window{};
+    int barY = 0;
+    std::vector<std::pair<int, int>> items;
+    pumpUntil(
+        [&] {
+            window = xWindowState(xid);
+            barY = window.y + window.height - 48;
+            items = screenSpans(barY + 11, window.x, window.x + window.width - 1, window.x + 5);
+            return items.size() == 7u;
+        },
+        std::chrono::seconds(20));
     ASSERT_EQ(items.size(), 7u) << "the bar's items in a window " << window.width << " x " << window.height;
     auto pageOpen = [&] { return view->root()->fetch("create-form-flag-d").dump() == "true"; };
     ASSERT_TRUE(clickUntil((items[5].first + items[5].second) / 2, barY + 24, pageOpen)) << "NEW opened no page";
