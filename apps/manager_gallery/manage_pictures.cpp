@@ -8,7 +8,7 @@
 // the picture: the toolkit window is a top-level of its own.
 #include "manage_pictures.h"
 
-#include "builtin_loop.h"
+#include "gallery_pump.h"
 #include "editor_pictures.h"
 #include "starter_pictures.h"
 
@@ -17,6 +17,7 @@
 #include <views_fleet_view/records.h>
 
 #include <frame_view/app_view.h>
+#include <frame_view/builtin_event_loop.h>
 #include <frame_view/window_adapter.h>
 
 #include <core/jox_config_manager.h>
@@ -211,7 +212,7 @@ std::vector<MyWindowAdapter::ShapeRect> aroundEditor()
             {editorX + editorWidth, editorY, windowWidth - editorX - editorWidth, editorHeight}};
 }
 
-void manageShot(Display* display, BuiltinLoop& loop, const std::string& folder, const UnitShot& shot)
+void manageShot(Display* display, JOX::BuiltinEventLoop& loop, const std::string& folder, const UnitShot& shot)
 {
     XBox panel(display, 0, 0, 0, windowWidth, windowHeight);
     WindowAdapterFactory::recordWindowAdapter(panel.handle(), windowWidth, windowHeight, 1.0f, nullptr);
@@ -244,7 +245,7 @@ void manageShot(Display* display, BuiltinLoop& loop, const std::string& folder, 
 /// A detached plug-in window's client area: the header strip over the
 /// editor, for a vtCrestor; the dark look, a dark-look unit's strip alone
 /// (no editor of such a product is pictured).
-void detachedHeaderShot(Display* display, BuiltinLoop& loop, const std::string& folder, bool dark)
+void detachedHeaderShot(Display* display, JOX::BuiltinEventLoop& loop, const std::string& folder, bool dark)
 {
     const int height = stripHeight + 4 + editorHeight + 4;
     XBox panel(display, 0, 0, 0, editorWidth, height);
@@ -473,7 +474,7 @@ void writeManagePictures(const std::string& folder)
         XCloseDisplay(display);
         return;
     }
-    BuiltinLoop loop;
+    JOX::BuiltinEventLoop loop;
     WindowAdapterFactory::setEventLoop(&loop);
     AppView::initializeSlint();
     for (const UnitShot& shot : unitShots())

@@ -5,11 +5,12 @@
 // would miss).
 #include "starter_pictures.h"
 
-#include "builtin_loop.h"
+#include "gallery_pump.h"
 
 #include <views_vxm_view/starter_view.h>
 
 #include <frame_view/app_view.h>
+#include <frame_view/builtin_event_loop.h>
 #include <frame_view/window_adapter.h>
 
 #include <os/child_process.h>
@@ -253,7 +254,7 @@ void writeStarterPictures(const std::string& folder)
         XCloseDisplay(display);
         return;
     }
-    BuiltinLoop loop;
+    JOX::BuiltinEventLoop loop;
     WindowAdapterFactory::setEventLoop(&loop);
     AppView::initializeSlint();
     starterShots(display, folder, 1440, 880);

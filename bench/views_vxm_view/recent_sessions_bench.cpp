@@ -4,6 +4,7 @@
 #include <views_vxm_view/starter_view.h>
 
 #include <frame_view/app_view.h>
+#include <frame_view/builtin_event_loop.h>
 #include <frame_view/window_adapter.h>
 
 #include <benchmark/benchmark.h>
@@ -13,26 +14,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
-
-class BuiltinLoop final : public JOX::IJOXEventLoop {
-public:
-    bool watchFd(int fd, std::function<void()> onReadable) override
-    {
-        watches_[fd] = slint::platform::watch_with_builtin_loop(fd, std::move(onReadable));
-        return true;
-    }
-    void unwatchFd(int fd) override { watches_.erase(fd); }
-    std::uintptr_t startTimer(std::uint32_t, std::function<void()>) override { return 0; }
-    void stopTimer(std::uintptr_t) override {}
-
-private:
-    std::map<int, slint::Subscription> watches_;
-};
 
 std::vector<JOX::IJOXStarterWindow::RecentSession> records(int count, int stamp)
 {
@@ -57,7 +42,7 @@ void BM_SetRecentSessions(benchmark::State& state)
         state.SkipWithError("no X display (run under tests/support/with_xvfb.sh)");
         return;
     }
-    BuiltinLoop loop;
+    JOX::BuiltinEventLoop loop;
     WindowAdapterFactory::setEventLoop(&loop);
     const Window panel =
         XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1024, 700, 0, 0, 0);

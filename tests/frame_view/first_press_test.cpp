@@ -10,9 +10,9 @@
 #include "x_host_window.h"
 
 #include <frame_view/app_view.h>
+#include <frame_view/builtin_event_loop.h>
 #include <frame_view/window_adapter.h>
 
-#include <test_support_slint/builtin_loop.h>
 #include <test_support_slint/slint_screen.h>
 
 #include <gtest/gtest.h>
@@ -29,7 +29,6 @@
 
 namespace {
 
-using vexo::test::BuiltinLoop;
 using vexo::test::pumpUntil;
 using vexo::test::XHostWindow;
 
@@ -147,7 +146,7 @@ protected:
     static constexpr int targetX = 230;
     static constexpr int targetY = 60;
 
-    BuiltinLoop loop;
+    JOX::BuiltinEventLoop loop;
     vexo::test::SlintScreen screen;
     XHostWindow host{hostX, hostY, 1000, 700};
 };

@@ -5,9 +5,9 @@
 #include "x_host_window.h"
 
 #include <frame_view/app_view.h>
+#include <frame_view/builtin_event_loop.h>
 #include <frame_view/window_adapter.h>
 
-#include <test_support_slint/builtin_loop.h>
 #include <test_support_slint/slint_screen.h>
 
 #include <gtest/gtest.h>
@@ -23,8 +23,6 @@ namespace {
 using vexo::test::AdapterRoot;
 using vexo::test::pumpUntil;
 using vexo::test::XHostWindow;
-
-using vexo::test::BuiltinLoop;
 
 class RecordingLog final : public JOX::IJOXWindowLog {
 public:
@@ -89,7 +87,7 @@ protected:
         });
     }
 
-    BuiltinLoop loop;
+    JOX::BuiltinEventLoop loop;
     RecordingLog log;
     RecordingClock clock;
     vexo::test::SlintScreen screen;

@@ -9,10 +9,10 @@
 #include <views_fleet_view/manage_view.h>
 
 #include <frame_view/app_view.h>
+#include <frame_view/builtin_event_loop.h>
 #include <frame_view/window_adapter.h>
 
 #include <test_support_slint/slint_contract.h>
-#include <test_support_slint/builtin_loop.h>
 #include <test_support_slint/slint_screen.h>
 
 #include <gtest/gtest.h>
@@ -31,8 +31,6 @@ using JOX::views::DetachedPluginApp;
 using JOX::views::DeviceEntry;
 using JOX::views::LinkCandidate;
 using JOX::views::ManageApp;
-
-using vexo::test::BuiltinLoop;
 
 constexpr int panelX = 40;
 constexpr int panelY = 40;
@@ -70,7 +68,7 @@ protected:
     /// The screen y of the middle of device row `index`.
     static int rowY(int index) { return panelY + 42 + index * 42 + 20; }
 
-    BuiltinLoop loop;
+    JOX::BuiltinEventLoop loop;
     SlintScreen screen;
     XParent parent{panelX, panelY, 900, 600};
     ScriptedManageApp app;

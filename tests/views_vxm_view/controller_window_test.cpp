@@ -7,9 +7,9 @@
 #include <views_vxm_view/controller_view.h>
 
 #include <frame_view/app_view.h>
+#include <frame_view/builtin_event_loop.h>
 #include <frame_view/window_adapter.h>
 
-#include <test_support_slint/builtin_loop.h>
 #include <test_support_slint/slint_screen.h>
 
 #include <gmock/gmock.h>
@@ -39,8 +39,6 @@ constexpr std::uint32_t footer = 0x1e293b;
 constexpr std::uint32_t page = 0x091421;
 constexpr std::uint32_t folded = 0x212b39;
 constexpr std::uint32_t expanded = 0x2b3544;
-
-using vexo::test::BuiltinLoop;
 
 struct RecordingApp : JOX::IControllerApp {
     std::vector<std::string> calls;
@@ -111,7 +109,7 @@ protected:
         return pumpUntil([&] { return !app.calls.empty() && app.calls.back() == call; });
     }
 
-    BuiltinLoop loop;
+    JOX::BuiltinEventLoop loop;
     SlintScreen screen;
     XParent parent{panelX, panelY, panelWidth, panelHeight};
     RecordingApp app;

@@ -6,6 +6,7 @@
 #include <views_vxm_view/session_entry.h>
 
 #include <frame_view/app_view.h>
+#include <frame_view/builtin_event_loop.h>
 #include <frame_view/window_adapter.h>
 
 #include <test_support_slint/slint_contract.h>
@@ -13,28 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 namespace vexo::test {
 namespace {
 
 using JOX::views::MidiMappingApp;
-
-// The program's UI loop as the tests run it: the built-in loop.
-class MappingLoop final : public JOX::IJOXEventLoop {
-public:
-    bool watchFd(int fd, std::function<void()> onReadable) override
-    {
-        watches_[fd] = slint::platform::watch_with_builtin_loop(fd, std::move(onReadable));
-        return true;
-    }
-    void unwatchFd(int fd) override { watches_.erase(fd); }
-    std::uintptr_t startTimer(std::uint32_t, std::function<void()>) override { return 0; }
-    void stopTimer(std::uintptr_t) override {}
-
-private:
-    std::map<int, slint::Subscription> watches_;
-};
 
 class MidiMappingWindowTest : public ::testing::Test {
 protected:
@@ -45,7 +29,8 @@ protected:
         AppView::unregisterSlintPlatform();
         WindowAdapterFactory::setEventLoop(nullptr);
     }
-    MappingLoop loop;
+    // The program's UI loop as the tests run it: the built-in loop.
+    JOX::BuiltinEventLoop loop;
     SlintScreen screen;
     XParent parent{40, 40, 600, 500};
 };

@@ -6,10 +6,10 @@
 #include <views_vxm_view/session_entry.h>
 
 #include <frame_view/app_view.h>
+#include <frame_view/builtin_event_loop.h>
 #include <frame_view/window_adapter.h>
 
 #include <test_support_slint/slint_contract.h>
-#include <test_support_slint/builtin_loop.h>
 #include <test_support_slint/slint_screen.h>
 
 #include <gtest/gtest.h>
@@ -23,9 +23,6 @@ using JOX::views::SessionEntry;
 using JOX::views::StarterApp;
 using JOX::views::WorkspaceSetup;
 
-// The program's UI loop as the tests run it: the built-in loop.
-using vexo::test::BuiltinLoop;
-
 class StarterWindowTest : public ::testing::Test {
 protected:
     StarterWindowTest() { WindowAdapterFactory::setEventLoop(&loop); }
@@ -35,7 +32,8 @@ protected:
         AppView::unregisterSlintPlatform();
         WindowAdapterFactory::setEventLoop(nullptr);
     }
-    BuiltinLoop loop;
+    // The program's UI loop as the tests run it: the built-in loop.
+    JOX::BuiltinEventLoop loop;
     SlintScreen screen;
     XParent parent{40, 40, 640, 480};
 };

@@ -1,17 +1,24 @@
 #pragma once
-// The UI loop of the gallery's toolkit windows: frame_view's descriptors
-// watched with the built-in loop, and the waits the pictures need.
 
 #include <frame_view/ijox_event_loop.h>
 
 #include <slint/platform.h>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 
-class BuiltinLoop final : public JOX::IJOXEventLoop {
+namespace JOX {
+
+/// The UI loop of a program that runs the toolkit's own loop instead of a
+/// host's (the gallery, the window tests and benchmarks): the adapters'
+/// descriptors are watched with the built-in loop, which the caller drives
+/// (`slint::platform::run_until`). It starts no timers: the interpreter
+/// process runs the windows' timers itself, so `startTimer` answers 0.
+///
+/// Header-only, so that it adds nothing to the library's exported symbols.
+/// Threads: the UI thread only.
+class BuiltinEventLoop final : public IJOXEventLoop {
 public:
     bool watchFd(int fd, std::function<void()> onReadable) override
     {
@@ -26,12 +33,4 @@ private:
     std::map<int, slint::Subscription> watches_;
 };
 
-inline void pumpFor(int milliseconds)
-{
-    slint::platform::run_until([] { return false; }, std::chrono::milliseconds(milliseconds));
-}
-
-inline bool pumpUntil(const std::function<bool()>& done)
-{
-    return slint::platform::run_until(done, std::chrono::seconds(20));
-}
+} // namespace JOX
