@@ -19,6 +19,55 @@ namespace JOX {
 namespace {
 constexpr int upgradeStartAttempts = 3;
 constexpr int refreshAttempts = 3;
+
+/// The memory layout of each MCU a unit's bootloader runs on (the fields of
+/// `DFUOperation` that `getMemoryMap` fills).
+struct MemoryMap {
+    std::int32_t mcuType;
+    std::uint32_t flashLast;
+    std::uint32_t programFirst;
+    std::uint32_t programLast;
+    std::uint64_t flashPageSize;
+    std::uint32_t bootFirst;
+    std::uint32_t bootLast;
+    std::uint64_t eepromSize;
+    std::uint64_t eepromPageSize;
+    std::uint32_t addressOffset;
+};
+
+constexpr MemoryMap memoryMaps[] = {
+    {.mcuType = McuType::AtXmega256A3U,
+     .flashLast = 0x41FFF,
+     .programFirst = 0,
+     .programLast = 0x3FFFF,
+     .flashPageSize = 512,
+     .bootFirst = 0x40000,
+     .bootLast = 0x41FFF,
+     .eepromSize = 1024,
+     .eepromPageSize = 32,
+     .addressOffset = 0},
+    {.mcuType = McuType::AtSam3X8C,
+     .flashLast = 0xFFFFF,
+     .programFirst = 0xC0000,
+     .programLast = 0xFFFFF,
+     .flashPageSize = 256,
+     .bootFirst = 0,
+     .bootLast = 0x7FFFF,
+     .eepromSize = 1024,
+     .eepromPageSize = 512,
+     .addressOffset = 0},
+    // No boot region to keep clear (first > last) and no EEPROM.
+    {.mcuType = McuType::Stm32H7S7L8H6H,
+     .flashLast = 0x8000000,
+     .programFirst = 0,
+     .programLast = 0x8000000,
+     .flashPageSize = 512,
+     .bootFirst = 1,
+     .bootLast = 0,
+     .eepromSize = 0,
+     .eepromPageSize = 0,
+     .addressOffset = 0x70000000},
+};
 } // namespace
 
 DFUConfigurator::DFUConfigurator(std::shared_ptr<IDFUControlTransfer> usb, std::uint16_t interfaceNumber)
@@ -47,46 +96,22 @@ DFUConfigurator::~DFUConfigurator() = default;
 bool DFUConfigurator::getMemoryMap(std::uint32_t mcuType, DFUOperation& out)
 {
     out = DFUOperation{};
-    switch (mcuType) {
-    case McuType::AtXmega256A3U:
-        out.mcuType = McuType::AtXmega256A3U;
-        out.flashLast = 0x41FFF;
-        out.programFirst = 0;
-        out.programLast = 0x3FFFF;
-        out.flashPageSize = 512;
-        out.bootFirst = 0x40000;
-        out.bootLast = 0x41FFF;
-        out.eepromSize = 1024;
-        out.eepromPageSize = 32;
-        out.addressOffset = 0;
+    for (const MemoryMap& map : memoryMaps) {
+        if (static_cast<std::uint32_t>(map.mcuType) != mcuType)
+            continue;
+        out.mcuType = map.mcuType;
+        out.flashLast = map.flashLast;
+        out.programFirst = map.programFirst;
+        out.programLast = map.programLast;
+        out.flashPageSize = map.flashPageSize;
+        out.bootFirst = map.bootFirst;
+        out.bootLast = map.bootLast;
+        out.eepromSize = map.eepromSize;
+        out.eepromPageSize = map.eepromPageSize;
+        out.addressOffset = map.addressOffset;
         return true;
-    case McuType::AtSam3X8C:
-        out.mcuType = McuType::AtSam3X8C;
-        out.flashLast = 0xFFFFF;
-        out.programFirst = 0xC0000;
-        out.programLast = 0xFFFFF;
-        out.flashPageSize = 256;
-        out.bootFirst = 0;
-        out.bootLast = 0x7FFFF;
-        out.eepromSize = 1024;
-        out.eepromPageSize = 512;
-        out.addressOffset = 0;
-        return true;
-    case McuType::Stm32H7S7L8H6H:
-        out.mcuType = McuType::Stm32H7S7L8H6H;
-        out.flashLast = 0x8000000;
-        out.programFirst = 0;
-        out.programLast = 0x8000000;
-        out.flashPageSize = 512;
-        out.bootFirst = 1;
-        out.bootLast = 0;
-        out.eepromSize = 0;
-        out.eepromPageSize = 0;
-        out.addressOffset = 0x70000000;
-        return true;
-    default:
-        return false;
     }
+    return false;
 }
 
 bool DFUConfigurator::checkFirmwareFile(std::uint32_t mcuType, const std::string& path, std::string& failure)
