@@ -3,20 +3,11 @@
 // tick before testing the cheap conditions; and a rebuild and paint of the
 // device list with 200 units simulated in this process. Needs a display:
 // run it under xvfb-run.
+#include "wx_bench.h"
+
 #include <manager_pages/device_page/device_list_panel.h>
 #include <manager_pages/device_page/joxsa_config_panel.h>
 #include <manager_pages/joxsa_upgrade.h>
-
-#include <runtime/iconnection_manager.h>
-#include <runtime/vexo_context_ext.h>
-
-#include <benchmark/benchmark.h>
-
-#include <wx/app.h>
-#include <wx/frame.h>
-#include <wx/image.h>
-#include <wx/init.h>
-#include <wx/sizer.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -26,7 +17,6 @@
 namespace {
 
 struct PageWithUnits {
-    wxFrame* frame = nullptr;
     JOX::JOXSAConfigPanel* page = nullptr;
     std::unique_ptr<wxTimer> timer; // carries the page timer's id, never started
 };
@@ -55,18 +45,12 @@ PageWithUnits& page()
         JOX::RuntimeOptions options;
         options.mode = JOX::RuntimeOptions::Mode::Direct;
         options.scenarioText = scenarioOf200();
-        if (!JOX::VexoContextExt::configure(options))
-            std::abort();
-        JOX::IConnectionManager* manager = JOX::VexoContext::getConnectionManager();
-        if (!manager->setup(0, 0, "sa", 0) || !manager->start())
-            std::abort();
-        made.frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(1200, 1000));
-        made.page = new JOX::JOXSAConfigPanel(made.frame, manager, false, true, false);
+        JOX::IConnectionManager* manager = vexo::bench::startRuntime(options);
+        wxFrame* frame = vexo::bench::benchFrame();
+        made.page = new JOX::JOXSAConfigPanel(frame, manager, false, true, false);
         made.page->Create();
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(made.page, 1, wxEXPAND);
-        made.frame->SetSizer(sizer);
-        made.frame->Show();
+        frame->GetSizer()->Add(made.page, 1, wxEXPAND);
+        frame->Layout();
         JOX::ConfigPageTimings timings;
         timings.promptDelay = std::chrono::milliseconds(0); // every tick runs the prompt's gate
         timings.listCheck = std::chrono::hours(1);
@@ -127,15 +111,5 @@ int main(int argc, char** argv)
     const std::string folder = std::filesystem::temp_directory_path() / "vexo-bench-manager-ui";
     std::filesystem::create_directories(folder);
     ::setenv("VEXO_DATA_DIR", folder.c_str(), 0);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv))
-        return 1;
-    wxInitAllImageHandlers();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (page().frame != nullptr)
-        page().frame->Destroy();
-    wxEntryCleanup();
-    return 0;
+    return vexo::bench::runWxBenchmarks(argc, argv);
 }

@@ -3,15 +3,12 @@
 // 10 MiB) beside a small configuration and queue, copied to the staging
 // folder, packed into a ZIP archive and removed again; and the packing
 // alone. Needs a display (tests/support/with_xvfb.sh).
+#include "wx_bench.h"
+
 #include <manager_pages/support_package.h>
 
 #include <core/core_startup.h>
 #include <core/data_folder.h>
-
-#include <benchmark/benchmark.h>
-
-#include <wx/app.h>
-#include <wx/init.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -96,17 +93,8 @@ BENCHMARK(ZipOnly100MiBOfLogs)->Unit(benchmark::kMillisecond)->Iterations(3)->Us
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new wxApp);
-    int wxArgc = 1;
-    char* wxArgv[] = {argv[0], nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv)) {
-        std::fprintf(stderr, "no display: run under tests/support/with_xvfb.sh\n");
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    fs::remove_all(dataFolder());
-    return 0;
+    const int result = vexo::bench::runWxBenchmarks(argc, argv);
+    if (result == 0)
+        fs::remove_all(dataFolder());
+    return result;
 }

@@ -5,27 +5,20 @@
 // simulated service (vexo_service_sim, started as a process beside the
 // benchmark's folder), so every read is a round trip through the service.
 // Needs a display: run it under xvfb-run.
+#include "wx_bench.h"
+
 #include "../../src/manager/pages/src/device_page/property_data_p.h"
 #include <manager_pages/unit_editors/unit_editor_set.h>
 
 #include <bench_support/free_tcp_port.h>
 #include <bench_support/temp_data_folder.h>
 
-#include <runtime/iconnection_manager.h>
-#include <runtime/vexo_context_ext.h>
 #include <sim_service/service_process.h>
 
 #include <core/data_folder.h>
 #include <core/file/file_helpers.h>
 #include <os/module_path.h>
 
-#include <benchmark/benchmark.h>
-
-#include <wx/app.h>
-#include <wx/frame.h>
-#include <wx/image.h>
-#include <wx/init.h>
-#include <wx/sizer.h>
 #include <wx/textctrl.h>
 
 #include <cstdlib>
@@ -62,11 +55,7 @@ JOX::IConnectionManager* manager()
     static JOX::IConnectionManager* m = [] {
         JOX::RuntimeOptions options;
         options.mode = JOX::RuntimeOptions::Mode::Service;
-        if (!JOX::VexoContextExt::configure(options))
-            std::abort();
-        JOX::IConnectionManager* made = JOX::VexoContext::getConnectionManager();
-        if (!made->setup(0, 0, "sa", 0) || !made->start())
-            std::abort();
+        JOX::IConnectionManager* made = vexo::bench::startRuntime(options);
         // The service lists its units shortly after the connection.
         for (int i = 0; i < 1000; ++i) {
             std::shared_ptr<JOX::ConnectionEntry[]> units;
@@ -81,23 +70,13 @@ JOX::IConnectionManager* manager()
     return m;
 }
 
-wxFrame* frame()
-{
-    static wxFrame* f = [] {
-        auto* made = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(1200, 1000));
-        made->SetSizer(new wxBoxSizer(wxVERTICAL));
-        made->Show();
-        return made;
-    }();
-    return f;
-}
-
 JOX::PropertyData* makePanel()
 {
-    auto* panel = new JOX::PropertyData(manager(), frame(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
+    wxFrame* frame = vexo::bench::benchFrame();
+    auto* panel = new JOX::PropertyData(manager(), frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                         wxBORDER_NONE | wxTAB_TRAVERSAL, true, false);
-    frame()->GetSizer()->Add(panel, 1, wxEXPAND);
-    frame()->Layout();
+    frame->GetSizer()->Add(panel, 1, wxEXPAND);
+    frame->Layout();
     return panel;
 }
 
@@ -153,17 +132,10 @@ int main(int argc, char** argv)
 {
     if (!startService())
         return 1;
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv))
-        return 1;
-    wxInitAllImageHandlers();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    frame()->Destroy();
-    wxEntryCleanup();
-    manager()->release();
+    const int result = vexo::bench::runWxBenchmarks(argc, argv);
+    if (result == 0)
+        manager()->release();
     service.stop();
     std::filesystem::remove_all(dataFolder);
-    return 0;
+    return result;
 }
