@@ -8,8 +8,8 @@
 // the picture: the toolkit window is a top-level of its own.
 #include "manage_pictures.h"
 
-#include "gallery_pump.h"
 #include "editor_pictures.h"
+#include "gallery_pump.h"
 #include "starter_pictures.h"
 
 #include <views_fleet_view/list_models.h>
@@ -29,6 +29,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -284,6 +285,17 @@ void click(int x, int y)
     xdotool({"mousemove", "0", "0"});
 }
 
+/// Clicks at (x, y) until `heard` is set by the window's callback: a window
+/// can drop a press it gets early. False when three clicks went unheard.
+bool clickUntilHeard(int x, int y, const bool& heard)
+{
+    for (int attempt = 0; attempt < 3 && !heard; ++attempt) {
+        click(x, y);
+        slint::platform::run_until([&] { return heard; }, std::chrono::seconds(3));
+    }
+    return heard;
+}
+
 /// The left edge of the header's LINK button: of the three framed buttons
 /// at the header's right end, the first (read from the screen).
 int linkButtonLeft(Display* display)
@@ -418,10 +430,12 @@ const std::vector<OverlayShot>& overlayShots()
              const int left = linkButtonLeft(display);
              if (left < 0)
                  return;
-             click(left + 20, 24);
-             // The release lands first: one handled after the popup opened
-             // would close it again.
-             pumpFor(300);
+             // The popup opens only once the click is heard: a release
+             // handled after it opened would close it again.
+             auto heard = std::make_shared<bool>(false);
+             r.on_link_clicked([heard](int) { *heard = true; });
+             if (!clickUntilHeard(left + 20, 24, *heard))
+                 std::fprintf(stderr, "manage_link_popup: the LINK click was not heard\n");
              JOX::views::syncRows(JOX::views::candidatesOf(r), std::vector<LinkCandidate>{{2002, "vtLoria"}});
              r.set_show_link_popup(true);
          }},
