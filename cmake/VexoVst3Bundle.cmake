@@ -132,6 +132,60 @@ function(vexo_add_vst2_file target)
     SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} EXPORTS ${ARG_EXPORTS})
 endfunction()
 
+# vexo_add_product_plugins(<Name> PRODUCT <library> SOURCES ... VST2_MAIN <file>
+#                          AAX_MAIN <file> [DEFINITIONS ...])
+# Every plug-in file of one product, built from one set of objects (<name>
+# is <Name> in lower case; folders below ${CMAKE_BINARY_DIR}/plugins):
+#   <name>_plugin_objects  the objects of SOURCES, compiled with DEFINITIONS,
+#                          that the VST3 and VST2 files share;
+#   <name>_x64             the VST3-only bundle <name>_x64.vst3;
+#   <Name>_vst2_x64        the VST3 and VST2 library in a bundle of its own,
+#   <Name>_vst2_file       and the same library linked once more as
+#                          vst2/<name>_vst2_x64.so for VST2 hosts: it finds
+#                          the libraries it carries in
+#                          vst2/<name>_vst2_x64.libs/ (built with the bundle);
+#   <name>                 the AAX bundle <name>.aaxplugin, its effect ids
+#                          headed by VEXO_AAX_MAKER_DOMAIN.
+# Only the module entry points (and VSTPluginMain) are exported; every
+# product symbol stays hidden, so each file keeps its own copy of the core
+# services.
+function(vexo_add_product_plugins display_name)
+  cmake_parse_arguments(ARG "" "PRODUCT;VST2_MAIN;AAX_MAIN" "SOURCES;DEFINITIONS" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS OR NOT ARG_PRODUCT OR NOT ARG_SOURCES OR NOT ARG_VST2_MAIN OR NOT ARG_AAX_MAIN)
+    message(FATAL_ERROR "vexo_add_product_plugins(${display_name}): give PRODUCT, SOURCES, VST2_MAIN and AAX_MAIN")
+  endif()
+  string(TOLOWER ${display_name} name)
+
+  add_library(${name}_plugin_objects OBJECT ${ARG_SOURCES})
+  target_link_libraries(${name}_plugin_objects PUBLIC ${ARG_PRODUCT} vexo::plugin_vst3 vexo_vst3)
+  target_compile_options(${name}_plugin_objects PRIVATE ${VEXO_WARNING_FLAGS})
+  target_compile_definitions(${name}_plugin_objects PRIVATE ${ARG_DEFINITIONS})
+  set_target_properties(${name}_plugin_objects PROPERTIES POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
+  vexo_add_vst3_bundle(${name}_x64
+    SOURCES $<TARGET_OBJECTS:${name}_plugin_objects>
+    DEPS ${ARG_PRODUCT} vexo::plugin_vst3)
+
+  set(vst2_sources $<TARGET_OBJECTS:${name}_plugin_objects> ${ARG_VST2_MAIN})
+  set(vst2_deps ${ARG_PRODUCT} vexo::plugin_vst3 vexo::plugin_vst2 vexo_vst2_main vexo::vst2)
+  vexo_add_vst3_bundle(${display_name}_vst2_x64
+    SOURCES ${vst2_sources}
+    DEPS ${vst2_deps}
+    EXPORTS VSTPluginMain)
+  vexo_add_vst2_file(${display_name}_vst2_file
+    FILE ${CMAKE_BINARY_DIR}/plugins/vst2/${name}_vst2_x64.so
+    SOURCES ${vst2_sources}
+    DEPS ${vst2_deps}
+    EXPORTS VSTPluginMain)
+  add_dependencies(${display_name}_vst2_x64 ${display_name}_vst2_file)
+
+  vexo_add_aax_bundle(${name}
+    SOURCES ${ARG_AAX_MAIN}
+    DEPS ${ARG_PRODUCT} vexo::plugin_aax vexo::aax)
+  target_compile_definitions(${name} PRIVATE VEXO_AAX_MAKER_DOMAIN="${VEXO_AAX_MAKER_DOMAIN}")
+endfunction()
+
 # The file name a shared library target's users record (DT_NEEDED): its SONAME.
 function(_vexo_soname_file_name library out)
   # Unset properties take CMake's defaults; an empty PREFIX stays empty.
