@@ -1,29 +1,12 @@
 #include <products_crestor/crestor_parameter_table.h>
 #include <products_crestor/plugin_init.h>
 
-#include <core/logger/log.h>
-#include <core/logger/log_sinks.h>
-#include <core/logger/logger_jox.h>
-
-#include <frame_view/app_view.h>
-
-#include <plugin_controller/default_plugin_menu.h>
 #include <plugin_editor/own_host.h>
-#include <plugin_editor/window_platform.h>
-#include <plugin_link/connect_plugin_master.h>
-#include <plugin_link/connect_plugin_servant.h>
-#include <plugin_link/preset_holder.h>
 #include <plugin_model/app_context.h>
 #include <plugin_model/config_param_container.h>
-#include <plugin_model/constant_param_container.h>
-#include <plugin_model/param_container_factory.h>
 #include <plugin_model/plugin_generic_param_config.h>
-#include <plugin_model/preset_copy_paste_parameters.h>
+#include <plugin_startup/product_plugin_library.h>
 
-#include <runtime/iconnection_manager_ext.h>
-#include <runtime/vexo_context_ext.h>
-
-#include <exception>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -32,14 +15,6 @@
 namespace JOX {
 
 namespace {
-
-bool pluginInitialized = false;
-
-std::function<void(IParamContainer&)>& tableDeclaration()
-{
-    static std::function<void(IParamContainer&)> declare;
-    return declare;
-}
 
 void declareProductTable(IParamContainer& container)
 {
@@ -67,87 +42,48 @@ std::map<int, GuiLayoutDefaults> guiSizeTable()
 /// preferences its prototype reads.
 constexpr std::int32_t RegisteredLayout = 2;
 
-void registerBeans(std::unique_ptr<ConfigParamContainer> prototype, std::unique_ptr<ConstantParamContainer> constants)
+ProductLibrarySteps productSteps()
 {
-    AppContext& beans = AppContext::get();
-    beans.registerBean<IFactory<IParamContainer>>(BeanKeys::ParamContainer,
-                                                  std::make_unique<ParamContainerFactory>(std::move(prototype)));
-    beans.registerBean<IParamContainer>(BeanKeys::ConstantParamContainer, std::move(constants));
-    auto generic = std::make_unique<PluginGenericParamConfig>();
-    generic->setForwardMetersToHost();
-    beans.registerBean<IPluginGenericParamConfig>(BeanKeys::GenericParams, std::move(generic));
-    beans.registerBean<IFactory<IConnectPluginMaster>>(
-        BeanKeys::PluginMaster, std::make_unique<ConnectPluginMasterFactory>(std::uint8_t(ProductHardwareType)));
-    beans.registerBean<IFactory<IConnectPluginServant>>(BeanKeys::PluginServant,
-                                                        std::make_unique<ConnectPluginServantFactory>());
-    beans.registerBean<IFactory<IPresetHolder>>(BeanKeys::PresetHolder, std::make_unique<PresetHolderFactory>());
+    ProductLibrarySteps steps;
+    steps.name = ProductName;
+    steps.hardwareType = std::uint8_t(ProductHardwareType);
+    steps.menuItems = menuItems();
+    steps.makePrototype = [](std::uint32_t banks) {
+        return std::make_unique<ConfigParamContainer>(ConnectionParamOptions{}, 3, guiSizeTable(), RegisteredLayout,
+                                                      banks);
+    };
+    steps.unitName = ProductName;
+    steps.declareTable = declareProductTable;
+    // The unit's meters also reach the host.
+    steps.registerBeans = [](AppContext& beans, const ConfigParamContainer&) {
+        auto generic = std::make_unique<PluginGenericParamConfig>();
+        generic->setForwardMetersToHost();
+        beans.registerBean<IPluginGenericParamConfig>(BeanKeys::GenericParams, std::move(generic));
+    };
+    return steps;
+}
+
+ProductPluginLibrary& library()
+{
+    static ProductPluginLibrary instance(productSteps());
+    return instance;
 }
 
 } // namespace
 
 void initPlugin()
 {
-    if (pluginInitialized)
-        return;
-    try {
-        JOXInitializer::init();
-        startWindowPlatform();
-        if (IConnectionManagerExt* connections = VexoContextExt::getConnectionManagerExt()) {
-            (void)connections->setup(0, 0, nullptr, 0);
-            // The runtime finds no unit until it is connected; its connect
-            // deadline keeps this short when no local service answers.
-            if (!connections->start())
-                JOX_LOG(LogLevel::Warning, "The unit runtime did not connect: no units for now.");
-        }
-        LoggerJOX::getInstance()->open(appendOwnHostSuffix(ProductName));
-        JOX_LOG(LogLevel::Info, "Initializing: " << ProductName);
-
-        DefaultPluginMenu::getInstance()->initialize(menuItems());
-
-        const std::uint32_t banks = ParamContainerFactory::configuredBankCount();
-        auto prototype = std::make_unique<ConfigParamContainer>(ConnectionParamOptions{}, 3, guiSizeTable(),
-                                                                RegisteredLayout, banks);
-        auto constants = std::make_unique<ConstantParamContainer>(banks);
-        addPresetCopyPasteParameters(*prototype);
-        prototype->setUnitName(ProductName);
-        const auto& declare = tableDeclaration();
-        if (declare)
-            declare(*prototype);
-        else
-            declareProductTable(*prototype);
-        // Product rows first, in declaration order; registration closes.
-        prototype->sortParameters(false);
-
-        registerBeans(std::move(prototype), std::move(constants));
-        JOX_LOG(LogLevel::Error, "Module " << ProductName << " INITIALIZED");
-        pluginInitialized = true;
-    } catch (const std::exception& e) {
-        JOX_LOG(LogLevel::Error, "Exception: " << e.what());
-    }
+    library().init();
 }
 
 void deinitPlugin()
 {
-    if (!pluginInitialized)
-        return;
-    try {
-        if (IConnectionManager* connections = VexoContext::getConnectionManager())
-            connections->release();
-        AppContext::get().clear();
-        AppView::unregisterSlintPlatform();
-        JOX_LOG(LogLevel::Info, "Module " << ProductName << " UNLOADED");
-        // Last: the host keeps the process, so the log files must not stay
-        // open; the next initPlugin opens them again.
-        removeAllLogSinks();
-        pluginInitialized = false;
-    } catch (const std::exception& e) {
-        JOX_LOG(LogLevel::Error, "Exception bad alloc: " << e.what());
-    }
+    library().deinit();
 }
 
 bool isPluginInitialized()
 {
-    return pluginInitialized;
+    return library().initialized();
 }
 
 std::string pluginLogNameFor(const std::string& programPath)
@@ -158,7 +94,7 @@ std::string pluginLogNameFor(const std::string& programPath)
 
 void PluginInitHooks::setTableDeclaration(std::function<void(IParamContainer&)> declare)
 {
-    tableDeclaration() = std::move(declare);
+    library().setTableDeclaration(std::move(declare));
 }
 
 } // namespace JOX
