@@ -1,6 +1,7 @@
 // The controller view's own glue over the store of ControllerWindow (no
 // interpreter process, the window layer recorded): what each setter writes,
 // what each callback hands the application, and the rows model it keeps.
+#include "recording_controller_app.h"
 #include "recording_port.h"
 
 #include <views_contract/window_factories.h>
@@ -22,24 +23,6 @@ using Record = JOX::IJOXControllerWindow::MappingEntry;
 using EntryRow = JOX::views::MappingEntry;
 
 void* const parent = reinterpret_cast<void*>(0x10);
-
-struct RecordingControllerApp : JOX::IControllerApp {
-    std::vector<std::string> calls;
-    void onModeSelected(int mode) override { calls.push_back("mode " + std::to_string(mode)); }
-    void onLearnDawToggleKey() override { calls.push_back("learn daw"); }
-    void onLearnTrimToggleKey() override { calls.push_back("learn trim"); }
-    void onClearDawToggleKey() override { calls.push_back("clear daw"); }
-    void onClearTrimToggleKey() override { calls.push_back("clear trim"); }
-    void onCancelMidiLearn() override { calls.push_back("cancel learn"); }
-    void onAddMapping() override { calls.push_back("add"); }
-    void onRemoveMapping(int row) override { calls.push_back("remove " + std::to_string(row)); }
-    void onMappingFieldChanged(int row, const std::string& field, const std::string& value) override
-    {
-        calls.push_back("field " + std::to_string(row) + " " + field + " " + value);
-    }
-    void onToggleMappingEnabled(int row) override { calls.push_back("toggle " + std::to_string(row)); }
-    void onBack() override { calls.push_back("back"); }
-};
 
 std::string stderrOf(const std::function<void()>& run)
 {

@@ -2,6 +2,7 @@
 // on the test's Xvfb, the markup run by the interpreter, and real clicks.
 // What the host writes through the view shows on screen, and what the user
 // does reaches the registered application.
+#include "recording_controller_app.h"
 #include "x_parent.h"
 
 #include <views_vxm_view/controller_view.h>
@@ -39,24 +40,6 @@ constexpr std::uint32_t footer = 0x1e293b;
 constexpr std::uint32_t page = 0x091421;
 constexpr std::uint32_t folded = 0x212b39;
 constexpr std::uint32_t expanded = 0x2b3544;
-
-struct RecordingApp : JOX::IControllerApp {
-    std::vector<std::string> calls;
-    void onModeSelected(int mode) override { calls.push_back("mode " + std::to_string(mode)); }
-    void onLearnDawToggleKey() override { calls.push_back("learn daw"); }
-    void onLearnTrimToggleKey() override { calls.push_back("learn trim"); }
-    void onClearDawToggleKey() override { calls.push_back("clear daw"); }
-    void onClearTrimToggleKey() override { calls.push_back("clear trim"); }
-    void onCancelMidiLearn() override { calls.push_back("cancel learn"); }
-    void onAddMapping() override { calls.push_back("add"); }
-    void onRemoveMapping(int row) override { calls.push_back("remove " + std::to_string(row)); }
-    void onMappingFieldChanged(int row, const std::string& field, const std::string& value) override
-    {
-        calls.push_back("field " + std::to_string(row) + " " + field + " " + value);
-    }
-    void onToggleMappingEnabled(int row) override { calls.push_back("toggle " + std::to_string(row)); }
-    void onBack() override { calls.push_back("back"); }
-};
 
 Record record(int number, bool enabled)
 {
@@ -112,7 +95,7 @@ protected:
     JOX::BuiltinEventLoop loop;
     SlintScreen screen;
     XParent parent{panelX, panelY, panelWidth, panelHeight};
-    RecordingApp app;
+    RecordingControllerApp app;
     ControllerView view;
 };
 
