@@ -2,6 +2,8 @@
 // A main-thread updater whose controller operations only record what they
 // were asked, as one text per call, so tests can assert order and arguments.
 
+#include "inert_controller_ops.h"
+
 #include <plugin_controller/main_thread_updater.h>
 
 #include <plugin_model/default_parameter_config.h>
@@ -16,9 +18,9 @@ namespace vexo::test {
 /// Records the controller operations over `Base` (the updater itself, or a
 /// controller that supplies some of them).
 template <class Base>
-class RecordingOps : public Base {
+class RecordingOps : public InertControllerOps<Base> {
 public:
-    using Base::Base;
+    using InertControllerOps<Base>::InertControllerOps;
     using Base::_firstMeterHigh;
     using Base::_firstMeterLow;
     using Base::_firstMetersEnabled;
@@ -75,47 +77,14 @@ public:
     void onSecondTick() override { rec("second"); }
 
     // The rest of the controller, not reached by the updater.
-    void setChannelName(std::uint32_t, std::string) override {}
-    std::string getChannelName(std::uint32_t) override { return {}; }
     void setGUIParamHumanValue(std::uint32_t, double) override {}
-    void setEditing(std::uint32_t, bool) override {}
-    void invertParam(std::uint32_t) override {}
-    void resetParamToDefault(std::uint32_t) override {}
-    void getCurrentPresetInfo(std::string&, std::string&, std::string&, std::string&) override {}
-    void getCurrentPreset(std::string&, std::string&) override {}
-    void setCurrentPreset(std::string, std::string) override {}
-    void deletePreset(std::string, std::string, bool) override {}
-    void savePresetAs() override {}
-    void saveCurrentPreset() override {}
-    int savePreset(std::string, std::string, std::string, std::string) override { return 0; }
-    int canSavePreset(std::string, std::string) override { return 0; }
-    bool hasCopiedPreset() override { return false; }
-    std::shared_ptr<JOX::PresetsCache> createPresetsCache() override { return nullptr; }
-    std::map<std::string, std::vector<JOX::PluginConnectionInfo>> getAvailableConnections(std::uint16_t, bool) override { return {}; }
-    void selectConnection(std::uint32_t, std::uint8_t, std::uint8_t) override {}
-    void unpair(std::uint32_t) override {}
-    std::vector<JOX::MenuItem> getMenuItems(bool) override { return {}; }
-    int onMenuItemSelected(std::uint32_t, bool) override { return 0; }
-    std::vector<JOX::ConfigBankParam> getConfigBankParams() override { return {}; }
-    void setConfigBankParam(std::uint32_t, bool) override {}
     double getParamPlain(std::uint32_t) override { return 0; }
     double getParamNormalized(std::uint32_t) override { return 0; }
     void guiAttached() override { rec("guiAttached"); }
     void guiInitCurrentParams() override {}
-    void addNotificationListener(int, JOX::INotificationListener*) override {}
-    void removeNotificationListener(int, JOX::INotificationListener*) override {}
-    bool canEdit(std::uint32_t, double, double, double&, bool) override { return true; }
-    bool getLinkedRange(std::uint32_t, double&, double&, bool) override { return false; }
-    std::map<std::int32_t, std::uint32_t> getGainModes() override { return {}; }
     bool getParameterConfig(std::uint32_t, JOX::DefaultParameterConfig&) override { return false; }
-    bool checkLinkGroup(int) override { return false; }
-    bool setParamNormalizedLinked(std::uint32_t, double) override { return false; }
     bool beginParamEdit(std::uint32_t) override { return false; }
     bool endParamEdit(std::uint32_t) override { return false; }
-    void sendUnitEvent(std::uint32_t, std::uint16_t) override {}
-    bool getParamStringByValue(std::uint32_t, double, std::string&) override { return false; }
-    bool getParamValueByString(std::uint32_t, const std::string&, double&) override { return false; }
-    std::string getParamName(std::uint32_t) override { return {}; }
     void registerGUIUpdater(JOX::IGUIUpdater*) override {}
     void unregisterGUIUpdater() override {}
     void registerNotifyManager(JOX::INotifyManager*) override {}

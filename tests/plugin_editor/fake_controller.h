@@ -3,6 +3,8 @@
 // configuration container (or, without one, in a map of plain values), and
 // the operations the editor calls are recorded as one text per call.
 
+#include "../plugin_controller/inert_controller_ops.h"
+
 #include <plugin_controller/iplugin_controller.h>
 #include <plugin_model/config_param_container.h>
 #include <plugin_model/default_parameter_config.h>
@@ -17,7 +19,7 @@
 
 namespace vexo::test {
 
-class FakeController : public JOX::IPluginController {
+class FakeController : public InertControllerOps<JOX::IPluginController> {
 public:
     /// `withContainer`: the GUI parameters with the given standard sizes as
     /// defaults (stereo w, h, mono w, h, scale).
@@ -116,47 +118,14 @@ public:
     void logTrace(std::string, int, std::string) override {}
 
     // The rest, not reached by the editor.
-    void setChannelName(std::uint32_t, std::string) override {}
-    std::string getChannelName(std::uint32_t) override { return {}; }
     void setChannelLink(std::uint32_t, int) override {}
-    void setEditing(std::uint32_t, bool) override {}
     void beginGroupEditEntry() override {}
     void endGroupEditEntry() override {}
-    void invertParam(std::uint32_t) override {}
-    void resetParamToDefault(std::uint32_t) override {}
-    void getCurrentPresetInfo(std::string&, std::string&, std::string&, std::string&) override {}
-    void getCurrentPreset(std::string&, std::string&) override {}
-    void setCurrentPreset(std::string, std::string) override {}
-    void deletePreset(std::string, std::string, bool) override {}
-    void savePresetAs() override {}
-    void saveCurrentPreset() override {}
-    int savePreset(std::string, std::string, std::string, std::string) override { return 0; }
-    int canSavePreset(std::string, std::string) override { return 0; }
-    bool hasCopiedPreset() override { return false; }
-    std::shared_ptr<JOX::PresetsCache> createPresetsCache() override { return nullptr; }
-    std::map<std::string, std::vector<JOX::PluginConnectionInfo>> getAvailableConnections(std::uint16_t, bool) override { return {}; }
-    void selectConnection(std::uint32_t, std::uint8_t, std::uint8_t) override {}
-    void unpair(std::uint32_t) override {}
-    std::vector<JOX::MenuItem> getMenuItems(bool) override { return {}; }
-    int onMenuItemSelected(std::uint32_t, bool) override { return 0; }
-    std::vector<JOX::ConfigBankParam> getConfigBankParams() override { return {}; }
-    void setConfigBankParam(std::uint32_t, bool) override {}
-    void addNotificationListener(int, JOX::INotificationListener*) override {}
-    void removeNotificationListener(int, JOX::INotificationListener*) override {}
     void sendChannelEvent(std::uint8_t) override {}
-    bool canEdit(std::uint32_t, double, double, double&, bool) override { return true; }
-    bool getLinkedRange(std::uint32_t, double&, double&, bool) override { return false; }
     void setParamValueLater(std::uint32_t, double, double, double) override {}
-    std::map<std::int32_t, std::uint32_t> getGainModes() override { return {}; }
-    bool checkLinkGroup(int) override { return false; }
     void requestCEXTClientMode(bool) override {}
-    bool setParamNormalizedLinked(std::uint32_t, double) override { return false; }
-    void sendUnitEvent(std::uint32_t, std::uint16_t) override {}
     void updateGUIParamState(std::uint32_t, int) override {}
     void refreshNotifyManager() override {}
-    bool getParamStringByValue(std::uint32_t, double, std::string&) override { return false; }
-    bool getParamValueByString(std::uint32_t, const std::string&, double&) override { return false; }
-    std::string getParamName(std::uint32_t) override { return {}; }
     void copySetup(std::uint8_t, int) override {}
     void setSetup(std::uint32_t) override {}
     void updateGUIParam(std::uint32_t, double, bool) override {}
