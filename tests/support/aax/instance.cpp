@@ -26,41 +26,6 @@ constexpr std::uint32_t SpectrumBlockBytes = 4104;
 constexpr std::uint32_t FieldSizes[FieldCount] = {4, 80, 4, 0, 0, 4, 8, 4, SpectrumBlockBytes, SpectrumBlockBytes};
 } // namespace
 
-JobThread::JobThread() : thread_([this] { loop(); }) {}
-
-JobThread::~JobThread()
-{
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-}
-
-void JobThread::run(const std::function<void()>& job)
-{
-    std::unique_lock<std::mutex> lock(mutex_);
-    job_ = &job;
-    finished_ = false;
-    wake_.notify_all();
-    done_.wait(lock, [this] { return finished_; });
-    job_ = nullptr;
-}
-
-void JobThread::loop()
-{
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return stop_ || (job_ != nullptr && !finished_); });
-        if (stop_)
-            return;
-        (*job_)();
-        finished_ = true;
-        done_.notify_all();
-    }
-}
-
 AAX::Result TestViewContainer::GetModifiers(std::uint32_t* out)
 {
     if (out == nullptr)

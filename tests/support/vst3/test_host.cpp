@@ -86,46 +86,6 @@ std::optional<std::vector<int8>> Vst3Module::classIdOf(const char* category) con
     return std::nullopt;
 }
 
-// --- AudioThread -------------------------------------------------------------------
-
-AudioThread::AudioThread() : thread_([this] { loop(); }) {}
-
-AudioThread::~AudioThread()
-{
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-}
-
-void AudioThread::run(const std::function<void()>& job)
-{
-    std::unique_lock lock(mutex_);
-    job_ = &job;
-    finished_ = false;
-    wake_.notify_all();
-    done_.wait(lock, [this] { return finished_; });
-    job_ = nullptr;
-}
-
-void AudioThread::loop()
-{
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return stop_ || (job_ != nullptr && !finished_); });
-        if (stop_)
-            return;
-        const std::function<void()>* job = job_;
-        lock.unlock();
-        (*job)();
-        lock.lock();
-        finished_ = true;
-        done_.notify_all();
-    }
-}
-
 // --- PluginInstance --------------------------------------------------------------------
 
 PluginInstance::PluginInstance(Vst3Module& module, const std::vector<int8>& classId, Linux::IRunLoop* runLoop)

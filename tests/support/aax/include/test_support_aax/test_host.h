@@ -14,6 +14,8 @@
 
 #include <os/shared_library.h>
 
+#include <test_support_threads/job_thread.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -165,26 +167,7 @@ private:
     void* native_;
 };
 
-/// A thread that runs jobs one at a time and waits for each.
-class JobThread {
-public:
-    JobThread();
-    ~JobThread();
-    JobThread(const JobThread&) = delete;
-    JobThread& operator=(const JobThread&) = delete;
-    void run(const std::function<void()>& job);
-    std::thread::id id() const { return thread_.get_id(); }
-
-private:
-    void loop();
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable done_;
-    const std::function<void()>* job_ = nullptr;
-    bool finished_ = false;
-    bool stop_ = false;
-    std::thread thread_;
-};
+using vexo::test::JobThread;
 
 struct InstanceOptions {
     std::string effectId;

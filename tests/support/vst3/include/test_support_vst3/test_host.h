@@ -7,6 +7,8 @@
 
 #include <test_support_vst3/host_objects.h>
 
+#include <test_support_threads/job_thread.h>
+
 #include <os/shared_library.h>
 
 #include <vst3/iaudio_processor.h>
@@ -55,29 +57,8 @@ private:
     std::string error_;
 };
 
-/// A thread that runs the jobs handed to it, one at a time, in order.
-class AudioThread {
-public:
-    AudioThread();
-    ~AudioThread();
-    AudioThread(const AudioThread&) = delete;
-    AudioThread& operator=(const AudioThread&) = delete;
-
-    /// Runs `job` on the audio thread and waits for it to finish.
-    void run(const std::function<void()>& job);
-    std::thread::id id() const { return thread_.get_id(); }
-
-private:
-    void loop();
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable done_;
-    const std::function<void()>* job_ = nullptr;
-    bool finished_ = false;
-    bool stop_ = false;
-    std::thread thread_;
-};
+/// The host's audio thread.
+using AudioThread = vexo::test::JobThread;
 
 /// Samples of the channels of one bus.
 using BusSamples = std::vector<std::vector<float>>;
