@@ -18,11 +18,6 @@
 
 namespace vexo::test {
 
-std::string roadName(Road road)
-{
-    return road == Road::Direct ? "Direct" : "Service";
-}
-
 RuntimeUnits::~RuntimeUnits()
 {
     stop();
@@ -33,18 +28,8 @@ bool RuntimeUnits::start(Road road, const std::string& scenario, std::size_t uni
     // The service port of this test alone: no other local service answers.
     writeServicePort(freeTcpPort());
     JOX::RuntimeOptions options;
-    options.replyTimeoutMs = replyTimeoutMs;
-    if (road == Road::Service) {
-        writeDataFile("scenario.txt", scenario);
-        if (!service_.start(JOX::sim::ServiceProcess::defaultProgram(), {"--scenario", dataFolder() + "scenario.txt"})) {
-            ADD_FAILURE() << "the simulated service did not start";
-            return false;
-        }
-        options.mode = JOX::RuntimeOptions::Mode::Service;
-    } else {
-        options.mode = JOX::RuntimeOptions::Mode::Direct;
-        options.scenarioText = scenario;
-    }
+    if (!scenarioRuntimeOptions(road, scenario, service_, options, replyTimeoutMs))
+        return false;
     if (!JOX::VexoContextExt::configure(options)) {
         ADD_FAILURE() << "the runtime is already connected";
         return false;

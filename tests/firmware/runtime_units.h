@@ -7,6 +7,8 @@
 #include <runtime/iconnection_manager_ext.h>
 #include <sim_service/service_process.h>
 
+#include <test_support_runtime/scenario_runtime.h>
+
 #include <core/version_info.h>
 
 #include <atomic>
@@ -17,9 +19,6 @@
 #include <vector>
 
 namespace vexo::test {
-
-enum class Road { Direct, Service };
-std::string roadName(Road road);
 
 /// Starts and stops the runtime with the units of a scenario. The test
 /// holds one user of the runtime, so that a component's own release does

@@ -27,6 +27,7 @@
 #include <test_support/free_port.h>
 #include <test_support/temp_data_folder.h>
 #include <test_support/wait.h>
+#include <test_support_runtime/scenario_runtime.h>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,8 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using vexo::test::Road;
+using vexo::test::roadName;
 using JOX::DFUConfigurator;
 using JOX::DFUOperation;
 
@@ -59,13 +62,6 @@ constexpr const char* scenarioText = "restart-delay-ms 300\n"
 constexpr std::size_t scenarioUnits = 7;
 constexpr std::uint32_t imageSize = 40 * 1024;
 const JOX::VersionInfo stampedVersion{20, 1, 6000};
-
-enum class Road { Direct, Service };
-
-std::string roadName(Road road)
-{
-    return road == Road::Direct ? "Direct" : "Service";
-}
 
 /// Notes, at each update of the unit list, whether the watched unit was
 /// listed then.
@@ -91,16 +87,7 @@ protected:
     {
         vexo::test::writeServicePort(vexo::test::freeTcpPort());
         JOX::RuntimeOptions options;
-        options.replyTimeoutMs = 20000;
-        if (road == Road::Service) {
-            vexo::test::writeDataFile("scenario.txt", scenarioText);
-            ASSERT_TRUE(service.start(JOX::sim::ServiceProcess::defaultProgram(),
-                                      {"--scenario", vexo::test::dataFolder() + "scenario.txt"}));
-            options.mode = JOX::RuntimeOptions::Mode::Service;
-        } else {
-            options.mode = JOX::RuntimeOptions::Mode::Direct;
-            options.scenarioText = scenarioText;
-        }
+        ASSERT_TRUE(vexo::test::scenarioRuntimeOptions(road, scenarioText, service, options));
         ASSERT_TRUE(JOX::VexoContextExt::configure(options));
         runtime = JOX::VexoContextExt::getConnectionManagerExt();
         ASSERT_NE(runtime, nullptr);

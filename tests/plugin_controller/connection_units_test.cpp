@@ -23,6 +23,7 @@
 #include <test_support/free_port.h>
 #include <test_support/temp_data_folder.h>
 #include <test_support/wait.h>
+#include <test_support_runtime/scenario_runtime.h>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ constexpr std::uint32_t liveUnitB = 2003;
 constexpr const char* connectScenarioText = "unit id=2002 type=24 slot=3\n"
                                      "unit id=2003 type=24 slot=4\n";
 
-enum class Mode { Direct, Service };
+using Mode = vexo::test::Road;
 
 /// Parameter-state messages (sync to the unit) a unit received so far.
 std::size_t stateMessages(std::uint32_t unit)
@@ -81,16 +82,7 @@ protected:
         ASSERT_TRUE(JOX::ConfigReader::getInstance()->setValue(JOX::ConfigKeys::CoreMemorySync, "1",
                                                                JOX::ConfigSource::User));
         JOX::RuntimeOptions options;
-        options.replyTimeoutMs = 20000;
-        if (mode() == Mode::Service) {
-            writeDataFile("scenario.txt", connectScenarioText);
-            ASSERT_TRUE(service_.start(JOX::sim::ServiceProcess::defaultProgram(),
-                                       {"--scenario", dataFolder() + "scenario.txt"}));
-            options.mode = JOX::RuntimeOptions::Mode::Service;
-        } else {
-            options.mode = JOX::RuntimeOptions::Mode::Direct;
-            options.scenarioText = connectScenarioText;
-        }
+        ASSERT_TRUE(scenarioRuntimeOptions(mode(), connectScenarioText, service_, options));
         ASSERT_TRUE(JOX::VexoContextExt::configure(options));
         manager_ = JOX::VexoContext::getConnectionManager();
         ASSERT_TRUE(manager_->setup(0, 0, nullptr, 0));

@@ -18,6 +18,7 @@
 #include <test_support/free_port.h>
 #include <test_support/temp_data_folder.h>
 #include <test_support/wait.h>
+#include <test_support_runtime/scenario_runtime.h>
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ std::size_t countOf(const Frame& frame)
     return n;
 }
 
-enum class Mode { Direct, Service };
+using Mode = vexo::test::Road;
 
 class UnitLinkTest : public testing::TestWithParam<Mode> {
 protected:
@@ -106,16 +107,7 @@ protected:
         const std::uint16_t port = vexo::test::freeTcpPort();
         vexo::test::writeServicePort(port);
         RuntimeOptions options;
-        options.replyTimeoutMs = 20000;
-        if (GetParam() == Mode::Service) {
-            vexo::test::writeDataFile("scenario.txt", scenarioText);
-            ASSERT_TRUE(service_.start(sim::ServiceProcess::defaultProgram(),
-                                       {"--scenario", vexo::test::dataFolder() + "scenario.txt"}));
-            options.mode = RuntimeOptions::Mode::Service;
-        } else {
-            options.mode = RuntimeOptions::Mode::Direct;
-            options.scenarioText = scenarioText;
-        }
+        ASSERT_TRUE(vexo::test::scenarioRuntimeOptions(GetParam(), scenarioText, service_, options));
         ASSERT_TRUE(VexoContextExt::configure(options));
         manager_ = VexoContext::getConnectionManager();
         manager_->setup(0, 0, nullptr, 0);
