@@ -148,39 +148,9 @@ TEST(Exports, TheVst3OnlyBuildHasNoVst2Entry)
 
 // --- Lifetime ---------------------------------------------------------------
 
-intptr_t hostVersion = 2400;
-
-intptr_t hostCallback(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-    return opcode == vst2::audioMasterVersion ? hostVersion : 0;
-}
-
-class Lifetime : public testing::Test {
+class Lifetime : public vexo::test::plugin_files::Vst2LibraryTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(library.loaded()) << library.error();
-        main = library.function<vst2::AEffect*(vst2::HostCallback)>("VSTPluginMain");
-        ASSERT_NE(main, nullptr);
-        hostVersion = 2400;
-    }
-
-    /// Creates and opens one VST2 instance.
-    vst2::AEffect* open()
-    {
-        vst2::AEffect* effect = main(&hostCallback);
-        if (effect != nullptr)
-            effect->dispatcher(effect, vst2::effOpen, 0, 0, nullptr, 0.f);
-        return effect;
-    }
-    static void close(vst2::AEffect* effect) { effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.f); }
-
-    // Writes the configuration the library's logger needs to open.
-    vexo::test::LogCapture log;
-    // Kept loaded for the whole test: the library's state must not vanish
-    // with an unload between the steps.
-    vexo::os::SharedLibrary library = vexo::os::SharedLibrary::open(crestor::kVst2File);
-    vst2::AEffect* (*main)(vst2::HostCallback) = nullptr;
+    Lifetime() : Vst2LibraryTest(crestor::kVst2File) {}
 };
 
 TEST_F(Lifetime, Vst3ModulesStartTheLibraryOnceAndEndItWithTheLast)

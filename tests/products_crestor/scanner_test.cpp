@@ -5,15 +5,9 @@
 
 #include <products_crestor/crestor_classes.h>
 
-#include <sim_service/sim_service.h>
-#include <sim_units/scenario.h>
-
-#include <test_support/free_port.h>
-
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <optional>
+#include <string>
 
 namespace {
 
@@ -24,35 +18,11 @@ using crestor::kVst3Scanner;
 using crestor::scan;
 using crestor::ScanResult;
 
-enum class Service { None, Simulated };
+using vexo::test::plugin_files::ScanService;
 
-class Scanners : public testing::TestWithParam<Service> {
+class Scanners : public vexo::test::plugin_files::ScannerTest {
 protected:
-    void SetUp() override
-    {
-        if (const std::string why = crestor::scannersUnavailable(); !why.empty())
-            GTEST_SKIP() << why;
-        if (GetParam() == Service::Simulated) {
-            JOX::sim::Scenario scenario;
-            std::string error;
-            ASSERT_TRUE(JOX::sim::Scenario::parse("unit id=1000 type=24\n", scenario, error)) << error;
-            service_ = std::make_unique<JOX::sim::SimService>(scenario);
-            port_ = vexo::test::freeTcpPort();
-            ASSERT_TRUE(service_->start(port_, error)) << error;
-        }
-    }
-    void TearDown() override
-    {
-        if (service_)
-            service_->stop();
-    }
-    std::optional<std::uint16_t> port() const
-    {
-        return service_ ? std::optional<std::uint16_t>(port_) : std::nullopt;
-    }
-
-    std::unique_ptr<JOX::sim::SimService> service_;
-    std::uint16_t port_ = 0;
+    Scanners() : ScannerTest(24, VEXO_TEST_SANITIZED) {}
 };
 
 TEST_P(Scanners, Vst3ScannerAcceptsBothBundles)
@@ -81,7 +51,7 @@ TEST_P(Scanners, Vst2ScannerAcceptsTheVst2File)
     EXPECT_NE(result.cache.find("creator=\"Lorvenix\""), std::string::npos) << result.cache;
 }
 
-INSTANTIATE_TEST_SUITE_P(Service, Scanners, testing::Values(Service::None, Service::Simulated),
-                         [](const auto& info) { return info.param == Service::None ? "NoService" : "SimulatedService"; });
+INSTANTIATE_TEST_SUITE_P(Service, Scanners, testing::Values(ScanService::None, ScanService::Simulated),
+                         vexo::test::plugin_files::scanServiceName);
 
 } // namespace

@@ -62,7 +62,7 @@ class MeldraAaxUnits : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(meldra::simulateMeldraUnits("unit id=3004 type=20\n"));
+        ASSERT_TRUE(meldra::simulateUnits("unit id=3004 type=20\n"));
         module = std::make_unique<aax::AaxModule>(kMeldraAaxUnitsBundle);
         ASSERT_TRUE(module->loaded()) << module->error();
         ASSERT_EQ(module->registerPlugin(), AAX_SUCCESS);
@@ -76,7 +76,7 @@ protected:
         ASSERT_TRUE(patchChunk(*chunk, 101, kAaxUnitId / 10'000'000.0));
         ASSERT_TRUE(patchChunk(*chunk, 119, 249.0 / 250.0));
         ASSERT_EQ(instance->restoreChunk(*chunk), AAX_SUCCESS);
-        ASSERT_TRUE(instance->pumpUIUntil([] { return meldra::meldraUnitPaired(kAaxUnitId); }, kAaxDeadline))
+        ASSERT_TRUE(instance->pumpUIUntil([] { return meldra::unitPaired(kAaxUnitId); }, kAaxDeadline))
             << "the unit is paired with the instance";
         ASSERT_TRUE(
             instance->pumpUIUntil([&] { return instance->parameter("ConnectionStatus") == 0.0; }, kAaxDeadline));

@@ -136,49 +136,18 @@ TEST(MeldraExports, OnlyTheEntryPointsAndTheVst2EntryInItsBuild)
 
 // --- Lifetime ---------------------------------------------------------------
 
-intptr_t meldraHostVersion = 2400;
-
-intptr_t meldraHostCallback(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-    return opcode == vst2::audioMasterVersion ? meldraHostVersion : 0;
-}
-
-class MeldraLifetime : public testing::Test {
+class MeldraLifetime : public vexo::test::plugin_files::Vst2LibraryTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(library.loaded()) << library.error();
-        main = library.function<vst2::AEffect*(vst2::HostCallback)>("VSTPluginMain");
-        ASSERT_NE(main, nullptr);
-        entry = library.function<bool(void*)>("ModuleEntry");
-        exit = library.function<bool()>("ModuleExit");
-        ASSERT_NE(entry, nullptr);
-        ASSERT_NE(exit, nullptr);
-        meldraHostVersion = 2400;
-    }
-    vst2::AEffect* open()
-    {
-        vst2::AEffect* effect = main(&meldraHostCallback);
-        if (effect != nullptr)
-            effect->dispatcher(effect, vst2::effOpen, 0, 0, nullptr, 0.f);
-        return effect;
-    }
-    static void close(vst2::AEffect* effect) { effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.f); }
-
-    vexo::test::LogCapture log;
-    vexo::os::SharedLibrary library = vexo::os::SharedLibrary::open(meldra::kMeldraVst2File);
-    vst2::AEffect* (*main)(vst2::HostCallback) = nullptr;
-    bool (*entry)(void*) = nullptr;
-    bool (*exit)() = nullptr;
+    MeldraLifetime() : Vst2LibraryTest(meldra::kMeldraVst2File) {}
 };
 
 TEST_F(MeldraLifetime, TwoEntriesNeedTwoExitsAndAThirdExitIsRefused)
 {
-    const std::size_t starts = meldra::meldraStartCount();
+    const std::size_t starts = meldra::startCount();
     const std::size_t ends = meldra::meldraEndCount();
     EXPECT_TRUE(entry(nullptr));
     EXPECT_TRUE(entry(nullptr));
-    EXPECT_EQ(meldra::meldraStartCount(), starts + 1) << "the library starts once";
+    EXPECT_EQ(meldra::startCount(), starts + 1) << "the library starts once";
     EXPECT_TRUE(exit());
     EXPECT_EQ(meldra::meldraEndCount(), ends) << "ended while an entry was still open";
     EXPECT_TRUE(exit());
@@ -187,29 +156,29 @@ TEST_F(MeldraLifetime, TwoEntriesNeedTwoExitsAndAThirdExitIsRefused)
     EXPECT_EQ(meldra::meldraEndCount(), ends + 1) << "an unmatched exit runs nothing";
     // Init, deinit, init again: a new start.
     EXPECT_TRUE(entry(nullptr));
-    EXPECT_EQ(meldra::meldraStartCount(), starts + 2);
+    EXPECT_EQ(meldra::startCount(), starts + 2);
     EXPECT_TRUE(exit());
 }
 
 TEST_F(MeldraLifetime, AHostWithoutAVersionGetsNoEffect)
 {
-    const std::size_t starts = meldra::meldraStartCount();
-    meldraHostVersion = 0;
-    EXPECT_EQ(main(&meldraHostCallback), nullptr);
+    const std::size_t starts = meldra::startCount();
+    hostVersion = 0;
+    EXPECT_EQ(main(&hostCallback), nullptr);
     EXPECT_EQ(main(nullptr), nullptr);
-    EXPECT_EQ(meldra::meldraStartCount(), starts) << "nothing is initialised";
+    EXPECT_EQ(meldra::startCount(), starts) << "nothing is initialised";
 }
 
 TEST_F(MeldraLifetime, ThreeVst2InstancesAreDestroyedOneByOne)
 {
-    const std::size_t starts = meldra::meldraStartCount();
+    const std::size_t starts = meldra::startCount();
     const std::size_t ends = meldra::meldraEndCount();
     vst2::AEffect* effects[3] = {open(), open(), open()};
     for (vst2::AEffect* effect : effects) {
         ASSERT_NE(effect, nullptr);
         EXPECT_EQ(effect->uniqueID, 0x766F6C6F);
     }
-    EXPECT_EQ(meldra::meldraStartCount(), starts + 1);
+    EXPECT_EQ(meldra::startCount(), starts + 1);
     close(effects[1]);
     close(effects[0]);
     EXPECT_EQ(meldra::meldraEndCount(), ends);

@@ -33,13 +33,13 @@ class MeldraEndToEnd : public vexo::test::vst3::HostedPluginTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(meldra::simulateMeldraUnits("unit id=3003 type=20\n"));
+        ASSERT_TRUE(meldra::simulateUnits("unit id=3003 type=20\n"));
         ASSERT_NO_FATAL_FAILURE(open(meldra::kMeldraVst2Bundle, meldra::meldraProcessorClass()));
         ASSERT_TRUE(meldra::selectMeldraUnit(*instance, meldraUnitId));
-        ASSERT_TRUE(vexo::test::waitUntil([&] { return meldra::meldraUnitPaired(meldraUnitId); },
+        ASSERT_TRUE(vexo::test::waitUntil([&] { return meldra::unitPaired(meldraUnitId); },
                                           std::chrono::seconds(30)))
             << "the unit is paired with the instance";
-        ASSERT_TRUE(vexo::test::waitUntil([&] { return meldra::meldraConnectionActive(*instance); },
+        ASSERT_TRUE(vexo::test::waitUntil([&] { return meldra::connectionActive(*instance); },
                                           std::chrono::seconds(30)))
             << "the instance shows the connection as active";
     }

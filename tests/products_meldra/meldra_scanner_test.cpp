@@ -5,55 +5,25 @@
 
 #include <products_meldra/meldra_classes.h>
 
-#include <sim_service/sim_service.h>
-#include <sim_units/scenario.h>
-
-#include <test_support/free_port.h>
-
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <optional>
+#include <string>
 
 namespace {
 
 namespace meldra = vexo::test::meldra;
 
-enum class MeldraService { None, Simulated };
+using vexo::test::plugin_files::ScanService;
 
-class MeldraScanners : public testing::TestWithParam<MeldraService> {
+class MeldraScanners : public vexo::test::plugin_files::ScannerTest {
 protected:
-    void SetUp() override
-    {
-        if (const std::string why = meldra::meldraScannersUnavailable(); !why.empty())
-            GTEST_SKIP() << why;
-        if (GetParam() == MeldraService::Simulated) {
-            JOX::sim::Scenario scenario;
-            std::string error;
-            ASSERT_TRUE(JOX::sim::Scenario::parse("unit id=1000 type=20\n", scenario, error)) << error;
-            service_ = std::make_unique<JOX::sim::SimService>(scenario);
-            port_ = vexo::test::freeTcpPort();
-            ASSERT_TRUE(service_->start(port_, error)) << error;
-        }
-    }
-    void TearDown() override
-    {
-        if (service_)
-            service_->stop();
-    }
-    std::optional<std::uint16_t> port() const
-    {
-        return service_ ? std::optional<std::uint16_t>(port_) : std::nullopt;
-    }
-
-    std::unique_ptr<JOX::sim::SimService> service_;
-    std::uint16_t port_ = 0;
+    MeldraScanners() : ScannerTest(20, VEXO_TEST_SANITIZED) {}
 };
 
 TEST_P(MeldraScanners, Vst3ScannerAcceptsBothBundles)
 {
     for (const std::string& bundle : {meldra::kMeldraVst3Bundle, meldra::kMeldraVst2Bundle}) {
-        const meldra::MeldraScan result = meldra::scanMeldra(meldra::kMeldraVst3Scanner, bundle, port());
+        const meldra::ScanResult result = meldra::scan(meldra::kVst3Scanner, bundle, port());
         EXPECT_FALSE(result.run.timedOut) << bundle;
         EXPECT_EQ(result.run.exitCode, 0) << result.run.output;
         EXPECT_NE(result.run.output.find("Found Plugin: vtMeldra_16"), std::string::npos) << result.run.output;
@@ -66,7 +36,7 @@ TEST_P(MeldraScanners, Vst3ScannerAcceptsBothBundles)
 
 TEST_P(MeldraScanners, Vst2ScannerAcceptsTheVst2File)
 {
-    const meldra::MeldraScan result = meldra::scanMeldra(meldra::kMeldraVst2Scanner, meldra::kMeldraVst2File, port());
+    const meldra::ScanResult result = meldra::scan(meldra::kVst2Scanner, meldra::kMeldraVst2File, port());
     EXPECT_FALSE(result.run.timedOut);
     EXPECT_EQ(result.run.exitCode, 0) << result.run.output;
     EXPECT_NE(result.run.output.find("vtMeldra_16"), std::string::npos) << result.run.output;
@@ -76,9 +46,7 @@ TEST_P(MeldraScanners, Vst2ScannerAcceptsTheVst2File)
     EXPECT_NE(result.cache.find("category=\"Effect\""), std::string::npos) << result.cache;
 }
 
-INSTANTIATE_TEST_SUITE_P(Service, MeldraScanners, testing::Values(MeldraService::None, MeldraService::Simulated),
-                         [](const auto& info) {
-                             return info.param == MeldraService::None ? "NoService" : "SimulatedService";
-                         });
+INSTANTIATE_TEST_SUITE_P(Service, MeldraScanners, testing::Values(ScanService::None, ScanService::Simulated),
+                         vexo::test::plugin_files::scanServiceName);
 
 } // namespace

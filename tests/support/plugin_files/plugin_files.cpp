@@ -1,0 +1,217 @@
+#include <test_support_plugin_files/plugin_files.h>
+
+#include <runtime/simulation_control.h>
+#include <unit/message_type.h>
+#include <unit/param_list_view.h>
+#include <unit/unit_frame_parser.h>
+
+#include <sim_service/sim_service.h>
+#include <sim_units/scenario.h>
+
+#include <test_support/free_port.h>
+#include <test_support/temp_data_folder.h>
+
+#include <vst3/iedit_controller.h>
+#include <vst3/kit/fuid.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace vexo::test::plugin_files {
+
+namespace {
+
+/// Channel 1's connection status parameter (0 while active).
+constexpr std::uint32_t connectionStatusParam = 103;
+
+std::size_t occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+std::vector<Steinberg::int8> classIdBytes(const std::string& id)
+{
+    Steinberg::FUID fuid;
+    (void)fuid.fromString(id.c_str());
+    return std::vector<Steinberg::int8>(fuid.data(), fuid.data() + 16);
+}
+
+std::size_t startCount()
+{
+    return occurrences(readTextFile(dataFolder() + "logs/jox_sa_boot.log"), "[BOOT] AppView::initializeSlint...");
+}
+
+std::size_t endCount(const std::string& product)
+{
+    namespace fs = std::filesystem;
+    std::size_t count = 0;
+    const fs::path logs = dataFolder() + "logs";
+    if (!fs::is_directory(logs))
+        return 0;
+    const std::string line = "Module " + product + " UNLOADED";
+    for (const auto& entry : fs::directory_iterator(logs))
+        if (entry.is_regular_file() && entry.path().filename().string().rfind(product, 0) == 0)
+            count += occurrences(readTextFile(entry.path().string()), line);
+    return count;
+}
+
+bool simulateUnits(const std::string& scenario)
+{
+    writeDataFile("scenario.txt", scenario);
+    return setenv("VEXO_RUNTIME_MODE", "direct", 1) == 0 &&
+           setenv("VEXO_SIM_SCENARIO", (dataFolder() + "scenario.txt").c_str(), 1) == 0;
+}
+
+std::vector<ParamWrite> paramWritesTo(std::uint32_t unitId)
+{
+    std::vector<ParamWrite> writes;
+    for (const auto& bytes : JOX::SimulationControl::receivedFrames(unitId)) {
+        JOX::UnitFrame frame;
+        if (JOX::UnitFrameParser::parseExact(bytes, frame) != JOX::FrameStatus::Ok)
+            continue;
+        const bool wide = frame.type == JOX::MessageType::ParamChangeHigh;
+        if (!wide && frame.type != JOX::MessageType::ParamChange &&
+            frame.type != JOX::MessageType::ParamChangeFlagged)
+            continue;
+        JOX::ParamListView list;
+        if (JOX::ParamListView::parse(frame.body, wide, list) != JOX::FrameStatus::Ok)
+            continue;
+        const std::uint8_t vid = frame.channel == JOX::MessageFrame::NoChannel ? kWholeUnit : frame.channel;
+        for (std::size_t i = 0; i < list.count(); ++i) {
+            if (wide)
+                writes.push_back({vid, list.wideAt(i).id, static_cast<std::uint16_t>(list.wideAt(i).value), true});
+            else
+                writes.push_back(
+                    {vid, list.narrowAt(i).id, static_cast<std::uint16_t>(list.narrowAt(i).value), false});
+        }
+    }
+    return writes;
+}
+
+bool unitPaired(std::uint32_t unitId)
+{
+    JOX::SimulatedLinkState state;
+    return JOX::SimulationControl::linkState(unitId, state) && state.primaryClients.count(kWholeUnit) != 0;
+}
+
+bool connectionActive(vexo::test::vst3::PluginInstance& instance)
+{
+    return instance.controller()->getParamNormalized(connectionStatusParam) == 0.0;
+}
+
+std::string scannersUnavailable(bool sanitized)
+{
+    namespace fs = std::filesystem;
+    if (!fs::exists(kVst3Scanner) || !fs::exists(kVst2Scanner))
+        return "the scanners are missing (Debian package ardour; scripts/setup.sh installs it)";
+    if (sanitized)
+        return "a sanitizer build's plug-in cannot load into the uninstrumented scanner";
+    return {};
+}
+
+ScanResult scan(const char* scanner, const std::string& file, std::optional<std::uint16_t> servicePort)
+{
+    namespace fs = std::filesystem;
+    TempFolder data;
+    TempFolder home;
+    if (servicePort) {
+        fs::create_directories(data.path() + "config");
+        std::ofstream(data.path() + "config/joxconfig_user.xml")
+            << "<?xml version=\"1.0\"?><jox-config><network><service-port>" << *servicePort
+            << "</service-port></network></jox-config>";
+    }
+    ScanResult result;
+    result.run = runProgram({scanner, "-f", file},
+                            {"VEXO_DATA_DIR=" + data.path(), "HOME=" + home.path(),
+                             "XDG_CACHE_HOME=" + home.path() + "cache", "LD_LIBRARY_PATH=/usr/lib/ardour7"},
+                            std::chrono::seconds(180));
+    const fs::path cacheDir = home.path() + "cache";
+    if (fs::is_directory(cacheDir))
+        for (const auto& entry : fs::recursive_directory_iterator(cacheDir))
+            if (entry.is_regular_file())
+                result.cache += readTextFile(entry.path().string());
+    return result;
+}
+
+std::string scanServiceName(const testing::TestParamInfo<ScanService>& info)
+{
+    return info.param == ScanService::None ? "NoService" : "SimulatedService";
+}
+
+struct ScannerTest::Service {
+    std::unique_ptr<JOX::sim::SimService> service;
+    std::uint16_t port = 0;
+};
+
+ScannerTest::ScannerTest(int hardwareType, bool sanitized) : hardwareType_(hardwareType), sanitized_(sanitized) {}
+
+ScannerTest::~ScannerTest() = default;
+
+void ScannerTest::SetUp()
+{
+    if (const std::string why = scannersUnavailable(sanitized_); !why.empty())
+        GTEST_SKIP() << why;
+    if (GetParam() != ScanService::Simulated)
+        return;
+    JOX::sim::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(JOX::sim::Scenario::parse("unit id=1000 type=" + std::to_string(hardwareType_) + "\n", scenario, error))
+        << error;
+    service_ = std::make_unique<Service>();
+    service_->service = std::make_unique<JOX::sim::SimService>(scenario);
+    service_->port = freeTcpPort();
+    ASSERT_TRUE(service_->service->start(service_->port, error)) << error;
+}
+
+void ScannerTest::TearDown()
+{
+    if (service_)
+        service_->service->stop();
+}
+
+std::optional<std::uint16_t> ScannerTest::port() const
+{
+    return service_ ? std::optional<std::uint16_t>(service_->port) : std::nullopt;
+}
+
+intptr_t Vst2LibraryTest::hostVersion = 2400;
+
+Vst2LibraryTest::Vst2LibraryTest(const std::string& file) : library(vexo::os::SharedLibrary::open(file)) {}
+
+void Vst2LibraryTest::SetUp()
+{
+    ASSERT_TRUE(library.loaded()) << library.error();
+    main = library.function<vst2::AEffect*(vst2::HostCallback)>("VSTPluginMain");
+    entry = library.function<bool(void*)>("ModuleEntry");
+    exit = library.function<bool()>("ModuleExit");
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(exit, nullptr);
+    hostVersion = 2400;
+}
+
+vst2::AEffect* Vst2LibraryTest::open()
+{
+    vst2::AEffect* effect = main(&hostCallback);
+    if (effect != nullptr)
+        effect->dispatcher(effect, vst2::effOpen, 0, 0, nullptr, 0.f);
+    return effect;
+}
+
+void Vst2LibraryTest::close(vst2::AEffect* effect)
+{
+    effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.f);
+}
+
+intptr_t Vst2LibraryTest::hostCallback(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
+{
+    return opcode == vst2::audioMasterVersion ? hostVersion : 0;
+}
+
+} // namespace vexo::test::plugin_files
