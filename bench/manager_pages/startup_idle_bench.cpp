@@ -230,6 +230,29 @@ wxFrame* minimalAtRest()
     return shown.frame;
 }
 
+/// The minimal frame with one 10 ms timer that does nothing: what a refresh
+/// timer that never sleeps costs an idle wx program (each tick also runs
+/// the toolkit's idle walk).
+class TickingFrame : public wxFrame {
+public:
+    TickingFrame() : wxFrame(nullptr, wxID_ANY, "anchor", wxDefaultPosition, wxSize(1130, 950)), timer_(this)
+    {
+        new wxPanel(this);
+        Bind(wxEVT_TIMER, [](wxTimerEvent&) {});
+        timer_.Start(10);
+    }
+
+private:
+    wxTimer timer_;
+};
+
+wxFrame* minimalWithA10MsTimer()
+{
+    auto* frame = new TickingFrame;
+    frame->Show();
+    return frame;
+}
+
 wxFrame* managerAtRest()
 {
     JOX::JOXSA* frame = newManagerFrame();
@@ -265,6 +288,10 @@ void IdleCpu(benchmark::State& state, wxFrame* (*build)())
     state.counters["median"] = median(perSecond);
 }
 BENCHMARK_CAPTURE(IdleCpu, MinimalProgram, minimalAtRest)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(IdleCpu, MinimalProgramWithA10MsTimer, minimalWithA10MsTimer)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK_CAPTURE(IdleCpu, Manager, managerAtRest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(IdleCpu, ManagerAfterTheConfigurationPage, managerAfterTheConfigurationPage)
@@ -337,11 +364,13 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     printRatio("First paint", "ms", reporter.medianOf("FirstPaint/ManagerProgram"),
                reporter.medianOf("FirstPaint/MinimalProgram"), "minimal wx program");
-    printRatio("Idle CPU", "ms/s", reporter.medianOf("IdleCpu/Manager/"), reporter.medianOf("IdleCpu/MinimalProgram"),
+    printRatio("Idle CPU", "ms/s", reporter.medianOf("IdleCpu/Manager/"), reporter.medianOf("IdleCpu/MinimalProgram/"),
                "minimal wx program");
+    printRatio("Idle CPU of a 10 ms timer", "ms/s", reporter.medianOf("IdleCpu/MinimalProgramWithA10MsTimer"),
+               reporter.medianOf("IdleCpu/MinimalProgram/"), "minimal wx program");
     printRatio("Idle CPU after the configuration page", "ms/s",
-               reporter.medianOf("IdleCpu/ManagerAfterTheConfigurationPage"), reporter.medianOf("IdleCpu/MinimalProgram"),
-               "minimal wx program");
+               reporter.medianOf("IdleCpu/ManagerAfterTheConfigurationPage"),
+               reporter.medianOf("IdleCpu/MinimalProgram/"), "minimal wx program");
     uiTimers.reset();
     wxEntryCleanup();
     return 0;
