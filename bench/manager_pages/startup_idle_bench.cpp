@@ -35,8 +35,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -208,19 +211,54 @@ double processCpuSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-/// The process's CPU milliseconds per second while the event loop runs for
-/// `seconds` with nothing to do.
-double idleCpuMsPerSecond(double seconds)
+/// CPU seconds of the process's child processes still running (the
+/// markup interpreters the windows are shown by), from /proc at the
+/// kernel's tick resolution.
+double childrenCpuSeconds()
+{
+    const double ticksPerSecond = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    double total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream children(task.path() / "children");
+        for (long pid = 0; children >> pid;) {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            // Fields after the command name, which may hold spaces: state is
+            // the 3rd field, utime and stime the 14th and 15th.
+            std::istringstream fields(text.substr(std::min(text.size(), text.rfind(')') + 1)));
+            std::string field;
+            double ticks = 0;
+            for (int index = 3; index <= 15 && fields >> field; ++index)
+                if (index >= 14)
+                    ticks += std::strtod(field.c_str(), nullptr);
+            total += ticks / ticksPerSecond;
+        }
+    }
+    return total;
+}
+
+/// CPU milliseconds per second of the process and of its child processes.
+struct IdleCpuRate {
+    double process = 0;
+    double children = 0;
+};
+
+/// The CPU the process and its children use per second while the event
+/// loop runs for `seconds` with nothing to do.
+IdleCpuRate idleCpuMsPerSecond(double seconds)
 {
     wxGUIEventLoop loop;
     wxTimer stop;
     stop.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
     stop.StartOnce(static_cast<int>(seconds * 1000));
     const double cpuBefore = processCpuSeconds();
+    const double childrenBefore = childrenCpuSeconds();
     const auto start = Clock::now();
     loop.Run();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    return (processCpuSeconds() - cpuBefore) * 1000.0 / elapsed;
+    return {(processCpuSeconds() - cpuBefore) * 1000.0 / elapsed,
+            (childrenCpuSeconds() - childrenBefore) * 1000.0 / elapsed};
 }
 
 wxFrame* minimalAtRest()
@@ -228,6 +266,29 @@ wxFrame* minimalAtRest()
     Shown shown = buildMinimalFrame();
     shown.frame->Show();
     return shown.frame;
+}
+
+/// The minimal frame with one 10 ms timer that does nothing: what a refresh
+/// timer that never sleeps costs an idle wx program (each tick also runs
+/// the toolkit's idle walk).
+class TickingFrame : public wxFrame {
+public:
+    TickingFrame() : wxFrame(nullptr, wxID_ANY, "anchor", wxDefaultPosition, wxSize(1130, 950)), timer_(this)
+    {
+        new wxPanel(this);
+        Bind(wxEVT_TIMER, [](wxTimerEvent&) {});
+        timer_.Start(10);
+    }
+
+private:
+    wxTimer timer_;
+};
+
+wxFrame* minimalWithA10MsTimer()
+{
+    auto* frame = new TickingFrame;
+    frame->Show();
+    return frame;
 }
 
 wxFrame* managerAtRest()
@@ -256,15 +317,24 @@ void IdleCpu(benchmark::State& state, wxFrame* (*build)())
     // before the rest is measured.
     (void)idleCpuMsPerSecond(1.5);
     std::vector<double> perSecond;
+    std::vector<double> childrenPerSecond;
     for (auto _ : state) {
-        const double ms = idleCpuMsPerSecond(2.0);
-        perSecond.push_back(ms);
-        state.SetIterationTime(ms / 1000.0);
+        const IdleCpuRate rate = idleCpuMsPerSecond(2.0);
+        perSecond.push_back(rate.process);
+        childrenPerSecond.push_back(rate.children);
+        state.SetIterationTime(rate.process / 1000.0);
     }
     closeFrame(frame);
     state.counters["median"] = median(perSecond);
+    // Not in the ratio: the interpreters run beside the program, but their
+    // idle cost is the user's too.
+    state.counters["children"] = median(childrenPerSecond);
 }
 BENCHMARK_CAPTURE(IdleCpu, MinimalProgram, minimalAtRest)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(IdleCpu, MinimalProgramWithA10MsTimer, minimalWithA10MsTimer)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK_CAPTURE(IdleCpu, Manager, managerAtRest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(IdleCpu, ManagerAfterTheConfigurationPage, managerAfterTheConfigurationPage)
@@ -272,9 +342,10 @@ BENCHMARK_CAPTURE(IdleCpu, ManagerAfterTheConfigurationPage, managerAfterTheConf
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-/// Console output, and per benchmark the median of its iterations (its
-/// "median" counter: milliseconds to the first paint, or CPU milliseconds per
-/// second), over its repetitions when there are several.
+/// Console output, and per benchmark and counter the median of its
+/// iterations (its "median" counter: milliseconds to the first paint, or CPU
+/// milliseconds per second; "children": the child processes' CPU
+/// milliseconds per second), over its repetitions when there are several.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
     MedianReporter() : ConsoleReporter(OO_Tabular) {}
@@ -282,19 +353,22 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            const auto found = run.counters.find("median");
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && found != run.counters.end())
-                values_[run.benchmark_name()].push_back(found->second.value);
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            for (const char* counter : {"median", "children"})
+                if (const auto found = run.counters.find(counter); found != run.counters.end())
+                    values_[run.benchmark_name() + "#" + counter].push_back(found->second.value);
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    /// The median of the benchmark whose name starts with `prefix`; 0 when
-    /// it did not run.
-    double medianOf(const std::string& prefix) const
+    /// The median of `counter` of the benchmark whose name starts with
+    /// `prefix`; 0 when it did not run.
+    double medianOf(const std::string& prefix, const std::string& counter = "median") const
     {
         for (const auto& [name, values] : values_)
-            if (name.rfind(prefix, 0) == 0 && !values.empty())
+            if (name.rfind(prefix, 0) == 0 && !values.empty() && name.size() > counter.size() &&
+                name.compare(name.size() - counter.size() - 1, std::string::npos, "#" + counter) == 0)
                 return median(values);
         return 0;
     }
@@ -337,11 +411,16 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     printRatio("First paint", "ms", reporter.medianOf("FirstPaint/ManagerProgram"),
                reporter.medianOf("FirstPaint/MinimalProgram"), "minimal wx program");
-    printRatio("Idle CPU", "ms/s", reporter.medianOf("IdleCpu/Manager/"), reporter.medianOf("IdleCpu/MinimalProgram"),
+    printRatio("Idle CPU", "ms/s", reporter.medianOf("IdleCpu/Manager/"), reporter.medianOf("IdleCpu/MinimalProgram/"),
                "minimal wx program");
+    printRatio("Idle CPU of a 10 ms timer", "ms/s", reporter.medianOf("IdleCpu/MinimalProgramWithA10MsTimer"),
+               reporter.medianOf("IdleCpu/MinimalProgram/"), "minimal wx program");
     printRatio("Idle CPU after the configuration page", "ms/s",
-               reporter.medianOf("IdleCpu/ManagerAfterTheConfigurationPage"), reporter.medianOf("IdleCpu/MinimalProgram"),
-               "minimal wx program");
+               reporter.medianOf("IdleCpu/ManagerAfterTheConfigurationPage"),
+               reporter.medianOf("IdleCpu/MinimalProgram/"), "minimal wx program");
+    for (const char* state : {"IdleCpu/Manager/", "IdleCpu/ManagerAfterTheConfigurationPage"})
+        std::printf("Idle CPU of the window interpreter processes (%s): %.2f ms/s\n", state,
+                    reporter.medianOf(state, "children"));
     uiTimers.reset();
     wxEntryCleanup();
     return 0;

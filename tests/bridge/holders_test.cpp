@@ -303,5 +303,66 @@ TEST_F(Holders, AWindowAttachedOnAHiddenPageStartsItsTimersWhenThePageIsShown)
     }
 }
 
+/// Counts the ticks of its own 10 ms timer: while it ticks, the loop runs
+/// and a refresh timer that were awake would tick too.
+struct WitnessTicks : JOX::IJOXTimerCallback {
+    void onTimer() override { ++ticks; }
+    int ticks = 0;
+};
+
+// A window that says it has no refresh work lets the refresh timer sleep
+// (no tick wakes the loop for it); its wake-up brings the ticks back, and a
+// change it reports reaches it on the next tick; a page shown again still
+// refreshes at once; destroying takes the wake-up back.
+TEST_F(Holders, TheRefreshSleepsWhileTheWindowHasNoWorkAndItsWakeUpBringsItBack)
+{
+    for (const PageCase& c : pageCases) {
+        SCOPED_TRACE(c.name);
+        WindowKindState& state = c.state(windows());
+        state.tellsRefreshWork = true;
+        state.refreshWork = false;
+        auto* page = new wxPanel(frame);
+        const Placed placed = c.make(page);
+        JOX::LibraryWindowHost* host = placed.host;
+        JOX::LibraryWindowHolder& holder = *placed.holder;
+        ASSERT_TRUE(showAndWait([host] { return host->isAttached(); }));
+        ASSERT_TRUE(state.wake) << "the holder hands its wake-up over before attaching";
+        ASSERT_TRUE(waitFor([&] { return holder.refreshAsleep(); }));
+        EXPECT_TRUE(holder.refreshing());
+        EXPECT_EQ(JOX::JOXTimer::activeIntervals(false), 0u) << "nothing left to wake the loop";
+
+        int asleepAt = state.refreshTicks;
+        {
+            WitnessTicks witness;
+            JOX::JOXTimer timer(&witness, 10);
+            ASSERT_TRUE(waitFor([&] { return witness.ticks >= 5; }));
+            timer.stop();
+        }
+        EXPECT_EQ(state.refreshTicks, asleepAt) << "a sleeping refresh ticked";
+
+        state.refreshWork = true;
+        state.wake();
+        EXPECT_FALSE(holder.refreshAsleep());
+        ASSERT_TRUE(waitFor([&] { return state.refreshTicks >= asleepAt + 3; })) << "work keeps the ticks coming";
+        state.wake(); // awake already: no second registration
+        EXPECT_EQ(JOX::JOXTimer::activeIntervals(false), 1u);
+
+        state.refreshWork = false;
+        ASSERT_TRUE(waitFor([&] { return holder.refreshAsleep(); }));
+        host->setPageShown(false);
+        EXPECT_FALSE(holder.refreshing());
+        asleepAt = state.refreshTicks;
+        host->setPageShown(true);
+        EXPECT_EQ(state.refreshTicks, asleepAt + 1) << "a page shown again refreshes at once";
+        ASSERT_TRUE(waitFor([&] { return holder.refreshAsleep(); })) << "and sleeps again without work";
+
+        holder.destroy();
+        EXPECT_FALSE(state.wake) << "a destroyed window keeps no wake-up into its holder";
+        EXPECT_FALSE(holder.refreshing());
+        page->Destroy();
+        state.tellsRefreshWork = false;
+    }
+}
+
 } // namespace
 } // namespace vexo::test

@@ -118,6 +118,27 @@ TEST_F(StarterBridge, AttachWaitsForANativeHandleAndIsRetriedAfterAMissingFactor
     EXPECT_EQ(count("[SLINT] StarterHost::attachSlint OK"), 1u);
 }
 
+/// Idle events only for the windows that ask for them, as the manager's
+/// frame sets it, while it lives.
+struct IdleForMarkedWindowsOnly {
+    IdleForMarkedWindowsOnly() { wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED); }
+    ~IdleForMarkedWindowsOnly() { wxIdleEvent::SetMode(before); }
+    wxIdleMode before = wxIdleEvent::GetMode();
+};
+
+// A panel whose factory arrives after its size and show events attaches at
+// the next idle event, also in a program that sends idle events only to
+// the windows that ask for them.
+TEST_F(StarterBridge, AFactoryArrivingAfterTheShowIsTakenAtIdleAlsoWhenOnlyMarkedWindowsGetIdle)
+{
+    IdleForMarkedWindowsOnly mode;
+    frame->Show();
+    ASSERT_TRUE(waitFor([this] { return host->IsShownOnScreen() && host->nativeHandle() != nullptr; }));
+    ASSERT_FALSE(host->isAttached());
+    host->setFactory(&createStarterWindow);
+    EXPECT_TRUE(waitFor([this] { return host->isAttached(); })) << "no idle event reached the host";
+}
+
 TEST_F(StarterBridge, TheRefreshTimerTicksWhileAttachedAndStopsOnDestroy)
 {
     host->setFactory(&createStarterWindow);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -140,6 +141,48 @@ TEST_F(WindowAdapter, RequestRedrawRepaintsOnlyWhenAskedAndRunsDueTimers)
         EXPECT_EQ(clock.updates, c.updates);
         EXPECT_FALSE(adapter->redrawPending());
     }
+}
+
+struct WorkCase {
+    const char* name;
+    std::function<void(MyWindowAdapter&, IToolkitClock&)> give;
+};
+
+// With the interpreter's own clock and nothing pending the refresh has no
+// work, so the holder may let its timer sleep; whatever gives it work calls
+// the wake-up once (not again while the work is still there), and the next
+// refresh takes the pending repaint away again.
+TEST_F(WindowAdapter, RefreshWorkAppearsWithAPendingRepaintOrAClockOfItsOwnAndWakesOnce)
+{
+    const WorkCase cases[] = {
+        {"resize", [](MyWindowAdapter& a, IToolkitClock&) { a.resize(320, 200); }},
+        {"pending repaint", [](MyWindowAdapter& a, IToolkitClock&) { a.request_redraw(); }},
+        {"second redraw", [](MyWindowAdapter& a, IToolkitClock&) { a.setSecondRedraw(true); }},
+        {"a toolkit clock of its own", [](MyWindowAdapter& a, IToolkitClock& c) { a.setToolkitClock(&c); }},
+    };
+    int wakes = 0;
+    adapter->setRefreshWakeup([&wakes] { ++wakes; });
+    for (const WorkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        adapter->setToolkitClock(nullptr);
+        adapter->setSecondRedraw(false);
+        adapter->requestRedraw(false);
+        ASSERT_FALSE(adapter->hasRefreshWork());
+        wakes = 0;
+        c.give(*adapter, clock);
+        EXPECT_TRUE(adapter->hasRefreshWork());
+        EXPECT_EQ(wakes, 1);
+        adapter->request_redraw();
+        EXPECT_EQ(wakes, 1) << "woken again while the work was still there";
+    }
+    adapter->setToolkitClock(nullptr);
+    adapter->setSecondRedraw(false);
+    adapter->requestRedraw(false);
+    EXPECT_FALSE(adapter->hasRefreshWork()) << "the refresh took the repaint";
+
+    adapter->setRefreshWakeup({});
+    adapter->request_redraw(); // nobody to wake: nothing happens
+    EXPECT_TRUE(adapter->hasRefreshWork());
 }
 
 // An immediate repaint must reach the interpreter's process: a frame it drew

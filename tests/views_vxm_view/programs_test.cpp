@@ -138,6 +138,31 @@ TEST_F(StarterInFrame, TickShowsTheConnectionTypeAndANewListShowsItsRows)
     EXPECT_EQ(path->asString(), "/home/user/b.joxp");
 }
 
+// At rest the start page's refresh sleeps (its window has nothing to do
+// between changes); a value set meanwhile still reaches the window, and a
+// new size wakes the refresh, which sleeps again once the window has
+// nothing left to do.
+TEST_F(StarterInFrame, AtRestTheRefreshSleepsAndChangesStillReachTheWindow)
+{
+    makeFrame(JOX::Flavour::Manager);
+    StarterView* view = shownStarter();
+    ASSERT_NE(view, nullptr);
+    JOX::DefaultSlintStarter& holder = frame_->starterHost()->holder();
+    ASSERT_TRUE(pumpUntil([&] { return holder.refreshAsleep(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(windowShows(*view, "connection-type", slint::Json("DIRECT")));
+
+    holder.setConnectionType("NETWORK");
+    EXPECT_TRUE(windowShows(*view, "connection-type", slint::Json("NETWORK")));
+
+    // What the host does on a size event: the window's adapter gets a
+    // repaint pending, which wakes the holder's refresh at once.
+    const wxSize size = frame_->starterHost()->GetClientSize();
+    view->resizeWindow(size.x, size.y);
+    EXPECT_FALSE(holder.refreshAsleep()) << "a new size did not wake the refresh";
+    EXPECT_TRUE(pumpUntil([&] { return holder.refreshAsleep(); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(view->hasRefreshWork());
+}
+
 TEST_F(StarterInFrame, ClickOnTheSettingsCardOpensTheSettingsPage)
 {
     makeFrame(JOX::Flavour::Manager);

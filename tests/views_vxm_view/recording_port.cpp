@@ -28,6 +28,8 @@ public:
     }
     void setLogDelegate(JOX::IJOXWindowLog* log) override { note(log != nullptr ? "log set" : "log none"); }
     unsigned long nativeWindow() const override { return port_.nativeWindow; }
+    bool hasRefreshWork() const override { return port_.refreshWork; }
+    void setRefreshWakeup(std::function<void()> wake) override { port_.wake = std::move(wake); }
 
 private:
     // Calls name the adapter they reached: #1 for the first recorded, ...

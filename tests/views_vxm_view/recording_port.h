@@ -4,6 +4,7 @@
 
 #include <views_vxm_view/window_port.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ public:
     bool failPlatform = false;
     /// The native window the adapters report.
     unsigned long nativeWindow = 0x5a5a;
+    /// What the adapters answer to hasRefreshWork.
+    bool refreshWork = false;
+    /// The wake-up an adapter was handed last (empty: none, or taken back).
+    std::function<void()> wake;
 };
 
 } // namespace vexo::test

@@ -172,6 +172,36 @@ INSTANTIATE_TEST_SUITE_P(
                       {"#1 log set", "#1 log none"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The holder's wake-up reaches every adapter the view takes and is taken
+// back when the view lets go of it; the refresh work is the adapter's, and
+// a detached view has none.
+TEST(ViewBaseTest, RefreshWorkAndItsWakeUpAreTheAttachedAdapters)
+{
+    RecordingPort port;
+    ProbeView view;
+    int wakes = 0;
+    port.refreshWork = true;
+    view.setRefreshWakeup([&wakes] { ++wakes; });
+    EXPECT_FALSE(view.hasRefreshWork()) << "detached";
+
+    ASSERT_TRUE(view.initializeWindow(probeParent, 0, 0, 0));
+    ASSERT_TRUE(port.wake);
+    port.wake();
+    EXPECT_EQ(wakes, 1);
+    EXPECT_TRUE(view.hasRefreshWork());
+    port.refreshWork = false;
+    EXPECT_FALSE(view.hasRefreshWork());
+
+    view.destroyWindow();
+    EXPECT_FALSE(port.wake) << "a released adapter keeps no wake-up";
+    ASSERT_TRUE(view.initializeWindow(probeParent, 0, 0, 0));
+    ASSERT_TRUE(port.wake) << "handed to the next adapter too";
+    port.wake();
+    EXPECT_EQ(wakes, 2);
+    view.setRefreshWakeup({});
+    EXPECT_FALSE(port.wake) << "replaced on the attached adapter at once";
+}
+
 TEST(ViewBaseTest, SettersWhileDetachedAreDroppedNotKept)
 {
     RecordingPort port;

@@ -104,6 +104,38 @@ void MyWindowAdapter::requestRedraw(bool immediate)
         clock_->updateTimersAndAnimations();
 }
 
+void MyWindowAdapter::request_redraw()
+{
+    const bool hadWork = hasRefreshWork();
+    redrawPending_ = true;
+    wakeIfWorkAppeared(hadWork);
+}
+
+void MyWindowAdapter::setToolkitClock(IToolkitClock* clock)
+{
+    const bool hadWork = hasRefreshWork();
+    clock_ = clock != nullptr ? clock : &processClock;
+    wakeIfWorkAppeared(hadWork);
+}
+
+void MyWindowAdapter::setSecondRedraw(bool on)
+{
+    const bool hadWork = hasRefreshWork();
+    secondRedraw_ = on;
+    wakeIfWorkAppeared(hadWork);
+}
+
+bool MyWindowAdapter::hasRefreshWork() const
+{
+    return redrawPending_ || secondRedraw_ || clock_ != &processClock;
+}
+
+void MyWindowAdapter::wakeIfWorkAppeared(bool hadWork)
+{
+    if (!hadWork && hasRefreshWork() && wake_)
+        wake_();
+}
+
 unsigned long MyWindowAdapter::nativeWindow() const
 {
     return native_->window;

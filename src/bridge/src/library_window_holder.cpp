@@ -73,6 +73,7 @@ void LibraryWindowHolder::initialise(NativeWindow parent)
     JOX_LOG(LogLevel::Info, texts_.initializing << parent << ", x: " << width_ << ", y: " << height_
                                                 << ", scale: " << scale_);
     IJOXLibraryWindow& window = *libraryWindow();
+    window.setRefreshWakeup([this] { wakeRefresh(); });
     if (!window.initializeWindow(parent, width_, height_, scale_)) {
         JOX_LOG(LogLevel::Error, texts_.initFailed);
         return;
@@ -88,6 +89,7 @@ void LibraryWindowHolder::initialise(NativeWindow parent)
 
 void LibraryWindowHolder::startTimers()
 {
+    refreshAsleep_ = false;
     try {
         refreshTimer_ = std::make_unique<JOXTimer>(this, refreshIntervalMs, false);
     } catch (const std::exception&) {
@@ -114,6 +116,15 @@ void LibraryWindowHolder::stopTimers()
             timer->reset();
         }
     }
+    refreshAsleep_ = false;
+}
+
+void LibraryWindowHolder::wakeRefresh()
+{
+    if (!refreshTimer_ || !refreshAsleep_)
+        return;
+    refreshAsleep_ = false;
+    refreshTimer_->start();
 }
 
 void LibraryWindowHolder::setPaused(bool paused)
@@ -135,17 +146,27 @@ void LibraryWindowHolder::setPaused(bool paused)
 void LibraryWindowHolder::destroy()
 {
     stopTimers();
-    if (IJOXLibraryWindow* window = libraryWindow(); window != nullptr && attached_) {
+    IJOXLibraryWindow* window = libraryWindow();
+    if (window != nullptr && attached_) {
         JOX_TRACE_SCOPE(texts_.destroyScope, LogLevel::Info);
         window->destroyWindow();
     }
+    if (window != nullptr)
+        window->setRefreshWakeup({});
     attached_ = false;
 }
 
 void LibraryWindowHolder::onTimer()
 {
-    if (IJOXLibraryWindow* window = libraryWindow())
-        window->refreshGUI(false);
+    IJOXLibraryWindow* window = libraryWindow();
+    if (window == nullptr)
+        return;
+    window->refreshGUI(false);
+    // Unregistered, not deleted: this may be the refresh timer's own tick.
+    if (refreshTimer_ && !refreshAsleep_ && !window->hasRefreshWork()) {
+        refreshAsleep_ = true;
+        refreshTimer_->unregister();
+    }
 }
 
 void LibraryWindowHolder::whenAttached(const std::function<void(IJOXLibraryWindow&)>& call) const

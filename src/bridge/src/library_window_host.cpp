@@ -16,6 +16,9 @@ LibraryWindowHost::LibraryWindowHost(wxWindow* parent, wxWindowID id, const wxPo
                                      const HostTexts& texts)
     : wxPanel(parent, id, pos, size, wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE, "panel"), texts_(texts)
 {
+    // Programs may send idle events only to the windows that ask for them;
+    // the retried attach needs them.
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
     Bind(wxEVT_SIZE, &LibraryWindowHost::onSize, this);
     Bind(wxEVT_SHOW, &LibraryWindowHost::onShow, this);
     Bind(wxEVT_IDLE, &LibraryWindowHost::onIdle, this);

@@ -91,6 +91,11 @@ public:
     }
     void refreshGUITimer() override { ++state_.timerWork; }
     unsigned int getRefreshGUITimerFreq() override { return state_.timerFreq; }
+    bool hasRefreshWork() override
+    {
+        return state_.tellsRefreshWork ? state_.refreshWork : Interface::hasRefreshWork();
+    }
+    void setRefreshWakeup(std::function<void()> wake) override { state_.wake = std::move(wake); }
     void registerLogManager(JOX::IPluginLogDelegate* delegate) override
     {
         record("registerLogManager", delegate != nullptr ? "set" : "null");

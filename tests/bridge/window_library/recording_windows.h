@@ -7,6 +7,7 @@
 
 #include <views_contract/window_factories.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ struct WindowKindState {
     bool throwOnInit = false;
     /// What getRefreshGUITimerFreq reports.
     unsigned timerFreq = 0;
+    /// When set, hasRefreshWork answers `refreshWork`; otherwise the window
+    /// keeps the contract's default (always work).
+    bool tellsRefreshWork = false;
+    bool refreshWork = false;
+    /// The wake-up the holder handed over last (empty: none or taken back).
+    std::function<void()> wake;
     /// refreshGUI(false) and refreshGUITimer calls (not journaled: they
     /// come every tick).
     int refreshTicks = 0;

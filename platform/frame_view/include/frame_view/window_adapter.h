@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -83,16 +84,26 @@ public:
     /// kept across moves and restarts.
     void setShape(std::vector<ShapeRect> rects);
 
-    void setToolkitClock(IToolkitClock* clock) { clock_ = clock; }
-    void setSecondRedraw(bool on) { secondRedraw_ = on; }
+    /// Runs the toolkit's timers through `clock` (null: the interpreter's
+    /// process runs them, none is ever due here).
+    void setToolkitClock(IToolkitClock* clock);
+    void setSecondRedraw(bool on);
     bool redrawPending() const { return redrawPending_; }
+    /// Whether `requestRedraw(false)` has work now or may get some by
+    /// itself: a repaint pending, the second redraw on, or a toolkit clock
+    /// of this process installed (its timers may start at any time). With
+    /// the interpreter's own clock and nothing pending there is none.
+    bool hasRefreshWork() const;
+    /// Called (UI thread) whenever the adapter goes from no refresh work to
+    /// some; empty: nobody is told.
+    void setRefreshWakeup(std::function<void()> wake) { wake_ = std::move(wake); }
     /// Counts of repaints asked of the native window (invalidations) and
     /// of those painted at once.
     unsigned invalidations() const { return invalidations_; }
     unsigned immediatePaints() const { return immediatePaints_; }
 
     // slint::platform::WindowAdapter
-    void request_redraw() override { redrawPending_ = true; }
+    void request_redraw() override;
     float scale_factor() const override { return scale_; }
     void set_visible(bool visible) override;
     void renderer_started(int pid) override;
@@ -103,6 +114,8 @@ private:
     /// until nothing moves.
     void follow();
     void placeOnce();
+    /// Calls the wake-up when `hadWork` was false and there is work now.
+    void wakeIfWorkAppeared(bool hadWork);
 
     unsigned long parent_ = 0;
     int offsetX_ = 0;
@@ -118,6 +131,7 @@ private:
     unsigned invalidations_ = 0;
     unsigned immediatePaints_ = 0;
     std::vector<ShapeRect> shape_;
+    std::function<void()> wake_;
     std::unique_ptr<Native> native_;
 };
 

@@ -32,6 +32,12 @@ struct HolderTexts {
 /// the window's own interval), destroying it, and the size and scale last
 /// handed to it. The window object itself stays until the holder goes.
 ///
+/// The refresh timer sleeps while the window has no refresh work (asked
+/// after each tick, see IJOXLibraryWindow::hasRefreshWork) and wakes when
+/// the window calls the wake-up the holder hands it, so an idle window
+/// costs no wake-ups of the event loop; the first tick after a wake-up
+/// comes within the usual 10 ms.
+///
 /// Threads: the UI thread only. The timers run on the message-loop path, so
 /// their ticks come on the UI thread once the program has installed its UI
 /// loop backend (<bridge/ui_loop_timers.h>).
@@ -50,7 +56,8 @@ public:
     /// Stops the timers and removes the window's user interface; the window
     /// object stays (a later `create` may initialise it again).
     void destroy();
-    /// A refresh tick: `refreshGUI(false)` while a window is set.
+    /// A refresh tick: `refreshGUI(false)` while a window is set; then the
+    /// refresh timer sleeps when the window has no refresh work left.
     void onTimer() override;
     /// While paused (its page is hidden) the timers stop, so a hidden window
     /// wakes the event loop for nothing; resuming an attached window starts
@@ -70,9 +77,12 @@ public:
     void setScale(float scale) { scale_ = scale; }
     IPluginLogDelegate* logDelegate() const { return logDelegate_; }
     void setLogDelegate(IPluginLogDelegate* delegate) { logDelegate_ = delegate; }
-    /// True while a refresh timer runs (between attach and destroy, while
-    /// not paused).
+    /// True while the window's refresh is on (between attach and destroy,
+    /// while not paused), ticking or asleep.
     bool refreshing() const { return refreshTimer_ != nullptr; }
+    /// True while the refresh is on but its timer sleeps until the window
+    /// has work again.
+    bool refreshAsleep() const { return refreshTimer_ != nullptr && refreshAsleep_; }
     /// True while the second timer runs.
     bool secondTimerRunning() const { return secondTimer_ != nullptr; }
 
@@ -95,6 +105,8 @@ private:
     void initialise(NativeWindow parent);
     void startTimers();
     void stopTimers();
+    /// The window's wake-up: the sleeping refresh timer runs again.
+    void wakeRefresh();
 
     const HolderTexts& texts_;
     const float defaultWidth_;
@@ -107,6 +119,7 @@ private:
     float scale_ = 1.0f;
     bool attached_ = false;
     bool paused_ = false;
+    bool refreshAsleep_ = false;
 };
 
 namespace detail {
@@ -145,6 +158,8 @@ public:
     void setWindow(std::shared_ptr<Window> window)
     {
         detail::HolderScope scope(texts().setWindowScope);
+        if (window_)
+            window_->setRefreshWakeup({}); // it may outlive this holder
         window_ = std::move(window);
     }
     const std::shared_ptr<Window>& window() const { return window_; }

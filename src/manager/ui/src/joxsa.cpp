@@ -108,10 +108,11 @@ JOXSA::JOXSA(const wxString& title, int startMode, int adminLevel, const std::st
       timer_(this, Ids::FrameTimer), update_(std::make_shared<UpdateState>())
 {
     appendBootLog("[BOOT] JOXSA ctor starting");
-    // No window of the program handles idle events; sent to every window at
-    // each wake-up of the event loop, they would walk the hidden pages'
+    // Only the library window hosts handle idle events; sent to every window
+    // at each wake-up of the event loop, they would walk the hidden pages'
     // hundreds of windows for nothing. A window that wants them sets
-    // wxWS_EX_PROCESS_IDLE (each window's own internal idle work still runs).
+    // wxWS_EX_PROCESS_IDLE, as the hosts do (each window's own internal idle
+    // work still runs).
     wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
     wxInitAllImageHandlers();
     appendBootLog("[BOOT] JOXSAFontsManager::LoadDefaultFont...");

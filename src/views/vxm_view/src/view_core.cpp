@@ -64,7 +64,24 @@ void ViewCore::recordAdapter(NativeWindow parent)
 
 void ViewCore::takeAdapter()
 {
+    clearAdapter();
     adapter_ = windowPort().preparedAdapter();
+    if (adapter_)
+        adapter_->setRefreshWakeup(wake_);
+}
+
+void ViewCore::clearAdapter()
+{
+    if (adapter_)
+        adapter_->setRefreshWakeup({});
+    adapter_.reset();
+}
+
+void ViewCore::setRefreshWakeup(std::function<void()> wake)
+{
+    wake_ = std::move(wake);
+    if (adapter_)
+        adapter_->setRefreshWakeup(wake_);
 }
 
 void ViewCore::setGeometry(int x, int y, int width, int height)

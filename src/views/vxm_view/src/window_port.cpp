@@ -21,6 +21,8 @@ public:
     void setScaleFactor(float scale) override { adapter_.setScaleFactor(scale); }
     void setLogDelegate(IJOXWindowLog* log) override { adapter_.setLogDelegate(log); }
     unsigned long nativeWindow() const override { return adapter_.nativeWindow(); }
+    bool hasRefreshWork() const override { return adapter_.hasRefreshWork(); }
+    void setRefreshWakeup(std::function<void()> wake) override { adapter_.setRefreshWakeup(std::move(wake)); }
 
 private:
     MyWindowAdapter& adapter_;

@@ -2,6 +2,8 @@
 
 #include <views_contract/native_window.h>
 
+#include <functional>
+
 namespace JOX {
 
 /// What every library window starts with. The calling order every window
@@ -9,7 +11,8 @@ namespace JOX {
 /// `initializeWindow`, `setGeometry`, `refreshGUI(true)`; afterwards any
 /// setter, `refreshGUI(false)` on every tick of the holder's 10 ms timer
 /// (which runs while the window's page is shown, with one tick at once when
-/// it is shown again),
+/// it is shown again, and only while the window says it has refresh work:
+/// see `hasRefreshWork`),
 /// `resizeWindow` and `setScaleFactor` on panel events, and finally
 /// `destroyWindow`. Until `initializeWindow` has returned true, and after
 /// `destroyWindow`, setters do nothing and `getHWND` gives null.
@@ -41,6 +44,19 @@ public:
     /// Interval in milliseconds at which the window wants `refreshGUITimer`;
     /// 0 means never.
     virtual unsigned int getRefreshGUITimerFreq() = 0;
+    /// Whether `refreshGUI(false)` has work now or may get some without
+    /// being told (a repaint pending, toolkit timers running in this
+    /// process). Asked after each refresh tick: while it is false the
+    /// holder's refresh timer sleeps, so an idle window does not wake the
+    /// event loop 100 times a second. A window that answers false must call
+    /// the wake-up of `setRefreshWakeup` as soon as it has work again; the
+    /// next tick then comes within the usual 10 ms. The default (true) keeps
+    /// the timer running, for windows that poll a model on every tick.
+    virtual bool hasRefreshWork() { return true; }
+    /// The call that wakes the holder's sleeping refresh timer (empty:
+    /// none). The window keeps it until it is replaced; calling it is cheap
+    /// and may happen inside any of the window's operations.
+    virtual void setRefreshWakeup(std::function<void()> wake) { (void)wake; }
 };
 
 } // namespace JOX

@@ -89,6 +89,8 @@ public:
     void refreshGUI(bool immediate) override { core_.refreshGUI(immediate); }
     void refreshGUITimer() override {}
     unsigned int getRefreshGUITimerFreq() override { return 0; }
+    bool hasRefreshWork() override { return core_.hasRefreshWork(); }
+    void setRefreshWakeup(std::function<void()> wake) override { core_.setRefreshWakeup(std::move(wake)); }
     void registerLogManager(IPluginLogDelegate* delegate) override { core_.registerLogManager(delegate); }
     void runStandaloneEventLoop() override
     {

@@ -11,6 +11,7 @@
 
 #include <frame_view/ijox_window_log.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,9 +61,12 @@ public:
     void keepSize(float width, float height, float scale);
     /// Prepares the adapter of the component created next.
     void recordAdapter(NativeWindow parent);
-    /// Takes the adapter prepared by recordAdapter.
+    /// Takes the adapter prepared by recordAdapter and hands it the
+    /// refresh wake-up.
     void takeAdapter();
-    void clearAdapter() { adapter_.reset(); }
+    /// Drops the adapter, which forgets the wake-up first (the window
+    /// library may keep it a while longer).
+    void clearAdapter();
 
     // The operations that reach only the adapter (nothing while detached).
     void setGeometry(int x, int y, int width, int height);
@@ -71,6 +75,12 @@ public:
     void refreshGUI(bool immediate);
     void registerLogManager(IPluginLogDelegate* delegate);
     NativeWindow nativeWindow() const;
+    /// The adapter's refresh work; none while detached (nothing to refresh
+    /// until an attach, which refreshes by itself).
+    bool hasRefreshWork() const { return adapter_ != nullptr && adapter_->hasRefreshWork(); }
+    /// Kept for every adapter this view takes; reaches an attached one at
+    /// once.
+    void setRefreshWakeup(std::function<void()> wake);
 
     bool hasAdapter() const { return adapter_ != nullptr; }
     float width() const { return width_; }
@@ -80,6 +90,7 @@ public:
 private:
     ViewTraits traits_;
     std::unique_ptr<IAdapterPort> adapter_;
+    std::function<void()> wake_;
     DelegateLog log_;
     float width_ = 0.0f;
     float height_ = 0.0f;

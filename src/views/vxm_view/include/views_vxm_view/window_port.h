@@ -8,6 +8,7 @@
 #include <views_vxm_view/export.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace JOX {
@@ -28,6 +29,12 @@ public:
     virtual void setLogDelegate(IJOXWindowLog* log) = 0;
     /// The toolkit window's native handle (X11 window id); 0 while none.
     virtual unsigned long nativeWindow() const = 0;
+    /// Whether `requestRedraw(false)` has work now or may get some by
+    /// itself; an adapter that cannot tell has (the default).
+    virtual bool hasRefreshWork() const { return true; }
+    /// Called when the adapter goes from no refresh work to some (empty:
+    /// nobody); an adapter that always has work never calls it.
+    virtual void setRefreshWakeup(std::function<void()> wake) { (void)wake; }
 };
 
 /// What the adapter of the next toolkit window is made with.
