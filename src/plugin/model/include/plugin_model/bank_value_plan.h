@@ -37,6 +37,13 @@ struct PlainValueTable {
     double operator[](std::size_t i) const { return swapped() ? at<true>(i) : at<false>(i); }
 };
 
+/// `count` consecutive parameter ids from `first` on, whose stored values a
+/// caller reads in place (`IParamContainer::locateBankValues`).
+struct BankValueRun {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+};
+
 /// The conversion of each position of one table of parameter ids, made by
 /// `IParamContainer::planBankValues` and used by
 /// `IParamContainer::storePlainBankValues`. Opaque to everyone else; keeps

@@ -115,6 +115,8 @@ public:
     double getBankValue(std::uint8_t bank, std::uint8_t configuration, std::uint32_t id) const override;
     void getBankValues(std::uint8_t bank, std::uint8_t configuration, std::span<const std::uint32_t> ids,
                        std::span<double> values) const override;
+    void locateBankValues(std::uint8_t bank, std::uint8_t configuration, std::span<const BankValueRun> runs,
+                          std::span<const double*> at) const override;
     double getConfigValue(std::uint8_t configuration, std::uint32_t id) const override;
     double getParameterValue(std::uint32_t id) const override;
     double getPlainValue(std::uint32_t id) const override;
