@@ -259,6 +259,8 @@ private:
                                  std::span<const double> values, std::size_t from, bool drivesMappers) const;
     /// The planned step of one id (its range added to the plan).
     void planStep(std::uint32_t id, const BankValuePlan::Rules& rules, BankValuePlan& plan) const;
+    /// The plan's columns and runs of four slots, from its steps.
+    static void planFours(BankValuePlan& plan);
     const DefaultParameterConfig* find(std::uint32_t id) const { return registry_.find(id); }
     /// `find` for changing the description (takes a new description revision).
     DefaultParameterConfig* edit(std::uint32_t id) { return registry_.edit(id); }
