@@ -60,6 +60,19 @@ using Lanes = double __attribute__((vector_size(32)));
 using LaneBits = std::int64_t __attribute__((vector_size(32)));
 using LaneWords = std::uint32_t __attribute__((vector_size(16)));
 
+using LaneOctets = std::uint8_t __attribute__((vector_size(32)));
+
+// Each lane's eight bytes in the other order.
+constexpr LaneOctets ByteSwapOrder = {7,  6,  5,  4,  3,  2,  1,  0,  15, 14, 13, 12, 11, 10, 9,  8,
+                                      23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24};
+
+inline std::int64_t loadWord(const std::byte* from)
+{
+    std::int64_t word = 0;
+    std::memcpy(&word, from, sizeof word);
+    return word;
+}
+
 template <class Vector, class T>
 Vector loadLanes(const T* from)
 {
@@ -75,8 +88,14 @@ template <bool Swapped>
 [[gnu::always_inline]] inline bool storeFour(const BankValuePlan::Columns& c, const PlainValueTable& values,
                                              std::size_t i, double* slots)
 {
-    const Lanes v = {values.at<Swapped>(i), values.at<Swapped>(i + 1), values.at<Swapped>(i + 2),
-                     values.at<Swapped>(i + 3)};
+    // Four loads, then one byte swap of all four when the table is the
+    // other way round.
+    const std::byte* const first = values.first + i * values.stride;
+    LaneBits raw = {loadWord(first), loadWord(first + values.stride), loadWord(first + 2 * values.stride),
+                    loadWord(first + 3 * values.stride)};
+    if constexpr (Swapped)
+        raw = (LaneBits)(__builtin_shuffle((LaneOctets)(raw), ByteSwapOrder));
+    const auto v = (Lanes)(raw);
     const Lanes shifted = v + WholeShift;
     const LaneWords k = __builtin_convertvector((LaneBits)(shifted), LaneWords) - loadLanes<LaneWords>(c.lowWholes + i);
     const LaneBits kept = __builtin_convertvector(k < loadLanes<LaneWords>(c.wholes + i), LaneBits);
