@@ -200,6 +200,52 @@ TEST(BulkRead, RunsOfConsecutiveIdsReadWhatOneAtATimeReads)
     }
 }
 
+// A run located in place holds what one-at-a-time reads give for each of its
+// ids, and is refused wherever its ids do not lie side by side in the
+// channels in use.
+TEST(BulkRead, LocatedRunsHoldWhatOneAtATimeReads)
+{
+    Unit unit;
+    auto& c = *unit.container;
+    for (std::uint8_t b = 0; b < 2; ++b)
+        for (std::uint8_t k = 0; k < 3; ++k)
+            for (std::uint32_t local = 0; local < 99; ++local)
+                for (const std::uint32_t channel : {0u, 2000u})
+                    c.setBankValue(b, k, channel + local, 0.001 * local + 0.1 * b + 0.02 * k + (channel ? 0.3 : 0));
+    struct RunCase {
+        BankValueRun run;
+        bool located;
+    };
+    const std::vector<RunCase> cases = {
+        {{5, 3}, true},     {{0, 99}, true},  {{2090, 9}, true},  {{98, 1}, true},
+        {{95, 5}, false},   // past the last local number
+        {{2098, 2}, false}, // the same on the second channel
+        {{4005, 2}, false}, // a channel beyond those in use
+        {{150, 2}, false},  // extended ids
+        {{99, 1}, false},   // no local number
+    };
+    std::vector<BankValueRun> runs;
+    for (const auto& each : cases)
+        runs.push_back(each.run);
+    std::vector<const double*> at(runs.size(), nullptr);
+    for (std::uint8_t b = 0; b < 3; ++b)
+        for (std::uint8_t k = 0; k < 4; ++k) {
+            const auto lock = c.lockState();
+            c.locateBankValues(b, k, runs, at);
+            const bool held = b < 2 && k < 3;
+            for (std::size_t r = 0; r < cases.size(); ++r) {
+                const BankValueRun run = cases[r].run;
+                ASSERT_EQ(at[r] != nullptr, held && cases[r].located)
+                    << "run from " << run.first << " in bank " << int(b) << ", configuration " << int(k);
+                if (at[r] == nullptr)
+                    continue;
+                for (std::uint32_t i = 0; i < run.count; ++i)
+                    EXPECT_EQ(at[r][i], c.getBankValue(b, k, run.first + i))
+                        << "id " << run.first + i << " in bank " << int(b) << ", configuration " << int(k);
+            }
+        }
+}
+
 TEST(BulkRead, ListsIdsAndDescriptionsIntoTheCallersStorage)
 {
     Unit unit;

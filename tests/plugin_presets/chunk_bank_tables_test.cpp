@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -228,6 +229,46 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredValueCase{"Huge", 1e12}, StoredValueCase{"HugeNegative", -1e12},
                       StoredValueCase{"Infinite", std::numeric_limits<double>::infinity()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Whole values on their own unit scale go four at a time; a table keeps only
+// those away from their defaults, in id order, whichever of the four they
+// are. Eighteen tables give each run of four every pattern of kept values,
+// and runs of thirteen end in a few values that are not four.
+TEST(BankTables, ValuesAtTheirDefaultsAreLeftOutWhereverTheyFall)
+{
+    static constexpr std::uint32_t Banks = 6;
+    static constexpr std::uint32_t Locals = 13;
+    static constexpr double Default = 9;
+    auto container = std::make_unique<ParamContainer>(Banks);
+    container->setParameterChannels(2);
+    for (std::uint32_t local = 0; local < Locals; ++local)
+        ASSERT_TRUE(container->setParameterConfig(local, wholeParam(local, 0, 255, Default)));
+    container->sortParameters(false);
+    container->setChannelCount(2);
+    // In id order, as the tables list them: a channel's locals, then the next's.
+    std::vector<std::uint32_t> ids = container->getParameterIds();
+    std::sort(ids.begin(), ids.end());
+    ASSERT_EQ(ids.size(), 2 * Locals);
+
+    std::map<std::pair<std::uint32_t, std::uint32_t>, Table> expected;
+    for (std::uint32_t b = 0; b < Banks; ++b)
+        for (std::uint32_t c = 0; c < 3; ++c) {
+            const std::uint32_t table = b * 3 + c;
+            Table& kept = expected[{b, c}];
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                const std::size_t position = i % Locals;
+                const auto four = static_cast<std::uint32_t>(i / Locals * 4 + position / 4);
+                const std::uint32_t pattern = (table + four) % 16;
+                const bool atDefault = (pattern >> (position % 4) & 1) != 0;
+                const double plain = atDefault ? Default : static_cast<double>((ids[i] * 3 + table) % 200 + 20);
+                container->setBankValue(static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(c), ids[i],
+                                        plain / 255);
+                if (!atDefault)
+                    kept.emplace_back(ids[i], plain);
+            }
+        }
+    EXPECT_EQ(bankTables(savedState(*container)), expected);
+}
 
 // Eight banks of sixteen channels, each value distinct per bank,
 // configuration, channel and parameter, come back exactly: whole plain values

@@ -68,6 +68,30 @@ TEST(ChunkWriter, ReportsATransportThatCannotTakeTheChunk)
     EXPECT_EQ(bounded.chunkSize(nullptr), 0u);
 }
 
+// A manager bounded like a host's fixed chunk buffer appends each chunk to
+// what it holds: up to its bound exactly, and a chunk that would pass it
+// adds nothing.
+TEST(ChunkWriter, AFixedBufferTakesChunksUpToItsBoundAndNothingPast)
+{
+    auto container = goldenContainer();
+    setGoldenState(*container);
+    const auto golden = goldenChunkV6();
+    std::vector<std::uint8_t> twice = golden;
+    twice.insert(twice.end(), golden.begin(), golden.end());
+
+    MemoryPresetManager bounded(twice.size());
+    ASSERT_TRUE(bounded.savePreset(container.get()));
+    EXPECT_EQ(bounded.written(), golden);
+    ASSERT_TRUE(bounded.savePreset(container.get())) << "the second chunk ends exactly at the bound";
+    EXPECT_EQ(bounded.written(), twice);
+    EXPECT_FALSE(bounded.savePreset(container.get()));
+    EXPECT_EQ(bounded.written(), twice) << "the refused chunk added nothing";
+
+    MemoryPresetManager tooSmall(golden.size() - 1);
+    EXPECT_FALSE(tooSmall.savePreset(container.get()));
+    EXPECT_TRUE(tooSmall.written().empty());
+}
+
 // Reading every version --------------------------------------------------------------
 
 struct VersionCase {

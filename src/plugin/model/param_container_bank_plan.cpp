@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -50,6 +51,99 @@ inline bool keptQuotient(const BankValuePlan::Step& step, const double* quotient
         return false;
     normalized = quotients[step.firstQuotient + k];
     return true;
+}
+
+// Four values at a time in the compiler's vector types: one source gives a
+// 256-bit loop on processors with AVX2 and 128-bit halves elsewhere. A load
+// stores every value of every bank here, thousands per table.
+using Lanes = double __attribute__((vector_size(32)));
+using LaneBits = std::int64_t __attribute__((vector_size(32)));
+using LaneWords = std::uint32_t __attribute__((vector_size(16)));
+
+using LaneOctets = std::uint8_t __attribute__((vector_size(32)));
+
+// Each lane's eight bytes in the other order.
+constexpr LaneOctets ByteSwapOrder = {7,  6,  5,  4,  3,  2,  1,  0,  15, 14, 13, 12, 11, 10, 9,  8,
+                                      23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24};
+
+inline std::int64_t loadWord(const std::byte* from)
+{
+    std::int64_t word = 0;
+    std::memcpy(&word, from, sizeof word);
+    return word;
+}
+
+template <class Vector, class T>
+Vector loadLanes(const T* from)
+{
+    Vector v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+/// `keptQuotient` of four positions from `i` on, all stored at once into
+/// the four slots that follow each other from `slot` on; false (nothing
+/// stored) unless each of the four values has its kept quotient.
+template <bool Swapped>
+[[gnu::always_inline]] inline bool storeFour(const BankValuePlan::Columns& c, const PlainValueTable& values,
+                                             std::size_t i, double* slots)
+{
+    // Four loads, then one byte swap of all four when the table is the
+    // other way round.
+    const std::byte* const first = values.first + i * values.stride;
+    LaneBits raw = {loadWord(first), loadWord(first + values.stride), loadWord(first + 2 * values.stride),
+                    loadWord(first + 3 * values.stride)};
+    if constexpr (Swapped)
+        raw = (LaneBits)(__builtin_shuffle((LaneOctets)(raw), ByteSwapOrder));
+    const auto v = (Lanes)(raw);
+    const Lanes shifted = v + WholeShift;
+    const LaneWords k = __builtin_convertvector((LaneBits)(shifted), LaneWords) - loadLanes<LaneWords>(c.lowWholes + i);
+    const LaneBits kept = __builtin_convertvector(k < loadLanes<LaneWords>(c.wholes + i), LaneBits);
+    const LaneBits whole = (LaneBits)(shifted - WholeShift) == (LaneBits)(v);
+    const LaneBits magnitude = (LaneBits)(v) & std::numeric_limits<std::int64_t>::max();
+    const LaneBits small = (Lanes)(magnitude) < WholeShiftLimit;
+    // All four or none: the lanes folded onto the first.
+    const LaneBits ok = kept & whole & small;
+    const LaneBits halves = ok & __builtin_shuffle(ok, LaneBits{2, 3, 0, 1});
+    if (!(halves & __builtin_shuffle(halves, LaneBits{1, 0, 3, 2}))[0])
+        return false;
+    const LaneWords at = k + loadLanes<LaneWords>(c.firstQuotients + i);
+    const Lanes normalized = {c.quotients[at[0]], c.quotients[at[1]], c.quotients[at[2]], c.quotients[at[3]]};
+    std::memcpy(slots, &normalized, sizeof normalized);
+    return true;
+}
+
+/// `storeFour` from position `i` (a multiple of four) on while it stores;
+/// answers the position it stopped at.
+template <bool Swapped>
+[[gnu::always_inline]] inline std::size_t storeFours(const BankValuePlan::Columns& columns,
+                                                     const PlainValueTable& table, std::size_t i, std::size_t count,
+                                                     double* plane)
+{
+    // Copies in locals: a store into the plane could otherwise reach them,
+    // and the compiler would read them again for every four.
+    const BankValuePlan::Columns c = columns;
+    const PlainValueTable values = table;
+    for (; i + 4 <= count; i += 4) {
+        const std::uint32_t slot = c.fourSlots[i / 4];
+        if (slot == BankValuePlan::NoSlots || !storeFour<Swapped>(c, values, i, plane + slot))
+            break;
+    }
+    return i;
+}
+
+__attribute__((target_clones("avx2", "default"))) std::size_t
+storeSwappedFours(const BankValuePlan::Columns& c, const PlainValueTable& values, std::size_t i, std::size_t count,
+                  double* plane)
+{
+    return storeFours<true>(c, values, i, count, plane);
+}
+
+__attribute__((target_clones("avx2", "default"))) std::size_t
+storeNativeFours(const BankValuePlan::Columns& c, const PlainValueTable& values, std::size_t i, std::size_t count,
+                 double* plane)
+{
+    return storeFours<false>(c, values, i, count, plane);
 }
 
 /// The index in `plan`'s ranges of the linear conversion of `d`, added when
@@ -107,6 +201,29 @@ void ParamContainer::planBankValues(std::span<const std::uint32_t> ids, const Ba
     plan.rules_ = rules;
     for (const std::uint32_t id : ids)
         planStep(id, rules, plan);
+    planFours(plan);
+}
+
+void ParamContainer::planFours(BankValuePlan& plan)
+{
+    const std::size_t count = plan.steps_.size();
+    plan.lowWholes_.resize(count);
+    plan.wholes_.resize(count);
+    plan.firstQuotients_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        plan.lowWholes_[i] = plan.steps_[i].lowWhole;
+        plan.wholes_[i] = plan.steps_[i].wholes;
+        plan.firstQuotients_[i] = plan.steps_[i].firstQuotient;
+    }
+    plan.fourSlots_.assign(count / 4, BankValuePlan::NoSlots);
+    for (std::size_t g = 0; g < count / 4; ++g) {
+        const BankValuePlan::Step* const four = &plan.steps_[4 * g];
+        bool follow = true;
+        for (std::uint32_t j = 1; j < 4; ++j)
+            follow = follow && four[j].slot == four[0].slot + j;
+        if (follow)
+            plan.fourSlots_[g] = four[0].slot;
+    }
 }
 
 void ParamContainer::planStep(std::uint32_t id, const BankValuePlan::Rules& rules, BankValuePlan& plan) const
@@ -159,27 +276,36 @@ std::size_t ParamContainer::storePlainBankValues(std::uint8_t bank, std::uint8_t
     const BankValuePlan::Step* const steps = plan.steps_.data();
     const BankValuePlan::Range* const ranges = plan.ranges_.data();
     const double* const quotients = plan.quotients_.data();
+    const BankValuePlan::Columns columns = plan.columns();
     // The byte order is chosen once, outside the loop over the values.
     const auto store = [&](auto swapped) -> std::size_t {
-        for (std::size_t i = from; i < count; ++i) {
-            const BankValuePlan::Step& step = steps[i];
-            const double value = values.at<decltype(swapped)::value>(i);
-            const bool takesMapper = drivesMappers && step.drivesMapper;
-            double normalized = 0;
-            if (!takesMapper && keptQuotient(step, quotients, value, normalized)) {
-                plane[step.slot] = normalized;
-                continue;
+        constexpr bool Swapped = decltype(swapped)::value;
+        for (std::size_t i = from; i < count;) {
+            // Whole fours in one go where nothing drives a mapper; the four
+            // they stop at (or the values before the next four) one by one.
+            if (!drivesMappers && i % 4 == 0)
+                i = Swapped ? storeSwappedFours(columns, values, i, count, plane)
+                            : storeNativeFours(columns, values, i, count, plane);
+            for (const std::size_t end = std::min(count, i / 4 * 4 + 4); i < end; ++i) {
+                const BankValuePlan::Step& step = steps[i];
+                const double value = values.at<Swapped>(i);
+                const bool takesMapper = drivesMappers && step.drivesMapper;
+                double normalized = 0;
+                if (!takesMapper && keptQuotient(step, quotients, value, normalized)) {
+                    plane[step.slot] = normalized;
+                    continue;
+                }
+                if (step.way == Way::Linear && std::isfinite(value) && !takesMapper) {
+                    const BankValuePlan::Range& r = ranges[step.range];
+                    plane[step.slot] = linearToNormalized(r.low, r.high, r.min, r.span, value);
+                    continue;
+                }
+                if (step.way == Way::Skip)
+                    continue;
+                if (step.way == Way::OneByOne || !std::isfinite(value) || takesMapper)
+                    return i;
+                plane[step.slot] = value < 0.0 ? 0.0 : (1.0 < value ? 1.0 : value);
             }
-            if (step.way == Way::Linear && std::isfinite(value) && !takesMapper) {
-                const BankValuePlan::Range& r = ranges[step.range];
-                plane[step.slot] = linearToNormalized(r.low, r.high, r.min, r.span, value);
-                continue;
-            }
-            if (step.way == Way::Skip)
-                continue;
-            if (step.way == Way::OneByOne || !std::isfinite(value) || takesMapper)
-                return i;
-            plane[step.slot] = value < 0.0 ? 0.0 : (1.0 < value ? 1.0 : value);
         }
         return count;
     };

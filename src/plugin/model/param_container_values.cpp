@@ -97,6 +97,26 @@ void ParamContainer::getBankValues(std::uint8_t bank, std::uint8_t configuration
     }
 }
 
+void ParamContainer::locateBankValues(std::uint8_t bank, std::uint8_t configuration,
+                                      std::span<const BankValueRun> runs, std::span<const double*> at) const
+{
+    Lock lock(mutex_);
+    const std::size_t count = std::min(runs.size(), at.size());
+    if (!values_.holds(bank, configuration)) {
+        std::fill_n(at.begin(), count, nullptr);
+        return;
+    }
+    // Where `getBankValues` reads channel ids in use: a channel's local
+    // numbers lie side by side in the plane.
+    const auto plane = values_.channelPlane(bank, configuration);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t channel = runs[i].first / ParamIds::ChannelStride;
+        const std::uint32_t local = runs[i].first - channel * ParamIds::ChannelStride;
+        const bool inPlane = channel < channelCount_ && local < LocalCount && runs[i].count <= LocalCount - local;
+        at[i] = inPlane ? &plane.at(channel, local) : nullptr;
+    }
+}
+
 double ParamContainer::getConfigValue(std::uint8_t configuration, std::uint32_t id) const
 {
     Lock lock(mutex_);

@@ -50,13 +50,14 @@ void ChunkBuffer::blockHeader(std::uint32_t id)
     }
 }
 
-void ChunkBuffer::reallocate(std::size_t capacity)
+void ChunkBuffer::grow(std::size_t count)
 {
-    auto data = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-    if (size_ != 0)
-        std::memcpy(data.get(), data_.get(), size_);
-    data_ = std::move(data);
-    capacity_ = capacity;
+    // Up to the reserved size at once (filled once, then written over), so
+    // that a vector without room is not resized field by field.
+    const std::size_t needed = from_ + size_ + count;
+    const std::size_t hinted = std::min(storage_->capacity(), from_ + hint_);
+    storage_->resize(std::max(needed, hinted));
+    refresh();
 }
 
 } // namespace JOX::detail

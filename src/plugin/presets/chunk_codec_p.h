@@ -13,6 +13,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace JOX::detail {
 
@@ -70,27 +71,44 @@ inline void encodeF64(std::uint8_t* bytes, double value)
     std::memcpy(bytes, &bits, sizeof bits);
 }
 
-/// The big-endian fields of a chunk, appended to a byte buffer that keeps its
-/// capacity across `clear`: once it has held a chunk, writing one of the
-/// same size allocates nothing.
+/// The big-endian fields of a chunk, written into a byte vector from a given
+/// place on. The vector's bytes past that place are room to write over, not
+/// content: a vector that held a chunk before takes the next one without
+/// growing or clearing. Once it has held a chunk, writing one of the same
+/// size allocates nothing.
 class ChunkBuffer {
 public:
+    /// Writes into `storage` from `from` on (at most its size).
+    explicit ChunkBuffer(std::vector<std::uint8_t>& storage, std::size_t from = 0)
+        : storage_(&storage), from_(from)
+    {
+        refresh();
+    }
     void clear() { size_ = 0; }
-    /// Makes room for `total` bytes in all.
+    /// Makes room for `total` bytes in all without filling it: the vector
+    /// grows up to there at once when it runs out.
     void reserve(std::size_t total)
     {
-        if (total > capacity_)
-            reallocate(total);
+        hint_ = total;
+        if (storage_->capacity() < from_ + total) {
+            storage_->reserve(from_ + total);
+            refresh();
+        }
     }
     /// `count` more bytes at the end, for the caller to fill.
     std::uint8_t* extend(std::size_t count)
     {
-        if (capacity_ - size_ < count)
-            reallocate(size_ + count > 2 * capacity_ ? size_ + count : 2 * capacity_);
-        std::uint8_t* bytes = data_.get() + size_;
+        if (room_ - size_ < count)
+            grow(count);
+        std::uint8_t* bytes = data_ + size_;
         size_ += count;
         return bytes;
     }
+    /// Gives back the last `count` bytes (at most the size).
+    void retract(std::size_t count) { size_ -= count; }
+    std::size_t size() const { return size_; }
+    /// The byte at `offset` of what was written, to fill in a field later.
+    std::uint8_t* at(std::size_t offset) { return data_ + offset; }
     void u32(std::uint32_t value) { encodeU32(extend(4), value); }
     void f64(double value) { encodeF64(extend(8), value); }
     /// Bytes already in chunk form.
@@ -110,14 +128,24 @@ public:
     /// text and one zero byte. The text ends at its first zero byte.
     void tagged(const std::string& text, std::uint32_t tag);
     void blockHeader(std::uint32_t id);
-    std::span<const std::uint8_t> bytes() const { return {data_.get(), size_}; }
+    std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+    /// Ends the vector where the chunk ends.
+    void finish() { storage_->resize(from_ + size_); }
 
 private:
-    void reallocate(std::size_t capacity);
+    void grow(std::size_t count);
+    void refresh()
+    {
+        data_ = storage_->data() + from_;
+        room_ = storage_->size() - from_;
+    }
 
-    std::unique_ptr<std::uint8_t[]> data_;
+    std::vector<std::uint8_t>* storage_;
+    std::size_t from_ = 0;
+    std::uint8_t* data_ = nullptr;
+    std::size_t room_ = 0;
     std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
+    std::size_t hint_ = 0;
 };
 
 /// The stored length of a text: its length up to a zero byte + 1, or 0.

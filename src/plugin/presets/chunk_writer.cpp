@@ -85,6 +85,7 @@ void ChunkWriter::gatherParameters(IParamContainer& container)
         bankedIds_.push_back(id);
     }
     gatherWholeColumns();
+    gatherRuns();
     gathered_ = revision;
 }
 
@@ -166,62 +167,120 @@ Vector loadLanes(const T* from)
     return v;
 }
 
-/// `storedWholeValue` of `count` values (a multiple of `WholeLaneCount`) by
-/// the columns: the plain value's bytes as the chunk holds them into
-/// `plains`, and into `states` bit 0 when it differs from its default, bit 1
-/// when the lane must take the scalar way instead (a column without the
-/// inline conversion, a value too large or no number).
-__attribute__((target_clones("avx2", "default"))) void
-convertWholeLanes(const double* min, const double* span, const double* defaultPlain, const std::int32_t* defaultUnit,
-                  const double* values, std::size_t count, std::uint64_t* plains, std::int64_t* states)
+/// The banked parameters' columns that the lanes read, indexed as `banked_`.
+struct LaneColumns {
+    const double* min = nullptr; ///< no number for a parameter that takes the scalar way
+    const double* span = nullptr;
+    const double* defaultPlain = nullptr;
+    const std::int32_t* defaultUnit = nullptr;
+    const std::uint32_t* idWords = nullptr; ///< the id as the chunk holds it
+};
+
+/// Writes lane `J`'s entry `before` entries after `base`.
+template <std::size_t J>
+[[gnu::always_inline]] inline void putLane(std::uint8_t* __restrict base, const std::uint32_t* __restrict idWords,
+                                           LaneBits swapped, LaneBits before)
 {
+    std::uint8_t* const entry = base + static_cast<std::size_t>(before[J]) * ValueEntrySize;
+    std::memcpy(entry, &idWords[J], 4);
+    const auto lane = static_cast<std::uint64_t>(swapped[J]);
+    std::memcpy(entry + 4, &lane, 8);
+}
+
+/// `storedWholeValue` of the values from `k` on, four at a time up to
+/// `whole` (a multiple of four): each entry that differs from its default
+/// is counted in `kept` and, with `Keep`, written as the chunk holds it at
+/// its place from `out` on (an entry that does not differ is written there
+/// too and then written over). Stops at the first four with a lane that
+/// must take the scalar way (a column without the inline conversion, a
+/// value too large or no number) and answers its first position; `whole`
+/// when all went this way.
+template <bool Keep>
+[[gnu::always_inline]] inline std::size_t tableLanes(const LaneColumns& c, const double* values, std::size_t k,
+                                                     std::size_t whole, std::uint8_t* __restrict out,
+                                                     std::size_t& keptOut)
+{
+    // Everything in locals: the entries are bytes, and a store through a
+    // byte pointer would make the compiler reload anything it can reach.
+    const double* __restrict const min = c.min;
+    const double* __restrict const span = c.span;
+    const double* __restrict const defaultPlain = c.defaultPlain;
+    const std::int32_t* __restrict const defaultUnit = c.defaultUnit;
+    const std::uint32_t* __restrict const idWords = c.idWords;
+    std::size_t kept = keptOut;
     const LaneBits signBit = LaneBits{} + std::numeric_limits<std::int64_t>::min();
     const LaneBits half = LaneBits{} + std::bit_cast<std::int64_t>(0.5);
-    for (std::size_t k = 0; k < count; k += 4) {
+    for (; k < whole; k += 4) {
         const Lanes x = loadLanes<Lanes>(min + k) + loadLanes<Lanes>(span + k) * loadLanes<Lanes>(values + k);
         const auto bits = (LaneBits)(x);
         const auto magnitude = (Lanes)(bits & ~signBit);
         const LaneBits inline_ = magnitude < Int32WholeLimit;
-        // x + copysign(0.5, x), zero in the lanes that go the scalar way so
-        // that the conversion below only sees numbers it can hold.
-        const LaneBits roundedBits = (bits & signBit) | half;
-        const Lanes sum = x + (Lanes)(roundedBits);
-        const LaneBits sumBits = inline_ & (LaneBits)(sum);
-        const LaneInts whole = __builtin_convertvector((Lanes)(sumBits), LaneInts);
-        const Lanes wholeValue = __builtin_convertvector(whole, Lanes);
+        if (!(inline_[0] & inline_[1] & inline_[2] & inline_[3]))
+            break;
+        // x + copysign(0.5, x), whole as an int32: below the limit the sum
+        // truncates into one.
+        const Lanes sum = x + (Lanes)((bits & signBit) | half);
+        const LaneInts wholeInt = __builtin_convertvector(sum, LaneInts);
+        const Lanes wholeValue = __builtin_convertvector(wholeInt, Lanes);
         // A zero keeps its own sign, as in the scalar way.
         const LaneBits zero = x == 0.0;
         const LaneBits plainBits = (zero & bits) | (~zero & (LaneBits)(wholeValue));
         const auto plain = (Lanes)(plainBits);
         const LaneBits plainDiffers = plain != loadLanes<Lanes>(defaultPlain + k);
         const LaneBits unitDiffers =
-            __builtin_convertvector((whole & 0xFFFF) != loadLanes<LaneInts>(defaultUnit + k), LaneBits);
-        const LaneBits state = (plainDiffers & unitDiffers & 1) | (~inline_ & 2);
-        static_assert(std::endian::native == std::endian::little);
-        const LaneOctets swapped = __builtin_shuffle((LaneOctets)(plain), ByteSwapOrder);
-        std::memcpy(plains + k, &swapped, sizeof swapped);
-        std::memcpy(states + k, &state, sizeof state);
+            __builtin_convertvector((wholeInt & 0xFFFF) != loadLanes<LaneInts>(defaultUnit + k), LaneBits);
+        const LaneBits differs = plainDiffers & unitDiffers & 1;
+        if constexpr (Keep) {
+            static_assert(std::endian::native == std::endian::little);
+            const auto swapped = (LaneBits)(__builtin_shuffle((LaneOctets)(plain), ByteSwapOrder));
+            // Each lane's place follows from the lanes before it that
+            // differ, all at once: one running count per four, not per lane.
+            const LaneBits none{};
+            const LaneBits before = __builtin_shuffle(differs, none, LaneBits{4, 0, 1, 2}) +
+                                    __builtin_shuffle(differs, none, LaneBits{4, 4, 0, 1}) +
+                                    __builtin_shuffle(differs, none, LaneBits{4, 4, 4, 0});
+            std::uint8_t* const base = out + kept * ValueEntrySize;
+            putLane<0>(base, idWords + k, swapped, before);
+            putLane<1>(base, idWords + k, swapped, before);
+            putLane<2>(base, idWords + k, swapped, before);
+            putLane<3>(base, idWords + k, swapped, before);
+            kept += static_cast<std::size_t>(before[3] + differs[3]);
+        } else {
+            kept += static_cast<std::size_t>(differs[0] + differs[1] + differs[2] + differs[3]);
+        }
     }
+    keptOut = kept;
+    return k < whole ? k : whole;
 }
 
-constexpr std::int64_t DiffersState = 1;
-constexpr std::int64_t ScalarState = 2;
+// One source, a 256-bit loop on processors with AVX2 and two 128-bit halves
+// (SSE2, every x86-64) elsewhere; a save walks every value of every bank
+// here, thousands per table.
+__attribute__((target_clones("avx2", "default"))) std::size_t
+writeTableLanes(const LaneColumns& c, const double* values, std::size_t k, std::size_t whole, std::uint8_t* out,
+                std::size_t& kept)
+{
+    return tableLanes<true>(c, values, k, whole, out, kept);
+}
+
+__attribute__((target_clones("avx2", "default"))) std::size_t
+countTableLanes(const LaneColumns& c, const double* values, std::size_t k, std::size_t whole, std::size_t& kept)
+{
+    return tableLanes<false>(c, values, k, whole, nullptr, kept);
+}
 
 } // namespace
 
 void ChunkWriter::gatherWholeColumns()
 {
-    const std::size_t padded = (banked_.size() + WholeLaneCount - 1) / WholeLaneCount * WholeLaneCount;
     WholeColumns& c = wholeColumns_;
-    // Padding lanes convert a zero and are never read.
-    c.min.assign(padded, 0.0);
-    c.span.assign(padded, 0.0);
-    c.defaultPlain.assign(padded, 0.0);
-    c.defaultUnit.assign(padded, 0);
-    c.idWords.assign(padded, 0);
-    c.plains.assign(padded, 0);
-    c.states.assign(padded, 0);
-    for (std::size_t k = 0; k < banked_.size(); ++k) {
+    const std::size_t count = banked_.size();
+    c.min.resize(count);
+    c.span.resize(count);
+    c.defaultPlain.resize(count);
+    c.defaultUnit.resize(count);
+    c.idWords.resize(count);
+    for (std::size_t k = 0; k < count; ++k) {
         const BankedParameter& p = banked_[k];
         // No number: a parameter without the inline conversion always takes
         // the scalar way.
@@ -235,78 +294,111 @@ void ChunkWriter::gatherWholeColumns()
     }
 }
 
-template <bool Keep>
-std::size_t ChunkWriter::collectTable(std::span<const double> values, std::size_t kept)
+void ChunkWriter::gatherRuns()
 {
-    WholeColumns& c = wholeColumns_;
-    convertWholeLanes(c.min.data(), c.span.data(), c.defaultPlain.data(), c.defaultUnit.data(), values.data(),
-                      c.min.size(), c.plains.data(), c.states.data());
-    // Every entry is written at the next free place and counted only when it
-    // differs: room for all of them was made before. Encoded here as the
-    // chunk holds them: the writer then copies each table whole.
-    std::uint8_t* const bytes = tableBytes_.data();
-    const std::uint64_t* const plains = c.plains.data();
-    const std::int64_t* const states = c.states.data();
-    const std::uint32_t* const idWords = c.idWords.data();
-    const std::size_t count = banked_.size();
-    for (std::size_t k = 0; k < count; ++k) {
-        std::uint64_t plain = plains[k];
-        std::size_t differs = static_cast<std::size_t>(states[k] & DiffersState);
-        if (states[k] & ScalarState) [[unlikely]] {
-            const BankedParameter& p = banked_[k];
-            const Stored s = p.wholeOnSameScale ? storedWholeValue(p, values[k]) : storedValue(p, values[k]);
-            std::uint8_t encoded[8];
-            encodeF64(encoded, s.value);
-            std::memcpy(&plain, encoded, sizeof plain);
-            differs = s.differs ? 1 : 0;
+    runs_.clear();
+    runPositions_.clear();
+    for (std::size_t k = 0; k < bankedIds_.size(); ++k) {
+        if (!runs_.empty() && bankedIds_[k] == runs_.back().first + runs_.back().count &&
+            runs_.back().count < MaxRun) {
+            ++runs_.back().count;
+            continue;
         }
-        if constexpr (Keep) {
-            std::uint8_t* const entry = bytes + kept * ValueEntrySize;
-            std::memcpy(entry, &idWords[k], 4);
-            std::memcpy(entry + 4, &plain, 8);
+        runs_.push_back({bankedIds_[k], 1});
+        runPositions_.push_back(k);
+    }
+    runAt_.resize(runs_.size());
+}
+
+template <bool Keep>
+std::size_t ChunkWriter::scalarEntry(std::size_t k, double value, std::uint8_t* out, std::size_t kept) const
+{
+    const BankedParameter& p = banked_[k];
+    const Stored s = p.wholeOnSameScale ? storedWholeValue(p, value) : storedValue(p, value);
+    if constexpr (Keep) {
+        std::uint8_t* const entry = out + kept * ValueEntrySize;
+        std::memcpy(entry, &wholeColumns_.idWords[k], 4);
+        encodeF64(entry + 4, s.value);
+    }
+    return kept + (s.differs ? 1 : 0);
+}
+
+template <bool Keep>
+std::size_t ChunkWriter::collectTable(std::uint8_t* out) const
+{
+    const WholeColumns& w = wholeColumns_;
+    std::size_t kept = 0;
+    for (std::size_t r = 0; r < runs_.size(); ++r) {
+        // The lanes read the run's values in place and its columns from its
+        // first position on.
+        const std::size_t first = runPositions_[r];
+        const std::size_t count = runs_[r].count;
+        const double* const values = runAt_[r];
+        const LaneColumns columns{w.min.data() + first, w.span.data() + first, w.defaultPlain.data() + first,
+                                  w.defaultUnit.data() + first, w.idWords.data() + first};
+        const std::size_t whole = count / 4 * 4;
+        for (std::size_t i = 0; i < count;) {
+            i = Keep ? writeTableLanes(columns, values, i, whole, out, kept)
+                     : countTableLanes(columns, values, i, whole, kept);
+            // The four the lanes stopped at, or the last few, the scalar way.
+            const std::size_t end = i < whole ? i + 4 : count;
+            for (; i < end; ++i)
+                kept = scalarEntry<Keep>(first + i, values[i], out, kept);
         }
-        kept += differs;
     }
     return kept;
 }
 
-std::size_t ChunkWriter::collectTable(std::span<const double> values, std::size_t kept, bool keep)
+void ChunkWriter::locateTable(IParamContainer& container, std::uint8_t bank, std::uint8_t configuration)
 {
-    return keep ? collectTable<true>(values, kept) : collectTable<false>(values, kept);
+    container.locateBankValues(bank, configuration, runs_, runAt_);
+    // A run the container does not keep side by side is copied.
+    for (std::size_t r = 0; r < runs_.size(); ++r) {
+        if (runAt_[r] != nullptr)
+            continue;
+        const std::size_t first = runPositions_[r];
+        const std::size_t count = runs_[r].count;
+        container.getBankValues(bank, configuration, std::span(bankedIds_).subspan(first, count),
+                                std::span(values_).subspan(first, count));
+        runAt_[r] = values_.data() + first;
+    }
+    // Only parameters that drive a mapper change anything here.
+    for (const std::size_t k : triggering_) {
+        const double value = container.getBankValue(bank, configuration, banked_[k].id);
+        if (container.updateMapperFromParam(banked_[k].id, value, UseMapper))
+            driven_.push_back(banked_[k].id);
+    }
 }
 
-void ChunkWriter::collectBankData(IParamContainer& container, bool keep)
+void ChunkWriter::restoreMappers(IParamContainer& container)
 {
-    bankCount_ = container.getBankCount();
-    configCount_ = container.getConfigCount();
-    tableEnds_.clear();
-    driven_.clear();
-    // The vector conversion reads whole lanes past the last banked value.
-    values_.resize(std::max(wholeColumns_.min.size(), ids_.size()));
-    const std::span<double> values(values_.data(), banked_.size());
-    if (keep) {
-        const std::size_t most = std::size_t{bankCount_} * configCount_ * banked_.size();
-        if (tableBytes_.size() < most * ValueEntrySize)
-            tableBytes_.resize(most * ValueEntrySize);
-    }
-    std::size_t kept = 0;
-    for (std::uint32_t b = 0; b < bankCount_; ++b) {
-        const auto bank = static_cast<std::uint8_t>(b);
-        for (std::uint8_t c = 0; c < configCount_; ++c) {
-            container.getBankValues(bank, c, bankedIds_, values);
-            // Only parameters that drive a mapper change anything here.
-            for (const std::size_t k : triggering_)
-                if (container.updateMapperFromParam(banked_[k].id, values[k], UseMapper))
-                    driven_.push_back(banked_[k].id);
-            kept = collectTable(values, kept, keep);
-            tableEnds_.push_back(kept);
-        }
-    }
     JOX_LOG(LogLevel::Info, "Refreshing Mappers to its original state (config & bank settings.");
     std::sort(driven_.begin(), driven_.end());
     driven_.erase(std::unique(driven_.begin(), driven_.end()), driven_.end());
     for (const std::uint32_t id : driven_)
         container.setParameterValue(id, container.getParameterValue(id));
+}
+
+void ChunkWriter::startBankData(IParamContainer& container)
+{
+    bankCount_ = container.getBankCount();
+    configCount_ = container.getConfigCount();
+    tableEnds_.clear();
+    driven_.clear();
+    values_.resize(std::max(banked_.size(), ids_.size()));
+}
+
+void ChunkWriter::countBankData(IParamContainer& container)
+{
+    startBankData(container);
+    std::size_t kept = 0;
+    for (std::uint32_t b = 0; b < bankCount_; ++b)
+        for (std::uint8_t c = 0; c < configCount_; ++c) {
+            locateTable(container, static_cast<std::uint8_t>(b), c);
+            kept += collectTable<false>(nullptr);
+            tableEnds_.push_back(kept);
+        }
+    restoreMappers(container);
 }
 
 // Sizes -------------------------------------------------------------------------
@@ -333,7 +425,7 @@ std::uint64_t ChunkWriter::channelDescriptionSize(const IParamContainer& contain
     return size;
 }
 
-std::uint64_t ChunkWriter::configBanksSize(const IParamContainer& container)
+std::uint64_t ChunkWriter::configBanksSize(const IParamContainer& container, bool allKept)
 {
     if (!hasBankData())
         return 20;
@@ -344,7 +436,7 @@ std::uint64_t ChunkWriter::configBanksSize(const IParamContainer& container)
         const std::uint64_t names = bankPresetNamesSize(container, b);
         size += 12;
         for (std::uint32_t c = 0; c < configCount_; ++c) {
-            const std::size_t end = tableEnds_[table++];
+            const std::size_t end = allKept ? start + banked_.size() : tableEnds_[table++];
             size += 8 + 12 * std::uint64_t{end - start} + names;
             start = end;
         }
@@ -353,13 +445,13 @@ std::uint64_t ChunkWriter::configBanksSize(const IParamContainer& container)
     return size + 8;
 }
 
-void ChunkWriter::blockSizes(const IParamContainer& container, const std::string& version,
+void ChunkWriter::blockSizes(const IParamContainer& container, const std::string& version, bool allKept,
                              std::uint64_t (&sizes)[5])
 {
     sizes[0] = bankPresetNamesSize(container, container.getCurrentBank());
     sizes[1] = channelDescriptionSize(container);
     sizes[2] = systemVersionSize(version);
-    sizes[3] = configBanksSize(container);
+    sizes[3] = configBanksSize(container, allKept);
     sizes[4] = configBankRecallSize(excluded_.size());
 }
 
@@ -368,9 +460,9 @@ std::uint64_t ChunkWriter::sizeOf(IParamContainer& container)
     container.getParameterIds(ids_);
     std::uint64_t size = MainHeaderSize + std::uint64_t{ValueEntrySize} * container.getConfigCount() * ids_.size();
     gatherParameters(container);
-    collectBankData(container, false);
+    countBankData(container);
     std::uint64_t blocks[5];
-    blockSizes(container, VersionKeeper::getVersionText(), blocks);
+    blockSizes(container, VersionKeeper::getVersionText(), false, blocks);
     for (const std::uint64_t block : blocks)
         if (block != 0)
             size += block + BlockHeaderSize;
@@ -384,16 +476,19 @@ void ChunkWriter::write(IParamContainer& container, ChunkBuffer& out)
     container.spreadConfigIndependentValues();
     container.getParameterIds(ids_);
     gatherParameters(container);
-    collectBankData(container, true);
+    startBankData(container);
     const std::string version = VersionKeeper::getVersionText();
 
+    // Block 4's size follows from its tables, which are written straight
+    // into the chunk: it is counted as if every value were kept (the most
+    // room it can take) and its size word filled in once they are written.
     std::uint64_t blocks[5];
-    blockSizes(container, version, blocks);
-    std::uint64_t estimate = MainHeaderSize + std::uint64_t{ValueEntrySize} * container.getConfigCount() * ids_.size();
+    blockSizes(container, version, true, blocks);
+    std::uint64_t most = MainHeaderSize + std::uint64_t{ValueEntrySize} * container.getConfigCount() * ids_.size();
     for (const std::uint64_t block : blocks)
-        estimate += block + BlockHeaderSize;
+        most += block + BlockHeaderSize;
     out.clear();
-    out.reserve(static_cast<std::size_t>(estimate));
+    out.reserve(static_cast<std::size_t>(most));
 
     writeMainSection(container, out);
     out.blockHeader(Block::PresetSection);
@@ -405,7 +500,7 @@ void ChunkWriter::write(IParamContainer& container, ChunkBuffer& out)
     out.tagged(version, Tag::SystemVersion);
     out.tagged(NoText, Tag::EntryEnd);
     out.blockHeader(Block::ConfigBanks);
-    writeConfigBanks(container, blocks[3], out);
+    writeConfigBanks(container, out);
     if (!excluded_.empty()) {
         out.blockHeader(Block::ConfigBankRecall);
         writeConfigBankRecall(blocks[4], out);
@@ -480,15 +575,16 @@ void ChunkWriter::writeChannelDescription(const IParamContainer& container, std:
     }
 }
 
-void ChunkWriter::writeConfigBanks(const IParamContainer& container, std::uint64_t size, ChunkBuffer& out)
+void ChunkWriter::writeConfigBanks(IParamContainer& container, ChunkBuffer& out)
 {
-    const bool traceValues = logEnabled(LogLevel::Trace);
-    out.u32(sizeWord(size));
+    const std::size_t sizeAt = out.size();
+    out.u32(0); // filled in at the end
     out.u32(container.getCurrentBank());
     out.u32(hasBankData() ? bankCount_ : 0);
     if (hasBankData()) {
         out.u32(DefaultBankId);
         out.u32(static_cast<std::uint32_t>(banked_.size()));
+        const bool traceValues = logEnabled(LogLevel::Trace);
         for (const BankedParameter& p : banked_) {
             if (traceValues)
                 JOX_LOG(LogLevel::Trace, "(Config bank) Writing default param: " << p.id
@@ -496,36 +592,48 @@ void ChunkWriter::writeConfigBanks(const IParamContainer& container, std::uint64
             out.entry(p.id, p.defaultPlain);
         }
         out.tagged(NoText, Tag::GroupEnd);
-        std::size_t table = 0;
-        std::size_t start = 0;
-        for (std::uint32_t bank = 0; bank < bankCount_; ++bank) {
-            JOX_LOG(LogLevel::Debug, "(Config bank) Saving BANK_ID: " << bank);
-            out.u32(bank);
-            out.u32(configCount_);
-            out.u32(container.getBankConfig(static_cast<std::uint8_t>(bank)));
-            for (std::uint32_t configuration = 0; configuration < configCount_; ++configuration) {
-                JOX_LOG(LogLevel::Trace, "(Config bank) Saving CONFIG_ID: " << configuration);
-                name_.clear();
-                category_.clear();
-                container.getPresetInfo(static_cast<std::uint8_t>(bank), static_cast<std::uint8_t>(configuration),
-                                        name_, category_);
-                writePresetInfo(out);
-                const std::size_t end = tableEnds_[table++];
-                out.u32(configuration);
-                out.u32(static_cast<std::uint32_t>(end - start));
-                const std::uint8_t* const table = tableBytes_.data() + start * ValueEntrySize;
-                if (traceValues)
-                    for (std::size_t i = 0; i < end - start; ++i)
-                        JOX_LOG(LogLevel::Trace, "(Config bank) Saving Param: "
-                                                     << decodeU32(table + i * ValueEntrySize)
-                                                     << ", value: " << decodeF64(table + i * ValueEntrySize + 4));
-                out.append(table, ValueEntrySize * (end - start));
-                start = end;
-            }
-            out.tagged(NoText, Tag::GroupEnd);
-        }
+        std::size_t kept = 0;
+        for (std::uint32_t bank = 0; bank < bankCount_; ++bank)
+            kept = writeBank(container, static_cast<std::uint8_t>(bank), kept, out);
+        restoreMappers(container);
     }
     out.tagged(NoText, Tag::EntryEnd);
+    encodeU32(out.at(sizeAt), sizeWord(configBanksSize(container, false)));
+}
+
+std::size_t ChunkWriter::writeBank(IParamContainer& container, std::uint8_t bank, std::size_t kept, ChunkBuffer& out)
+{
+    const bool traceValues = logEnabled(LogLevel::Trace);
+    JOX_LOG(LogLevel::Debug, "(Config bank) Saving BANK_ID: " << unsigned{bank});
+    out.u32(bank);
+    out.u32(configCount_);
+    out.u32(container.getBankConfig(bank));
+    for (std::uint32_t configuration = 0; configuration < configCount_; ++configuration) {
+        JOX_LOG(LogLevel::Trace, "(Config bank) Saving CONFIG_ID: " << configuration);
+        const auto c = static_cast<std::uint8_t>(configuration);
+        name_.clear();
+        category_.clear();
+        container.getPresetInfo(bank, c, name_, category_);
+        writePresetInfo(out);
+        out.u32(configuration);
+        const std::size_t countAt = out.size();
+        out.u32(0); // filled in once the table is written
+        locateTable(container, bank, c);
+        // Room for every entry; what is not kept is given back.
+        std::uint8_t* const table = out.extend(ValueEntrySize * banked_.size());
+        const std::size_t count = collectTable<true>(table);
+        out.retract(ValueEntrySize * (banked_.size() - count));
+        encodeU32(out.at(countAt), static_cast<std::uint32_t>(count));
+        kept += count;
+        tableEnds_.push_back(kept);
+        if (traceValues)
+            for (std::size_t i = 0; i < count; ++i)
+                JOX_LOG(LogLevel::Trace, "(Config bank) Saving Param: "
+                                             << decodeU32(table + i * ValueEntrySize)
+                                             << ", value: " << decodeF64(table + i * ValueEntrySize + 4));
+    }
+    out.tagged(NoText, Tag::GroupEnd);
+    return kept;
 }
 
 void ChunkWriter::writeConfigBankRecall(std::uint64_t size, ChunkBuffer& out)

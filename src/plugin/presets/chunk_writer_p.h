@@ -4,6 +4,8 @@
 #include "chunk_codec_p.h"
 #include "parameter_index_p.h"
 
+#include <plugin_model/bank_value_plan.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -56,11 +58,17 @@ private:
     /// parameters excluded from bank recall; kept while the container's
     /// description revision stays the same.
     void gatherParameters(IParamContainer& container);
-    /// The values of every bank and configuration that differ from their
-    /// defaults (plain values; normalized for parameters whose bank values
-    /// are stored normalized), kept as tables when `keep` is set and counted
-    /// otherwise; drives and restores the mappers.
-    void collectBankData(IParamContainer& container, bool keep);
+    /// Clears what the bank tables of the last call left and takes the
+    /// container's bank and configuration counts.
+    void startBankData(IParamContainer& container);
+    /// Counts the values of every bank and configuration that `write` keeps
+    /// (into `tableEnds_`); drives and restores the mappers.
+    void countBankData(IParamContainer& container);
+    /// Finds the banked values of one bank and configuration run by run
+    /// (`runAt_`) and drives the mappers they drive.
+    void locateTable(IParamContainer& container, std::uint8_t bank, std::uint8_t configuration);
+    /// Sets every mapper that `locateTable` drove back to the current values.
+    void restoreMappers(IParamContainer& container);
     /// A bank value as block 4 stores it, and whether it differs from its
     /// default (only those are written).
     struct Stored {
@@ -69,25 +77,35 @@ private:
     };
     static Stored storedValue(const BankedParameter& p, double value);
     static Stored storedWholeValue(const BankedParameter& p, double value);
-    /// The table of one bank and configuration from its banked values
-    /// (ordered as `banked_`), kept after the `kept` entries so far (only
-    /// counted without `Keep`); answers the new count.
+    /// The table of the bank and configuration that `locateTable` found:
+    /// the entries that differ from their defaults, written as the chunk
+    /// holds them from `out` on with `Keep` (room for every banked value),
+    /// else only counted; answers their number.
     template <bool Keep>
-    std::size_t collectTable(std::span<const double> values, std::size_t kept);
-    /// `collectTable` of the instance that fits `keep` and the parameters.
-    std::size_t collectTable(std::span<const double> values, std::size_t kept, bool keep);
+    std::size_t collectTable(std::uint8_t* out) const;
+    /// The entry of banked parameter `k` the scalar way, written at its
+    /// place after `kept` entries with `Keep`; answers the new count.
+    template <bool Keep>
+    std::size_t scalarEntry(std::size_t k, double value, std::uint8_t* out, std::size_t kept) const;
     bool hasBankData() const { return bankCount_ != 0 && configCount_ != 0; }
     std::uint64_t bankPresetNamesSize(const IParamContainer& container, std::uint32_t bank);
     std::uint64_t channelDescriptionSize(const IParamContainer& container);
-    std::uint64_t configBanksSize(const IParamContainer& container);
-    /// Sizes of every block body (0 for a block that is not written).
-    void blockSizes(const IParamContainer& container, const std::string& version, std::uint64_t (&sizes)[5]);
+    /// Block 4's size word from `tableEnds_`, or with `allKept` as if every
+    /// banked value were kept.
+    std::uint64_t configBanksSize(const IParamContainer& container, bool allKept);
+    /// Sizes of every block body (0 for a block that is not written); block
+    /// 4 as `configBanksSize`.
+    void blockSizes(const IParamContainer& container, const std::string& version, bool allKept,
+                    std::uint64_t (&sizes)[5]);
 
     void writeMainSection(IParamContainer& container, ChunkBuffer& out);
     void writePresetInfo(ChunkBuffer& out);
     void writePresetSection(const IParamContainer& container, std::uint64_t size, ChunkBuffer& out);
     void writeChannelDescription(const IParamContainer& container, std::uint64_t size, ChunkBuffer& out);
-    void writeConfigBanks(const IParamContainer& container, std::uint64_t size, ChunkBuffer& out);
+    /// Block 4's body, its tables converted straight into `out`.
+    void writeConfigBanks(IParamContainer& container, ChunkBuffer& out);
+    /// One bank's record; `kept` entries so far, answers the new count.
+    std::size_t writeBank(IParamContainer& container, std::uint8_t bank, std::size_t kept, ChunkBuffer& out);
     void writeConfigBankRecall(std::uint64_t size, ChunkBuffer& out);
 
     ParameterIndex index_;
@@ -100,21 +118,25 @@ private:
     /// Positions in `banked_` of the parameters that drive a mapper.
     std::vector<std::size_t> triggering_;
     /// The banked parameters' numbers side by side, in the order of
-    /// `banked_`, padded to whole lanes: what the vector conversion of a
-    /// table reads, and what it gives.
+    /// `banked_`: what the vector conversion of a table reads.
     struct WholeColumns {
         std::vector<double> min; ///< no number for a parameter that takes the scalar way
         std::vector<double> span;
         std::vector<double> defaultPlain;
         std::vector<std::int32_t> defaultUnit;
         std::vector<std::uint32_t> idWords; ///< the id as the chunk holds it
-        std::vector<std::uint64_t> plains; ///< as the chunk holds them
-        std::vector<std::int64_t> states;
     };
-    static constexpr std::size_t WholeLaneCount = 4;
     /// Fills `wholeColumns_` from `banked_`.
     void gatherWholeColumns();
     WholeColumns wholeColumns_;
+    /// `bankedIds_` cut into runs of consecutive ids (no longer than a
+    /// channel's local numbers), each run's first position in `banked_`, and
+    /// where the values of each run lie for the table at hand.
+    void gatherRuns();
+    static constexpr std::uint32_t MaxRun = 99;
+    std::vector<BankValueRun> runs_;
+    std::vector<std::size_t> runPositions_;
+    std::vector<const double*> runAt_;
     std::vector<std::uint32_t> driven_;
     std::vector<std::uint32_t> excluded_;
     std::vector<double> values_;
@@ -123,9 +145,8 @@ private:
     std::vector<std::pair<std::size_t, double>> fixedEntries_;
     std::uint32_t bankCount_ = 0;
     std::uint32_t configCount_ = 0;
-    /// Block 4 tables, bank by bank and configuration by configuration:
-    /// `tableEnds_` holds the end of each (in entries) in `tableBytes_`.
-    std::vector<std::uint8_t> tableBytes_; ///< the entries as written, ValueEntrySize each
+    /// The end of each block 4 table (in entries, counted over all of
+    /// them), bank by bank and configuration by configuration.
     std::vector<std::size_t> tableEnds_;
     std::string name_;
     std::string category_;

@@ -8,7 +8,9 @@
 #include <core/logger/log.h>
 #include <plugin_model/iparam_container.h>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace JOX {
 
@@ -17,7 +19,9 @@ namespace detail {
 /// What the manager keeps between chunks.
 struct ChunkScratch {
     ChunkWriter writer;
-    ChunkBuffer buffer;
+    /// Where a transport without a byte vector of its own gets its chunk
+    /// written: its size is the room a save may write over.
+    std::vector<std::uint8_t> bytes;
     ChunkReader::Scratch reader;
     /// The bytes of a chunk from a transport that hands them out once.
     std::vector<std::uint8_t> copy;
@@ -108,7 +112,7 @@ bool DefaultPresetManager::savePreset(IParamContainer* container)
     detail::ScopeTrace scope(__FILE__, __LINE__, "JOX::DefaultPresetManager::savePreset", LogLevel::Info);
     if (container == nullptr)
         return false;
-    detail::ChunkBuffer& buffer = scratch_->buffer;
+    detail::ChunkBuffer buffer(scratch_->bytes);
     {
         const auto lock = container->lockState();
         scratch_->writer.write(*container, buffer);
@@ -118,6 +122,28 @@ bool DefaultPresetManager::savePreset(IParamContainer* container)
         JOX_LOG(LogLevel::Error, "Writing the plug-in state failed (" << bytes.size() << " bytes)!");
         return false;
     }
+    return true;
+}
+
+bool DefaultPresetManager::saveInto(IParamContainer* container, std::vector<std::uint8_t>& bytes, std::size_t from,
+                                    std::size_t limit)
+{
+    detail::ScopeTrace scope(__FILE__, __LINE__, "JOX::DefaultPresetManager::savePreset", LogLevel::Info);
+    if (container == nullptr)
+        return false;
+    from = std::min(from, bytes.size());
+    detail::ChunkBuffer buffer(bytes, from);
+    {
+        const auto lock = container->lockState();
+        scratch_->writer.write(*container, buffer);
+    }
+    const std::size_t size = buffer.size();
+    if (from > limit || size > limit - from) {
+        bytes.resize(from);
+        JOX_LOG(LogLevel::Error, "Writing the plug-in state failed (" << size << " bytes)!");
+        return false;
+    }
+    buffer.finish();
     return true;
 }
 

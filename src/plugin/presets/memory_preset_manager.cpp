@@ -10,14 +10,14 @@ MemoryPresetManager::~MemoryPresetManager() = default;
 
 bool MemoryPresetManager::saveTo(IParamContainer* container, std::vector<std::uint8_t>& chunk)
 {
-    // The save writes straight into `chunk`'s storage, which then goes back
-    // to the caller: no second copy of the bytes.
-    written_.swap(chunk);
+    // The chunk's bytes are written over: no clearing, no second copy.
     written_.clear();
-    const bool saved = savePreset(container);
-    written_.swap(chunk);
-    written_.clear();
-    return saved;
+    return saveInto(container, chunk, 0, maxSize_);
+}
+
+bool MemoryPresetManager::savePreset(IParamContainer* container)
+{
+    return saveInto(container, written_, written_.size(), maxSize_);
 }
 
 bool MemoryPresetManager::loadFrom(IParamContainer* container, std::span<const std::uint8_t> chunk)

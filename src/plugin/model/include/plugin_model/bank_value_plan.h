@@ -37,6 +37,13 @@ struct PlainValueTable {
     double operator[](std::size_t i) const { return swapped() ? at<true>(i) : at<false>(i); }
 };
 
+/// `count` consecutive parameter ids from `first` on, whose stored values a
+/// caller reads in place (`IParamContainer::locateBankValues`).
+struct BankValueRun {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+};
+
 /// The conversion of each position of one table of parameter ids, made by
 /// `IParamContainer::planBankValues` and used by
 /// `IParamContainer::storePlainBankValues`. Opaque to everyone else; keeps
@@ -93,11 +100,34 @@ public:
         double span = 0;
     };
 
+    /// A four whose slots do not follow each other.
+    static constexpr std::uint32_t NoSlots = 0xFFFFFFFFu;
+    /// What storing four positions at a time reads, borrowed from the plan.
+    struct Columns {
+        const std::uint32_t* lowWholes = nullptr;
+        const std::uint32_t* wholes = nullptr;
+        const std::uint32_t* firstQuotients = nullptr;
+        const std::uint32_t* fourSlots = nullptr;
+        const double* quotients = nullptr;
+    };
+    Columns columns() const
+    {
+        return {lowWholes_.data(), wholes_.data(), firstQuotients_.data(), fourSlots_.data(), quotients_.data()};
+    }
+
 private:
     friend class ParamContainer;
 
     std::vector<std::uint32_t> ids_;
     std::vector<Step> steps_;
+    /// The steps' kept-quotient numbers side by side (`Step::lowWhole`,
+    /// `wholes`, `firstQuotient`), read four positions at a time.
+    std::vector<std::uint32_t> lowWholes_;
+    std::vector<std::uint32_t> wholes_;
+    std::vector<std::uint32_t> firstQuotients_;
+    /// Per four positions from 0 on: the slot of the first when the four
+    /// slots follow each other (one store takes all four), else `NoSlots`.
+    std::vector<std::uint32_t> fourSlots_;
     std::vector<Range> ranges_;
     std::vector<double> quotients_;
     // What the plan was made for; another container state plans again.

@@ -125,6 +125,15 @@ public:
     /// `getBankValue` of each id into `values` (sized as `ids`), under one lock.
     virtual void getBankValues(std::uint8_t bank, std::uint8_t configuration, std::span<const std::uint32_t> ids,
                                std::span<double> values) const = 0;
+    /// For each of `runs`, where the stored values of its ids in `bank` and
+    /// `configuration` lie side by side (the first one's, as
+    /// `getBankValues` would give them), or null when they do not (ids
+    /// outside the channels in use, a bank or configuration out of range):
+    /// whole tables read in place, without a copy. One entry of `at` per
+    /// run. The addresses hold while the caller holds `lockState` and
+    /// changes neither descriptions nor channels.
+    virtual void locateBankValues(std::uint8_t bank, std::uint8_t configuration, std::span<const BankValueRun> runs,
+                                  std::span<const double*> at) const = 0;
     /// `getBankValue` of the current bank.
     virtual double getConfigValue(std::uint8_t configuration, std::uint32_t id) const = 0;
     /// The value in use: current bank, its current configuration.

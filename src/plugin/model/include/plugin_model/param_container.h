@@ -115,6 +115,8 @@ public:
     double getBankValue(std::uint8_t bank, std::uint8_t configuration, std::uint32_t id) const override;
     void getBankValues(std::uint8_t bank, std::uint8_t configuration, std::span<const std::uint32_t> ids,
                        std::span<double> values) const override;
+    void locateBankValues(std::uint8_t bank, std::uint8_t configuration, std::span<const BankValueRun> runs,
+                          std::span<const double*> at) const override;
     double getConfigValue(std::uint8_t configuration, std::uint32_t id) const override;
     double getParameterValue(std::uint32_t id) const override;
     double getPlainValue(std::uint32_t id) const override;
@@ -257,6 +259,8 @@ private:
                                  std::span<const double> values, std::size_t from, bool drivesMappers) const;
     /// The planned step of one id (its range added to the plan).
     void planStep(std::uint32_t id, const BankValuePlan::Rules& rules, BankValuePlan& plan) const;
+    /// The plan's columns and runs of four slots, from its steps.
+    static void planFours(BankValuePlan& plan);
     const DefaultParameterConfig* find(std::uint32_t id) const { return registry_.find(id); }
     /// `find` for changing the description (takes a new description revision).
     DefaultParameterConfig* edit(std::uint32_t id) { return registry_.edit(id); }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace JOX {
 
@@ -91,6 +92,13 @@ protected:
     /// Marks the first `count` bytes of `unreadBytes` as read; the default
     /// does nothing.
     virtual void skipReadBytes(std::size_t count);
+    /// `savePreset` for a transport that keeps its bytes in a vector: writes
+    /// the chunk straight into `bytes` after its first `from` bytes, over
+    /// whatever stands there, and ends the vector with the chunk. A chunk
+    /// that would take `bytes` past `limit` bytes in all leaves the first
+    /// `from` bytes alone and fails the save.
+    bool saveInto(IParamContainer* container, std::vector<std::uint8_t>& bytes, std::size_t from,
+                  std::size_t limit);
 
 private:
     friend class ChunkSourceAccess;

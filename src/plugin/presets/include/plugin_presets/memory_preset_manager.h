@@ -30,6 +30,10 @@ public:
     [[nodiscard]] bool saveTo(IParamContainer* container, std::vector<std::uint8_t>& chunk);
     /// Loads `container` from `chunk`, which must stay alive during the call.
     [[nodiscard]] bool loadFrom(IParamContainer* container, std::span<const std::uint8_t> chunk);
+    /// Appends the chunk to `written`, straight into its storage; false as
+    /// `DefaultPresetManager::savePreset`, or when the chunk would pass the
+    /// bound (nothing is appended then).
+    bool savePreset(IParamContainer* container) override;
 
     /// The bytes `savePreset` wrote since the last `clear`; empty after
     /// `saveTo`, which hands its bytes to its vector.
