@@ -14,6 +14,7 @@
 #include <manager_pages/manager_pages.h>
 #include <bridge/starter_bridge.h>
 #include <bridge/ui_loop_timers.h>
+#include <bridge/window_libraries.h>
 
 #include <core/core_startup.h>
 
@@ -212,13 +213,16 @@ bool waitForContentOnScreen(wxWindow* window)
 }
 
 /// The child process of one first-paint measurement: starts as the program
-/// does (the manager: core services, toolkit, runtime, frame), shows the window and prints the monotonic
+/// does (the manager: core services, the start page's window process,
+/// toolkit, runtime, frame), shows the window and prints the monotonic
 /// clock's nanoseconds once its content is on the screen.
 int firstPaintChild(const std::string& kind, int argc, char** argv)
 {
     const bool manager = kind == "manager";
-    if (manager)
+    if (manager) {
         (void)JOX::startCoreServices("jox_sa");
+        JOX::startStarterWindowEarly();
+    }
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv))
         return 1;
