@@ -138,10 +138,6 @@ std::string markupKey(const BridgeStart& request)
     return key;
 }
 
-} // namespace
-
-namespace {
-
 /// The processes `prestart` started and no `start` took yet.
 std::vector<std::unique_ptr<BridgeClient>>& prestartedClients()
 {
@@ -208,7 +204,6 @@ std::unique_ptr<BridgeClient> BridgeClient::takePrestarted(const BridgeStart& re
     }
     return nullptr;
 }
-
 
 void BridgeClient::spawn(const BridgeStart& request)
 {
