@@ -9,6 +9,7 @@
 #include <manager_pages/manager_pages.h>
 #endif
 
+#include <bridge/window_libraries.h>
 #include <core/core_startup.h>
 
 #include <cstdio>
@@ -36,6 +37,8 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     if (!info.error.empty())
         std::fprintf(stderr, "warning: %s\n", info.error.c_str());
+    // The start page's window process starts while the toolkit does.
+    JOX::startStarterWindowEarly();
     wxApp::SetInstance(new JOX::MyApp(flavour, programWindows()));
     return wxEntry(argc, argv);
 }

@@ -1,7 +1,9 @@
 // The manager's start and rest, each beside a minimal wx program in the same
 // run as the anchor: the time from starting a process (this program again,
 // as a child that starts the way the manager or the minimal program does) to
-// the first paint of the page it shows, and the process's CPU time per
+// the first time the page it shows is on the screen with its content (read
+// off the screen: the start page's content is a window of its own, laid
+// over the panel that wx paints), and the process's CPU time per
 // second of an idle event loop (every thread of the process counts: the
 // runtime's too).
 // The idle run is measured as built, and again after the configuration page
@@ -12,6 +14,7 @@
 #include <manager_pages/manager_pages.h>
 #include <bridge/starter_bridge.h>
 #include <bridge/ui_loop_timers.h>
+#include <bridge/window_libraries.h>
 
 #include <core/core_startup.h>
 
@@ -28,6 +31,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <chrono>
@@ -46,6 +50,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 extern char** environ;
 
@@ -117,14 +127,105 @@ bool waitForFirstPaint(wxWindow* window)
     return painted;
 }
 
+/// Reads the screen over the top band of one window (the start page's
+/// header, the minimal program's text) through shared memory: a small
+/// image, so polling it does not hold back the program being measured.
+class ScreenOver {
+public:
+    ScreenOver(Display* display, wxWindow* window) : display_(display), window_(window)
+    {
+        const wxSize size = window->GetClientSize();
+        if (display == nullptr || size.x < 1 || size.y < 1 || !XShmQueryExtension(display))
+            return;
+        const int screen = DefaultScreen(display);
+        image_ = XShmCreateImage(display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)),
+                                 ZPixmap, nullptr, &segment_, static_cast<unsigned>(size.x),
+                                 static_cast<unsigned>(std::min(size.y, bandHeight)));
+        if (image_ == nullptr)
+            return;
+        segment_.shmid =
+            shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * image_->height, IPC_CREAT | 0600);
+        if (segment_.shmid < 0)
+            return;
+        segment_.shmaddr = image_->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
+        segment_.readOnly = False;
+        attached_ = image_->data != reinterpret_cast<char*>(-1) && XShmAttach(display, &segment_);
+    }
+    ~ScreenOver()
+    {
+        if (attached_)
+            XShmDetach(display_, &segment_);
+        if (image_ != nullptr) {
+            if (segment_.shmaddr != nullptr && segment_.shmaddr != reinterpret_cast<char*>(-1))
+                shmdt(segment_.shmaddr);
+            image_->data = nullptr;
+            XDestroyImage(image_);
+        }
+        if (segment_.shmid >= 0)
+            shmctl(segment_.shmid, IPC_RMID, nullptr);
+    }
+    ScreenOver(const ScreenOver&) = delete;
+    ScreenOver& operator=(const ScreenOver&) = delete;
+
+    bool usable() const { return attached_; }
+
+    /// Whether what the user sees over the window (a window laid over it
+    /// counts) has at least `wanted` distinct colours.
+    bool showsColours(std::size_t wanted)
+    {
+        const wxPoint at = window_->GetScreenPosition();
+        if (!attached_ || !XShmGetImage(display_, DefaultRootWindow(display_), image_, at.x, at.y, AllPlanes))
+            return false;
+        std::vector<unsigned long> colours;
+        for (int y = 0; y < image_->height; ++y)
+            for (int x = 0; x < image_->width; ++x) {
+                const unsigned long pixel = XGetPixel(image_, x, y);
+                if (std::find(colours.begin(), colours.end(), pixel) != colours.end())
+                    continue;
+                colours.push_back(pixel);
+                if (colours.size() >= wanted)
+                    return true;
+            }
+        return false;
+    }
+
+private:
+    static constexpr int bandHeight = 96;
+
+    Display* display_;
+    wxWindow* window_;
+    XImage* image_ = nullptr;
+    XShmSegmentInfo segment_{0, -1, nullptr, False};
+    bool attached_ = false;
+};
+
+/// Runs the event loop until the screen over `window` shows drawn text
+/// (more colours than a flat fill and its edges have); false after 30 s or
+/// when the screen cannot be read. The start page's content is drawn by a
+/// window of the markup interpreter laid over the host panel, so the
+/// panel's own paint comes before anything the user can read.
+bool waitForContentOnScreen(wxWindow* window)
+{
+    ScreenOver screen(wxGetX11Display(), window);
+    if (!screen.usable())
+        return false;
+    constexpr std::size_t drawnText = 8;
+    bool drawn = false;
+    pumpUntil([&] { return drawn = screen.showsColours(drawnText); });
+    return drawn;
+}
+
 /// The child process of one first-paint measurement: starts as the program
-/// does (the manager: core services, toolkit, runtime, frame), shows the
-/// window and prints the monotonic clock's nanoseconds at its first paint.
+/// does (the manager: core services, the start page's window process,
+/// toolkit, runtime, frame), shows the window and prints the monotonic
+/// clock's nanoseconds once its content is on the screen.
 int firstPaintChild(const std::string& kind, int argc, char** argv)
 {
     const bool manager = kind == "manager";
-    if (manager)
+    if (manager) {
         (void)JOX::startCoreServices("jox_sa");
+        JOX::startStarterWindowEarly();
+    }
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv))
         return 1;
@@ -141,13 +242,15 @@ int firstPaintChild(const std::string& kind, int argc, char** argv)
     shown.frame->Show();
     if (!waitForFirstPaint(shown.painted))
         return 1;
+    if (!waitForContentOnScreen(shown.painted))
+        return 1;
     std::printf("%lld\n", static_cast<long long>(Clock::now().time_since_epoch().count()));
     std::fflush(stdout);
     std::_Exit(0); // the measurement is taken; tearing down adds nothing to it
 }
 
-/// Milliseconds from starting a child process of `kind` to its first
-/// paint; negative when it failed.
+/// Milliseconds from starting a child process of `kind` to its content on
+/// the screen; negative when it failed.
 double millisecondsToFirstPaint(const std::string& kind)
 {
     int pipeFds[2];

@@ -21,6 +21,7 @@ TEST(WindowLibraries, TheFactoriesOfALoadedLibraryAreTheOnesItExports)
     EXPECT_EQ(factories.controller, &createControllerWindow);
     EXPECT_EQ(factories.midiMapping, &createMidiMappingWindow);
     EXPECT_EQ(factories.manage, &createManageWindow);
+    EXPECT_EQ(factories.starterPreparation, &prepareStarterWindow);
     resetWindowLibrary();
     EXPECT_NE(factories.manage(), nullptr);
     EXPECT_EQ(windowLibrary().manage.factoryCalls, 1);
@@ -32,9 +33,19 @@ TEST(WindowLibraries, AMissingLibraryOrOneWithoutFactoriesIsNamedAndLeavesTheFac
         JOX::loadWindowFactories({"libvexo_no_such_view.so", "libm.so.6"});
     EXPECT_EQ(factories.starter, nullptr);
     EXPECT_EQ(factories.manage, nullptr);
+    EXPECT_EQ(factories.starterPreparation, nullptr);
     ASSERT_EQ(factories.problems.size(), 2u);
     EXPECT_THAT(factories.problems[0], ::testing::HasSubstr("libvexo_no_such_view.so"));
     EXPECT_EQ(factories.problems[1], "libm.so.6: no window factory");
+}
+
+TEST(WindowLibraries, TheEarlyStartRunsTheStarterLibrarysPreparationOnce)
+{
+    // The test's environment names the recording library.
+    resetWindowLibrary();
+    JOX::startStarterWindowEarly();
+    EXPECT_THAT(windowLibrary().journal, ::testing::ElementsAre("starter:prepare"));
+    EXPECT_EQ(windowLibrary().starter.factoryCalls, 0) << "preparing made a window";
 }
 
 TEST(WindowLibraries, TheEnvironmentMayNameOtherLibraries)

@@ -3,6 +3,7 @@
 // callback after it, and its end with its input.
 import assert from "node:assert/strict";
 import { dirname, join } from "node:path";
+import { execFileSync } from "node:child_process";
 import { after, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 
@@ -37,6 +38,7 @@ describe("a loaded root", async () => {
     ["a row of a model never set", '{"op":"row-set","name":"rows","index":0,"value":{}}', "no model set for rows"],
     ["an unknown property", '{"op":"set","name":"nope","value":1}', "nope"],
     ["a second load", `{"op":"load","file":"${testRoot}","root":"TestRoot"}`, "loaded already"],
+    ["a prepare after the load", `{"op":"prepare","file":"${testRoot}","root":"TestRoot"}`, "loaded already"],
     ["a callback with too few arguments", '{"op":"invoke","id":99,"name":"row-clicked","args":[]}', "expect 2 arguments"],
   ];
   for (const [name, line, message] of refusals) {
@@ -93,6 +95,41 @@ describe("struct keys", async () => {
       }
     });
   }
+});
+
+// A process prepared before its window's scale is known (started at scale 1)
+// brings its renderer up without mapping anything, and its load creates the
+// window at the scale the load brings.
+describe("a process prepared ahead of its window", async () => {
+  const bridge = new Bridge({ scale: 1 });
+  after(() => bridge.close());
+  bridge.send({ op: "prepare", file: testRoot, root: "TestRoot", include: [] });
+  await bridge.sync();
+
+  test("maps no window and reports nothing while prepared", () => {
+    for (const id of windowsOf(bridge.pid))
+      assert.match(execFileSync("xwininfo", ["-id", id], { encoding: "utf8" }), /IsUnMapped/);
+    assert.deepEqual(bridge.events.filter((e) => e.ev !== "synced"), []);
+  });
+
+  test("refuses a prepare without a root", async () => {
+    const from = bridge.events.length;
+    bridge.send({ op: "prepare", file: testRoot });
+    const { event } = await bridge.next((e) => e.ev === "error", "error", from);
+    assert.equal(event.message, "prepare needs file and root");
+  });
+
+  test("loads the prepared root at the scale of its load", async () => {
+    const ready = await bridge.loadCommand({ op: "load", file: testRoot, root: "TestRoot", include: [], scale: 2 });
+    assert.equal(ready.root, "TestRoot");
+    bridge.send({ op: "geometry", x: 100, y: 100, width: 480, height: 360 });
+    bridge.send({ op: "show" });
+    const state = await until(async () => {
+      const now = await bridge.get("@window");
+      return now.visible && now.width > 0 ? now : null;
+    }, "window shown");
+    assert.deepEqual([state.width, state.height, state.logicalWidth, state.logicalHeight], [480, 360, 240, 180]);
+  });
 });
 
 describe("a shown window", async () => {

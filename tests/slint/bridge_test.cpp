@@ -257,4 +257,47 @@ TEST(BridgeLifetime, AShownWindowOutlivesItsHandlesUntilHidden)
     }
 }
 
+slint::ComponentDefinition testRootDefinition()
+{
+    return {TestRoot::file(), "TestRoot", {}, TestRoot::apiTable()};
+}
+
+/// Shows `root` at the test place and checks that a set reaches its pixels.
+void expectWorkingWindow(TestRoot& root, vexo::test::SlintScreen& screen)
+{
+    root.window().set_screen_geometry({left, top, 240, 180});
+    root.window().show();
+    root.set_swatch("#ff0000");
+    EXPECT_TRUE(pumpUntil([&] { return screen.pixel(left + 20, top + 20) == red; })) << "the window shows no set";
+    root.window().hide();
+}
+
+TEST(BridgePrestart, TheFirstComponentOfTheMarkupTakesTheProcessStartedAhead)
+{
+    vexo::test::RecordingPlatform platform;
+    vexo::test::SlintScreen screen;
+    const int ahead = slint::ComponentBase::prestart(testRootDefinition());
+    ASSERT_GT(ahead, 0);
+    EXPECT_EQ(slint::ComponentBase::prestart(testRootDefinition()), ahead) << "a second process for one markup";
+    auto first = TestRoot::create();
+    EXPECT_EQ(first->bridgePid(), ahead);
+    expectWorkingWindow(*first, screen);
+    auto second = TestRoot::create();
+    ASSERT_TRUE(second->bridged());
+    EXPECT_NE(second->bridgePid(), ahead) << "a process shared by two components";
+}
+
+TEST(BridgePrestart, AProcessThatEndedBeforeItsComponentIsReplaced)
+{
+    vexo::test::RecordingPlatform platform;
+    vexo::test::SlintScreen screen;
+    const int ahead = slint::ComponentBase::prestart(testRootDefinition());
+    ASSERT_GT(ahead, 0);
+    ASSERT_EQ(::kill(ahead, SIGKILL), 0);
+    auto root = TestRoot::create();
+    ASSERT_TRUE(root->bridged());
+    EXPECT_NE(root->bridgePid(), ahead);
+    expectWorkingWindow(*root, screen);
+}
+
 } // namespace

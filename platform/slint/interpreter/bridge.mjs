@@ -3,7 +3,9 @@
 // standard output (events, "ev"). The C++ side (platform/slint's bridge
 // client) and the Node test harness speak the same protocol.
 //
-// In:  load {file, root, include[]}, set {name, value, struct?},
+// In:  prepare {file, root, include[]} (compiles and brings up the renderer,
+//      so that a later load of the same markup only creates the window), load {file, root,
+//      include[], scale?}, set {name, value, struct?},
 //      set-global {global, name, value, struct?}, model {name, rows, struct?, global?},
 //      row-set {name, index, value, global?}, row-insert {name, index, rows, global?},
 //      row-remove {name, index, count, global?}, geometry {x, y, width, height},
@@ -196,27 +198,69 @@ function reflect() {
   };
 }
 
-function load(command) {
-  if (instance !== null) throw new Error("a root is loaded already");
-  if (typeof command.file !== "string" || typeof command.root !== "string") throw new Error("load needs file and root");
-  const compiler = new napi.ComponentCompiler();
+function checkMarkupCommand(command) {
+  if (typeof command.file !== "string" || typeof command.root !== "string") throw new Error(`${command.op} needs file and root`);
   const include = command.include ?? [];
   if (!Array.isArray(include) || include.some((p) => typeof p !== "string" || !p.startsWith("/")))
     throw new Error("include paths must be absolute");
+  return include;
+}
+
+// The markup a prepare compiled, kept for the load that follows.
+let prepared = null;
+
+function compile(command) {
+  const include = checkMarkupCommand(command);
+  const key = JSON.stringify([command.file, command.root, include]);
+  if (prepared !== null && prepared.key === key) return prepared;
+  const compiler = new napi.ComponentCompiler();
   compiler.includePaths = include;
   const definitions = compiler.buildFromPath(command.file);
   const errors = compiler.diagnostics.filter((d) => d.level === 0);
   if (errors.length > 0)
     throw new Error(errors.map((d) => `${d.fileName}:${d.lineNumber}: ${d.message}`).join("; "));
-  definition = definitions[command.root];
-  if (definition === undefined) throw new Error(`no exported root ${command.root} in ${command.file}`);
-  structs = compiler.structs;
+  const found = definitions[command.root];
+  if (found === undefined) throw new Error(`no exported root ${command.root} in ${command.file}`);
+  return { key, definition: found, structs: compiler.structs };
+}
+
+// A first show also brings up the renderer (its GL stack above all). Done
+// here, that overlaps the program's start instead of following the show: a
+// window shown and hidden again before the toolkit runs is created with its
+// renderer but never mapped, so nothing appears on the screen.
+function warmRenderer() {
+  const compiler = new napi.ComponentCompiler();
+  const definitions = compiler.buildFromSource(
+    "export component Warm inherits Window { width: 1px; height: 1px; }",
+    "warm.slint",
+  );
+  const warm = definitions.Warm.create();
+  warm.window().show();
+  warm.window().hide();
+  napi.processEvents();
+}
+
+function prepare(command) {
+  if (instance !== null) throw new Error("a root is loaded already");
+  prepared = compile(command);
+  warmRenderer();
+}
+
+function load(command) {
+  if (instance !== null) throw new Error("a root is loaded already");
+  const compiled = compile(command);
+  prepared = null;
+  definition = compiled.definition;
+  structs = compiled.structs;
+  // The toolkit reads the scale when it creates the first window.
+  if (typeof command.scale === "number" && command.scale > 0) process.env.SLINT_SCALE_FACTOR = String(command.scale);
   instance = definition.create();
   hookCallbacks(undefined, definition.callbacks);
   for (const g of definition.globals) hookCallbacks(g, definition.globalCallbacks(g) ?? []);
   for (const [global, name] of watchedProperties())
     known.set(watchKey(global, name), JSON.stringify(toPlain(readProperty(global, name))));
   send({ ev: "ready", ...reflect() });
+  startTicking();
 }
 
 function setValue(command, global) {
@@ -280,6 +324,7 @@ function settle() {
 }
 
 const handlers = {
+  prepare,
   load,
   set: (c) => setValue(c, undefined),
   "set-global": (c) => setValue(c, c.global),
@@ -367,7 +412,8 @@ function handle(line) {
     fail(`unknown op ${command.op}`, command.op);
     return;
   }
-  if (instance === null && command.op !== "load" && command.op !== "quit" && command.op !== "sync") {
+  const beforeLoad = ["prepare", "load", "quit", "sync"];
+  if (instance === null && !beforeLoad.includes(command.op)) {
     fail("nothing loaded", command.op);
     return;
   }
@@ -421,8 +467,13 @@ process.stdin.setEncoding("utf8");
 process.stdin.on("data", onInput);
 process.stdin.on("end", finish);
 process.stdout.on("error", () => process.exit(0));
-timer = setInterval(() => {
-  settle();
-  napi.processEvents();
-  flushChanges();
-}, tickMs);
+// Ticks only once a root is loaded: a process started ahead of its window
+// waits on its input without waking.
+function startTicking() {
+  if (timer !== null) return;
+  timer = setInterval(() => {
+    settle();
+    napi.processEvents();
+    flushChanges();
+  }, tickMs);
+}

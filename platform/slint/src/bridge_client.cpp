@@ -118,14 +118,91 @@ std::filesystem::path findShareFolder()
     return folder.parent_path() / "share" / "vexo" / "slint";
 }
 
+namespace {
+
+Json includeList(const BridgeStart& request)
+{
+    Json::Array includes;
+    for (const auto& folder : request.includes)
+        includes.emplace_back(folder);
+    return Json(includes);
+}
+
+/// What a prestarted process must have compiled to serve `request`: its
+/// scale is not part of it (the window is created later, at its scale).
+std::string markupKey(const BridgeStart& request)
+{
+    std::string key = request.share.string() + '\n' + request.file + '\n' + request.root;
+    for (const auto& folder : request.includes)
+        key.append("\n").append(folder);
+    return key;
+}
+
+/// The processes `prestart` started and no `start` took yet.
+std::vector<std::unique_ptr<BridgeClient>>& prestartedClients()
+{
+    static std::vector<std::unique_ptr<BridgeClient>> clients;
+    return clients;
+}
+
+} // namespace
+
 std::unique_ptr<BridgeClient> BridgeClient::start(const BridgeStart& request, ApiTable api, Sink sink)
 {
+    if (std::unique_ptr<BridgeClient> client = takePrestarted(request)) {
+        client->table_ = api;
+        client->sink_ = sink;
+        try {
+            client->sendLoad(request);
+            client->awaitReady(request);
+            return client;
+        } catch (const std::runtime_error&) {
+            // A process that ended while it waited is replaced; one that
+            // refused the markup would refuse it again.
+            if (client->running_)
+                throw;
+        }
+    }
     std::unique_ptr<BridgeClient> client(new BridgeClient());
     client->table_ = api;
     client->sink_ = std::move(sink);
     client->spawn(request);
+    client->sendLoad(request);
     client->awaitReady(request);
     return client;
+}
+
+int BridgeClient::prestart(const BridgeStart& request)
+{
+    const std::string key = markupKey(request);
+    auto& clients = prestartedClients();
+    for (const auto& client : clients)
+        if (client->prepared_ == key && client->running_)
+            return client->pid_;
+    std::unique_ptr<BridgeClient> client(new BridgeClient());
+    client->spawn(request);
+    client->prepared_ = key;
+    client->send(Json::object(
+        {{"op", "prepare"}, {"file", request.file}, {"root", request.root}, {"include", includeList(request)}}));
+    const int pid = client->pid_;
+    clients.push_back(std::move(client));
+    return pid;
+}
+
+std::unique_ptr<BridgeClient> BridgeClient::takePrestarted(const BridgeStart& request)
+{
+    const std::string key = markupKey(request);
+    auto& clients = prestartedClients();
+    for (auto it = clients.begin(); it != clients.end(); ++it) {
+        if ((*it)->prepared_ != key)
+            continue;
+        std::unique_ptr<BridgeClient> client = std::move(*it);
+        clients.erase(it);
+        client->prepared_.clear();
+        // One that ended meanwhile is of no use: a new process stands in.
+        return client->running_ ? std::move(client) : nullptr;
+    }
+    return nullptr;
 }
 
 void BridgeClient::spawn(const BridgeStart& request)
@@ -178,12 +255,20 @@ void BridgeClient::spawn(const BridgeStart& request)
     running_ = true;
 }
 
+void BridgeClient::sendLoad(const BridgeStart& request)
+{
+    // The scale goes along: a prestarted process was started before the
+    // window's scale was known, and the toolkit reads it when it creates
+    // the window.
+    send(Json::object({{"op", "load"},
+                       {"file", request.file},
+                       {"root", request.root},
+                       {"include", includeList(request)},
+                       {"scale", Json(static_cast<double>(request.scale))}}));
+}
+
 void BridgeClient::awaitReady(const BridgeStart& request)
 {
-    Json::Array includes;
-    for (const auto& folder : request.includes)
-        includes.emplace_back(folder);
-    send(Json::object({{"op", "load"}, {"file", request.file}, {"root", request.root}, {"include", Json(includes)}}));
     const auto until = Clock::now() + request.readyDeadline;
     while (!readyReceived_ && readyError_.empty() && running_) {
         if (!waitReadable(until))
@@ -204,6 +289,10 @@ BridgeClient::~BridgeClient()
         ::close(output_);
     if (pid_ <= 0)
         return;
+    // A process started ahead that no window took holds nothing; it may be
+    // in the middle of compiling, which would hold back the program's end.
+    if (!prepared_.empty())
+        ::kill(pid_, SIGKILL);
     const auto until = Clock::now() + exitGrace;
     while (::waitpid(pid_, nullptr, WNOHANG) == 0) {
         if (Clock::now() >= until) {

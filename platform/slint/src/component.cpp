@@ -159,16 +159,34 @@ void ComponentBase::start()
         startProcess();
 }
 
-void ComponentBase::startProcess()
+BridgeStart ComponentBase::startRequest(const ComponentDefinition& definition, float scale)
 {
     BridgeStart request;
     request.share = findShareFolder();
-    request.file = definition_.file;
+    request.file = definition.file;
     if (!request.file.empty() && request.file.front() != '/')
         request.file = (request.share / request.file).string();
-    request.root = definition_.root;
-    request.includes = definition_.includes;
-    request.scale = window_.scale_;
+    request.root = definition.root;
+    request.includes = definition.includes;
+    request.scale = scale;
+    return request;
+}
+
+int ComponentBase::prestart(const ComponentDefinition& definition)
+{
+    if (bridgeDisabled())
+        return 0;
+    try {
+        return BridgeClient::prestart(startRequest(definition, 1.0f));
+    } catch (const std::exception& error) {
+        platform::current().log(std::string("slint bridge: no process started ahead: ") + error.what());
+        return 0;
+    }
+}
+
+void ComponentBase::startProcess()
+{
+    const BridgeStart request = startRequest(definition_, window_.scale_);
     bridge_ = BridgeClient::start(request, definition_.api, [this](const BridgeEvent& e) { onEvent(e); });
     processShows_ = false;
     watchProcess();

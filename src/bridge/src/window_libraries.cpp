@@ -18,6 +18,7 @@ constexpr const char* starterSymbol = "_Z19createStarterWindowv";
 constexpr const char* controllerSymbol = "_Z22createControllerWindowv";
 constexpr const char* midiMappingSymbol = "_Z23createMidiMappingWindowv";
 constexpr const char* manageSymbol = "_Z18createManageWindowv";
+constexpr const char* starterPreparationSymbol = "_Z20prepareStarterWindowv";
 
 std::string besideProgram(const std::string& name)
 {
@@ -75,10 +76,16 @@ WindowFactories loadWindowFactories(const std::vector<std::string>& libraries)
             JOX_LOG(LogLevel::Error, "Window library not loaded: " << library.error());
             continue;
         }
-        bool used = take(library, starterSymbol, factories.starter);
+        const bool starterHere = take(library, starterSymbol, factories.starter);
+        bool used = starterHere;
         used = take(library, controllerSymbol, factories.controller) || used;
         used = take(library, midiMappingSymbol, factories.midiMapping) || used;
         used = take(library, manageSymbol, factories.manage) || used;
+        // Only from the library that makes the starter window: another
+        // library's step would prepare a window nobody asks for.
+        if (starterHere)
+            factories.starterPreparation =
+                reinterpret_cast<StarterWindowPreparation>(library.symbol(starterPreparationSymbol));
         if (!used) {
             factories.problems.push_back(name + ": no window factory");
             continue;
@@ -93,6 +100,12 @@ const WindowFactories& processWindowFactories()
 {
     static const WindowFactories factories = loadWindowFactories(defaultWindowLibraries());
     return factories;
+}
+
+void startStarterWindowEarly()
+{
+    if (StarterWindowPreparation prepare = processWindowFactories().starterPreparation)
+        prepare();
 }
 
 } // namespace JOX

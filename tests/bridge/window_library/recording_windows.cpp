@@ -297,6 +297,11 @@ std::shared_ptr<JOX::IJOXStarterWindow> createStarterWindow()
     return vexo::test::make<vexo::test::StarterWindow>(vexo::test::windowLibrary().starter);
 }
 
+void prepareStarterWindow()
+{
+    vexo::test::windowLibrary().journal.emplace_back("starter:prepare");
+}
+
 std::shared_ptr<JOX::IJOXControllerWindow> createControllerWindow()
 {
     return vexo::test::make<vexo::test::ControllerWindow>(vexo::test::windowLibrary().controller);

@@ -83,8 +83,14 @@ export class Bridge {
   }
 
   async load(file, root, include = []) {
-    this.send({ op: "load", file, root, include });
-    const { event } = await this.next((e) => e.ev === "ready" || e.ev === "error", "ready");
+    return this.loadCommand({ op: "load", file, root, include });
+  }
+
+  /** Sends a load command as given; resolves with its ready event. */
+  async loadCommand(command) {
+    const from = this.events.length;
+    this.send(command);
+    const { event } = await this.next((e) => e.ev === "ready" || e.ev === "error", "ready", from);
     if (event.ev === "error") throw new Error(event.message);
     return event;
   }

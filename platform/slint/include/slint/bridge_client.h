@@ -43,7 +43,18 @@ public:
     /// Throws std::runtime_error saying what failed: node not found, the
     /// interpreter package missing from the share folder, the markup refused,
     /// or no answer in time.
+    /// A process started by `prestart` for the same markup (share folder,
+    /// file, root and includes) is taken instead of a new one: only its
+    /// window is left to create, at `request.scale`.
     static std::unique_ptr<BridgeClient> start(const BridgeStart& request, ApiTable api, Sink sink);
+    /// Starts a process for `request`'s markup and lets it compile the
+    /// markup while the program goes on starting (the window itself waits
+    /// for `start`, which brings the scale). One process is kept per markup;
+    /// another call for the same markup changes nothing; one no `start`
+    /// took is ended with the program. Returns the
+    /// process's id. Throws as `start` does when the process cannot be
+    /// started. UI thread.
+    static int prestart(const BridgeStart& request);
     ~BridgeClient();
     BridgeClient(const BridgeClient&) = delete;
     BridgeClient& operator=(const BridgeClient&) = delete;
@@ -69,12 +80,17 @@ public:
 
 private:
     BridgeClient() = default;
+    static std::unique_ptr<BridgeClient> takePrestarted(const BridgeStart& request);
     void spawn(const BridgeStart& request);
+    void sendLoad(const BridgeStart& request);
     void awaitReady(const BridgeStart& request);
     bool waitReadable(std::chrono::steady_clock::time_point until);
     void handleLine(std::string_view line);
     void ended();
 
+    /// The markup a prestarted process compiled, until a `start` takes it
+    /// ("" for the others).
+    std::string prepared_;
     int pid_ = 0;
     int input_ = -1;
     int output_ = -1;

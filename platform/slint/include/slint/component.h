@@ -21,6 +21,7 @@
 namespace slint {
 
 class BridgeClient;
+struct BridgeStart;
 class ComponentBase;
 
 /// A component's window. A shown window keeps its component alive until it
@@ -149,6 +150,13 @@ public:
 
     /// Hides every shown window (their components end with their last handle).
     static void hide_all_windows();
+    /// Starts the interpreter process of `definition`'s markup ahead of its
+    /// first window, so that the process's start and the markup's compiling
+    /// overlap the program's own start; the first component of that markup
+    /// takes it. Returns its process id; 0 (logged) when none could be
+    /// started, and without a process when VEXO_SLINT_BRIDGE=0: the
+    /// component then starts its own as before.
+    static int prestart(const ComponentDefinition& definition);
 
 protected:
     /// Starts the interpreter process; called by the stand-in's `create`.
@@ -168,6 +176,7 @@ private:
     void attachModel(std::string name, std::string global, ModelLink link);
     void onModelNotice(const std::string& name, const std::string& global, const ModelNotice& notice);
     void startProcess();
+    static BridgeStart startRequest(const ComponentDefinition& definition, float scale);
     void replay();
     void onEvent(const BridgeEvent& event);
     void onChanged(const BridgeEvent& event);

@@ -15,6 +15,9 @@ struct WindowFactories {
     ControllerWindowFactory controller = nullptr;
     MidiMappingWindowFactory midiMapping = nullptr;
     ManageWindowFactory manage = nullptr;
+    /// The starter library's optional early step (see
+    /// `startStarterWindowEarly`); null when it offers none.
+    StarterWindowPreparation starterPreparation = nullptr;
     /// What could not be loaded or found, one text per problem.
     std::vector<std::string> problems;
 };
@@ -35,5 +38,12 @@ WindowFactories loadWindowFactories(const std::vector<std::string>& libraries);
 /// The factories of `defaultWindowLibraries()`, loaded by the first call and
 /// kept for the process. UI thread.
 const WindowFactories& processWindowFactories();
+
+/// Called by a program's main before its toolkit starts: loads the window
+/// libraries and lets the starter's library start its window's interpreter
+/// process, which then starts while the program does (the start page is
+/// the first thing shown). Nothing when the library has no such step. UI
+/// thread.
+void startStarterWindowEarly();
 
 } // namespace JOX

@@ -68,7 +68,21 @@ const std::vector<slint::ApiEntry>& StarterApp::apiTable()
     return table;
 }
 
-StarterApp::StarterApp() : slint::ComponentBase(markupDefinition("starter/starter_app.slint", "StarterApp", apiTable())) {}
+namespace {
+
+slint::ComponentDefinition starterDefinition()
+{
+    return markupDefinition("starter/starter_app.slint", "StarterApp", StarterApp::apiTable());
+}
+
+} // namespace
+
+StarterApp::StarterApp() : slint::ComponentBase(starterDefinition()) {}
+
+int StarterApp::prestart()
+{
+    return slint::ComponentBase::prestart(starterDefinition());
+}
 
 slint::ComponentHandle<StarterApp> StarterApp::create()
 {

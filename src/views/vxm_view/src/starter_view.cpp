@@ -121,3 +121,8 @@ std::shared_ptr<JOX::IJOXStarterWindow> createStarterWindow()
 {
     return StarterViewFactory::get();
 }
+
+void prepareStarterWindow()
+{
+    (void)JOX::views::StarterApp::prestart();
+}

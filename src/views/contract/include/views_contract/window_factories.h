@@ -25,6 +25,7 @@ using StarterWindowFactory = std::shared_ptr<IJOXStarterWindow> (*)();
 using ControllerWindowFactory = std::shared_ptr<IJOXControllerWindow> (*)();
 using MidiMappingWindowFactory = std::shared_ptr<IJOXMidiMappingWindow> (*)();
 using ManageWindowFactory = std::shared_ptr<IJOXManageWindow> (*)();
+using StarterWindowPreparation = void (*)();
 
 } // namespace JOX
 
@@ -32,3 +33,8 @@ JOX_VIEW_EXPORT std::shared_ptr<JOX::IJOXStarterWindow> createStarterWindow();
 JOX_VIEW_EXPORT std::shared_ptr<JOX::IJOXControllerWindow> createControllerWindow();
 JOX_VIEW_EXPORT std::shared_ptr<JOX::IJOXMidiMappingWindow> createMidiMappingWindow();
 JOX_VIEW_EXPORT std::shared_ptr<JOX::IJOXManageWindow> createManageWindow();
+/// Optional: lets the starter window's library begin the slow part of its
+/// first window's start (a process start, compiling markup) while the
+/// program goes on starting. Windows made afterwards take what it began;
+/// nothing changes for a window when the step was skipped or failed.
+JOX_VIEW_EXPORT void prepareStarterWindow();

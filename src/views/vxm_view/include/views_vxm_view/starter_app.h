@@ -30,6 +30,10 @@ public:
 
     static const std::vector<slint::ApiEntry>& apiTable();
     static slint::ComponentHandle<StarterApp> create();
+    /// Starts the interpreter process of this root ahead of its first
+    /// window (see slint::ComponentBase::prestart); its id, 0 when none
+    /// started.
+    static int prestart();
     StarterApp();
 
     void set_active_view(const Text& v) { setProperty("active-view", slint::toValue(v)); }
