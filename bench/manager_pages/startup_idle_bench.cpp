@@ -218,7 +218,8 @@ bool waitForContentOnScreen(wxWindow* window)
 /// The child process of one first-paint measurement: starts as the program
 /// does (the manager: core services, the start page's window process,
 /// toolkit, runtime, frame), shows the window and prints the monotonic
-/// clock's nanoseconds once its content is on the screen.
+/// clock's nanoseconds at the frame's first paint and once the page's
+/// content is on the screen.
 int firstPaintChild(const std::string& kind, int argc, char** argv)
 {
     const bool manager = kind == "manager";
@@ -242,20 +243,27 @@ int firstPaintChild(const std::string& kind, int argc, char** argv)
     shown.frame->Show();
     if (!waitForFirstPaint(shown.painted))
         return 1;
+    const auto painted = Clock::now();
     if (!waitForContentOnScreen(shown.painted))
         return 1;
-    std::printf("%lld\n", static_cast<long long>(Clock::now().time_since_epoch().count()));
+    std::printf("%lld %lld\n", static_cast<long long>(painted.time_since_epoch().count()),
+                static_cast<long long>(Clock::now().time_since_epoch().count()));
     std::fflush(stdout);
     std::_Exit(0); // the measurement is taken; tearing down adds nothing to it
 }
 
-/// Milliseconds from starting a child process of `kind` to its content on
-/// the screen; negative when it failed.
-double millisecondsToFirstPaint(const std::string& kind)
+/// Milliseconds from starting a child process to one of its moments.
+struct StartTimes {
+    double firstPaint = -1; ///< the frame's first paint
+    double content = -1;    ///< the shown page's content on the screen
+};
+
+/// The start times of a child process of `kind`; negative when it failed.
+StartTimes millisecondsToFirstPaint(const std::string& kind)
 {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
-        return -1;
+        return {};
     const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string argument = "--first-paint-child=" + kind;
     char* arguments[] = {const_cast<char*>(program.c_str()), argument.data(), nullptr};
@@ -276,9 +284,15 @@ double millisecondsToFirstPaint(const std::string& kind)
     int status = 0;
     if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
         output.empty())
-        return -1;
-    const Clock::time_point painted{Clock::duration{std::stoll(output)}};
-    return std::chrono::duration<double, std::milli>(painted - start).count();
+        return {};
+    long long painted = 0;
+    long long content = 0;
+    if (std::sscanf(output.c_str(), "%lld %lld", &painted, &content) != 2)
+        return {};
+    const auto since = [&](long long at) {
+        return std::chrono::duration<double, std::milli>(Clock::time_point{Clock::duration{at}} - start).count();
+    };
+    return {since(painted), since(content)};
 }
 
 double median(std::vector<double> values)
@@ -293,16 +307,19 @@ double median(std::vector<double> values)
 void FirstPaint(benchmark::State& state, const char* kind)
 {
     std::vector<double> ms;
+    std::vector<double> content;
     for (auto _ : state) {
-        const double took = millisecondsToFirstPaint(kind);
-        if (took < 0) {
+        const StartTimes took = millisecondsToFirstPaint(kind);
+        if (took.firstPaint < 0 || took.content < 0) {
             state.SkipWithError("the child did not paint");
             break;
         }
-        state.SetIterationTime(took / 1000.0);
-        ms.push_back(took);
+        state.SetIterationTime(took.firstPaint / 1000.0);
+        ms.push_back(took.firstPaint);
+        content.push_back(took.content);
     }
     state.counters["median"] = median(ms);
+    state.counters["content"] = median(content);
 }
 BENCHMARK_CAPTURE(FirstPaint, MinimalProgram, "minimal")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(FirstPaint, ManagerProgram, "manager")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -446,9 +463,10 @@ BENCHMARK_CAPTURE(IdleCpu, ManagerAfterTheConfigurationPage, managerAfterTheConf
     ->Iterations(3);
 
 /// Console output, and per benchmark and counter the median of its
-/// iterations (its "median" counter: milliseconds to the first paint, or CPU
-/// milliseconds per second; "children": the child processes' CPU
-/// milliseconds per second), over its repetitions when there are several.
+/// iterations (its "median" counter: milliseconds to the frame's first
+/// paint, or CPU milliseconds per second; "content": milliseconds until the
+/// shown page's content is on the screen; "children": the child processes'
+/// CPU milliseconds per second), over its repetitions when there are several.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
     MedianReporter() : ConsoleReporter(OO_Tabular) {}
@@ -458,7 +476,7 @@ public:
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred)
                 continue;
-            for (const char* counter : {"median", "children"})
+            for (const char* counter : {"median", "content", "children"})
                 if (const auto found = run.counters.find(counter); found != run.counters.end())
                     values_[run.benchmark_name() + "#" + counter].push_back(found->second.value);
         }
@@ -514,6 +532,10 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     printRatio("First paint", "ms", reporter.medianOf("FirstPaint/ManagerProgram"),
                reporter.medianOf("FirstPaint/MinimalProgram"), "minimal wx program");
+    // The start page's content comes from the markup interpreter's own
+    // process laid over the frame; it is reported beside the frame's paint.
+    printRatio("Start page content on the screen", "ms", reporter.medianOf("FirstPaint/ManagerProgram", "content"),
+               reporter.medianOf("FirstPaint/MinimalProgram", "content"), "minimal wx program");
     printRatio("Idle CPU", "ms/s", reporter.medianOf("IdleCpu/Manager/"), reporter.medianOf("IdleCpu/MinimalProgram/"),
                "minimal wx program");
     printRatio("Idle CPU of a 10 ms timer", "ms/s", reporter.medianOf("IdleCpu/MinimalProgramWithA10MsTimer"),
