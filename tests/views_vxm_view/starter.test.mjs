@@ -9,7 +9,17 @@ import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { Bridge, heldClick, shareFolder, type, until, windowPixels, windowsOf } from "../support/slint/harness.mjs";
+import {
+  Bridge,
+  heldClick,
+  movePointer,
+  pressButton,
+  shareFolder,
+  type,
+  until,
+  windowPixels,
+  windowsOf,
+} from "../support/slint/harness.mjs";
 
 const file = join(shareFolder, "vxm_view", "starter", "starter_app.slint");
 const windowBackground = 0x050f1c;
@@ -44,7 +54,7 @@ async function starter(width, height, sets = []) {
 }
 
 function restPointer() {
-  xdotool("mousemove", 1279, 1023);
+  movePointer(1279, 1023);
 }
 
 /** Callbacks the window raised since event index `from`. */
@@ -304,8 +314,10 @@ describe("recent sessions", () => {
   test("the scroll offset is clamped when the list shrinks", async () => {
     setSessions(bridge, 40); // 20 row pairs: far taller than the viewport
     await bridge.sync();
+    movePointer(600, 500);
     for (let i = 0; i < 8; ++i) {
-      xdotool("mousemove", 600, 500, "click", 5);
+      pressButton(5, true);
+      pressButton(5, false);
     }
     restPointer();
     // Scrolled: the panel's top left no longer at its place.
@@ -353,7 +365,7 @@ describe("recent sessions", () => {
     let iconLeft = -1;
     for (let x = 540; x > 480 && iconLeft < 0; --x) if (p(x, y) !== p(540, y)) iconLeft = x - 14;
     assert.ok(iconLeft > 0, "help icon found");
-    xdotool("mousemove", iconLeft + 8, y);
+    movePointer(iconLeft + 8, y);
     try {
       await until(() => pixel()(iconLeft - 160, y + 8) === 0x212b39 || pixel()(iconLeft - 160, y + 12) === 0x212b39, "hint shown");
       const q = pixel();
