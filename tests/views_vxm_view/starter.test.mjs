@@ -14,6 +14,7 @@ import {
   heldClick,
   movePointer,
   pressButton,
+  settledReading,
   shareFolder,
   type,
   until,
@@ -50,6 +51,16 @@ async function starter(width, height, sets = []) {
     }
   }, "window resized");
   restPointer();
+  // The window takes its size before its page is laid out again for it: a
+  // grid of points over the window is read until a redraw leaves it alone.
+  await settledReading(bridge, () => {
+    const p = windowPixels(window);
+    const points = [];
+    for (let row = 0; row < 8; ++row)
+      for (let column = 0; column < 8; ++column)
+        points.push(p(Math.floor(((column + 0.5) * width) / 8), Math.floor(((row + 0.5) * height) / 8)));
+    return points;
+  }, { what: "the page drawn at its size" });
   return { bridge, window, pixel: () => windowPixels(window) };
 }
 

@@ -46,15 +46,31 @@ export async function until(condition, what = "condition", deadlineMs = 20000) {
   }
 }
 
-/** One bridge process (node bridge.mjs) and the events it wrote. */
+/**
+ * One bridge process (node bridge.mjs) and the events it wrote. The process
+ * starts with the first command: a suite makes its windows when it is
+ * declared, and their processes would otherwise all start at once and wait
+ * for their suite's turn.
+ */
 export class Bridge {
   constructor({ scale = 1 } = {}) {
     this.events = [];
+    this.scale = scale;
+    this.child = null;
+    this.nextId = 1;
+  }
+
+  /** The process's id (starting it if need be). */
+  get pid() {
+    return this.start().pid;
+  }
+
+  start() {
+    if (this.child !== null) return this.child;
     this.child = spawn(process.execPath, [join(shareFolder, "bridge.mjs")], {
-      env: { ...process.env, SLINT_SCALE_FACTOR: String(scale), SLINT_BACKEND: process.env.SLINT_BACKEND ?? "winit-skia" },
+      env: { ...process.env, SLINT_SCALE_FACTOR: String(this.scale), SLINT_BACKEND: process.env.SLINT_BACKEND ?? "winit-skia" },
       stdio: ["pipe", "pipe", "inherit"],
     });
-    this.pid = this.child.pid;
     this.exited = new Promise((resolve) => this.child.on("exit", (code, signal) => resolve({ code, signal })));
     let pending = "";
     this.child.stdout.setEncoding("utf8");
@@ -66,12 +82,12 @@ export class Bridge {
         pending = pending.slice(end + 1);
       }
     });
-    this.nextId = 1;
+    return this.child;
   }
 
   /** Writes a command object, or a raw line when given a string. */
   send(command) {
-    this.child.stdin.write((typeof command === "string" ? command : JSON.stringify(command)) + "\n");
+    this.start().stdin.write((typeof command === "string" ? command : JSON.stringify(command)) + "\n");
   }
 
   /** The first event from `from` on that satisfies `match`; its index too. */
@@ -104,6 +120,7 @@ export class Bridge {
 
   /** Ends the process by closing its input; resolves with how it ended. */
   async close() {
+    if (this.child === null) return { code: 0, signal: null };
     this.child.stdin.end();
     return this.exited;
   }
