@@ -470,15 +470,14 @@ TEST_F(CalibrationPagesTest, KeysAreHeldToEachFieldsCharactersAndThreeOfThem)
     wxUIActionSimulator sim;
     for (const KeyRow& row : keyRows()) {
         SCOPED_TRACE(std::string(row.name) + " " + std::to_string(row.channel) + "/" + std::to_string(row.param));
-        showOnAdvanced(row.id);
+        // Rows of one unit follow each other: its page stays shown for them.
+        if (properties()->shownElementId() != row.id || !page()->advancedTabSelected())
+            showOnAdvanced(row.id);
         wxTextCtrl* field = editors().factoryFor(row.hwType)->field(row.channel, row.param);
-        click(field);
-        ASSERT_TRUE(pumpUntil([&] { return wxWindow::FindFocus() == field; }));
+        clickToFocus(sim, field);
         field->SelectAll();
         sim.Char(WXK_DELETE);
-        pumpFor(std::chrono::milliseconds(30));
-        sim.Text(row.typed);
-        pumpFor(std::chrono::milliseconds(150));
+        typeKeys(sim, field, row.typed);
         EXPECT_EQ(field->GetValue(), row.holds);
     }
 }

@@ -134,6 +134,48 @@ void ConfigPageTest::typeInto(JOX::JOXCustomTextCtrl* field, const std::string& 
     pumpFor(std::chrono::milliseconds(30));
 }
 
+namespace {
+
+// Sees a window's key releases before the window does, and passes them on.
+class KeyReleaseWatch : public wxEvtHandler {
+public:
+    explicit KeyReleaseWatch(int keyCode) : keyCode_(keyCode) { Bind(wxEVT_KEY_UP, &KeyReleaseWatch::onKeyUp, this); }
+    bool seen() const { return seen_; }
+
+private:
+    void onKeyUp(wxKeyEvent& event)
+    {
+        seen_ = seen_ || event.GetKeyCode() == keyCode_;
+        event.Skip();
+    }
+    int keyCode_;
+    bool seen_ = false;
+};
+
+} // namespace
+
+void ConfigPageTest::clickToFocus(wxUIActionSimulator& sim, wxWindow* field)
+{
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->IsShownOnScreen());
+    sim.MouseMove(frame_->GetScreenPosition() + wxPoint(3, 3));
+    sim.MouseMove(field->GetScreenRect().GetPosition() + field->GetSize() / 2);
+    sim.MouseClick();
+    ASSERT_TRUE(pumpUntil([&] { return wxWindow::FindFocus() == field; }));
+}
+
+void ConfigPageTest::typeKeys(wxUIActionSimulator& sim, wxWindow* field, const std::string& keys)
+{
+    ASSERT_NE(field, nullptr);
+    KeyReleaseWatch watch(WXK_SHIFT);
+    field->PushEventHandler(&watch);
+    sim.Text(keys.c_str());
+    sim.Char(WXK_SHIFT);
+    const bool synced = pumpUntil([&] { return watch.seen(); });
+    field->PopEventHandler();
+    ASSERT_TRUE(synced) << "the keys never reached the field";
+}
+
 void ConfigPageTest::pressEnter()
 {
     wxUIActionSimulator sim;

@@ -24,6 +24,9 @@ class PropertyData;
 class PropertyDataMain;
 } // namespace JOX
 
+class wxUIActionSimulator;
+class wxWindow;
+
 namespace vexo::test {
 
 /// Units of the page tests: a chassis with its Dante IO module and a Tolvi,
@@ -59,6 +62,15 @@ protected:
     void selectUnit(std::uint32_t elementId);
     /// Replaces the text of `field` by typing `text` into it.
     void typeInto(JOX::JOXCustomTextCtrl* field, const std::string& text);
+    /// Clicks `field` as click() does, with `sim`, and returns once the field
+    /// has the focus (the focus is the sync point, not a fixed wait).
+    void clickToFocus(wxUIActionSimulator& sim, wxWindow* field);
+    /// Types `keys` with `sim` into `field`, which has the focus, and returns
+    /// once the field has handled every key made so far, refused ones
+    /// included: a Shift press and release follow, and the field seeing that
+    /// release is the sync point (a window's keys reach it in the order they
+    /// were made).
+    static void typeKeys(wxUIActionSimulator& sim, wxWindow* field, const std::string& keys);
     void pressEnter();
 
     /// The unit's config-ext block as the simulated unit holds it.

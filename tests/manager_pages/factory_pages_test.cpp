@@ -347,15 +347,14 @@ TEST_F(FactoryPagesTest, KeysOutsideAFieldsCharactersOrLengthAreRefused)
     wxUIActionSimulator sim;
     for (const TypingCase& c : cases) {
         SCOPED_TRACE(c.name);
-        showAdvanced(c.id);
+        // Cases of one unit follow each other: its page stays shown for them.
+        if (properties()->shownElementId() != c.id || !page()->advancedTabSelected())
+            showAdvanced(c.id);
         wxTextCtrl* field = editors().factoryFor(c.hwType)->field(c.channel, c.param);
-        click(field);
-        ASSERT_TRUE(pumpUntil([&] { return wxWindow::FindFocus() == field; }));
+        clickToFocus(sim, field);
         field->SelectAll();
         sim.Char(WXK_DELETE);
-        pumpFor(std::chrono::milliseconds(30));
-        sim.Text(c.typed);
-        pumpFor(std::chrono::milliseconds(150));
+        typeKeys(sim, field, c.typed);
         EXPECT_EQ(field->GetValue(), c.holds);
     }
     // The monitor takes no typing at all.

@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { after, describe, test } from "node:test";
 
 import {
-  Bridge, heldClick, settledReading, shareFolder, type, until, windowPixels, windowsOf,
+  Bridge, heldClick, movePointer, settledReading, shareFolder, type, until, windowPixels, windowsOf,
 } from "../support/slint/harness.mjs";
 
 const width = 1200;
@@ -145,7 +145,7 @@ describe("create-new-workspace page", async () => {
   const eventsSince = (from) => bridge.events.slice(from).filter((e) => e.ev === "callback" || e.ev === "changed");
   const raisedSince = (from) => eventsSince(from).filter((e) => e.ev === "callback");
   const pixelAt = (x, y) => windowPixels(window)(x, y);
-  const away = () => execFileSync("xdotool", ["mousemove", "1", "1"]);
+  const away = () => movePointer(1, 1);
   /** Clicks and waits for a callback; returns the events since the click. */
   const clickFor = async (x, y, what) => {
     const from = bridge.events.length;
@@ -286,7 +286,7 @@ describe("create-new-workspace page", async () => {
       // The hint's card lies left of the icon, its top 4 px above the icon's.
       const spot = [icon.x - 8 - 8 - 150, icon.y - 8 - 4 + 3];
       assert.notEqual(pixelAt(...spot), light.hint);
-      execFileSync("xdotool", ["mousemove", icon.x, icon.y]);
+      movePointer(icon.x, icon.y);
       await until(() => pixelAt(...spot) === light.hint, "hint shown");
       away();
       await until(() => pixelAt(...spot) !== light.hint, "hint gone");

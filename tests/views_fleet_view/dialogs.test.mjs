@@ -98,7 +98,9 @@ describe("adding a unit", async () => {
       for (const point of [at.rowButton(1), at.rowName(1)]) {
         assert.deepEqual(await clickUntil(point, "add-unit-selected"), ["add-unit-selected(9)"]);
         await clickUntil(at.cancel, "available-panel-dismissed");
+        // The panel is open again before the next press reaches the window.
         bridge.send({ op: "set", name: "show-available-devices", value: true });
+        await bridge.sync();
       }
     } finally {
       clearInterval(refresh);

@@ -3,12 +3,21 @@
 // the font file registers, and the scroll area's rules under real wheel
 // steps and held presses.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { dirname, join } from "node:path";
 import { after, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 
-import { Bridge, heldClick, shareFolder, until, wheel, windowPixels, windowsOf } from "../support/slint/harness.mjs";
+import {
+  Bridge,
+  heldClick,
+  movePointer,
+  pressButton,
+  shareFolder,
+  until,
+  wheel,
+  windowPixels,
+  windowsOf,
+} from "../support/slint/harness.mjs";
 
 const roots = join(dirname(fileURLToPath(import.meta.url)), "roots");
 
@@ -170,7 +179,6 @@ describe("scroll area", async () => {
     await set("content", content);
     await set("scroll-y", scroll);
   }
-  const xdotool = (...args) => execFileSync("xdotool", args.map(String));
 
   test("a wheel step moves 50 px whatever the delta, and stops at either end", async () => {
     await reset(200, 1000);
@@ -222,15 +230,16 @@ describe("scroll area", async () => {
     await reset(200, 1000);
     const thumbHeight = await value("thumb-height");
     assert.ok(Math.abs(thumbHeight - 36.8) < 0.01, `thumb ${thumbHeight}`);
-    xdotool("mousemove", trackX, top + 8 + 10, "mousedown", 1);
+    movePointer(trackX, top + 8 + 10);
+    pressButton(1, true);
     // Half the free travel (184 - 36.8) moves the content by half of 800.
-    xdotool("mousemove", trackX, top + 8 + 10 + 73.6);
+    movePointer(trackX, top + 8 + 10 + 73.6);
     try {
       await until(async () => Math.abs((await value("content-y")) + 400) < 6, "half way");
-      xdotool("mousemove", trackX, top + 290);
+      movePointer(trackX, top + 290);
       await until(async () => (await value("content-y")) === -800, "at the end");
     } finally {
-      xdotool("mouseup", 1);
+      pressButton(1, false);
     }
   });
 
@@ -239,16 +248,17 @@ describe("scroll area", async () => {
     // the track by 6 px; half way down (offset -480 of 960) it covers all of it.
     await reset(40, 1000, -480);
     assert.equal(await value("thumb-height"), 30);
-    xdotool("mousemove", trackX, top + 8 + 10, "mousedown", 1);
+    movePointer(trackX, top + 8 + 10);
+    pressButton(1, true);
     try {
       // Upwards: a rule applied with the negative travel would send the
       // content to its end.
-      xdotool("mousemove", trackX, top + 8 + 4);
-      xdotool("mousemove", trackX, top + 8 + 2);
+      movePointer(trackX, top + 8 + 4);
+      movePointer(trackX, top + 8 + 2);
       await bridge.sync();
       assert.equal(await value("content-y"), -480);
     } finally {
-      xdotool("mouseup", 1);
+      pressButton(1, false);
     }
   });
 });

@@ -1,10 +1,9 @@
 // The controller page's scrolling with real wheel steps, track presses and
 // thumb drags, its content located by the mapping cards' headers.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { describe, test } from "node:test";
 
-import { heldClick, until, wheel } from "../support/slint/harness.mjs";
+import { heldClick, movePointer, pressButton, until, wheel } from "../support/slint/harness.mjs";
 import { colour, entry, shownWindow } from "./controller_window.mjs";
 
 const width = 900;
@@ -12,7 +11,6 @@ const height = 700;
 const viewport = height - 104;
 const trackX = width - 7;
 
-const xdotool = (...args) => execFileSync("xdotool", args.map(String));
 const amberish = (p) => ((p >> 16) & 0xff) > 0x60 && ((p >> 8) & 0xff) > 0x30 && (p & 0xff) < 0x70;
 
 /** Folded cards; only card `marked` has a cyan dot. */
@@ -129,13 +127,14 @@ describe("controller window: page scrolling", async () => {
     await until(() => screen.pixels()(width / 2, 136) === colour.footer, "window at 140");
     await until(atTop, "content at its top");
     for (const to of [48 + 2, 48 + 30]) {
-      xdotool("mousemove", trackX, 48 + 12, "mousedown", 1);
+      movePointer(trackX, 48 + 12);
+      pressButton(1, true);
       try {
-        xdotool("mousemove", trackX, to);
-        xdotool("mousemove", trackX, to + 1);
+        movePointer(trackX, to);
+        movePointer(trackX, to + 1);
         await screen.bridge.sync();
       } finally {
-        xdotool("mouseup", 1);
+        pressButton(1, false);
       }
       await screen.bridge.sync();
       assert.ok(atTop(), `drag to ${to}: content in place`);

@@ -2,10 +2,9 @@
 // stop at the ends, the thumb's least height, paging by 80 % of the view,
 // content pulled back when it shrinks, and a drag with no travel.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { after, before, describe, test } from "node:test";
 
-import { until, wheel } from "../support/slint/harness.mjs";
+import { movePointer, pressButton, until, wheel } from "../support/slint/harness.mjs";
 import { MappingWindow, footer, header, light, row, runs, session } from "./midi_mapping_window.mjs";
 
 // Item i carries i + 1 letters, so that its text's width tells which one it is.
@@ -223,9 +222,10 @@ describe("a window too low for its thumb", async () => {
     await until(() => accent() === 0x5de6ff, "the mode heading's accent at the top");
     const x = window.x + window.width - 7;
     const y = window.y + header + 8 + 15;
-    execFileSync("xdotool", ["mousemove", String(x), String(y), "mousedown", "1"]);
-    for (const dy of [5, 10, 20]) execFileSync("xdotool", ["mousemove", String(x), String(y + dy)]);
-    execFileSync("xdotool", ["mouseup", "1"]);
+    movePointer(x, y);
+    pressButton(1, true);
+    for (const dy of [5, 10, 20]) movePointer(x, y + dy);
+    pressButton(1, false);
     await window.bridge.sync();
     await new Promise((resolve) => setTimeout(resolve, 100)); // a frame after the drag
     assert.equal(accent(), 0x5de6ff);

@@ -2,11 +2,10 @@
 // by the bridge at a known place, values written the way the view writes
 // them (models of the window's structs, the theme's global), the callbacks
 // it raised, and where its parts are found on screen.
-import { execFileSync } from "node:child_process";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { Bridge, heldClick, shareFolder, until, windowPixels, windowsOf } from "../support/slint/harness.mjs";
+import { Bridge, heldClick, movePointer, shareFolder, until, windowPixels, windowsOf } from "../support/slint/harness.mjs";
 
 export const markup = join(
   dirname(fileURLToPath(import.meta.url)),
@@ -100,7 +99,7 @@ export class MappingWindow {
 
   /** Moves the pointer off every element that reacts to hovering. */
   rest() {
-    execFileSync("xdotool", ["mousemove", String(this.x + this.width + 100), String(this.y + 5)]);
+    movePointer(this.x + this.width + 100, this.y + 5);
   }
 
   mark() {

@@ -9,7 +9,18 @@ import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { Bridge, heldClick, shareFolder, type, until, windowPixels, windowsOf } from "../support/slint/harness.mjs";
+import {
+  Bridge,
+  heldClick,
+  movePointer,
+  pressButton,
+  settledReading,
+  shareFolder,
+  type,
+  until,
+  windowPixels,
+  windowsOf,
+} from "../support/slint/harness.mjs";
 
 const file = join(shareFolder, "vxm_view", "starter", "starter_app.slint");
 const windowBackground = 0x050f1c;
@@ -40,11 +51,21 @@ async function starter(width, height, sets = []) {
     }
   }, "window resized");
   restPointer();
+  // The window takes its size before its page is laid out again for it: a
+  // grid of points over the window is read until a redraw leaves it alone.
+  await settledReading(bridge, () => {
+    const p = windowPixels(window);
+    const points = [];
+    for (let row = 0; row < 8; ++row)
+      for (let column = 0; column < 8; ++column)
+        points.push(p(Math.floor(((column + 0.5) * width) / 8), Math.floor(((row + 0.5) * height) / 8)));
+    return points;
+  }, { what: "the page drawn at its size" });
   return { bridge, window, pixel: () => windowPixels(window) };
 }
 
 function restPointer() {
-  xdotool("mousemove", 1279, 1023);
+  movePointer(1279, 1023);
 }
 
 /** Callbacks the window raised since event index `from`. */
@@ -304,8 +325,10 @@ describe("recent sessions", () => {
   test("the scroll offset is clamped when the list shrinks", async () => {
     setSessions(bridge, 40); // 20 row pairs: far taller than the viewport
     await bridge.sync();
+    movePointer(600, 500);
     for (let i = 0; i < 8; ++i) {
-      xdotool("mousemove", 600, 500, "click", 5);
+      pressButton(5, true);
+      pressButton(5, false);
     }
     restPointer();
     // Scrolled: the panel's top left no longer at its place.
@@ -353,7 +376,7 @@ describe("recent sessions", () => {
     let iconLeft = -1;
     for (let x = 540; x > 480 && iconLeft < 0; --x) if (p(x, y) !== p(540, y)) iconLeft = x - 14;
     assert.ok(iconLeft > 0, "help icon found");
-    xdotool("mousemove", iconLeft + 8, y);
+    movePointer(iconLeft + 8, y);
     try {
       await until(() => pixel()(iconLeft - 160, y + 8) === 0x212b39 || pixel()(iconLeft - 160, y + 12) === 0x212b39, "hint shown");
       const q = pixel();

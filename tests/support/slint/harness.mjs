@@ -1,8 +1,8 @@
 // Helpers for tests of .slint markup run with `node --test` on their own
 // Xvfb (CMake: add_slint_test): the interpreter package, the bridge process
-// driven over its JSON lines, held clicks, the wheel and typing with
-// xdotool, the screen's pixels from xwd, and waits that end on an event
-// with a generous deadline.
+// driven over its JSON lines, the pointer (held clicks, the wheel) and the
+// screen's pixels through the X probe (xdotool and xwd without it), typing
+// with xdotool, and waits that end on an event with a generous deadline.
 import { execFileSync, spawn } from "node:child_process";
 import { closeSync, mkdtempSync, openSync, readSync, rmSync, writeSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -46,15 +46,31 @@ export async function until(condition, what = "condition", deadlineMs = 20000) {
   }
 }
 
-/** One bridge process (node bridge.mjs) and the events it wrote. */
+/**
+ * One bridge process (node bridge.mjs) and the events it wrote. The process
+ * starts with the first command: a suite makes its windows when it is
+ * declared, and their processes would otherwise all start at once and wait
+ * for their suite's turn.
+ */
 export class Bridge {
   constructor({ scale = 1 } = {}) {
     this.events = [];
+    this.scale = scale;
+    this.child = null;
+    this.nextId = 1;
+  }
+
+  /** The process's id (starting it if need be). */
+  get pid() {
+    return this.start().pid;
+  }
+
+  start() {
+    if (this.child !== null) return this.child;
     this.child = spawn(process.execPath, [join(shareFolder, "bridge.mjs")], {
-      env: { ...process.env, SLINT_SCALE_FACTOR: String(scale), SLINT_BACKEND: process.env.SLINT_BACKEND ?? "winit-skia" },
+      env: { ...process.env, SLINT_SCALE_FACTOR: String(this.scale), SLINT_BACKEND: process.env.SLINT_BACKEND ?? "winit-skia" },
       stdio: ["pipe", "pipe", "inherit"],
     });
-    this.pid = this.child.pid;
     this.exited = new Promise((resolve) => this.child.on("exit", (code, signal) => resolve({ code, signal })));
     let pending = "";
     this.child.stdout.setEncoding("utf8");
@@ -66,12 +82,12 @@ export class Bridge {
         pending = pending.slice(end + 1);
       }
     });
-    this.nextId = 1;
+    return this.child;
   }
 
   /** Writes a command object, or a raw line when given a string. */
   send(command) {
-    this.child.stdin.write((typeof command === "string" ? command : JSON.stringify(command)) + "\n");
+    this.start().stdin.write((typeof command === "string" ? command : JSON.stringify(command)) + "\n");
   }
 
   /** The first event from `from` on that satisfies `match`; its index too. */
@@ -110,6 +126,7 @@ export class Bridge {
 
   /** Ends the process by closing its input; resolves with how it ended. */
   async close() {
+    if (this.child === null) return { code: 0, signal: null };
     this.child.stdin.end();
     return this.exited;
   }
@@ -119,16 +136,37 @@ function xdotool(...args) {
   execFileSync("xdotool", args.map(String));
 }
 
-/** A click as a user makes it: press, hold 90 ms, release. */
-export async function heldClick(x, y, button = 1) {
-  xdotool("mousemove", x, y, "mousedown", button);
-  await sleep(90); // the hold is part of the gesture
-  xdotool("mouseup", button);
+/**
+ * Moves the pointer to (x, y) of the screen. Through the X probe this
+ * returns once the server has moved it (no process start per move).
+ */
+export function movePointer(x, y) {
+  if (process.env.VEXO_X_PROBE) probeAsk(`move ${Math.round(x)} ${Math.round(y)}`);
+  else xdotool("mousemove", Math.round(x), Math.round(y));
 }
 
-/** One wheel step at (x, y): up is button 4, down button 5. */
+/** Presses (`down` true) or releases a pointer button where the pointer is. */
+export function pressButton(button, down) {
+  if (process.env.VEXO_X_PROBE) probeAsk(`button ${button} ${down ? "down" : "up"}`);
+  else xdotool(down ? "mousedown" : "mouseup", button);
+}
+
+/** A click as a user makes it: press, hold 90 ms, release. */
+export async function heldClick(x, y, button = 1) {
+  movePointer(x, y);
+  pressButton(button, true);
+  await sleep(90); // the hold is part of the gesture
+  pressButton(button, false);
+}
+
+/**
+ * One wheel step at (x, y): up is button 4, down button 5. A notch of a real
+ * wheel is a press and a release at once, with no hold between them.
+ */
 export async function wheel(x, y, up) {
-  await heldClick(x, y, up ? 4 : 5);
+  movePointer(x, y);
+  pressButton(up ? 4 : 5, true);
+  pressButton(up ? 4 : 5, false);
 }
 
 /** Typing needs the focus first: without a window manager a click gives none. */
@@ -139,8 +177,8 @@ export function type(windowId, text) {
 
 /**
  * The long-lived X client (VEXO_X_PROBE, tests/support/slint/x_probe_main.cpp),
- * spoken to synchronously over two fifos so that pixel reads stay plain
- * function calls inside polled conditions. Started on first use; it ends
+ * spoken to synchronously over two fifos so that pixel reads and pointer
+ * input stay plain function calls inside polled conditions. Started on first use; it ends
  * with this process, when its request fifo closes.
  */
 let probe = null;
@@ -253,19 +291,25 @@ export function windowPixels(windowId) {
   };
 }
 
-// A snapshot taken now; rows come over as they are first read (a poll mostly
-// reads a few pixels). The probe keeps its last 8 distinct snapshots; before
-// one can be dropped there, a snapshot still held here fetches its remaining
-// rows, so a test may read an earlier snapshot at any later time.
+// A snapshot taken now; rows come over as they are first read, a block of
+// rows at a time (a poll mostly reads a few pixels, or one column down the
+// window, and each request is a round trip to the probe). The probe keeps
+// its last 8 distinct snapshots; before one can be dropped there, a snapshot
+// still held here fetches its remaining rows, so a test may read an earlier
+// snapshot at any later time.
 const keptSnapshots = 8;
+const rowsPerRequest = 32;
 const heldSnapshots = new Map(); // serial -> WeakRef of its rows and size
 let lastSerial = 0;
 
-function fetchRow(serial, rows, width, y) {
-  let row = rows.get(y);
+function fetchRow(serial, held, y) {
+  let row = held.rows.get(y);
   if (row === undefined) {
-    row = probeAsk(`row ${serial} ${y}`, () => width * 4).body;
-    rows.set(y, row);
+    const first = y - (y % rowsPerRequest);
+    const { body } = probeAsk(`rows ${serial} ${first} ${rowsPerRequest}`, ([count]) => Number(count) * held.width * 4);
+    const rowBytes = held.width * 4;
+    for (let at = 0; at < body.length; at += rowBytes) held.rows.set(first + at / rowBytes, body.subarray(at, at + rowBytes));
+    row = held.rows.get(y);
   }
   return row;
 }
@@ -276,7 +320,7 @@ function keepOldestSnapshot() {
   const held = heldSnapshots.get(serial)?.deref();
   heldSnapshots.delete(serial);
   if (held === undefined) return;
-  for (let y = 0; y < held.height; ++y) fetchRow(serial, held.rows, held.width, y);
+  for (let y = 0; y < held.height; ++y) fetchRow(serial, held, y);
 }
 
 function probedPixels(windowId) {
@@ -290,7 +334,7 @@ function probedPixels(windowId) {
   }
   return (x, y) => {
     if (x < 0 || y < 0 || x >= width || y >= height) throw new Error(`pixel ${x},${y} outside ${width}x${height}`);
-    return fetchRow(serial, held.rows, width, y).readUInt32LE(x * 4) & 0xffffff;
+    return fetchRow(serial, held, y).readUInt32LE(x * 4) & 0xffffff;
   };
 }
 

@@ -1,25 +1,34 @@
 // vexo_test_x_probe <request fifo> <reply fifo>: one long-lived X client for
-// the markup tests (tests/support/slint/harness.mjs). Starting xwd, xwininfo
-// and xprop for every poll of a window's pixels cost a process start and a
-// whole image through two pipes each time, while a poll mostly looks at a
-// few pixels; this program keeps one display connection, takes a snapshot
-// of a window and hands out only the rows asked for. Requests, one line each:
+// the markup tests (tests/support/slint/harness.mjs). Starting xwd, xwininfo,
+// xprop or xdotool for every poll of a window's pixels or every pointer move
+// cost a process start each time (and a whole image through two pipes),
+// while a poll mostly looks at a few pixels; this program keeps one display
+// connection, takes a snapshot of a window and hands out only the rows
+// asked for, and makes the pointer's input. Requests, one line each:
 //   snapshot <window id>  ->  "ok <serial> <width> <height>\n"; the last
 //                             8 distinct snapshots are kept, and a window
 //                             unchanged since the last one gets its serial,
-//   row <serial> <y>      ->  "ok\n" and that snapshot's row y as <width>
-//                             little-endian 32-bit values (low 24 bits
-//                             0xRRGGBB),
+//   rows <serial> <y> <n> ->  "ok <count>\n" and that snapshot's rows y ..
+//                             y + count - 1 (n cut at the image's bottom), each
+//                             as <width> little-endian 32-bit values (low 24
+//                             bits 0xRRGGBB),
 //   windows <pid>         ->  "ok <id> ...\n": top-level windows whose
 //                             _NET_WM_PID is <pid>, in stacking order,
-// or "error <text>\n". It ends when the request side is closed.
+//   move <x> <y>          ->  "ok\n" once the server moved the pointer there,
+//   button <n> down|up    ->  "ok\n" once the server pressed or released
+//                             button n (4 and 5 are the wheel),
+// or "error <text>\n". Input is answered only after the server handled it,
+// so its events are on their way to the window when the answer comes. It
+// ends when the request side is closed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/XTest.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -168,16 +177,20 @@ void answerSnapshot(Display* display, FILE* out, const char* argument) {
   std::fflush(out);
 }
 
-void answerRow(FILE* out, const char* argument) {
+void answerRows(FILE* out, const char* argument) {
   char* end = nullptr;
   const unsigned long serial = std::strtoul(argument, &end, 10);
-  unsigned long y = 0;
-  if (end == argument || !parseNumber(end, y)) return replyError(out, "bad row request");
+  char* countText = nullptr;
+  const unsigned long y = end != argument ? std::strtoul(end, &countText, 10) : 0;
+  unsigned long count = 0;
+  if (end == argument || countText == end || !parseNumber(countText, count) || count == 0)
+    return replyError(out, "bad rows request");
   const Snapshot& snapshot = snapshots[serial % keptSnapshots];
   if (serial == 0 || snapshot.serial != serial) return replyError(out, "snapshot no longer kept");
   if (y >= snapshot.height) return replyError(out, "no such row");
-  std::fputs("ok\n", out);
-  std::fwrite(&snapshot.pixels[y * snapshot.width], 4, snapshot.width, out);
+  count = std::min<unsigned long>(count, snapshot.height - y);
+  std::fprintf(out, "ok %lu\n", count);
+  std::fwrite(&snapshot.pixels[y * snapshot.width], 4, snapshot.width * count, out);
   std::fflush(out);
 }
 
@@ -220,6 +233,45 @@ void answerWindows(Display* display, FILE* out, const char* argument) {
   std::fflush(out);
 }
 
+bool hasTest = false;
+
+// `text` is `word` alone, up to the end of the request line.
+bool isWord(const char* text, const char* word) {
+  const size_t length = std::strlen(word);
+  return std::strncmp(text, word, length) == 0 && (text[length] == '\0' || text[length] == '\n');
+}
+
+// Ends on the server's answer: by then it has handled the fake input and sent
+// its events on to the window under the pointer.
+void replyInput(Display* display, FILE* out) {
+  XSync(display, False);
+  std::fputs("ok\n", out);
+  std::fflush(out);
+}
+
+void answerMove(Display* display, FILE* out, const char* argument) {
+  char* end = nullptr;
+  const long x = std::strtol(argument, &end, 10);
+  char* yEnd = nullptr;
+  const long y = end != argument ? std::strtol(end, &yEnd, 10) : 0;
+  if (end == argument || yEnd == end || (*yEnd != '\0' && *yEnd != '\n')) return replyError(out, "bad move request");
+  if (!hasTest) return replyError(out, "no XTEST extension");
+  XTestFakeMotionEvent(display, DefaultScreen(display), static_cast<int>(x), static_cast<int>(y), CurrentTime);
+  replyInput(display, out);
+}
+
+void answerButton(Display* display, FILE* out, const char* argument) {
+  char* end = nullptr;
+  const unsigned long button = std::strtoul(argument, &end, 10);
+  while (end != argument && *end == ' ') ++end;
+  const bool down = isWord(end, "down");
+  const bool up = isWord(end, "up");
+  if (end == argument || button < 1 || button > 9 || (!down && !up)) return replyError(out, "bad button request");
+  if (!hasTest) return replyError(out, "no XTEST extension");
+  XTestFakeButtonEvent(display, static_cast<unsigned>(button), down ? True : False, CurrentTime);
+  replyInput(display, out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,14 +289,23 @@ int main(int argc, char** argv) {
   }
   XSetErrorHandler(recordError);
   useShared = XShmQueryExtension(display);
+  int eventBase = 0;
+  int errorBase = 0;
+  int major = 0;
+  int minor = 0;
+  hasTest = XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor);
   char request[256];
   while (std::fgets(request, sizeof request, in) != nullptr) {
     if (std::strncmp(request, "snapshot ", 9) == 0)
       answerSnapshot(display, out, request + 9);
-    else if (std::strncmp(request, "row ", 4) == 0)
-      answerRow(out, request + 4);
+    else if (std::strncmp(request, "rows ", 5) == 0)
+      answerRows(out, request + 5);
     else if (std::strncmp(request, "windows ", 8) == 0)
       answerWindows(display, out, request + 8);
+    else if (std::strncmp(request, "move ", 5) == 0)
+      answerMove(display, out, request + 5);
+    else if (std::strncmp(request, "button ", 7) == 0)
+      answerButton(display, out, request + 7);
     else
       replyError(out, "unknown request");
   }
