@@ -233,6 +233,11 @@ public:
         std::vector<std::uint32_t> templateIds;
         std::vector<std::uint32_t> templateIdBytes;
         BankValuePlan plan;
+        /// The main section's plan of the container's ids (values normalized
+        /// already) and the positions whose entries it must not store (the
+        /// target does not simply store the value), closed by the count.
+        BankValuePlan mainPlan;
+        std::vector<std::uint32_t> mainStops;
     };
 
     /// All three are lent for the reader's lifetime; the caller holds the
@@ -314,6 +319,17 @@ private:
     MainSection readMainHeader(std::uint32_t& parameters);
     /// The value tables of every configuration; false at damage.
     bool readMainTables(std::uint32_t parameters);
+    /// Plans the main section's tables for `storeMainTable`; false when
+    /// entries go one by one.
+    bool planMainSection();
+    /// The used entries of a main section table in memory, by the plan where
+    /// they list the container's ids.
+    void storeMainTable(std::uint8_t configuration, const std::uint8_t* table);
+    /// Counts the second channel's entries among the container's ids at
+    /// positions `first` to `last` (excluded), stored by the plan.
+    void countSecondChannel(std::uint8_t configuration, std::size_t first, std::size_t last);
+    /// One used entry of the main section, one by one.
+    void takeMainEntry(std::uint8_t configuration, std::size_t position, std::uint32_t id, double value);
     /// The second channel's copy when the chunk had none, then the active
     /// configuration.
     void finishMainSection();

@@ -169,6 +169,8 @@ public:
     /// driving a mapper in the configuration in use, or any value when the
     /// container has constant parameters or the bank or configuration is out
     /// of range) and returns its position; `plan.size()` when all are done.
+    /// With `values.ids` set it also stops at the first id that is not the
+    /// plan's at its position.
     virtual std::size_t storePlainBankValues(std::uint8_t bank, std::uint8_t configuration, const BankValuePlan& plan,
                                              PlainValueTable values, std::size_t from) = 0;
     virtual void setParameterValue(std::uint32_t id, double value) = 0;
