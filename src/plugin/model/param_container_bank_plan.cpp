@@ -150,6 +150,9 @@ template <bool Swapped, bool Normalized, bool CheckIds>
     const LaneBits halves = ok & __builtin_shuffle(ok, LaneBits{2, 3, 0, 1});
     if (!(halves & __builtin_shuffle(halves, LaneBits{1, 0, 3, 2}))[0])
         return false;
+    if constexpr (CheckIds)
+        if (values.replaced != nullptr)
+            std::memcpy(values.replaced + i, slots, 4 * sizeof(double));
     if constexpr (Normalized) {
         std::memcpy(slots, &v, sizeof v);
     } else {
@@ -341,6 +344,7 @@ std::size_t ParamContainer::storePlainBankValues(std::uint8_t bank, std::uint8_t
     const double* const quotients = plan.quotients_.data();
     const BankValuePlan::Columns columns = plan.columns();
     const bool checkIds = values.ids != nullptr;
+    const bool keepsReplaced = checkIds && values.replaced != nullptr;
     const FoursFunction fours = FoursFunctions[values.swapped()][plan.rules_.normalized][checkIds];
     // The byte order is chosen once, outside the loop over the values.
     const auto store = [&](auto swapped) -> std::size_t {
@@ -354,6 +358,8 @@ std::size_t ParamContainer::storePlainBankValues(std::uint8_t bank, std::uint8_t
                 if (checkIds && values.idAt<Swapped>(i) != columns.ids[i])
                     return i;
                 const BankValuePlan::Step& step = steps[i];
+                if (keepsReplaced)
+                    values.replaced[i] = plane[step.slot];
                 const double value = values.at<Swapped>(i);
                 const bool takesMapper = drivesMappers && step.drivesMapper;
                 double normalized = 0;
@@ -380,6 +386,20 @@ std::size_t ParamContainer::storePlainBankValues(std::uint8_t bank, std::uint8_t
         return count;
     };
     return values.swapped() ? store(std::true_type{}) : store(std::false_type{});
+}
+
+void ParamContainer::restorePlainBankValues(std::uint8_t bank, std::uint8_t configuration, const BankValuePlan& plan,
+                                            const double* replaced, std::size_t count)
+{
+    Lock lock(mutex_);
+    if (!values_.holds(bank, configuration))
+        return;
+    double* const plane = &values_.channelPlane(bank, configuration).at(0, 0);
+    const BankValuePlan::Step* const steps = plan.steps_.data();
+    // Last first: a slot written twice (positions passed over share slot 0)
+    // gets the value it held before the first write.
+    for (std::size_t i = std::min(count, plan.steps_.size()); i-- > 0;)
+        plane[steps[i].slot] = replaced[i];
 }
 
 } // namespace JOX

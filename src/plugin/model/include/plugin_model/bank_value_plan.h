@@ -25,6 +25,11 @@ struct PlainValueTable {
     /// order). Values are stored only while the id at each position is the
     /// plan's, so that a caller need not check a table's ids first.
     const std::byte* ids = nullptr;
+    /// Where set with `ids`: the value each position's store replaced goes
+    /// to the same position here (sized as the table), so that a caller
+    /// that finds the table was not the plan's after all can put it back
+    /// (`IParamContainer::restorePlainBankValues`).
+    double* replaced = nullptr;
 
     /// Whether the bytes are in the other order than this machine's.
     bool swapped() const { return bigEndian != (std::endian::native == std::endian::big); }
