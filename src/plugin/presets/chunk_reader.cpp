@@ -184,12 +184,18 @@ ChunkReader::Outcome ChunkReader::read()
             scratch_.load = 1;
         }
         scratch_.revision = revision;
+        // Which parameters are excluded follows from the descriptions too;
+        // room for all, as a load may exclude more for the next.
+        scratch_.excluded.clear();
+        scratch_.excluded.reserve(scratch_.index.all().size());
+        for (const auto& [id, d] : scratch_.index.all())
+            if (d->isExcludedFromBankRecall())
+                scratch_.excluded.push_back(id);
     }
     traceEntries_ = logEnabled(LogLevel::Debug);
     traceBankValues_ = logEnabled(LogLevel::Trace);
-    for (const auto& [id, d] : scratch_.index.all())
-        if (d->isExcludedFromBankRecall())
-            container_.setIncludedInBankRecall(id, true);
+    for (const std::uint32_t id : scratch_.excluded)
+        container_.setIncludedInBankRecall(id, true);
 
     switch (readMainSection()) {
     case MainSection::NoPreset:

@@ -220,6 +220,8 @@ public:
         /// were worked out at (0: none).
         std::uint64_t revision = 0;
         ParameterIndex index;
+        /// The ids described as excluded from bank recall, in `index` order.
+        std::vector<std::uint32_t> excluded;
         std::vector<std::uint32_t> ids;
         std::vector<MainTarget> mainTargets;
         std::vector<ValueEntry> defaults;
