@@ -330,6 +330,9 @@ struct CheckedIdsCase {
     bool bigEndian;
     /// Where the table's id is not the plan's (none: the size).
     std::size_t otherIdAt;
+    /// The channels' ids taken in turns, as a container orders them: no
+    /// four neighbouring slots.
+    bool mixed = false;
 };
 
 void PrintTo(const CheckedIdsCase& c, std::ostream* os)
@@ -347,15 +350,17 @@ TEST_P(CheckedIds, StoreUpToTheFirstOtherIdAndPutBackEveryBit)
 {
     const CheckedIdsCase& c = GetParam();
     constexpr BankValuePlan::Rules Normalized{false, false, true};
-    // Two channels of local ids 0..7: four fours of neighbouring slots.
+    // Two channels of local ids 0..7: four fours of neighbouring slots (or,
+    // taken in turns, of slots apart).
     std::vector<std::uint32_t> ids;
     std::vector<double> values;
-    for (std::uint32_t channel = 0; channel < 2; ++channel)
-        for (std::uint32_t local = 0; local <= Shape; ++local) {
-            ids.push_back(channel * 2000 + local);
-            // Whole numbers of Byte's range, or normalized values.
-            values.push_back(c.rules == Normalized ? 0.05 * (ids.size()) : double(3 * ids.size()));
-        }
+    for (std::uint32_t n = 0; n < 16; ++n) {
+        const std::uint32_t channel = c.mixed ? n % 2 : n / 8;
+        const std::uint32_t local = c.mixed ? n / 2 : n % 8;
+        ids.push_back(channel * 2000 + local);
+        // Whole numbers of Byte's range, or normalized values.
+        values.push_back(c.rules == Normalized ? 0.05 * (ids.size()) : double(3 * ids.size()));
+    }
     PlanUnit unit;
     PlanUnit reference;
     for (IParamContainer* container : {unit.container.get(), reference.container.get()})
@@ -402,7 +407,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckedIdsCase{"TheLastOfTheLastFourPlain", {}, true, 15},
                       CheckedIdsCase{"TheLastOfTheLastFourNative", {false, false, true}, false, 15},
                       CheckedIdsCase{"InsideTheSecondFour", {false, false, true}, true, 6},
-                      CheckedIdsCase{"TheFirstOfTheThirdFourPlain", {}, false, 8}),
+                      CheckedIdsCase{"TheFirstOfTheThirdFourPlain", {}, false, 8},
+                      CheckedIdsCase{"AllIdsThePlansMixed", {false, false, true}, true, 16, true},
+                      CheckedIdsCase{"TheLastOfTheLastFourMixed", {false, false, true}, true, 15, true},
+                      CheckedIdsCase{"InsideTheSecondFourMixed", {false, false, true}, false, 6, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -132,7 +132,7 @@ template <bool Normalized>
 /// the four values may be stored (and, with `CheckIds`, has the plan's id).
 template <bool Swapped, bool Normalized, bool CheckIds>
 [[gnu::always_inline]] inline bool storeFour(const BankValuePlan::Columns& c, const PlainValueTable& values,
-                                             std::size_t i, double* slots)
+                                             std::size_t i, double* plane, std::uint32_t slot)
 {
     // Four loads, then one byte swap of all four when the table is the
     // other way round.
@@ -150,6 +150,20 @@ template <bool Swapped, bool Normalized, bool CheckIds>
     const LaneBits halves = ok & __builtin_shuffle(ok, LaneBits{2, 3, 0, 1});
     if (!(halves & __builtin_shuffle(halves, LaneBits{1, 0, 3, 2}))[0])
         return false;
+    if constexpr (Normalized) {
+        if (slot == BankValuePlan::NoSlots) {
+            // Scattered: each value into its own slot, in order.
+            const std::uint32_t* const own = c.normalizedSlots + i;
+            for (std::size_t k = 0; k < 4; ++k) {
+                if constexpr (CheckIds)
+                    if (values.replaced != nullptr)
+                        values.replaced[i + k] = plane[own[k]];
+                plane[own[k]] = v[k];
+            }
+            return true;
+        }
+    }
+    double* const slots = plane + slot;
     if constexpr (CheckIds)
         if (values.replaced != nullptr)
             std::memcpy(values.replaced + i, slots, 4 * sizeof(double));
@@ -160,6 +174,15 @@ template <bool Swapped, bool Normalized, bool CheckIds>
         std::memcpy(slots, &normalized, sizeof normalized);
     }
     return true;
+}
+
+/// Whether the four positions from `i` on each store a value normalized
+/// already into a slot of its own.
+inline bool scatteredFour(const BankValuePlan::Columns& c, std::size_t i)
+{
+    const std::uint32_t* const own = c.normalizedSlots + i;
+    return own[0] != BankValuePlan::NoSlots && own[1] != BankValuePlan::NoSlots &&
+           own[2] != BankValuePlan::NoSlots && own[3] != BankValuePlan::NoSlots;
 }
 
 /// `storeFour` from position `i` (a multiple of four) on while it stores;
@@ -175,7 +198,9 @@ template <bool Swapped, bool Normalized, bool CheckIds>
     const PlainValueTable values = table;
     for (; i + 4 <= count; i += 4) {
         const std::uint32_t slot = c.fourSlots[i / 4];
-        if (slot == BankValuePlan::NoSlots || !storeFour<Swapped, Normalized, CheckIds>(c, values, i, plane + slot))
+        if (slot == BankValuePlan::NoSlots && !(Normalized && scatteredFour(c, i)))
+            break;
+        if (!storeFour<Swapped, Normalized, CheckIds>(c, values, i, plane, slot))
             break;
     }
     return i;
@@ -274,10 +299,12 @@ void ParamContainer::planFours(BankValuePlan& plan)
     plan.lowWholes_.resize(count);
     plan.wholes_.resize(count);
     plan.firstQuotients_.resize(count);
+    plan.normalizedSlots_.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         plan.lowWholes_[i] = plan.steps_[i].lowWhole;
         plan.wholes_[i] = plan.steps_[i].wholes;
         plan.firstQuotients_[i] = plan.steps_[i].firstQuotient;
+        plan.normalizedSlots_[i] = plan.steps_[i].way == Way::Normalized ? plan.steps_[i].slot : BankValuePlan::NoSlots;
     }
     plan.fourSlots_.assign(count / 4, BankValuePlan::NoSlots);
     for (std::size_t g = 0; g < count / 4; ++g) {

@@ -133,11 +133,12 @@ public:
         const std::uint32_t* fourSlots = nullptr;
         const double* quotients = nullptr;
         const std::uint32_t* ids = nullptr;
+        const std::uint32_t* normalizedSlots = nullptr;
     };
     Columns columns() const
     {
         return {lowWholes_.data(), wholes_.data(), firstQuotients_.data(), fourSlots_.data(), quotients_.data(),
-                ids_.data()};
+                ids_.data(), normalizedSlots_.data()};
     }
 
 private:
@@ -153,6 +154,10 @@ private:
     /// Per four positions from 0 on: the slot of the first when the four
     /// slots follow each other (one store takes all four), else `NoSlots`.
     std::vector<std::uint32_t> fourSlots_;
+    /// Per position: the slot of a value normalized already (`NoSlots` for
+    /// any other way), so that four such values are stored at once wherever
+    /// their slots lie (a container's own order mixes the channels).
+    std::vector<std::uint32_t> normalizedSlots_;
     std::vector<Range> ranges_;
     std::vector<double> quotients_;
     // What the plan was made for; another container state plans again.
