@@ -308,4 +308,109 @@ TEST(PlannedBankValuesAcrossChanges, FollowTheChannelsInUse)
     EXPECT_EQ(unit.container->getBankValue(1, 1, 2000 + Byte), 1.0);
 }
 
+/// 12-byte records of an id and a value, in this machine's byte order or
+/// as a saved file holds them.
+std::vector<std::byte> recordBytes(const std::vector<std::uint32_t>& ids, const std::vector<double>& values,
+                                   bool bigEndian)
+{
+    std::vector<std::byte> bytes(ids.size() * 12);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const auto bits = std::bit_cast<std::uint64_t>(values[i]);
+        for (std::size_t k = 0; k < 4; ++k)
+            bytes[i * 12 + k] = static_cast<std::byte>(bigEndian ? ids[i] >> (24 - 8 * k) : ids[i] >> (8 * k));
+        for (std::size_t k = 0; k < 8; ++k)
+            bytes[i * 12 + 4 + k] = static_cast<std::byte>(bigEndian ? bits >> (56 - 8 * k) : bits >> (8 * k));
+    }
+    return bytes;
+}
+
+struct CheckedIdsCase {
+    const char* name;
+    BankValuePlan::Rules rules;
+    bool bigEndian;
+    /// Where the table's id is not the plan's (none: the size).
+    std::size_t otherIdAt;
+    /// The channels' ids taken in turns, as a container orders them: no
+    /// four neighbouring slots.
+    bool mixed = false;
+};
+
+void PrintTo(const CheckedIdsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CheckedIds : public ::testing::TestWithParam<CheckedIdsCase> {};
+
+// With the table's ids given, storing stops at the first id that is not the
+// plan's, whether it falls inside a four stored at once or not, having
+// stored exactly the positions before; putting back what it replaced gives
+// every value its bits again.
+TEST_P(CheckedIds, StoreUpToTheFirstOtherIdAndPutBackEveryBit)
+{
+    const CheckedIdsCase& c = GetParam();
+    constexpr BankValuePlan::Rules Normalized{false, false, true};
+    // Two channels of local ids 0..7: four fours of neighbouring slots (or,
+    // taken in turns, of slots apart).
+    std::vector<std::uint32_t> ids;
+    std::vector<double> values;
+    for (std::uint32_t n = 0; n < 16; ++n) {
+        const std::uint32_t channel = c.mixed ? n % 2 : n / 8;
+        const std::uint32_t local = c.mixed ? n / 2 : n % 8;
+        ids.push_back(channel * 2000 + local);
+        // Whole numbers of Byte's range, or normalized values.
+        values.push_back(c.rules == Normalized ? 0.05 * (ids.size()) : double(3 * ids.size()));
+    }
+    PlanUnit unit;
+    PlanUnit reference;
+    for (IParamContainer* container : {unit.container.get(), reference.container.get()})
+        for (std::uint8_t k = 0; k < 3; ++k)
+            for (const std::uint32_t id : ids)
+                container->setBankValue(1, k, id, 0.001 * (id % 997) + 0.01 * k);
+    BankValuePlan plan;
+    unit.container->planBankValues(ids, c.rules, plan);
+    std::vector<std::uint32_t> tableIds = ids;
+    if (c.otherIdAt < ids.size())
+        tableIds[c.otherIdAt] += 1000; // no such parameter
+    const auto bytes = recordBytes(tableIds, values, c.bigEndian);
+    const auto bitsOf = [&](const IParamContainer& container, std::uint8_t k) {
+        std::vector<std::uint64_t> bits;
+        for (const std::uint32_t id : ids)
+            bits.push_back(std::bit_cast<std::uint64_t>(container.getBankValue(1, k, id)));
+        return bits;
+    };
+    const auto before = bitsOf(*unit.container, 1);
+
+    std::vector<double> replaced(ids.size(), -1.0);
+    const PlainValueTable table{bytes.data() + 4, 12, ids.size(), c.bigEndian, bytes.data(), replaced.data()};
+    const std::size_t stopped = unit.container->storePlainBankValues(1, 1, plan, table, 0);
+    EXPECT_EQ(stopped, std::min(c.otherIdAt, ids.size()));
+    for (std::size_t i = 0; i < stopped; ++i)
+        if (c.rules == Normalized)
+            reference.container->setBankValue(1, 1, ids[i], values[i]);
+        else
+            storeOne(*reference.container, 1, 1, c.rules, ids[i], values[i]);
+    EXPECT_EQ(bitsOf(*unit.container, 1), bitsOf(*reference.container, 1)) << "stored before the other id only";
+    for (const std::uint8_t k : {0, 2})
+        EXPECT_EQ(bitsOf(*unit.container, k), bitsOf(*reference.container, k)) << "configuration " << int(k);
+
+    unit.container->restorePlainBankValues(1, 1, plan, replaced.data(), stopped);
+    EXPECT_EQ(bitsOf(*unit.container, 1), before) << "put back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlannedBankValues, CheckedIds,
+    ::testing::Values(CheckedIdsCase{"AllIdsThePlansSwapped", {false, false, true}, true, 16},
+                      CheckedIdsCase{"AllIdsThePlansNative", {}, false, 16},
+                      CheckedIdsCase{"TheFirstId", {false, false, true}, true, 0},
+                      CheckedIdsCase{"TheLastOfTheLastFourNormalized", {false, false, true}, true, 15},
+                      CheckedIdsCase{"TheLastOfTheLastFourPlain", {}, true, 15},
+                      CheckedIdsCase{"TheLastOfTheLastFourNative", {false, false, true}, false, 15},
+                      CheckedIdsCase{"InsideTheSecondFour", {false, false, true}, true, 6},
+                      CheckedIdsCase{"TheFirstOfTheThirdFourPlain", {}, false, 8},
+                      CheckedIdsCase{"AllIdsThePlansMixed", {false, false, true}, true, 16, true},
+                      CheckedIdsCase{"TheLastOfTheLastFourMixed", {false, false, true}, true, 15, true},
+                      CheckedIdsCase{"InsideTheSecondFourMixed", {false, false, true}, false, 6, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

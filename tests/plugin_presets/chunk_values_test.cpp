@@ -2,9 +2,11 @@
 // save and applied on load, banks, names and bank recall exclusions.
 #include "preset_fixtures.h"
 
+#include <core/logger/logger_jox.h>
 #include <plugin_model/param_conversions.h>
 #include <plugin_model/param_converter.h>
 #include <plugin_presets/memory_preset_manager.h>
+#include <test_support/log_capture.h>
 
 #include <plugin_model/iparam_mapper.h>
 
@@ -456,6 +458,167 @@ TEST(ChunkValues, ABankEntryInMemoryStoresWhatAStreamedOneStores)
     EXPECT_EQ(inMemory->getBankValue(1, 1, Gain), 0.0) << "below the range";
     EXPECT_EQ(inMemory->getBankValue(0, 2, Gain), 1.0) << "beyond the range";
 }
+
+/// Two channels of eight parameters of 0..255, three banks; with a mapper
+/// on the sixth (a value the plan leaves to the reader).
+std::unique_ptr<ParamContainer> wholeRangeContainer(bool withMapper)
+{
+    auto container = std::make_unique<ParamContainer>(3);
+    container->setParameterChannels(2);
+    for (std::uint32_t local = 0; local < 8; ++local) {
+        auto d = rangeParam(local, "P" + std::to_string(local), 0, 255, 0);
+        if (withMapper && local == 5) {
+            d = rangeParam(local, "Mapped", 20, 20000, 1000);
+            d.setParamMapper(std::make_shared<SimpleLogParamMapper>(d));
+            d.setParamMapperEnabled(true);
+        }
+        EXPECT_TRUE(container->setParameterConfig(local, d));
+    }
+    container->sortParameters(false);
+    container->setChannelCount(2);
+    return container;
+}
+
+/// A saved state of `wholeRangeContainer` to alter: every banked value set,
+/// the first parameter's plain value in block 4 a whole number unique to
+/// each bank and configuration, so that each entry's table can be found.
+struct AlteredChunk {
+    std::vector<std::uint8_t> bytes;
+    std::size_t parameters = 0;
+
+    /// The offset of the main section's entry `i` of configuration `c`.
+    std::size_t mainEntry(std::uint32_t c, std::size_t i) const { return 16 + 12 * (c * parameters + i); }
+    /// The offset of the first entry (Gain) of block 4's table of bank `b`,
+    /// configuration `c`, and the table's count.
+    std::size_t bankTable(std::uint8_t b, std::uint8_t c, std::uint32_t& count) const
+    {
+        const auto entry = valueEntry(Gain, 10.0 + 10 * b + 3 * c);
+        const auto at = std::search(bytes.begin(), bytes.end(), entry.begin(), entry.end());
+        EXPECT_NE(at, bytes.end()) << "bank " << int(b) << ", configuration " << int(c);
+        const auto offset = static_cast<std::size_t>(at - bytes.begin());
+        count = 0;
+        for (std::size_t i = offset - 4; i < offset; ++i)
+            count = count << 8 | bytes[i];
+        return offset;
+    }
+    void put(std::size_t offset, std::uint32_t id, double value)
+    {
+        const auto entry = valueEntry(id, value);
+        std::copy(entry.begin(), entry.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    }
+    void swapEntries(std::size_t a, std::size_t b)
+    {
+        std::swap_ranges(bytes.begin() + static_cast<std::ptrdiff_t>(a), bytes.begin() + static_cast<std::ptrdiff_t>(a + 12),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(b));
+    }
+};
+
+AlteredChunk savedToAlter(bool withMapper)
+{
+    auto source = wholeRangeContainer(withMapper);
+    const std::vector<std::uint32_t> ids = source->getBankParameterIds();
+    for (std::uint8_t b = 0; b < 3; ++b)
+        for (std::uint8_t c = 0; c < 3; ++c) {
+            for (const std::uint32_t id : ids)
+                source->setBankValue(b, c, id, ((id * 7 + b * 3 + c) % 255 + 1) / 255.0);
+            source->setBankValue(b, c, Gain, (10.0 + 10 * b + 3 * c) / 255.0);
+        }
+    return {save(*source), source->getParameterIds().size()};
+}
+
+struct AlteredCase {
+    const char* name;
+    void (*alter)(AlteredChunk&);
+    bool withMapper = false;
+};
+
+void PrintTo(const AlteredCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AlteredChunks : public ::testing::TestWithParam<AlteredCase> {};
+
+// A load stores a table in bulk while it checks the table's ids; while
+// every value is traced, it goes entry by entry. Whatever a table holds
+// (ids in another order, an id the container lacks, a repeated id, a value
+// out of range), both must leave every value with the same bits.
+TEST_P(AlteredChunks, LoadInBulkWhatATracedLoadLoadsEntryByEntry)
+{
+    AlteredChunk chunk = savedToAlter(GetParam().withMapper);
+    GetParam().alter(chunk);
+    // The bulk load first, while nothing is traced.
+    if (DefaultLogger* logger = LoggerJOX::getInstance())
+        logger->close();
+    auto inMemory = wholeRangeContainer(GetParam().withMapper);
+    ASSERT_TRUE(load(*inMemory, chunk.bytes));
+    auto traced = wholeRangeContainer(GetParam().withMapper);
+    {
+        const LogCapture log;
+        ASSERT_TRUE(load(*traced, chunk.bytes));
+        LoggerJOX::getInstance()->close();
+    }
+    for (std::uint8_t b = 0; b < 3; ++b)
+        for (std::uint8_t c = 0; c < 3; ++c)
+            for (const std::uint32_t id : inMemory->getParameterIds())
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(inMemory->getBankValue(b, c, id)),
+                          std::bit_cast<std::uint64_t>(traced->getBankValue(b, c, id)))
+                    << "id " << id << " in bank " << int(b) << ", configuration " << int(c) << ": "
+                    << inMemory->getBankValue(b, c, id) << " against " << traced->getBankValue(b, c, id);
+}
+
+constexpr std::uint32_t NoSuchId = 1999;
+
+INSTANTIATE_TEST_SUITE_P(
+    ChunkValues, AlteredChunks,
+    ::testing::Values(
+        AlteredCase{"Unaltered", [](AlteredChunk&) {}},
+        AlteredCase{"MainSectionIdsInAnotherOrder",
+                    [](AlteredChunk& k) { k.swapEntries(k.mainEntry(0, 0), k.mainEntry(0, 1)); }},
+        AlteredCase{"MainSectionLastIdUnknown",
+                    [](AlteredChunk& k) { k.put(k.mainEntry(1, k.parameters - 1), NoSuchId, 0.5); }},
+        AlteredCase{"MainSectionValueAboveOne", [](AlteredChunk& k) { k.put(k.mainEntry(2, 0), Gain, 1.5); }},
+        AlteredCase{"MainSectionRepeatedId", [](AlteredChunk& k) { k.put(k.mainEntry(0, 3), Gain, 0.75); }},
+        AlteredCase{"BankTableLastIdUnknown",
+                    [](AlteredChunk& k) {
+                        std::uint32_t count = 0;
+                        const std::size_t table = k.bankTable(1, 1, count);
+                        k.put(table + 12 * (count - 1), NoSuchId, 3.0);
+                    }},
+        AlteredCase{"BankTableIdsInAnotherOrder",
+                    [](AlteredChunk& k) {
+                        std::uint32_t count = 0;
+                        const std::size_t table = k.bankTable(2, 0, count);
+                        k.swapEntries(table, table + 12);
+                    }},
+        AlteredCase{"BankTableRepeatsItsFirstIdWithoutANumber",
+                    [](AlteredChunk& k) {
+                        std::uint32_t count = 0;
+                        // Not bank 0, whose values the main section stores too.
+                        const std::size_t table = k.bankTable(2, 2, count);
+                        k.put(table + 12 * (count - 1), Gain, std::numeric_limits<double>::quiet_NaN());
+                    }},
+        AlteredCase{"BankTableRepeatsItsFirstIdWithAValue",
+                    [](AlteredChunk& k) {
+                        std::uint32_t count = 0;
+                        const std::size_t table = k.bankTable(1, 2, count);
+                        k.put(table + 12 * (count - 1), Gain, 77.0);
+                    }},
+        AlteredCase{"BankTableWithAMappedValueRepeatsItsFirstIdWithoutANumber",
+                    [](AlteredChunk& k) {
+                        std::uint32_t count = 0;
+                        const std::size_t table = k.bankTable(2, 1, count);
+                        k.put(table + 12 * (count - 1), Gain, std::numeric_limits<double>::quiet_NaN());
+                    },
+                    true},
+        AlteredCase{"BankTableWithAMappedValueLastIdUnknown",
+                    [](AlteredChunk& k) {
+                        std::uint32_t count = 0;
+                        const std::size_t table = k.bankTable(1, 0, count);
+                        k.put(table + 12 * (count - 1), NoSuchId, 3.0);
+                    },
+                    true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChunkValues, DefaultChannelNamesNumberTheChannelsAfterTheUnit)
 {

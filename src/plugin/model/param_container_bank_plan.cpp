@@ -61,6 +61,7 @@ using LaneBits = std::int64_t __attribute__((vector_size(32)));
 using LaneWords = std::uint32_t __attribute__((vector_size(16)));
 
 using LaneOctets = std::uint8_t __attribute__((vector_size(32)));
+using LaneQuartets = std::uint8_t __attribute__((vector_size(16)));
 
 // Each lane's eight bytes in the other order.
 constexpr LaneOctets ByteSwapOrder = {7,  6,  5,  4,  3,  2,  1,  0,  15, 14, 13, 12, 11, 10, 9,  8,
@@ -81,12 +82,57 @@ Vector loadLanes(const T* from)
     return v;
 }
 
-/// `keptQuotient` of four positions from `i` on, all stored at once into
-/// the four slots that follow each other from `slot` on; false (nothing
-/// stored) unless each of the four values has its kept quotient.
+// Each lane's four bytes in the other order.
+constexpr LaneQuartets WordSwapOrder = {3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12};
+
+inline std::uint32_t loadId(const std::byte* from)
+{
+    std::uint32_t word = 0;
+    std::memcpy(&word, from, sizeof word);
+    return word;
+}
+
+/// All bits set in each of four lanes whose id is the plan's.
 template <bool Swapped>
+[[gnu::always_inline]] inline LaneBits sameIds(const BankValuePlan::Columns& c, const PlainValueTable& values,
+                                               std::size_t i)
+{
+    const std::byte* const first = values.ids + i * values.stride;
+    LaneWords words = {loadId(first), loadId(first + values.stride), loadId(first + 2 * values.stride),
+                       loadId(first + 3 * values.stride)};
+    if constexpr (Swapped)
+        words = (LaneWords)(__builtin_shuffle((LaneQuartets)(words), WordSwapOrder));
+    return __builtin_convertvector(words == loadLanes<LaneWords>(c.ids + i), LaneBits);
+}
+
+/// Whether a value of each lane may be stored: its kept quotient (the lane
+/// of `at` says which) or, for values normalized already, the value itself
+/// in 0..1.
+template <bool Normalized>
+[[gnu::always_inline]] inline LaneBits storable(const BankValuePlan::Columns& c, Lanes v, std::size_t i,
+                                                LaneWords& at)
+{
+    if constexpr (Normalized) {
+        return (v >= 0.0) & (v <= 1.0);
+    } else {
+        const Lanes shifted = v + WholeShift;
+        const LaneWords k =
+            __builtin_convertvector((LaneBits)(shifted), LaneWords) - loadLanes<LaneWords>(c.lowWholes + i);
+        const LaneBits kept = __builtin_convertvector(k < loadLanes<LaneWords>(c.wholes + i), LaneBits);
+        const LaneBits whole = (LaneBits)(shifted - WholeShift) == (LaneBits)(v);
+        const LaneBits magnitude = (LaneBits)(v) & std::numeric_limits<std::int64_t>::max();
+        const LaneBits small = (Lanes)(magnitude) < WholeShiftLimit;
+        at = k + loadLanes<LaneWords>(c.firstQuotients + i);
+        return kept & whole & small;
+    }
+}
+
+/// Four positions from `i` on, all stored at once into the four slots that
+/// follow each other from `slot` on; false (nothing stored) unless each of
+/// the four values may be stored (and, with `CheckIds`, has the plan's id).
+template <bool Swapped, bool Normalized, bool CheckIds>
 [[gnu::always_inline]] inline bool storeFour(const BankValuePlan::Columns& c, const PlainValueTable& values,
-                                             std::size_t i, double* slots)
+                                             std::size_t i, double* plane, std::uint32_t slot)
 {
     // Four loads, then one byte swap of all four when the table is the
     // other way round.
@@ -96,26 +142,52 @@ template <bool Swapped>
     if constexpr (Swapped)
         raw = (LaneBits)(__builtin_shuffle((LaneOctets)(raw), ByteSwapOrder));
     const auto v = (Lanes)(raw);
-    const Lanes shifted = v + WholeShift;
-    const LaneWords k = __builtin_convertvector((LaneBits)(shifted), LaneWords) - loadLanes<LaneWords>(c.lowWholes + i);
-    const LaneBits kept = __builtin_convertvector(k < loadLanes<LaneWords>(c.wholes + i), LaneBits);
-    const LaneBits whole = (LaneBits)(shifted - WholeShift) == (LaneBits)(v);
-    const LaneBits magnitude = (LaneBits)(v) & std::numeric_limits<std::int64_t>::max();
-    const LaneBits small = (Lanes)(magnitude) < WholeShiftLimit;
+    LaneWords at = {};
+    LaneBits ok = storable<Normalized>(c, v, i, at);
+    if constexpr (CheckIds)
+        ok &= sameIds<Swapped>(c, values, i);
     // All four or none: the lanes folded onto the first.
-    const LaneBits ok = kept & whole & small;
     const LaneBits halves = ok & __builtin_shuffle(ok, LaneBits{2, 3, 0, 1});
     if (!(halves & __builtin_shuffle(halves, LaneBits{1, 0, 3, 2}))[0])
         return false;
-    const LaneWords at = k + loadLanes<LaneWords>(c.firstQuotients + i);
-    const Lanes normalized = {c.quotients[at[0]], c.quotients[at[1]], c.quotients[at[2]], c.quotients[at[3]]};
-    std::memcpy(slots, &normalized, sizeof normalized);
+    if constexpr (Normalized) {
+        if (slot == BankValuePlan::NoSlots) {
+            // Scattered: each value into its own slot, in order.
+            const std::uint32_t* const own = c.normalizedSlots + i;
+            for (std::size_t k = 0; k < 4; ++k) {
+                if constexpr (CheckIds)
+                    if (values.replaced != nullptr)
+                        values.replaced[i + k] = plane[own[k]];
+                plane[own[k]] = v[k];
+            }
+            return true;
+        }
+    }
+    double* const slots = plane + slot;
+    if constexpr (CheckIds)
+        if (values.replaced != nullptr)
+            std::memcpy(values.replaced + i, slots, 4 * sizeof(double));
+    if constexpr (Normalized) {
+        std::memcpy(slots, &v, sizeof v);
+    } else {
+        const Lanes normalized = {c.quotients[at[0]], c.quotients[at[1]], c.quotients[at[2]], c.quotients[at[3]]};
+        std::memcpy(slots, &normalized, sizeof normalized);
+    }
     return true;
+}
+
+/// Whether the four positions from `i` on each store a value normalized
+/// already into a slot of its own.
+inline bool scatteredFour(const BankValuePlan::Columns& c, std::size_t i)
+{
+    const std::uint32_t* const own = c.normalizedSlots + i;
+    return own[0] != BankValuePlan::NoSlots && own[1] != BankValuePlan::NoSlots &&
+           own[2] != BankValuePlan::NoSlots && own[3] != BankValuePlan::NoSlots;
 }
 
 /// `storeFour` from position `i` (a multiple of four) on while it stores;
 /// answers the position it stopped at.
-template <bool Swapped>
+template <bool Swapped, bool Normalized, bool CheckIds>
 [[gnu::always_inline]] inline std::size_t storeFours(const BankValuePlan::Columns& columns,
                                                      const PlainValueTable& table, std::size_t i, std::size_t count,
                                                      double* plane)
@@ -126,25 +198,42 @@ template <bool Swapped>
     const PlainValueTable values = table;
     for (; i + 4 <= count; i += 4) {
         const std::uint32_t slot = c.fourSlots[i / 4];
-        if (slot == BankValuePlan::NoSlots || !storeFour<Swapped>(c, values, i, plane + slot))
+        if (slot == BankValuePlan::NoSlots && !(Normalized && scatteredFour(c, i)))
+            break;
+        if (!storeFour<Swapped, Normalized, CheckIds>(c, values, i, plane, slot))
             break;
     }
     return i;
 }
 
-__attribute__((target_clones("avx2", "default"))) std::size_t
-storeSwappedFours(const BankValuePlan::Columns& c, const PlainValueTable& values, std::size_t i, std::size_t count,
-                  double* plane)
-{
-    return storeFours<true>(c, values, i, count, plane);
-}
+using FoursFunction = std::size_t (*)(const BankValuePlan::Columns&, const PlainValueTable&, std::size_t, std::size_t,
+                                      double*);
 
-__attribute__((target_clones("avx2", "default"))) std::size_t
-storeNativeFours(const BankValuePlan::Columns& c, const PlainValueTable& values, std::size_t i, std::size_t count,
-                 double* plane)
-{
-    return storeFours<false>(c, values, i, count, plane);
-}
+// One function per byte order, kind of value and id check, each built for
+// processors with AVX2 and without.
+#define VEXO_STORE_FOURS(name, swapped, normalized, checkIds)                                                      \
+    __attribute__((target_clones("avx2", "default"))) std::size_t name(                                            \
+        const BankValuePlan::Columns& c, const PlainValueTable& values, std::size_t i, std::size_t count,          \
+        double* plane)                                                                                             \
+    {                                                                                                              \
+        return storeFours<swapped, normalized, checkIds>(c, values, i, count, plane);                              \
+    }
+VEXO_STORE_FOURS(storeNativeFours, false, false, false)
+VEXO_STORE_FOURS(storeSwappedFours, true, false, false)
+VEXO_STORE_FOURS(storeNativeNormalizedFours, false, true, false)
+VEXO_STORE_FOURS(storeSwappedNormalizedFours, true, true, false)
+VEXO_STORE_FOURS(storeNativeCheckedFours, false, false, true)
+VEXO_STORE_FOURS(storeSwappedCheckedFours, true, false, true)
+VEXO_STORE_FOURS(storeNativeNormalizedCheckedFours, false, true, true)
+VEXO_STORE_FOURS(storeSwappedNormalizedCheckedFours, true, true, true)
+#undef VEXO_STORE_FOURS
+
+/// The four-at-a-time store for a table: [swapped][normalized][ids checked].
+constexpr FoursFunction FoursFunctions[2][2][2] = {
+    {{storeNativeFours, storeNativeCheckedFours}, {storeNativeNormalizedFours, storeNativeNormalizedCheckedFours}},
+    {{storeSwappedFours, storeSwappedCheckedFours},
+     {storeSwappedNormalizedFours, storeSwappedNormalizedCheckedFours}},
+};
 
 /// The index in `plan`'s ranges of the linear conversion of `d`, added when
 /// new; false when the plan holds as many ranges as a step can name.
@@ -210,10 +299,12 @@ void ParamContainer::planFours(BankValuePlan& plan)
     plan.lowWholes_.resize(count);
     plan.wholes_.resize(count);
     plan.firstQuotients_.resize(count);
+    plan.normalizedSlots_.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         plan.lowWholes_[i] = plan.steps_[i].lowWhole;
         plan.wholes_[i] = plan.steps_[i].wholes;
         plan.firstQuotients_[i] = plan.steps_[i].firstQuotient;
+        plan.normalizedSlots_[i] = plan.steps_[i].way == Way::Normalized ? plan.steps_[i].slot : BankValuePlan::NoSlots;
     }
     plan.fourSlots_.assign(count / 4, BankValuePlan::NoSlots);
     for (std::size_t g = 0; g < count / 4; ++g) {
@@ -232,7 +323,9 @@ void ParamContainer::planStep(std::uint32_t id, const BankValuePlan::Rules& rule
     const DefaultParameterConfig* d = find(id);
     if (d != nullptr) {
         step.drivesMapper = d->hasTriggeredMapper();
-        if (rules.rawIsNormalized && d->isRawValue())
+        if (rules.normalized)
+            step.way = Way::Normalized;
+        else if (rules.rawIsNormalized && d->isRawValue())
             step.way = Way::Clamped;
         else if (rules.throughMappers && d->getParamMapper() != nullptr)
             step.way = Way::OneByOne;
@@ -277,6 +370,9 @@ std::size_t ParamContainer::storePlainBankValues(std::uint8_t bank, std::uint8_t
     const BankValuePlan::Range* const ranges = plan.ranges_.data();
     const double* const quotients = plan.quotients_.data();
     const BankValuePlan::Columns columns = plan.columns();
+    const bool checkIds = values.ids != nullptr;
+    const bool keepsReplaced = checkIds && values.replaced != nullptr;
+    const FoursFunction fours = FoursFunctions[values.swapped()][plan.rules_.normalized][checkIds];
     // The byte order is chosen once, outside the loop over the values.
     const auto store = [&](auto swapped) -> std::size_t {
         constexpr bool Swapped = decltype(swapped)::value;
@@ -284,10 +380,13 @@ std::size_t ParamContainer::storePlainBankValues(std::uint8_t bank, std::uint8_t
             // Whole fours in one go where nothing drives a mapper; the four
             // they stop at (or the values before the next four) one by one.
             if (!drivesMappers && i % 4 == 0)
-                i = Swapped ? storeSwappedFours(columns, values, i, count, plane)
-                            : storeNativeFours(columns, values, i, count, plane);
+                i = fours(columns, values, i, count, plane);
             for (const std::size_t end = std::min(count, i / 4 * 4 + 4); i < end; ++i) {
+                if (checkIds && values.idAt<Swapped>(i) != columns.ids[i])
+                    return i;
                 const BankValuePlan::Step& step = steps[i];
+                if (keepsReplaced)
+                    values.replaced[i] = plane[step.slot];
                 const double value = values.at<Swapped>(i);
                 const bool takesMapper = drivesMappers && step.drivesMapper;
                 double normalized = 0;
@@ -300,9 +399,13 @@ std::size_t ParamContainer::storePlainBankValues(std::uint8_t bank, std::uint8_t
                     plane[step.slot] = linearToNormalized(r.low, r.high, r.min, r.span, value);
                     continue;
                 }
+                if (step.way == Way::Normalized && !takesMapper && value >= 0.0 && value <= 1.0) {
+                    plane[step.slot] = value;
+                    continue;
+                }
                 if (step.way == Way::Skip)
                     continue;
-                if (step.way == Way::OneByOne || !std::isfinite(value) || takesMapper)
+                if (step.way == Way::OneByOne || step.way == Way::Normalized || !std::isfinite(value) || takesMapper)
                     return i;
                 plane[step.slot] = value < 0.0 ? 0.0 : (1.0 < value ? 1.0 : value);
             }
@@ -310,6 +413,20 @@ std::size_t ParamContainer::storePlainBankValues(std::uint8_t bank, std::uint8_t
         return count;
     };
     return values.swapped() ? store(std::true_type{}) : store(std::false_type{});
+}
+
+void ParamContainer::restorePlainBankValues(std::uint8_t bank, std::uint8_t configuration, const BankValuePlan& plan,
+                                            const double* replaced, std::size_t count)
+{
+    Lock lock(mutex_);
+    if (!values_.holds(bank, configuration))
+        return;
+    double* const plane = &values_.channelPlane(bank, configuration).at(0, 0);
+    const BankValuePlan::Step* const steps = plan.steps_.data();
+    // Last first: a slot written twice (positions passed over share slot 0)
+    // gets the value it held before the first write.
+    for (std::size_t i = std::min(count, plan.steps_.size()); i-- > 0;)
+        plane[steps[i].slot] = replaced[i];
 }
 
 } // namespace JOX

@@ -67,6 +67,8 @@ bool ChunkReader::readConfigBanks()
             readPresetInfo(name, category);
             const std::uint32_t configuration = readU32();
             entryHoldsTemplate_ = readEntryValues();
+            if (configuration > 2 || !bankSupported)
+                passEntryInPlace();
             if (configuration > 2) {
                 JOX_LOG(LogLevel::Info,
                         "CONFIG ID not supported, operation will continue, but won't produce any action.");
@@ -118,49 +120,65 @@ const ChunkReader::BankTarget& ChunkReader::workOutBankTarget(BankTarget& target
 bool ChunkReader::readEntryValues()
 {
     entryInPlace_ = nullptr;
+    entryDecoded_ = false;
     // The values of a mapper's driving parameter are read before any is
     // stored: such entries are decoded.
     if (templatePlanned_ && !scratch_.index.anyTriggersMapper()) {
-        entryInPlace_ = takeTemplateTable();
+        entryInPlace_ = peekTemplateSizedTable();
         if (entryInPlace_ != nullptr) {
             entrySize_ = scratch_.templateIds.size();
             return true;
         }
     }
+    return readEntryTable();
+}
+
+bool ChunkReader::readEntryTable()
+{
     const bool like = readValueTableLike("Value", scratch_.values, scratch_.defaults);
     entrySize_ = scratch_.values.size();
     return like;
 }
 
-const std::uint8_t* ChunkReader::takeTemplateTable()
+const std::uint8_t* ChunkReader::peekTemplateSizedTable()
 {
-    const std::vector<std::uint32_t>& ids = scratch_.templateIds;
-    const std::size_t bytes = 4 + ids.size() * ValueEntrySize;
+    const std::size_t bytes = 4 + scratch_.templateIds.size() * ValueEntrySize;
     const std::uint8_t* const head = input_.peek(bytes);
-    if (head == nullptr || decodeU32(head) != ids.size())
+    if (head == nullptr || decodeU32(head) != scratch_.templateIds.size())
         return nullptr;
-    const std::uint8_t* const table = head + 4;
+    return head + 4;
+}
+
+void ChunkReader::passEntryInPlace()
+{
+    if (entryInPlace_ == nullptr)
+        return;
+    (void)input_.borrow(4 + entrySize_ * ValueEntrySize);
+    entryInPlace_ = nullptr;
+}
+
+bool ChunkReader::restSameAsTemplate(std::size_t from) const
+{
     // Compared as the chunk holds them, without a byte swap per id.
     const std::uint32_t* const idBytes = scratch_.templateIdBytes.data();
     std::uint32_t differs = 0;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
+    for (std::size_t i = from; i < entrySize_; ++i) {
         std::uint32_t word = 0;
-        std::memcpy(&word, table + i * ValueEntrySize, sizeof word);
+        std::memcpy(&word, entryInPlace_ + i * ValueEntrySize, sizeof word);
         differs |= word ^ idBytes[i];
     }
-    if (differs != 0)
-        return nullptr;
-    (void)input_.borrow(bytes);
-    return table;
+    return differs == 0;
 }
 
 void ChunkReader::decodeEntryInPlace()
 {
+    if (entryDecoded_)
+        return;
     std::vector<ValueEntry>& values = scratch_.values;
     values.resize(entrySize_);
     for (std::size_t i = 0; i < entrySize_; ++i)
         values[i] = {decodeU32(entryInPlace_ + i * ValueEntrySize), decodeF64(entryInPlace_ + i * ValueEntrySize + 4)};
-    entryInPlace_ = nullptr;
+    entryDecoded_ = true;
 }
 
 bool ChunkReader::planTemplate()
@@ -186,12 +204,16 @@ bool ChunkReader::planTemplate()
 
 void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
 {
+    if (entryInPlace_ != nullptr) {
+        sizeBankTargets();
+        if (applyInPlaceValues(bank, configuration))
+            return;
+        // Another id among the template's count: read as any other entry.
+        entryHoldsTemplate_ = readEntryTable();
+    }
     if (entrySize_ == 0)
         return;
-    if (scratch_.defaultTargets.size() < scratch_.defaults.size())
-        scratch_.defaultTargets.resize(scratch_.defaults.size());
-    if (scratch_.valueTargets.size() < entrySize_)
-        scratch_.valueTargets.resize(entrySize_);
+    sizeBankTargets();
     applyTemplateDefaults(bank, configuration);
     if (scratch_.index.anyTriggersMapper())
         driveEntryMappers();
@@ -199,6 +221,14 @@ void ChunkReader::applyBankEntry(std::uint8_t bank, std::uint8_t configuration)
         applyPlannedValues(bank, configuration);
     else
         applyEntryValues(bank, configuration, 0, entrySize_);
+}
+
+void ChunkReader::sizeBankTargets()
+{
+    if (scratch_.defaultTargets.size() < scratch_.defaults.size())
+        scratch_.defaultTargets.resize(scratch_.defaults.size());
+    if (scratch_.valueTargets.size() < entrySize_)
+        scratch_.valueTargets.resize(entrySize_);
 }
 
 void ChunkReader::applyTemplateDefaults(std::uint8_t bank, std::uint8_t configuration)
@@ -254,21 +284,47 @@ void ChunkReader::driveEntryMappers()
     }
 }
 
-void ChunkReader::applyPlannedValues(std::uint8_t bank, std::uint8_t configuration)
+bool ChunkReader::applyInPlaceValues(std::uint8_t bank, std::uint8_t configuration)
 {
-    // Values in place are read as the chunk holds them (big-endian).
-    const PlainValueTable table =
-        entryInPlace_ != nullptr
-            ? PlainValueTable{reinterpret_cast<const std::byte*>(entryInPlace_ + 4), ValueEntrySize, entrySize_, true}
-            : PlainValueTable{reinterpret_cast<const std::byte*>(&scratch_.values.front().value), sizeof(ValueEntry),
-                              entrySize_};
+    // Values are read as the chunk holds them (big-endian) and stored while
+    // the ids are the template's, one pass over the table. The first value
+    // the plan leaves has the rest of the ids checked before anything else
+    // happens; an entry with another id has what the pass stored put back,
+    // so that it is applied exactly as any other entry is.
+    const auto* const entries = reinterpret_cast<const std::byte*>(entryInPlace_);
+    std::vector<double>& replaced = scratch_.replaced;
+    if (replaced.size() < entrySize_)
+        replaced.resize(entrySize_);
+    PlainValueTable table{entries + 4, ValueEntrySize, entrySize_, true, entries, replaced.data()};
     for (std::size_t i = 0; i < entrySize_; ++i) {
         i = container_.storePlainBankValues(bank, configuration, scratch_.plan, table, i);
         if (i >= entrySize_)
             break;
+        if (table.ids != nullptr) {
+            if (!restSameAsTemplate(i)) {
+                container_.restorePlainBankValues(bank, configuration, scratch_.plan, replaced.data(), i);
+                entryInPlace_ = nullptr;
+                return false;
+            }
+            table.ids = nullptr;
+            table.replaced = nullptr;
+        }
         // The one-by-one way reads the decoded table.
-        if (entryInPlace_ != nullptr)
-            decodeEntryInPlace();
+        decodeEntryInPlace();
+        applyEntryValues(bank, configuration, i, i + 1);
+    }
+    passEntryInPlace();
+    return true;
+}
+
+void ChunkReader::applyPlannedValues(std::uint8_t bank, std::uint8_t configuration)
+{
+    const PlainValueTable table{reinterpret_cast<const std::byte*>(&scratch_.values.front().value),
+                                sizeof(ValueEntry), entrySize_};
+    for (std::size_t i = 0; i < entrySize_; ++i) {
+        i = container_.storePlainBankValues(bank, configuration, scratch_.plan, table, i);
+        if (i >= entrySize_)
+            break;
         applyEntryValues(bank, configuration, i, i + 1);
     }
 }

@@ -184,12 +184,18 @@ ChunkReader::Outcome ChunkReader::read()
             scratch_.load = 1;
         }
         scratch_.revision = revision;
+        // Which parameters are excluded follows from the descriptions too;
+        // room for all, as a load may exclude more for the next.
+        scratch_.excluded.clear();
+        scratch_.excluded.reserve(scratch_.index.all().size());
+        for (const auto& [id, d] : scratch_.index.all())
+            if (d->isExcludedFromBankRecall())
+                scratch_.excluded.push_back(id);
     }
     traceEntries_ = logEnabled(LogLevel::Debug);
     traceBankValues_ = logEnabled(LogLevel::Trace);
-    for (const auto& [id, d] : scratch_.index.all())
-        if (d->isExcludedFromBankRecall())
-            container_.setIncludedInBankRecall(id, true);
+    for (const std::uint32_t id : scratch_.excluded)
+        container_.setIncludedInBankRecall(id, true);
 
     switch (readMainSection()) {
     case MainSection::NoPreset:
@@ -307,6 +313,7 @@ bool ChunkReader::readMainTables(std::uint32_t parameters)
     secondChannelEntries_ = 0;
     if (scratch_.mainTargets.size() < usedParameters_)
         scratch_.mainTargets.resize(usedParameters_);
+    const bool planned = planMainSection();
     for (std::uint32_t c = 0; c < chunkConfigCount_; ++c) {
         flushStores();
         const auto configuration = static_cast<std::uint8_t>(c);
@@ -315,6 +322,10 @@ bool ChunkReader::readMainTables(std::uint32_t parameters)
         // In memory the table is known to fit (checked above); a stream is
         // read entry by entry.
         const std::uint8_t* table = input_.borrow(std::size_t{parameters} * ValueEntrySize);
+        if (table != nullptr && planned && c < usedConfigCount_) {
+            storeMainTable(configuration, table);
+            continue;
+        }
         for (std::uint32_t i = 0; i < parameters; ++i) {
             std::uint32_t id = 0;
             double value = 0;
@@ -328,21 +339,86 @@ bool ChunkReader::readMainTables(std::uint32_t parameters)
                                                                                           << "!");
                 return false;
             }
-            if (c >= usedConfigCount_ || i >= usedParameters_)
-                continue;
-            // The common entry, as `applyMainEntry` takes it, without a call.
-            const MainTarget& target = mainTarget(i, id);
-            if (target.storesValue && !traceEntries_ && value >= 0.0 && value <= 1.0) {
-                if (c == activeConfig_ && id >= ParamIds::ChannelStride)
-                    ++secondChannelEntries_;
-                scratch_.pending.add(0, configuration, id, value);
-                continue;
-            }
-            applyMainEntry(c, i, id, value);
+            if (c < usedConfigCount_ && i < usedParameters_)
+                takeMainEntry(configuration, i, id, value);
         }
     }
     flushStores();
     return true;
+}
+
+bool ChunkReader::planMainSection()
+{
+    // Every entry is logged while tracing: entries go one by one then.
+    if (traceEntries_ || usedParameters_ == 0)
+        return false;
+    const std::uint32_t* const ids = scratch_.ids.data();
+    std::vector<std::uint32_t>& stops = scratch_.mainStops;
+    stops.clear();
+    for (std::uint32_t i = 0; i < usedParameters_; ++i)
+        if (!mainTarget(i, ids[i]).storesValue)
+            stops.push_back(i);
+    stops.push_back(usedParameters_);
+    BankValuePlan::Rules rules;
+    rules.normalized = true;
+    container_.planBankValues(std::span<const std::uint32_t>(ids, usedParameters_), rules, scratch_.mainPlan);
+    return true;
+}
+
+void ChunkReader::storeMainTable(std::uint8_t configuration, const std::uint8_t* table)
+{
+    // Runs of entries that list the container's ids in its order and whose
+    // targets store the value go straight in by the plan; the entry a run
+    // stops at takes the one-by-one way. The table is read entry by entry
+    // from the first run that stores nothing.
+    const std::size_t used = usedParameters_;
+    const auto* const bytes = reinterpret_cast<const std::byte*>(table);
+    PlainValueTable values{bytes + 4, ValueEntrySize, 0, true, bytes};
+    const std::uint32_t* stop = scratch_.mainStops.data();
+    std::size_t i = 0;
+    while (i < used) {
+        while (*stop < i)
+            ++stop;
+        std::size_t done = i;
+        if (i < *stop) {
+            flushStores();
+            values.count = *stop;
+            done = container_.storePlainBankValues(0, configuration, scratch_.mainPlan, values, i);
+            countSecondChannel(configuration, i, done);
+            if (done == i)
+                break;
+        }
+        if (done >= used)
+            return;
+        takeMainEntry(configuration, done, decodeU32(table + done * ValueEntrySize),
+                      decodeF64(table + done * ValueEntrySize + 4));
+        i = done + 1;
+    }
+    for (; i < used; ++i)
+        takeMainEntry(configuration, i, decodeU32(table + i * ValueEntrySize),
+                      decodeF64(table + i * ValueEntrySize + 4));
+}
+
+void ChunkReader::countSecondChannel(std::uint8_t configuration, std::size_t first, std::size_t last)
+{
+    if (configuration != activeConfig_)
+        return;
+    const std::uint32_t* const ids = scratch_.ids.data();
+    for (std::size_t i = first; i < last; ++i)
+        secondChannelEntries_ += ids[i] >= ParamIds::ChannelStride ? 1 : 0;
+}
+
+void ChunkReader::takeMainEntry(std::uint8_t configuration, std::size_t position, std::uint32_t id, double value)
+{
+    // The common entry, as `applyMainEntry` takes it, without a call.
+    const MainTarget& target = mainTarget(position, id);
+    if (target.storesValue && !traceEntries_ && value >= 0.0 && value <= 1.0) {
+        if (configuration == activeConfig_ && id >= ParamIds::ChannelStride)
+            ++secondChannelEntries_;
+        scratch_.pending.add(0, configuration, id, value);
+        return;
+    }
+    applyMainEntry(configuration, position, id, value);
 }
 
 void ChunkReader::finishMainSection()

@@ -220,6 +220,8 @@ public:
         /// were worked out at (0: none).
         std::uint64_t revision = 0;
         ParameterIndex index;
+        /// The ids described as excluded from bank recall, in `index` order.
+        std::vector<std::uint32_t> excluded;
         std::vector<std::uint32_t> ids;
         std::vector<MainTarget> mainTargets;
         std::vector<ValueEntry> defaults;
@@ -233,6 +235,14 @@ public:
         std::vector<std::uint32_t> templateIds;
         std::vector<std::uint32_t> templateIdBytes;
         BankValuePlan plan;
+        /// The main section's plan of the container's ids (values normalized
+        /// already) and the positions whose entries it must not store (the
+        /// target does not simply store the value), closed by the count.
+        BankValuePlan mainPlan;
+        /// What storing an entry left in place replaced, in case its ids turn
+        /// out not to be the template's.
+        std::vector<double> replaced;
+        std::vector<std::uint32_t> mainStops;
     };
 
     /// All three are lent for the reader's lifetime; the caller holds the
@@ -272,14 +282,23 @@ private:
     /// The same, and whether the table lists exactly the ids of `reference`
     /// in its order (false also when that is not known cheaply).
     bool readValueTableLike(const char* what, std::vector<ValueEntry>& table, const std::vector<ValueEntry>& reference);
-    /// Reads the value table of a block 4 entry: left in place when it lists
-    /// exactly the planned template's ids (and no value drives a mapper),
-    /// else into `scratch_.values`. Whether it lists the template's ids.
+    /// Reads the value table of a block 4 entry: left in the input when it
+    /// has as many entries as the planned template (and no value drives a
+    /// mapper), its ids checked as it is applied; else into
+    /// `scratch_.values`. Whether it lists (or may list) the template's ids.
     bool readEntryValues();
-    /// The entries of a table in place that lists exactly the template's
-    /// ids, taken from the input; null (nothing taken) for any other.
-    const std::uint8_t* takeTemplateTable();
-    /// Decodes the entry left in place into `scratch_.values`.
+    /// Reads an entry's value table into `scratch_.values`; whether it lists
+    /// the template's ids.
+    bool readEntryTable();
+    /// The entries of a table in memory with as many entries as the
+    /// template, left in the input; null for any other.
+    const std::uint8_t* peekTemplateSizedTable();
+    /// Takes the entry left in place from the input.
+    void passEntryInPlace();
+    /// Whether the entry left in place lists the template's ids from
+    /// position `from` on.
+    bool restSameAsTemplate(std::size_t from) const;
+    /// Decodes the entry left in place into `scratch_.values` (once).
     void decodeEntryInPlace();
     /// Reads a preset's name and category and the entry's end mark.
     void readPresetInfo(std::string& name, std::string& category);
@@ -314,6 +333,17 @@ private:
     MainSection readMainHeader(std::uint32_t& parameters);
     /// The value tables of every configuration; false at damage.
     bool readMainTables(std::uint32_t parameters);
+    /// Plans the main section's tables for `storeMainTable`; false when
+    /// entries go one by one.
+    bool planMainSection();
+    /// The used entries of a main section table in memory, by the plan where
+    /// they list the container's ids.
+    void storeMainTable(std::uint8_t configuration, const std::uint8_t* table);
+    /// Counts the second channel's entries among the container's ids at
+    /// positions `first` to `last` (excluded), stored by the plan.
+    void countSecondChannel(std::uint8_t configuration, std::size_t first, std::size_t last);
+    /// One used entry of the main section, one by one.
+    void takeMainEntry(std::uint8_t configuration, std::size_t position, std::uint32_t id, double value);
     /// The second channel's copy when the chunk had none, then the active
     /// configuration.
     void finishMainSection();
@@ -354,9 +384,15 @@ private:
     void driveEntryMappers();
     /// The entry's values at positions `first` to `last` (excluded), one by one.
     void applyEntryValues(std::uint8_t bank, std::uint8_t configuration, std::size_t first, std::size_t last);
-    /// The values of an entry that lists exactly the template's ids, by the
-    /// template's plan; what the plan leaves goes one by one.
+    /// The values of a decoded entry that lists exactly the template's ids,
+    /// by the template's plan; what the plan leaves goes one by one.
     void applyPlannedValues(std::uint8_t bank, std::uint8_t configuration);
+    /// The same for the entry left in place, its ids checked as its values
+    /// are stored; false (nothing changed, the entry still in the input)
+    /// when it lists another id.
+    bool applyInPlaceValues(std::uint8_t bank, std::uint8_t configuration);
+    /// Room for the targets of the template and of the entry.
+    void sizeBankTargets();
     /// Plans the template's ids for `applyPlannedValues`; false when entries
     /// go one by one (every value is logged then).
     bool planTemplate();
@@ -383,8 +419,10 @@ private:
     /// `scratch_.plan` fits the template of this load.
     bool templatePlanned_ = false;
     /// The entries of the block 4 entry being applied, when left in place
-    /// (`readEntryValues`); its value count either way.
+    /// (`readEntryValues`) and not yet taken; its value count either way.
     const std::uint8_t* entryInPlace_ = nullptr;
+    /// `scratch_.values` holds the entry left in place.
+    bool entryDecoded_ = false;
     std::size_t entrySize_ = 0;
     std::string versionText_;
     std::uint32_t blockSize_ = 0;

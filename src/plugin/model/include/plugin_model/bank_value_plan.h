@@ -21,6 +21,15 @@ struct PlainValueTable {
     std::size_t stride = sizeof(double);
     std::size_t count = 0;
     bool bigEndian = false;
+    /// Where set: each record's id field (the same stride, the same byte
+    /// order). Values are stored only while the id at each position is the
+    /// plan's, so that a caller need not check a table's ids first.
+    const std::byte* ids = nullptr;
+    /// Where set with `ids`: the value each position's store replaced goes
+    /// to the same position here (sized as the table), so that a caller
+    /// that finds the table was not the plan's after all can put it back
+    /// (`IParamContainer::restorePlainBankValues`).
+    double* replaced = nullptr;
 
     /// Whether the bytes are in the other order than this machine's.
     bool swapped() const { return bigEndian != (std::endian::native == std::endian::big); }
@@ -35,6 +44,16 @@ struct PlainValueTable {
         return std::bit_cast<double>(bits);
     }
     double operator[](std::size_t i) const { return swapped() ? at<true>(i) : at<false>(i); }
+    /// Id `i` of `ids`, swapped as `at` swaps.
+    template <bool Swapped>
+    std::uint32_t idAt(std::size_t i) const
+    {
+        std::uint32_t word = 0;
+        std::memcpy(&word, ids + i * stride, sizeof word);
+        if constexpr (Swapped)
+            word = __builtin_bswap32(word);
+        return word;
+    }
 };
 
 /// `count` consecutive parameter ids from `first` on, whose stored values a
@@ -56,6 +75,9 @@ public:
         bool rawIsNormalized = false;
         /// Parameters with a mapper convert through it.
         bool throughMappers = false;
+        /// The values are normalized already: stored as they are when in
+        /// 0..1, any other left to the caller.
+        bool normalized = false;
 
         bool operator==(const Rules&) const = default;
     };
@@ -70,6 +92,7 @@ public:
         Linear,   ///< the description's linear conversion
         Clamped,  ///< the value itself, clamped into 0..1
         OneByOne, ///< left to the caller (a mapper, or no channel slot)
+        Normalized, ///< the value itself when in 0..1, else left to the caller
     };
 
     /// Per position; small, as a load walks it for every table it stores.
@@ -109,10 +132,13 @@ public:
         const std::uint32_t* firstQuotients = nullptr;
         const std::uint32_t* fourSlots = nullptr;
         const double* quotients = nullptr;
+        const std::uint32_t* ids = nullptr;
+        const std::uint32_t* normalizedSlots = nullptr;
     };
     Columns columns() const
     {
-        return {lowWholes_.data(), wholes_.data(), firstQuotients_.data(), fourSlots_.data(), quotients_.data()};
+        return {lowWholes_.data(), wholes_.data(), firstQuotients_.data(), fourSlots_.data(), quotients_.data(),
+                ids_.data(), normalizedSlots_.data()};
     }
 
 private:
@@ -128,6 +154,10 @@ private:
     /// Per four positions from 0 on: the slot of the first when the four
     /// slots follow each other (one store takes all four), else `NoSlots`.
     std::vector<std::uint32_t> fourSlots_;
+    /// Per position: the slot of a value normalized already (`NoSlots` for
+    /// any other way), so that four such values are stored at once wherever
+    /// their slots lie (a container's own order mixes the channels).
+    std::vector<std::uint32_t> normalizedSlots_;
     std::vector<Range> ranges_;
     std::vector<double> quotients_;
     // What the plan was made for; another container state plans again.

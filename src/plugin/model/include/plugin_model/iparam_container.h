@@ -169,8 +169,15 @@ public:
     /// driving a mapper in the configuration in use, or any value when the
     /// container has constant parameters or the bank or configuration is out
     /// of range) and returns its position; `plan.size()` when all are done.
+    /// With `values.ids` set it also stops at the first id that is not the
+    /// plan's at its position.
     virtual std::size_t storePlainBankValues(std::uint8_t bank, std::uint8_t configuration, const BankValuePlan& plan,
                                              PlainValueTable values, std::size_t from) = 0;
+    /// Undoes a `storePlainBankValues` from position 0 that kept what it
+    /// replaced (`values.replaced`) and stopped at `count`: the values
+    /// before it, bit for bit. Nothing may have changed the container since.
+    virtual void restorePlainBankValues(std::uint8_t bank, std::uint8_t configuration, const BankValuePlan& plan,
+                                        const double* replaced, std::size_t count) = 0;
     virtual void setParameterValue(std::uint32_t id, double value) = 0;
     /// Stores the normalized form of a plain value (linear, no mapper); true
     /// when the id is registered.

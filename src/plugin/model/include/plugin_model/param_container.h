@@ -129,6 +129,8 @@ public:
                         BankValuePlan& plan) const override;
     std::size_t storePlainBankValues(std::uint8_t bank, std::uint8_t configuration, const BankValuePlan& plan,
                                      PlainValueTable values, std::size_t from) override;
+    void restorePlainBankValues(std::uint8_t bank, std::uint8_t configuration, const BankValuePlan& plan,
+                                const double* replaced, std::size_t count) override;
     void setParameterValue(std::uint32_t id, double value) override;
     [[nodiscard]] bool setPlainValue(std::uint32_t id, double plain) override;
     void setUnitValue(std::uint32_t id, std::uint16_t value) override;
