@@ -12,6 +12,7 @@ import { Bridge, heldClick, pixelBecomes, windowPixels, windowsOf, until } from 
 const roots = join(dirname(fileURLToPath(import.meta.url)), "roots");
 const testRoot = join(roots, "test_root.slint");
 const keysRoot = join(roots, "keys_root.slint");
+const paceRoot = join(roots, "pace_root.slint");
 
 describe("a loaded root", async () => {
   const bridge = new Bridge();
@@ -161,6 +162,85 @@ describe("a shown window", async () => {
   test("ends when its input ends", async () => {
     const ended = await bridge.close();
     assert.deepEqual(ended, { code: 0, signal: null });
+  });
+});
+
+// A window nobody sees ticks rarely, yet handles every line at once, and
+// what its own logic wrote meanwhile still arrives, writes before callbacks.
+describe("a paced-down window", async () => {
+  const bridge = new Bridge();
+  await bridge.load(paceRoot, "PaceRoot");
+  after(() => bridge.close());
+  const tick = async () => (await bridge.get("@window")).tickMs;
+
+  const refusals = [
+    ["below the fastest tick", 5],
+    ["above the slowest", 1001],
+    ["a fraction", 12.5],
+    ["not a number", "slow"],
+    ["missing", undefined],
+  ];
+  for (const [name, ms] of refusals) {
+    test(`refuses a pace ${name}`, async () => {
+      const from = bridge.events.length;
+      bridge.send({ op: "pace", ms });
+      const { event } = await bridge.next((e) => e.ev === "error", "error", from);
+      assert.equal(event.op, "pace");
+      assert.match(event.message, /pace must be/);
+    });
+  }
+
+  test("ticks at the pace given and at its own again after pace 0", async () => {
+    const own = await tick();
+    assert.ok(own === 8 || own === 16, `own tick ${own}`);
+    bridge.send({ op: "pace", ms: 250 });
+    assert.equal(await tick(), 250);
+    bridge.send({ op: "pace", ms: 0 });
+    assert.equal(await tick(), 8, "back in use at the fast tick at once");
+  });
+
+  test("applies a set at once and answers get and sync", async () => {
+    bridge.send({ op: "pace", ms: 1000 });
+    bridge.send({ op: "set", name: "offset", value: 41 });
+    assert.equal(await bridge.get("shifted"), 42);
+    await bridge.sync();
+    assert.equal(await tick(), 1000);
+  });
+
+  test("reports the window's own writes, each before the callback raised after it", async () => {
+    bridge.send({ op: "pace", ms: 250 });
+    const from = bridge.events.length;
+    bridge.send({ op: "set", name: "running", value: true });
+    const callback = await bridge.next((e) => e.ev === "callback" && e.name === "finished", "finished", from);
+    const written = bridge.events.slice(from, callback.index);
+    assert.ok(written.some((e) => e.ev === "changed" && e.name === "done" && e.value === true), JSON.stringify(written));
+    assert.ok(written.some((e) => e.ev === "changed" && e.name === "count" && e.value === 3), JSON.stringify(written));
+    bridge.send({ op: "pace", ms: 0 });
+    assert.equal(await bridge.get("count"), 3);
+  });
+});
+
+describe("a window paced down while hidden and shown again", async () => {
+  const bridge = new Bridge();
+  await bridge.load(paceRoot, "PaceRoot");
+  after(() => bridge.close());
+
+  test("reports what it wrote while hidden", async () => {
+    bridge.send({ op: "geometry", x: 60, y: 60, width: 120, height: 80 });
+    bridge.send({ op: "show" });
+    bridge.send({ op: "hide" });
+    bridge.send({ op: "pace", ms: 1000 });
+    await bridge.sync();
+    const from = bridge.events.length;
+    bridge.send({ op: "set", name: "running", value: true });
+    await bridge.next((e) => e.ev === "changed" && e.name === "count", "a count written while hidden", from);
+    bridge.send({ op: "show" });
+    bridge.send({ op: "pace", ms: 0 });
+    const { event } = await bridge.next((e) => e.ev === "changed" && e.name === "done", "done reported", from);
+    assert.equal(event.value, true);
+    const state = await bridge.get("@window");
+    assert.equal(state.visible, true);
+    assert.ok(state.tickMs === 8 || state.tickMs === 16, `tick ${state.tickMs}`);
   });
 });
 

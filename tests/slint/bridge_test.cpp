@@ -226,6 +226,39 @@ TEST(BridgeHold, AHeldWindowIsNotMappedAndComesBackWhereItWasPlaced)
     }
 }
 
+// A window nobody sees (never shown, hidden, or held over a hidden page)
+// has its process tick rarely; shown, the process keeps its own pace.
+TEST(BridgePace, TheProcessTicksRarelyWhileItsWindowIsNotShown)
+{
+    vexo::test::RecordingPlatform platform;
+    vexo::test::SlintScreen screen;
+    auto root = TestRoot::create();
+    const auto tick = [&] {
+        const slint::Json state = root->fetch("@window");
+        const slint::Json* ms = state.find("tickMs");
+        return ms == nullptr ? -1 : ms->asInt(-1);
+    };
+    const auto atOwnPace = [&] {
+        const int ms = tick();
+        return ms == 8 || ms == 16;
+    };
+    constexpr int rest = 250;
+    EXPECT_EQ(tick(), rest) << "never shown";
+    root->window().set_screen_geometry({left, top, 240, 180});
+    root->window().show();
+    EXPECT_TRUE(atOwnPace()) << "shown: " << tick();
+    root->window().set_held(true);
+    EXPECT_EQ(tick(), rest) << "held";
+    root->window().set_held(false);
+    EXPECT_TRUE(atOwnPace()) << "released: " << tick();
+    root->set_caption("after");
+    EXPECT_EQ(root->fetch("caption"), slint::Json("after")) << "a set while shown again";
+    root->window().hide();
+    EXPECT_EQ(tick(), rest) << "hidden";
+    root->set_caption("hidden");
+    EXPECT_EQ(root->fetch("caption"), slint::Json("hidden")) << "a set while paced down";
+}
+
 TEST(BridgeLifetime, AShownWindowOutlivesItsHandlesUntilHidden)
 {
     vexo::test::RecordingPlatform platform;

@@ -10,10 +10,19 @@
 //      row-set {name, index, value, global?}, row-insert {name, index, rows, global?},
 //      row-remove {name, index, count, global?}, geometry {x, y, width, height},
 //      show, hide, redraw, get {id, name, global?} (name "@window": the
-//      window's position, sizes and the redraws asked for), invoke {id, name, args, global?}, sync {id}, quit.
+//      window's position, sizes, the redraws asked for and the tick now), invoke {id, name, args, global?}, sync {id},
+//      pace {ms}, quit.
 // Out: ready {root, pid, properties, callbacks, globals, structs},
 //      changed {name, global?, value}, callback {name, global?, args},
 //      value {id, value}, synced {id}, error {message, op?, id?}.
+//
+// Slint runs after every input line and on a tick in between (the binding
+// offers nothing to wait on). The tick comes every 8 ms, every 16 ms (the
+// binding's own loop rate) once nothing has come in or gone out for a
+// second, and back at 8 ms on the next line, change or callback. pace {ms}
+// with ms from 8 to 1000 fixes the tick instead, for a window nobody can see
+// (its page is hidden); pace {ms: 0} returns to the pace above at once.
+// Input lines are handled at once at any pace.
 //
 // The process ends when its input ends (the parent is gone) or on quit.
 import { createRequire } from "node:module";
@@ -24,8 +33,13 @@ const napi = require("slint-ui/rust-module.cjs");
 
 // A longer line is refused rather than buffered without end.
 const maxLineBytes = 1 << 20;
-// Slint runs between input lines and at least this often.
-const tickMs = 8;
+// The tick while the window is in use, and once it has been quiet a while.
+const activeTickMs = 8;
+const quietTickMs = 16;
+const quietAfterMs = 1000;
+// The bounds of a pace the parent fixes.
+const minPaceMs = 8;
+const maxPaceMs = 1000;
 
 const valueTypeNames = ["void", "number", "string", "bool", "model", "struct", "brush", "image", "keys"];
 
@@ -37,6 +51,9 @@ let structs = {};
 const known = new Map();
 // The row models the parent set, by "global\0name".
 const models = new Map();
+// The watched properties, listed once at load: asking the definition on
+// every tick costs more than reading the values.
+let watchList = [];
 
 function send(event) {
   process.stdout.write(JSON.stringify(event) + "\n");
@@ -151,12 +168,13 @@ function watchedProperties() {
   return list;
 }
 
-// Sends what the window wrote since the last look. Runs before every
-// callback goes out, so that the parent's store holds a property the window
-// wrote before the callback raised after it is handled.
+// Sends what the window wrote since the last look; true when it sent any.
+// Runs before every callback goes out, so that the parent's store holds a
+// property the window wrote before the callback raised after it is handled.
 function flushChanges() {
-  if (instance === null) return;
-  for (const [global, name] of watchedProperties()) {
+  if (instance === null) return false;
+  let sent = false;
+  for (const [global, name] of watchList) {
     const key = watchKey(global, name);
     const text = JSON.stringify(toPlain(readProperty(global, name)));
     if (known.get(key) === text) continue;
@@ -164,12 +182,16 @@ function flushChanges() {
     const event = { ev: "changed", name, value: JSON.parse(text) };
     if (global !== undefined) event.global = global;
     send(event);
+    sent = true;
   }
+  if (sent) stir();
+  return sent;
 }
 
 function hookCallbacks(global, names) {
   for (const name of names) {
     const handler = (...args) => {
+      stir();
       flushChanges();
       const event = { ev: "callback", name, args: args.map(toPlain) };
       if (global !== undefined) event.global = global;
@@ -257,10 +279,11 @@ function load(command) {
   instance = definition.create();
   hookCallbacks(undefined, definition.callbacks);
   for (const g of definition.globals) hookCallbacks(g, definition.globalCallbacks(g) ?? []);
-  for (const [global, name] of watchedProperties())
+  watchList = watchedProperties();
+  for (const [global, name] of watchList)
     known.set(watchKey(global, name), JSON.stringify(toPlain(readProperty(global, name))));
   send({ ev: "ready", ...reflect() });
-  startTicking();
+  schedule();
 }
 
 function setValue(command, global) {
@@ -294,6 +317,7 @@ function windowState() {
     logicalHeight: logical.height,
     visible: window.visible,
     redraws: redrawsAsked,
+    tickMs: timerMs,
   };
 }
 
@@ -392,6 +416,14 @@ const handlers = {
     flushChanges();
     send({ ev: "synced", id: c.id });
   },
+  pace: (c) => {
+    const ms = c.ms;
+    if (!Number.isInteger(ms) || (ms !== 0 && (ms < minPaceMs || ms > maxPaceMs)))
+      throw new Error(`pace must be 0 or from ${minPaceMs} to ${maxPaceMs} ms`);
+    fixedPaceMs = ms === 0 ? null : ms;
+    stir();
+    schedule();
+  },
   quit: () => finish(),
 };
 
@@ -449,13 +481,51 @@ function onInput(chunk) {
     skipping = true;
   }
   // Let Slint apply the input at once instead of at the next tick.
+  stir();
   napi.processEvents();
   flushChanges();
+  schedule();
 }
 
 let timer = null;
+let timerMs = 0;
+let finished = false;
+// The tick the parent fixed (null: the process's own pace).
+let fixedPaceMs = null;
+let lastActivity = Date.now();
+
+// Something came in or went out: the window is in use.
+function stir() {
+  lastActivity = Date.now();
+}
+
+function tickMs() {
+  if (fixedPaceMs !== null) return fixedPaceMs;
+  if (settleUntil !== 0) return activeTickMs;
+  return Date.now() - lastActivity > quietAfterMs ? quietTickMs : activeTickMs;
+}
+
+function tick() {
+  settle();
+  napi.processEvents();
+  flushChanges();
+  schedule();
+}
+
+// Restarts the timer when the pace changed. Ticks only once a root is
+// loaded: a process started ahead of its window waits on its input without
+// waking.
+function schedule() {
+  if (finished || instance === null) return;
+  const ms = tickMs();
+  if (timer !== null && ms === timerMs) return;
+  if (timer !== null) clearInterval(timer);
+  timerMs = ms;
+  timer = setInterval(tick, ms);
+}
 
 function finish() {
+  finished = true;
   if (timer !== null) clearInterval(timer);
   timer = null;
   process.stdin.pause();
@@ -467,13 +537,3 @@ process.stdin.setEncoding("utf8");
 process.stdin.on("data", onInput);
 process.stdin.on("end", finish);
 process.stdout.on("error", () => process.exit(0));
-// Ticks only once a root is loaded: a process started ahead of its window
-// waits on its input without waking.
-function startTicking() {
-  if (timer !== null) return;
-  timer = setInterval(() => {
-    settle();
-    napi.processEvents();
-    flushChanges();
-  }, tickMs);
-}

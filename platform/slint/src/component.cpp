@@ -10,6 +10,11 @@
 namespace slint {
 namespace {
 
+// The process's tick while its window is not shown ("pace" command); 0 hands
+// the tick back to the process (8 ms, 16 ms once quiet).
+constexpr int restPaceMs = 250;
+constexpr int ownPaceMs = 0;
+
 // Windows shown and not yet hidden, each keeping its component alive.
 std::vector<std::shared_ptr<ComponentBase>>& shownComponents()
 {
@@ -189,6 +194,9 @@ void ComponentBase::startProcess()
     const BridgeStart request = startRequest(definition_, window_.scale_);
     bridge_ = BridgeClient::start(request, definition_.api, [this](const BridgeEvent& e) { onEvent(e); });
     processShows_ = false;
+    processPaceMs_ = ownPaceMs;
+    // Not shown yet: nobody sees what its ticks would draw.
+    sendPace(restPaceMs);
     watchProcess();
     if (window_.adapter_)
         window_.adapter_->renderer_started(bridge_->pid());
@@ -394,6 +402,15 @@ void ComponentBase::sendVisibility()
         return;
     processShows_ = shows;
     bridge_->send(Json::object({{"op", shows ? "show" : "hide"}}));
+    sendPace(shows ? ownPaceMs : restPaceMs);
+}
+
+void ComponentBase::sendPace(int ms)
+{
+    if (!bridge_ || !bridge_->running() || ms == processPaceMs_)
+        return;
+    processPaceMs_ = ms;
+    bridge_->send(Json::object({{"op", "pace"}, {"ms", ms}}));
 }
 
 void ComponentBase::sendRedraw()

@@ -31,7 +31,9 @@ struct BridgeStart {
 /// One interpreter process (`node bridge.mjs`) running one root, driven over
 /// two pipes with one JSON object per line. The process ends when its input
 /// is closed; the destructor closes it, waits a little and then ends the
-/// process by its id.
+/// process by its id. The commands and events are listed at the head of
+/// bridge.mjs; among them `pace {ms}`, which slows the ticks of a window
+/// nobody sees (ms 8..1000) or hands them back to the process (ms 0).
 ///
 /// Threads: the UI thread only; events reach the sink from `readAvailable`
 /// and `sync`, in the order the process wrote them.

@@ -102,6 +102,10 @@ struct ComponentDefinition {
 /// goes to the process. What the window writes itself comes back as a
 /// change and reaches the store before any callback it raised after it.
 /// Callbacks run on the UI thread, where the platform watches the process.
+///
+/// While its window is not shown (hidden, or held over a page that is not
+/// shown) the process runs the window's toolkit only every 250 ms, apart from
+/// handling each command at once; shown, it returns to its own pace at once.
 class ComponentBase : public std::enable_shared_from_this<ComponentBase> {
 public:
     explicit ComponentBase(ComponentDefinition definition);
@@ -185,6 +189,7 @@ private:
     void sendValue(const std::string& name, const std::string& global, const Value& value);
     void sendGeometry();
     void sendVisibility();
+    void sendPace(int ms);
     void sendRedraw();
     void restart(float scale);
 
@@ -196,6 +201,8 @@ private:
     std::unique_ptr<BridgeClient> bridge_;
     /// Whether the process was told to show its window.
     bool processShows_ = false;
+    /// The tick the process was told to keep (0: its own pace).
+    int processPaceMs_ = 0;
     Subscription watch_;
     std::map<std::int64_t, Json> fetched_;
     std::map<std::int64_t, std::string> refused_;
