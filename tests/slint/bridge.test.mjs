@@ -220,6 +220,24 @@ describe("a paced-down window", async () => {
   });
 });
 
+// The late write comes 1.5 s after the last line, past the quiet second
+// after which the process looks for writes on every fourth tick only.
+describe("a window gone quiet", async () => {
+  const bridge = new Bridge();
+  await bridge.load(paceRoot, "PaceRoot");
+  after(() => bridge.close());
+
+  test("still reports a write of its own that no line caused", async () => {
+    const from = bridge.events.length;
+    bridge.send({ op: "set", name: "late-start", value: true });
+    const { event } = await bridge.next((e) => e.ev === "changed" && e.name === "late", "late reported", from);
+    assert.equal(event.value, true);
+    // Nothing was sent between the start and the write: the write was found
+    // by the tick alone.
+    assert.deepEqual(bridge.events.slice(from).filter((e) => e.ev !== "changed"), []);
+  });
+});
+
 describe("a window paced down while hidden and shown again", async () => {
   const bridge = new Bridge();
   await bridge.load(paceRoot, "PaceRoot");

@@ -19,7 +19,8 @@
 // Slint runs after every input line and on a tick in between (the binding
 // offers nothing to wait on). The tick comes every 8 ms, every 16 ms (the
 // binding's own loop rate) once nothing has come in or gone out for a
-// second, and back at 8 ms on the next line, change or callback. pace {ms}
+// second, and back at 8 ms on the next line, change or callback; quiet, it
+// looks for the window's own writes on every fourth tick only. pace {ms}
 // with ms from 8 to 1000 fixes the tick instead, for a window nobody can see
 // (its page is hidden); pace {ms: 0} returns to the pace above at once.
 // Input lines are handled at once at any pace.
@@ -505,10 +506,16 @@ function tickMs() {
   return Date.now() - lastActivity > quietAfterMs ? quietTickMs : activeTickMs;
 }
 
+// Quiet, the window is looked at for its own writes on every few ticks
+// only: reading every property is most of a tick's cost. The first write
+// found puts the window back in use.
+const quietLookEvery = 4;
+let quietTicks = 0;
+
 function tick() {
   settle();
   napi.processEvents();
-  flushChanges();
+  if (timerMs !== quietTickMs || ++quietTicks % quietLookEvery === 0) flushChanges();
   schedule();
 }
 
