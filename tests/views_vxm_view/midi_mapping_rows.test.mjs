@@ -109,9 +109,16 @@ describe("modes", async () => {
       await window.set("mode", mode);
       await window.bridge.sync();
       const boxes = await until(() => (window.surfaces().length === 2 ? window.surfaces() : null), "two rows");
-      const shown = headings();
-      if (mode === 0) ccHeadings = shown;
-      else if (ccHeadings !== null) assert.notEqual(shown, ccHeadings, "the workspace headings differ");
+      if (mode === 0) ccHeadings = headings();
+      else if (ccHeadings !== null) {
+        // The mode reached the window with the sync; its picture follows
+        // with the next frame.
+        const shown = await until(() => {
+          const now = headings();
+          return now !== ccHeadings ? now : null;
+        }, "the workspace headings").catch(() => headings());
+        assert.notEqual(shown, ccHeadings, "the workspace headings differ");
+      }
       const { columnX, column } = window.grid();
       const from = window.mark();
       await window.click(columnX(2) + column / 2, boxes[1][0] - 2 + 23);
