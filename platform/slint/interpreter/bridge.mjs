@@ -500,10 +500,14 @@ function stir() {
   lastActivity = Date.now();
 }
 
+// Nothing came in or went out for a while, on the process's own pace.
+function quiet() {
+  return fixedPaceMs === null && settleUntil === 0 && Date.now() - lastActivity > quietAfterMs;
+}
+
 function tickMs() {
   if (fixedPaceMs !== null) return fixedPaceMs;
-  if (settleUntil !== 0) return activeTickMs;
-  return Date.now() - lastActivity > quietAfterMs ? quietTickMs : activeTickMs;
+  return quiet() ? quietTickMs : activeTickMs;
 }
 
 // Quiet, the window is looked at for its own writes on every few ticks
@@ -515,7 +519,7 @@ let quietTicks = 0;
 function tick() {
   settle();
   napi.processEvents();
-  if (timerMs !== quietTickMs || ++quietTicks % quietLookEvery === 0) flushChanges();
+  if (!quiet() || ++quietTicks % quietLookEvery === 0) flushChanges();
   schedule();
 }
 
