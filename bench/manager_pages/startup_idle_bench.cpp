@@ -43,6 +43,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -115,15 +116,18 @@ void pumpUntil(Condition done)
     }
 }
 
-/// Runs the event loop until `window` painted once; false after 30 s.
-bool waitForFirstPaint(wxWindow* window)
+/// Runs the event loop until `window` painted once; the moment of that
+/// paint, taken in its handler (work queued behind the paint runs in the
+/// same turn of the loop and is not part of it), or nothing after 30 s.
+std::optional<Clock::time_point> waitForFirstPaint(wxWindow* window)
 {
-    bool painted = false;
+    std::optional<Clock::time_point> painted;
     window->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
-        painted = true;
+        if (!painted)
+            painted = Clock::now();
         event.Skip();
     });
-    pumpUntil([&] { return painted; });
+    pumpUntil([&] { return painted.has_value(); });
     return painted;
 }
 
@@ -241,12 +245,12 @@ int firstPaintChild(const std::string& kind, int argc, char** argv)
     }
     const Shown shown = manager ? buildManagerFrame() : buildMinimalFrame();
     shown.frame->Show();
-    if (!waitForFirstPaint(shown.painted))
+    const std::optional<Clock::time_point> painted = waitForFirstPaint(shown.painted);
+    if (!painted)
         return 1;
-    const auto painted = Clock::now();
     if (!waitForContentOnScreen(shown.painted))
         return 1;
-    std::printf("%lld %lld\n", static_cast<long long>(painted.time_since_epoch().count()),
+    std::printf("%lld %lld\n", static_cast<long long>(painted->time_since_epoch().count()),
                 static_cast<long long>(Clock::now().time_since_epoch().count()));
     std::fflush(stdout);
     std::_Exit(0); // the measurement is taken; tearing down adds nothing to it

@@ -118,6 +118,32 @@ TEST_F(StarterBridge, AttachWaitsForANativeHandleAndIsRetriedAfterAMissingFactor
     EXPECT_EQ(count("[SLINT] StarterHost::attachSlint OK"), 1u);
 }
 
+// The window's create may wait for its renderer: a panel that has its
+// native window but was never painted keeps the window back until right
+// after its first paint, so the frame's first picture does not wait.
+TEST_F(StarterBridge, AttachWaitsUntilRightAfterThePanelsFirstPaint)
+{
+    host->setFactory(&createStarterWindow);
+    ASSERT_TRUE(host->realizeNativeWindow());
+    wxSizeEvent size(wxSize(320, 240), host->GetId());
+    size.SetEventObject(host);
+    host->GetEventHandler()->ProcessEvent(size);
+    EXPECT_FALSE(host->isAttached()) << "a size event before the first paint";
+    EXPECT_EQ(windows().starter.factoryCalls, 0);
+
+    int paints = 0;
+    bool attachedAtTheFirstPaint = false;
+    host->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        if (paints++ == 0)
+            attachedAtTheFirstPaint = host->isAttached();
+        event.Skip();
+    });
+    ASSERT_TRUE(attach());
+    EXPECT_GE(paints, 1);
+    EXPECT_FALSE(attachedAtTheFirstPaint) << "the first paint waited for the window";
+    EXPECT_EQ(windows().starter.factoryCalls, 1);
+}
+
 /// Idle events only for the windows that ask for them, as the manager's
 /// frame sets it, while it lives.
 struct IdleForMarkedWindowsOnly {

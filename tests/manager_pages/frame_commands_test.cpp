@@ -10,6 +10,7 @@
 #include <manager_pages/joxsa_settings.h>
 #include <manager_ui/manage_page.h>
 #include <bridge/manage_bridge.h>
+#include <bridge/starter_bridge.h>
 
 #include <test_support/temp_data_folder.h>
 #include <test_support_wx/wx_testing.h>
@@ -112,6 +113,9 @@ TEST_F(FrameCommandsTest, ManagerWalksEveryCommand)
              {Ids::Support, 7, startPage, {"DiagnosticsSelectionDialog"}, "", nullptr},
              {Ids::Install, 7, startPage, install, "", nullptr},
          });
+    // The start page was hidden at start (the workspace was open): its
+    // window attaches once the page is painted, with the view kept meanwhile.
+    EXPECT_TRUE(vexo::test::pumpUntil([&] { return frame_->starterHost()->isAttached(); }));
     EXPECT_EQ(windows().starterValues.activeView, "workspace-setup") << "the manager without a session";
 }
 

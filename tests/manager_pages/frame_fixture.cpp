@@ -5,6 +5,8 @@
 
 #include <manager_core/start_choice.h>
 
+#include <bridge/starter_bridge.h>
+
 #include <runtime/vexo_context_ext.h>
 
 #include <test_support_wx/wx_testing.h>
@@ -22,7 +24,14 @@ FrameTest::FrameTest()
 
 JOX::IStarterApp& FrameTest::starterWindowApp()
 {
-    EXPECT_TRUE(pumpUntil([] { return windowLibrary().starterApp != nullptr; }, std::chrono::seconds(10)));
+    // The start window attaches after the frame's first paint; until then
+    // the app registered is a former frame's.
+    EXPECT_TRUE(pumpUntil(
+        [this] {
+            return frame_ != nullptr && frame_->starterHost() != nullptr && frame_->starterHost()->isAttached() &&
+                   windowLibrary().starterApp != nullptr;
+        },
+        std::chrono::seconds(10)));
     static struct NoApp : JOX::IStarterApp {
         void onCardClicked(const std::string&) override {}
     } none;

@@ -43,14 +43,26 @@ TEST(Fonts, FileIsFoundInTheDataFolderOrUpToSevenFoldersAboveTheProgram)
 TEST(Fonts, DefaultFontsAreRegisteredWithTheirWeightsAndBootLogLines)
 {
     const int registered = JOXSAFontsManager::LoadDefaultFont();
-    // The six named files and the further weights assembled by the scripts.
-    EXPECT_GT(registered, 6);
     const std::string boot = vexo::test::readTextFile(bootLogPath());
     for (const std::string& file : JOXHelper::defaultFontFiles()) {
         EXPECT_NE(boot.find("[FONT] Loading: " + file), std::string::npos) << file;
         EXPECT_NE(boot.find("[FONT] OK: " + file), std::string::npos) << file;
     }
-    EXPECT_NE(boot.find("[FONT] OK: weights/SpaceGrotesk_700Bold.ttf"), std::string::npos);
+    // The further weights assembled by the scripts, taken as one folder:
+    // each file is registered and says so.
+    const fs::path weights =
+        fs::path(JOXHelper::findFontsFolder(wxString::FromUTF8(JOXHelper::defaultFontFiles().front())).utf8_string())
+            .parent_path() /
+        "weights";
+    int weightFiles = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(weights)) {
+        ++weightFiles;
+        const std::string label = "weights/" + entry.path().filename().string();
+        EXPECT_NE(boot.find("[FONT] Loading: " + label + "\n"), std::string::npos) << label;
+        EXPECT_NE(boot.find("[FONT] OK: " + label + "\n"), std::string::npos) << label;
+    }
+    EXPECT_GT(weightFiles, 30);
+    EXPECT_EQ(registered, 6 + weightFiles);
     // Faces that only the private files bring are usable by name now.
     for (const wxString& face : {JOXHelper::FACE_SPACE_GROTESK, JOXHelper::FACE_MARCELLUS,
                                  JOXHelper::FACE_MATERIAL_SYMBOLS, JOXHelper::FACE_MANROPE})

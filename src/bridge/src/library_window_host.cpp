@@ -19,6 +19,7 @@ LibraryWindowHost::LibraryWindowHost(wxWindow* parent, wxWindowID id, const wxPo
     // Programs may send idle events only to the windows that ask for them;
     // the retried attach needs them.
     SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
+    Bind(wxEVT_PAINT, &LibraryWindowHost::onPaint, this);
     Bind(wxEVT_SIZE, &LibraryWindowHost::onSize, this);
     Bind(wxEVT_SHOW, &LibraryWindowHost::onShow, this);
     Bind(wxEVT_IDLE, &LibraryWindowHost::onIdle, this);
@@ -102,10 +103,25 @@ void LibraryWindowHost::followClientSize()
         window->resizeWindow(client.x, client.y);
 }
 
+void LibraryWindowHost::onPaint(wxPaintEvent& event)
+{
+    event.Skip();
+    if (painted_)
+        return;
+    painted_ = true;
+    // After the paint: the window's create may wait for its renderer, and
+    // the panel's first picture should not wait with it.
+    if (!attached_)
+        CallAfter([this] {
+            if (!attached_)
+                attachSlint();
+        });
+}
+
 void LibraryWindowHost::onSize(wxSizeEvent& event)
 {
     event.Skip();
-    if (!attached_)
+    if (!attached_ && painted_)
         attachSlint();
     if (attached_)
         followClientSize();
@@ -114,14 +130,14 @@ void LibraryWindowHost::onSize(wxSizeEvent& event)
 void LibraryWindowHost::onShow(wxShowEvent& event)
 {
     event.Skip();
-    if (event.IsShown() && !attached_)
+    if (event.IsShown() && !attached_ && painted_)
         attachSlint();
 }
 
 void LibraryWindowHost::onIdle(wxIdleEvent& event)
 {
     event.Skip();
-    if (!attached_ && IsShownOnScreen())
+    if (!attached_ && painted_ && IsShownOnScreen())
         attachSlint();
 }
 

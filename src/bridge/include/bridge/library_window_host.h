@@ -28,10 +28,12 @@ struct HostTexts {
     const char* bootOk;
 };
 
-/// The panel a library window is embedded in. It attaches the window on the
-/// first size, show or idle event that finds the panel with a native handle
-/// (or when the program calls `attachSlint`): it asks the factory for a
-/// window, registers the receivers and lets the holder create it with the
+/// The panel a library window is embedded in. It attaches the window right
+/// after the panel's first paint, or on a later size, show or idle event
+/// that finds the panel with a native handle (or when the program calls
+/// `attachSlint`). Not before that paint: a window's create may wait for
+/// its renderer, and the frame's first picture does not wait with it. To
+/// attach, it asks the factory for a window, registers the receivers and lets the holder create it with the
 /// panel's size and scale. A missing factory, a missing handle and an empty
 /// result leave the host unattached, so a later event tries again; once the
 /// holder's create was called, the host counts as attached even when the
@@ -73,6 +75,7 @@ protected:
     virtual LibraryWindowHolder& holderBase() = 0;
 
 private:
+    void onPaint(wxPaintEvent& event);
     void onSize(wxSizeEvent& event);
     void onShow(wxShowEvent& event);
     void onIdle(wxIdleEvent& event);
@@ -83,6 +86,7 @@ private:
 
     const HostTexts& texts_;
     bool attached_ = false;
+    bool painted_ = false;
     bool noFactoryLogged_ = false;
 };
 

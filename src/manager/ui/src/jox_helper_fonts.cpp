@@ -1,5 +1,7 @@
 #include <manager_ui/jox_helper_fonts.h>
 
+#include "private_font_folder.h"
+
 #include <core/file/boot_log.h>
 
 #include <core/file/file_helpers.h>
@@ -11,6 +13,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -131,6 +135,49 @@ wxString preferredFaceName()
     return face;
 }
 
+namespace {
+
+/// The font files of the weights folder, sorted by name.
+std::vector<fs::path> weightFiles(const fs::path& weights)
+{
+    std::error_code ec;
+    std::vector<fs::path> files;
+    if (weights.empty() || !fs::is_directory(weights, ec))
+        return files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(weights, ec))
+        if (entry.is_regular_file(ec))
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+/// The weights as one folder, with the boot-log lines of each file; -1 when
+/// the folder could not be taken in one step.
+int registerWeightFolder(const fs::path& weights, const std::vector<fs::path>& files)
+{
+    const std::optional<std::set<std::string>> added = JOXHelper::detail::addPrivateFontFolder(weights.string());
+    if (!added)
+        return -1;
+    // By name: fontconfig may spell the folder differently.
+    std::set<std::string> addedNames;
+    for (const std::string& path : *added)
+        addedNames.insert(fs::path(path).filename().string());
+    int registered = 0;
+    std::vector<std::string> lines;
+    for (const fs::path& file : files) {
+        const std::string label = "weights/" + file.filename().string();
+        lines.push_back("[FONT] Loading: " + label);
+        if (addedNames.count(file.filename().string()) == 0)
+            continue;
+        lines.push_back("[FONT] OK: " + label);
+        ++registered;
+    }
+    appendBootLogLines(lines);
+    return registered;
+}
+
+} // namespace
+
 int JOXSAFontsManager::LoadDefaultFont()
 {
     int registered = 0;
@@ -142,14 +189,11 @@ int JOXSAFontsManager::LoadDefaultFont()
         if (weights.empty() && !found.empty())
             weights = fs::path(found.utf8_string()).parent_path() / "weights";
     }
-    std::error_code ec;
-    if (weights.empty() || !fs::is_directory(weights, ec))
+    const std::vector<fs::path> files = weightFiles(weights);
+    if (files.empty())
         return registered;
-    std::vector<fs::path> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(weights, ec))
-        if (entry.is_regular_file(ec))
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
+    if (const int inOneStep = registerWeightFolder(weights, files); inOneStep >= 0)
+        return registered + inOneStep;
     for (const fs::path& file : files)
         if (JOXHelper::detail::registerFile("weights/" + file.filename().string(), wxString::FromUTF8(file.string())))
             ++registered;

@@ -3,6 +3,9 @@
 // plug-in builds, written apart from the program log (which is not configured yet in the
 // earliest steps and may be what fails).
 
+#include <span>
+#include <string>
+
 namespace JOX {
 
 /// "logs/jox_sa_boot.log" below the data folder, computed on first use and
@@ -16,5 +19,9 @@ const char* bootLogPath();
 /// created; a file that cannot be opened drops the line silently. The thread
 /// that starts the program or loads the plug-in.
 void appendBootLog(const char* text);
+
+/// Appends the lines of one step as `appendBootLog` does, with one opening
+/// of the file and one write for them all.
+void appendBootLogLines(std::span<const std::string> lines);
 
 } // namespace JOX
