@@ -4,11 +4,14 @@
 
 #include <plugin_editor/editor_keys.h>
 #include <plugin_editor/event_loop_timer_backend.h>
+#include <plugin_editor/default_gui_editor.h>
 #include <plugin_editor/ijox_control_proxy.h>
 
 #include <core/logger/log.h>
 #include <core/logger/scope_logger.h>
+#include <frame_view/app_view.h>
 #include <frame_view/ijox_gui_window.h>
+#include <plugin_controller/default_plugin_controller.h>
 #include <plugin_controller/iplugin_controller.h>
 #include <vst3/irun_loop.h>
 
@@ -229,6 +232,25 @@ tresult PLUGIN_API SlintGUIEditor::queryInterface(const TUID iid, void** obj)
         return kResultOk;
     }
     return EditorView::queryInterface(iid, obj);
+}
+
+DefaultPluginController* editorControllerCore(Steinberg::Vst::EditController* controller)
+{
+    auto* core = dynamic_cast<DefaultPluginController*>(controller);
+    if (core == nullptr)
+        JOX_LOG(LogLevel::Error, "Can't get JOX GUI Controller! Window won't be created!");
+    return core;
+}
+
+Steinberg::IPlugView* newSlintEditorView(int pluginType, Steinberg::Vst::EditController* controller,
+                                         DefaultPluginController& core, std::shared_ptr<IJOXControlProxy> updater,
+                                         std::shared_ptr<DefaultGUIEditor> editor)
+{
+    auto* view = new SlintGUIEditor(controller, &core, pluginType);
+    view->setSlintWindow(AppViewFactory::get());
+    view->setGUIUpdaterProxy(std::move(updater));
+    view->setGUIEditor(std::move(editor));
+    return view;
 }
 
 } // namespace JOX

@@ -9,7 +9,10 @@
 
 namespace JOX {
 
+class DefaultGUIEditor;
+class DefaultPluginController;
 class EventLoopTimerBackend;
+class IJOXControlProxy;
 class IPluginController;
 class RunLoopEventLoop;
 
@@ -92,5 +95,30 @@ private:
     std::unique_ptr<RunLoopEventLoop> runLoop_;
     std::unique_ptr<EventLoopTimerBackend> timerBackend_;
 };
+
+/// The controller core behind `controller`, or an ERROR line and null when
+/// it is not one.
+DefaultPluginController* editorControllerCore(Steinberg::Vst::EditController* controller);
+
+/// A new view (one reference, the caller's) over `core` with a new window
+/// of the window library and `proxy` as the window's updater and editor.
+Steinberg::IPlugView* newSlintEditorView(int pluginType, Steinberg::Vst::EditController* controller,
+                                         DefaultPluginController& core, std::shared_ptr<IJOXControlProxy> updater,
+                                         std::shared_ptr<DefaultGUIEditor> editor);
+
+/// A product's editor for one opening: the view over the editor host, a
+/// new window of the window library and a new `WidgetProxy` over the
+/// controller core, wired together. `controller` must also be the
+/// controller core (else an ERROR line and null); `pluginType` 0 makes the
+/// mono layout. Host's UI thread.
+template <class WidgetProxy>
+Steinberg::IPlugView* makeSlintEditorView(int pluginType, Steinberg::Vst::EditController* controller)
+{
+    DefaultPluginController* core = editorControllerCore(controller);
+    if (core == nullptr)
+        return nullptr;
+    auto proxy = std::make_shared<WidgetProxy>(core);
+    return newSlintEditorView(pluginType, controller, *core, proxy, proxy);
+}
 
 } // namespace JOX
