@@ -4,14 +4,22 @@
 // chunk buffer asks before a save. Argument: config banks. Each reports the
 // chunk bytes per second and the allocations per operation; saves and loads
 // are counted after one warm-up of each, as a host saves and restores again
-// and again.
+// and again. The anchors, in the same run: a plain loop that writes as many
+// (id, value) entries big-endian as the chunk holds, from arrays, and one
+// that reads them back; the ratios are printed at the end from the medians.
 #include <bench_support/allocation_counter.h>
 #include <plugin_model/param_container.h>
 #include <plugin_presets/memory_preset_manager.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -112,11 +120,127 @@ void BM_ChunkSize(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
+/// The entries of a chunk of `banks` banks: its bytes over twelve.
+std::size_t entriesOfChunk(std::uint32_t banks)
+{
+    const auto container = sixteenChannelUnit(banks);
+    MemoryPresetManager manager;
+    std::vector<std::uint8_t> chunk;
+    (void)manager.saveTo(container.get(), chunk);
+    return chunk.size() / 12;
+}
+
+void BM_PlainEntryWrites(benchmark::State& state)
+{
+    const std::size_t count = entriesOfChunk(static_cast<std::uint32_t>(state.range(0)));
+    std::vector<std::uint32_t> ids(count);
+    std::vector<double> values(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        ids[i] = static_cast<std::uint32_t>(i);
+        values[i] = static_cast<double>(i % 255);
+    }
+    std::vector<std::uint8_t> bytes(count * 12);
+    for (auto _ : state) {
+        std::uint8_t* out = bytes.data();
+        for (std::size_t i = 0; i < count; ++i, out += 12) {
+            const std::uint32_t id = __builtin_bswap32(ids[i]);
+            const std::uint64_t value = __builtin_bswap64(std::bit_cast<std::uint64_t>(values[i]));
+            std::memcpy(out, &id, 4);
+            std::memcpy(out + 4, &value, 8);
+        }
+        benchmark::DoNotOptimize(bytes.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_PlainEntryReads(benchmark::State& state)
+{
+    const std::size_t count = entriesOfChunk(static_cast<std::uint32_t>(state.range(0)));
+    std::vector<std::uint8_t> bytes(count * 12, 0x3F);
+    std::vector<std::uint32_t> ids(count);
+    std::vector<double> values(count);
+    for (auto _ : state) {
+        const std::uint8_t* in = bytes.data();
+        for (std::size_t i = 0; i < count; ++i, in += 12) {
+            std::uint32_t id = 0;
+            std::uint64_t value = 0;
+            std::memcpy(&id, in, 4);
+            std::memcpy(&value, in + 4, 8);
+            ids[i] = __builtin_bswap32(id);
+            values[i] = std::bit_cast<double>(__builtin_bswap64(value));
+        }
+        benchmark::DoNotOptimize(ids.data());
+        benchmark::DoNotOptimize(values.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
 BENCHMARK(BM_SaveChunk)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveChunkFixedBuffer)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadChunk)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChunkSize)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainEntryWrites)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainEntryReads)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+/// Console output, and per benchmark the median of its repetitions' time
+/// per iteration (or the one run's, without repetitions), whether the
+/// repetitions themselves are reported or only their aggregates.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    MedianReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            if (run.run_type == Run::RT_Iteration)
+                times_[run.run_name.str()].push_back(run.GetAdjustedRealTime());
+            else if (run.aggregate_name == "median")
+                medians_[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    /// 0 when the benchmark did not run.
+    double median(const std::string& name) const
+    {
+        if (const auto aggregate = medians_.find(name); aggregate != medians_.end())
+            return aggregate->second;
+        const auto found = times_.find(name);
+        if (found == times_.end() || found->second.empty())
+            return 0;
+        std::vector<double> t = found->second;
+        std::sort(t.begin(), t.end());
+        return t.size() % 2 == 1 ? t[t.size() / 2] : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
+    }
+
+private:
+    std::map<std::string, std::vector<double>> times_;
+    std::map<std::string, double> medians_;
+};
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    for (const char* banks : {"1", "8"}) {
+        const std::string arg = std::string("/") + banks;
+        const double writes = reporter.median("BM_PlainEntryWrites" + arg);
+        const double reads = reporter.median("BM_PlainEntryReads" + arg);
+        for (const char* save : {"BM_SaveChunk", "BM_SaveChunkFixedBuffer", "BM_ChunkSize"})
+            if (const double t = reporter.median(save + arg); t > 0 && writes > 0)
+                std::printf("%s%s: %.1f us, plain entry writes %.1f us, ratio %.2f\n", save, arg.c_str(), t, writes,
+                            t / writes);
+        if (const double t = reporter.median("BM_LoadChunk" + arg); t > 0 && reads > 0)
+            std::printf("BM_LoadChunk%s: %.1f us, plain entry reads %.1f us, ratio %.2f\n", arg.c_str(), t, reads,
+                        t / reads);
+    }
+    return 0;
+}

@@ -90,7 +90,11 @@ void ParamContainer::getBankValues(std::uint8_t bank, std::uint8_t configuration
             continue;
         }
         // Consecutive ids of one channel lie side by side in the plane: a
-        // channel's parameters come as one copy.
+        // channel's parameters come as one copy; a single id as one load.
+        if (i + 1 == count || ids[i + 1] != id + 1) {
+            values[i++] = plane.at(channel, local);
+            continue;
+        }
         const std::size_t run = consecutiveRun(&ids[i], std::min<std::size_t>(count - i, LocalCount - local), id);
         std::memcpy(&values[i], &plane.at(channel, local), run * sizeof(double));
         i += run;

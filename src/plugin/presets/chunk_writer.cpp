@@ -1,5 +1,6 @@
 // The version 6 writer: main section, then blocks 1 to 5.
 #include "chunk_writer_p.h"
+#include "chunk_lanes_p.h"
 #include "chunk_trace_p.h"
 #include "unit_value_p.h"
 
@@ -86,6 +87,12 @@ void ChunkWriter::gatherParameters(IParamContainer& container)
     }
     gatherWholeColumns();
     gatherRuns();
+    // The defaults table follows from the descriptions alone.
+    defaultTable_.resize(ValueEntrySize * banked_.size());
+    for (std::size_t k = 0; k < banked_.size(); ++k) {
+        encodeU32(&defaultTable_[k * ValueEntrySize], banked_[k].id);
+        encodeF64(&defaultTable_[k * ValueEntrySize + 4], banked_[k].defaultPlain);
+    }
     gathered_ = revision;
 }
 
@@ -138,138 +145,6 @@ inline ChunkWriter::Stored ChunkWriter::storedWholeValue(const BankedParameter& 
     const std::uint16_t unit = detail::low16(static_cast<std::int32_t>(clamped));
     return {plain, static_cast<bool>((plain != p.defaultPlain) & (unit != p.defaultUnit))};
 }
-
-namespace {
-
-// Four parameters at a time in the compiler's vector types (a cast between
-// two of them of the same size keeps the bits): one source gives
-// a 256-bit loop on processors with AVX2 and two 128-bit halves (SSE2, every
-// x86-64) elsewhere. A save walks every value of every bank here, thousands
-// per table.
-using Lanes = double __attribute__((vector_size(32)));
-using LaneBits = std::int64_t __attribute__((vector_size(32)));
-using LaneInts = std::int32_t __attribute__((vector_size(16)));
-using LaneOctets = std::uint8_t __attribute__((vector_size(32)));
-
-// Below this the sum rounded half away from zero truncates into an int32, so
-// the whole number and its clamped unit value come from one conversion.
-constexpr double Int32WholeLimit = 2147483647.0;
-
-// Each lane's eight bytes in the other order (the chunk is big-endian).
-constexpr LaneOctets ByteSwapOrder = {7,  6,  5,  4,  3,  2,  1,  0,  15, 14, 13, 12, 11, 10, 9,  8,
-                                      23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24};
-
-template <class Vector, class T>
-Vector loadLanes(const T* from)
-{
-    Vector v;
-    std::memcpy(&v, from, sizeof v);
-    return v;
-}
-
-/// The banked parameters' columns that the lanes read, indexed as `banked_`.
-struct LaneColumns {
-    const double* min = nullptr; ///< no number for a parameter that takes the scalar way
-    const double* span = nullptr;
-    const double* defaultPlain = nullptr;
-    const std::int32_t* defaultUnit = nullptr;
-    const std::uint32_t* idWords = nullptr; ///< the id as the chunk holds it
-};
-
-/// Writes lane `J`'s entry `before` entries after `base`.
-template <std::size_t J>
-[[gnu::always_inline]] inline void putLane(std::uint8_t* __restrict base, const std::uint32_t* __restrict idWords,
-                                           LaneBits swapped, LaneBits before)
-{
-    std::uint8_t* const entry = base + static_cast<std::size_t>(before[J]) * ValueEntrySize;
-    std::memcpy(entry, &idWords[J], 4);
-    const auto lane = static_cast<std::uint64_t>(swapped[J]);
-    std::memcpy(entry + 4, &lane, 8);
-}
-
-/// `storedWholeValue` of the values from `k` on, four at a time up to
-/// `whole` (a multiple of four): each entry that differs from its default
-/// is counted in `kept` and, with `Keep`, written as the chunk holds it at
-/// its place from `out` on (an entry that does not differ is written there
-/// too and then written over). Stops at the first four with a lane that
-/// must take the scalar way (a column without the inline conversion, a
-/// value too large or no number) and answers its first position; `whole`
-/// when all went this way.
-template <bool Keep>
-[[gnu::always_inline]] inline std::size_t tableLanes(const LaneColumns& c, const double* values, std::size_t k,
-                                                     std::size_t whole, std::uint8_t* __restrict out,
-                                                     std::size_t& keptOut)
-{
-    // Everything in locals: the entries are bytes, and a store through a
-    // byte pointer would make the compiler reload anything it can reach.
-    const double* __restrict const min = c.min;
-    const double* __restrict const span = c.span;
-    const double* __restrict const defaultPlain = c.defaultPlain;
-    const std::int32_t* __restrict const defaultUnit = c.defaultUnit;
-    const std::uint32_t* __restrict const idWords = c.idWords;
-    std::size_t kept = keptOut;
-    const LaneBits signBit = LaneBits{} + std::numeric_limits<std::int64_t>::min();
-    const LaneBits half = LaneBits{} + std::bit_cast<std::int64_t>(0.5);
-    for (; k < whole; k += 4) {
-        const Lanes x = loadLanes<Lanes>(min + k) + loadLanes<Lanes>(span + k) * loadLanes<Lanes>(values + k);
-        const auto bits = (LaneBits)(x);
-        const auto magnitude = (Lanes)(bits & ~signBit);
-        const LaneBits inline_ = magnitude < Int32WholeLimit;
-        if (!(inline_[0] & inline_[1] & inline_[2] & inline_[3]))
-            break;
-        // x + copysign(0.5, x), whole as an int32: below the limit the sum
-        // truncates into one.
-        const Lanes sum = x + (Lanes)((bits & signBit) | half);
-        const LaneInts wholeInt = __builtin_convertvector(sum, LaneInts);
-        const Lanes wholeValue = __builtin_convertvector(wholeInt, Lanes);
-        // A zero keeps its own sign, as in the scalar way.
-        const LaneBits zero = x == 0.0;
-        const LaneBits plainBits = (zero & bits) | (~zero & (LaneBits)(wholeValue));
-        const auto plain = (Lanes)(plainBits);
-        const LaneBits plainDiffers = plain != loadLanes<Lanes>(defaultPlain + k);
-        const LaneBits unitDiffers =
-            __builtin_convertvector((wholeInt & 0xFFFF) != loadLanes<LaneInts>(defaultUnit + k), LaneBits);
-        const LaneBits differs = plainDiffers & unitDiffers & 1;
-        if constexpr (Keep) {
-            static_assert(std::endian::native == std::endian::little);
-            const auto swapped = (LaneBits)(__builtin_shuffle((LaneOctets)(plain), ByteSwapOrder));
-            // Each lane's place follows from the lanes before it that
-            // differ, all at once: one running count per four, not per lane.
-            const LaneBits none{};
-            const LaneBits before = __builtin_shuffle(differs, none, LaneBits{4, 0, 1, 2}) +
-                                    __builtin_shuffle(differs, none, LaneBits{4, 4, 0, 1}) +
-                                    __builtin_shuffle(differs, none, LaneBits{4, 4, 4, 0});
-            std::uint8_t* const base = out + kept * ValueEntrySize;
-            putLane<0>(base, idWords + k, swapped, before);
-            putLane<1>(base, idWords + k, swapped, before);
-            putLane<2>(base, idWords + k, swapped, before);
-            putLane<3>(base, idWords + k, swapped, before);
-            kept += static_cast<std::size_t>(before[3] + differs[3]);
-        } else {
-            kept += static_cast<std::size_t>(differs[0] + differs[1] + differs[2] + differs[3]);
-        }
-    }
-    keptOut = kept;
-    return k < whole ? k : whole;
-}
-
-// One source, a 256-bit loop on processors with AVX2 and two 128-bit halves
-// (SSE2, every x86-64) elsewhere; a save walks every value of every bank
-// here, thousands per table.
-__attribute__((target_clones("avx2", "default"))) std::size_t
-writeTableLanes(const LaneColumns& c, const double* values, std::size_t k, std::size_t whole, std::uint8_t* out,
-                std::size_t& kept)
-{
-    return tableLanes<true>(c, values, k, whole, out, kept);
-}
-
-__attribute__((target_clones("avx2", "default"))) std::size_t
-countTableLanes(const LaneColumns& c, const double* values, std::size_t k, std::size_t whole, std::size_t& kept)
-{
-    return tableLanes<false>(c, values, k, whole, nullptr, kept);
-}
-
-} // namespace
 
 void ChunkWriter::gatherWholeColumns()
 {
@@ -327,6 +202,7 @@ template <bool Keep>
 std::size_t ChunkWriter::collectTable(std::uint8_t* out) const
 {
     const WholeColumns& w = wholeColumns_;
+    const bool lanes = chunkLanesAvailable();
     std::size_t kept = 0;
     for (std::size_t r = 0; r < runs_.size(); ++r) {
         // The lanes read the run's values in place and its columns from its
@@ -336,7 +212,7 @@ std::size_t ChunkWriter::collectTable(std::uint8_t* out) const
         const double* const values = runAt_[r];
         const LaneColumns columns{w.min.data() + first, w.span.data() + first, w.defaultPlain.data() + first,
                                   w.defaultUnit.data() + first, w.idWords.data() + first};
-        const std::size_t whole = count / 4 * 4;
+        const std::size_t whole = lanes ? count / 4 * 4 : 0;
         for (std::size_t i = 0; i < count;) {
             i = Keep ? writeTableLanes(columns, values, i, whole, out, kept)
                      : countTableLanes(columns, values, i, whole, kept);
@@ -509,14 +385,19 @@ void ChunkWriter::write(IParamContainer& container, ChunkBuffer& out)
 
 void ChunkWriter::writeMainSection(IParamContainer& container, ChunkBuffer& out)
 {
-    // Entries that do not store their bank 0 value, looked up once.
-    fixedEntries_.clear();
-    for (std::size_t i = 0; i < ids_.size(); ++i) {
-        const DefaultParameterConfig* d = index_.find(ids_[i]);
-        if (d == nullptr)
-            fixedEntries_.emplace_back(i, 0.0);
-        else if (!d->getPersistent())
-            fixedEntries_.emplace_back(i, plainToNormalized(*d, d->getDefault(), true));
+    // Entries that do not store their bank 0 value, looked up again only
+    // when the descriptions or the ids changed.
+    if (fixedRevision_ != gathered_ || fixedIds_ != ids_) {
+        fixedEntries_.clear();
+        for (std::size_t i = 0; i < ids_.size(); ++i) {
+            const DefaultParameterConfig* d = index_.find(ids_[i]);
+            if (d == nullptr)
+                fixedEntries_.emplace_back(i, 0.0);
+            else if (!d->getPersistent())
+                fixedEntries_.emplace_back(i, plainToNormalized(*d, d->getDefault(), true));
+        }
+        fixedIds_ = ids_;
+        fixedRevision_ = gathered_;
     }
     const std::uint8_t configurations = container.getConfigCount();
     const std::uint8_t active = container.getCurrentConfig();
@@ -532,12 +413,7 @@ void ChunkWriter::writeMainSection(IParamContainer& container, ChunkBuffer& out)
         container.getBankValues(0, c, ids_, values);
         for (const auto& [i, value] : fixedEntries_)
             values[i] = value;
-        std::uint8_t* bytes = out.extend(ValueEntrySize * ids_.size());
-        for (std::size_t i = 0; i < ids_.size(); ++i) {
-            encodeU32(bytes, ids_[i]);
-            encodeF64(bytes + 4, values[i]);
-            bytes += ValueEntrySize;
-        }
+        writeEntries(ids_.data(), values.data(), ids_.size(), out.extend(ValueEntrySize * ids_.size()));
         if (traceValues)
             for (std::size_t i = 0; i < ids_.size(); ++i)
                 JOX_LOG(LogLevel::Debug, "Saving preset / config: " << unsigned{c} << " - parameter: " << ids_[i]
@@ -584,13 +460,11 @@ void ChunkWriter::writeConfigBanks(IParamContainer& container, ChunkBuffer& out)
     if (hasBankData()) {
         out.u32(DefaultBankId);
         out.u32(static_cast<std::uint32_t>(banked_.size()));
-        const bool traceValues = logEnabled(LogLevel::Trace);
-        for (const BankedParameter& p : banked_) {
-            if (traceValues)
+        if (logEnabled(LogLevel::Trace))
+            for (const BankedParameter& p : banked_)
                 JOX_LOG(LogLevel::Trace, "(Config bank) Writing default param: " << p.id
                                                                                  << ", value: " << p.defaultPlain);
-            out.entry(p.id, p.defaultPlain);
-        }
+        out.append(defaultTable_.data(), defaultTable_.size());
         out.tagged(NoText, Tag::GroupEnd);
         std::size_t kept = 0;
         for (std::uint32_t bank = 0; bank < bankCount_; ++bank)

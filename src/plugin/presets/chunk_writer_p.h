@@ -141,8 +141,14 @@ private:
     std::vector<std::uint32_t> excluded_;
     std::vector<double> values_;
     /// Main section entries that do not take the stored value: position in
-    /// `ids_` and the value written instead.
+    /// `ids_` and the value written instead; made for the ids `fixedIds_`
+    /// at description revision `fixedRevision_`.
     std::vector<std::pair<std::size_t, double>> fixedEntries_;
+    std::vector<std::uint32_t> fixedIds_;
+    std::uint64_t fixedRevision_ = 0;
+    /// Block 4's table of the banked parameters' defaults, as the chunk
+    /// holds it.
+    std::vector<std::uint8_t> defaultTable_;
     std::uint32_t bankCount_ = 0;
     std::uint32_t configCount_ = 0;
     /// The end of each block 4 table (in entries, counted over all of
