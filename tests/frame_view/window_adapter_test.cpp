@@ -321,7 +321,10 @@ struct BackendCase {
 TEST(InitializeSlint, RefusesAnUnknownRenderingBackEnd)
 {
     const BackendCase cases[] = {
-        {"unset", nullptr, true}, {"winit-skia", "winit-skia", true}, {"femtovg", "winit-femtovg", true},
+        {"unset", nullptr, true},
+        {"winit-skia", "winit-skia", true},
+        {"femtovg", "winit-femtovg", true},
+        {"skia software", "winit-skia-software", true},
         {"unknown", "vulkan-magic", false},
     };
     for (const BackendCase& c : cases) {

@@ -19,7 +19,9 @@ Display* display = nullptr;
 
 // The rendering back ends the interpreter knows; another name would only
 // fail later, when the first window is created.
-constexpr const char* knownBackends[] = {"winit", "winit-skia", "winit-femtovg", "winit-software", "qt", "linuxkms",
+constexpr const char* knownBackends[] = {"winit",           "winit-skia",          "winit-skia-software",
+                                         "winit-skia-opengl", "winit-femtovg",       "winit-femtovg-wgpu",
+                                         "winit-software",  "qt",                  "linuxkms",
                                          "software"};
 
 void checkBackend()
