@@ -192,6 +192,16 @@ INSTANTIATE_TEST_SUITE_P(
                   Mapped, Shape, SignedByte, 2000 + Raw},
                  {25, 100, 4, -128, 3, 50.5, 2, 127, -0.0, 101, 0, 127.0, 7},
                  {}},
+        // A four with no number, or with a whole number too large for the
+        // kept quotients, is not stored at once: no number is left to the
+        // caller, the large number converts by the division.
+        PlanCase{"FoursWithNoNumberOrAHugeWholeNumberGoOneByOne",
+                 1,
+                 2,
+                 Linear,
+                 {Raw, Mapped, Shape, SignedByte, 2000 + Raw, 2000 + Mapped, 2000 + Shape, 2000 + SignedByte},
+                 {25, NotANumber, 4, -128, 3, 9007199254740992.0, 2, 127},
+                 {1}},
         PlanCase{"FoursAfterAValueLeftToTheCaller",
                  0,
                  1,

@@ -10,6 +10,10 @@
 #include <limits>
 #include <type_traits>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace JOX {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
@@ -235,6 +239,109 @@ constexpr FoursFunction FoursFunctions[2][2][2] = {
      {storeSwappedNormalizedFours, storeSwappedNormalizedCheckedFours}},
 };
 
+#if defined(__x86_64__) && defined(__GNUC__)
+
+/// `storeFours` of whole values (not normalized ones) in AVX2 registers as
+/// such: the compiler's vector types above fold the four answers and pick
+/// the quotients lane by lane through the stack, which costs more than the
+/// conversion on some processors. The same tests: all four stored or none.
+template <bool Swapped, bool CheckIds>
+__attribute__((target("avx2"))) std::size_t storeWholeFoursAvx2(const BankValuePlan::Columns& columns,
+                                                                const PlainValueTable& table, std::size_t i,
+                                                                std::size_t count, double* plane)
+{
+    const BankValuePlan::Columns c = columns;
+    const PlainValueTable values = table;
+    const std::size_t stride = values.stride;
+    const __m256i swapBytes = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3,
+                                               2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+    const __m128i swapWords = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    const __m256i lowWords = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m128i signWord = _mm_set1_epi32(std::numeric_limits<std::int32_t>::min());
+    const __m256d shift = _mm256_set1_pd(WholeShift);
+    const __m256d limit = _mm256_set1_pd(WholeShiftLimit);
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    const auto words = [](const std::uint32_t* from) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    };
+    for (; i + 4 <= count; i += 4) {
+        const std::uint32_t slot = c.fourSlots[i / 4];
+        if (slot == BankValuePlan::NoSlots)
+            break;
+        const std::byte* const first = values.first + i * stride;
+        __m256i raw = _mm256_setr_epi64x(loadWord(first), loadWord(first + stride), loadWord(first + 2 * stride),
+                                         loadWord(first + 3 * stride));
+        if constexpr (Swapped)
+            raw = _mm256_shuffle_epi8(raw, swapBytes);
+        const __m256d v = _mm256_castsi256_pd(raw);
+        const __m256d shifted = _mm256_add_pd(v, shift);
+        // Each sum's low 32 bits are the whole number; less the range's lowest.
+        const __m128i k = _mm_sub_epi32(
+            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(shifted), lowWords)),
+            words(c.lowWholes + i));
+        // k < wholes as unsigned numbers.
+        const __m128i kept = _mm_cmpgt_epi32(_mm_xor_si128(words(c.wholes + i), signWord), _mm_xor_si128(k, signWord));
+        const __m256i whole = _mm256_cmpeq_epi64(_mm256_castpd_si256(_mm256_sub_pd(shifted, shift)), raw);
+        const __m256d small = _mm256_cmp_pd(_mm256_andnot_pd(signBit, v), limit, _CMP_LT_OQ);
+        int ok = _mm_movemask_ps(_mm_castsi128_ps(kept)) & _mm256_movemask_pd(_mm256_castsi256_pd(whole)) &
+                 _mm256_movemask_pd(small);
+        if constexpr (CheckIds) {
+            const std::byte* const ids = values.ids + i * stride;
+            __m128i found =
+                _mm_setr_epi32(static_cast<int>(loadId(ids)), static_cast<int>(loadId(ids + stride)),
+                               static_cast<int>(loadId(ids + 2 * stride)), static_cast<int>(loadId(ids + 3 * stride)));
+            if constexpr (Swapped)
+                found = _mm_shuffle_epi8(found, swapWords);
+            ok &= _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(found, words(c.ids + i))));
+        }
+        if (ok != 0xF)
+            break;
+        // Four loads: a gather instruction is slower than these on some
+        // processors.
+        const __m128i at = _mm_add_epi32(k, words(c.firstQuotients + i));
+        const __m256d normalized = _mm256_setr_pd(c.quotients[static_cast<std::uint32_t>(_mm_cvtsi128_si32(at))],
+                                                  c.quotients[static_cast<std::uint32_t>(_mm_extract_epi32(at, 1))],
+                                                  c.quotients[static_cast<std::uint32_t>(_mm_extract_epi32(at, 2))],
+                                                  c.quotients[static_cast<std::uint32_t>(_mm_extract_epi32(at, 3))]);
+        double* const slots = plane + slot;
+        if constexpr (CheckIds)
+            if (values.replaced != nullptr)
+                std::memcpy(values.replaced + i, slots, 4 * sizeof(double));
+        _mm256_storeu_pd(slots, normalized);
+    }
+    return i;
+}
+
+using WholeFours = FoursFunction[2][2];
+
+/// The AVX2 stores of whole values, [swapped][ids checked], where the
+/// processor has AVX2; null elsewhere.
+const WholeFours* wholeFoursAvx2()
+{
+    static constexpr WholeFours functions = {
+        {storeWholeFoursAvx2<false, false>, storeWholeFoursAvx2<false, true>},
+        {storeWholeFoursAvx2<true, false>, storeWholeFoursAvx2<true, true>},
+    };
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available ? &functions : nullptr;
+}
+
+#else
+
+using WholeFours = FoursFunction[2][2];
+const WholeFours* wholeFoursAvx2() { return nullptr; }
+
+#endif
+
+/// The four-at-a-time store for a table.
+FoursFunction foursFunction(bool swapped, bool normalized, bool checkIds)
+{
+    if (!normalized)
+        if (const WholeFours* whole = wholeFoursAvx2())
+            return (*whole)[swapped][checkIds];
+    return FoursFunctions[swapped][normalized][checkIds];
+}
+
 /// The index in `plan`'s ranges of the linear conversion of `d`, added when
 /// new; false when the plan holds as many ranges as a step can name.
 bool findRange(const DefaultParameterConfig& d, std::vector<BankValuePlan::Range>& ranges,
@@ -372,7 +479,7 @@ std::size_t ParamContainer::storePlainBankValues(std::uint8_t bank, std::uint8_t
     const BankValuePlan::Columns columns = plan.columns();
     const bool checkIds = values.ids != nullptr;
     const bool keepsReplaced = checkIds && values.replaced != nullptr;
-    const FoursFunction fours = FoursFunctions[values.swapped()][plan.rules_.normalized][checkIds];
+    const FoursFunction fours = foursFunction(values.swapped(), plan.rules_.normalized, checkIds);
     // The byte order is chosen once, outside the loop over the values.
     const auto store = [&](auto swapped) -> std::size_t {
         constexpr bool Swapped = decltype(swapped)::value;
