@@ -7,7 +7,9 @@
 // second of an idle event loop (every thread of the process counts: the
 // runtime's too).
 // The idle run is measured as built, and again after the configuration page
-// was shown once and left. Needs a display:
+// was shown once and left; the window interpreter processes' CPU beside a
+// node process that only polls every 16 ms, as the toolkit's node binding
+// runs its event loop. Needs a display:
 //   tests/support/with_xvfb.sh build/default/bench/bench_manager_pages_startup
 #include <manager_ui/event_ids.h>
 #include <manager_ui/joxsa.h>
@@ -48,6 +50,7 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -385,11 +388,34 @@ IdleCpuRate idleCpuMsPerSecond(double seconds)
             (childrenCpuSeconds() - childrenBefore) * 1000.0 / elapsed};
 }
 
-wxFrame* minimalAtRest()
+/// What an idle benchmark measures: a shown frame and, for an anchor of
+/// the window interpreter processes, a child process of its own.
+struct AtRest {
+    wxFrame* frame = nullptr;
+    pid_t child = -1;
+};
+
+AtRest minimalAtRest()
 {
     Shown shown = buildMinimalFrame();
     shown.frame->Show();
-    return shown.frame;
+    return {shown.frame};
+}
+
+/// The minimal frame and a node process that runs what the toolkit's node
+/// binding runs to drive its event loop while nothing happens: a timer
+/// every 16 ms. The window interpreter processes poll the same way, so
+/// this is the floor of their idle cost.
+AtRest minimalWithANodePoll()
+{
+    AtRest rest = minimalAtRest();
+    char node[] = "node";
+    char evaluate[] = "-e";
+    char script[] = "setInterval(() => {}, 16)";
+    char* arguments[] = {node, evaluate, script, nullptr};
+    if (posix_spawnp(&rest.child, node, nullptr, nullptr, arguments, environ) != 0)
+        rest.child = -1;
+    return rest;
 }
 
 /// The minimal frame with one 10 ms timer that does nothing: what a refresh
@@ -408,35 +434,40 @@ private:
     wxTimer timer_;
 };
 
-wxFrame* minimalWithA10MsTimer()
+AtRest minimalWithA10MsTimer()
 {
     auto* frame = new TickingFrame;
     frame->Show();
-    return frame;
+    return {frame};
 }
 
-wxFrame* managerAtRest()
+AtRest managerAtRest()
 {
     JOX::JOXSA* frame = newManagerFrame();
     frame->Show();
-    return frame;
+    return {frame};
 }
 
-wxFrame* managerAfterTheConfigurationPage()
+AtRest managerAfterTheConfigurationPage()
 {
-    wxFrame* frame = managerAtRest();
+    wxFrame* frame = managerAtRest().frame;
     for (int id : {JOX::Ids::ConfigPage, JOX::Ids::BackFromConfig}) {
         wxCommandEvent command(wxEVT_BUTTON, id);
         command.SetEventObject(frame);
         frame->GetEventHandler()->ProcessEvent(command);
         pumpUntil([&, until = Clock::now() + std::chrono::milliseconds(300)] { return Clock::now() >= until; });
     }
-    return frame;
+    return {frame};
 }
 
-void IdleCpu(benchmark::State& state, wxFrame* (*build)())
+void IdleCpu(benchmark::State& state, AtRest (*build)())
 {
-    wxFrame* frame = build();
+    const AtRest rest = build();
+    if (rest.child < 0 && build == minimalWithANodePoll) {
+        closeFrame(rest.frame);
+        state.SkipWithError("node did not start");
+        return;
+    }
     // Start-up work (the first ticks, the runtime's first scan) is over
     // before the rest is measured.
     (void)idleCpuMsPerSecond(1.5);
@@ -448,7 +479,11 @@ void IdleCpu(benchmark::State& state, wxFrame* (*build)())
         childrenPerSecond.push_back(rate.children);
         state.SetIterationTime(rate.process / 1000.0);
     }
-    closeFrame(frame);
+    closeFrame(rest.frame);
+    if (rest.child > 0) {
+        ::kill(rest.child, SIGTERM);
+        ::waitpid(rest.child, nullptr, 0);
+    }
     state.counters["median"] = median(perSecond);
     // Not in the ratio: the interpreters run beside the program, but their
     // idle cost is the user's too.
@@ -457,6 +492,10 @@ void IdleCpu(benchmark::State& state, wxFrame* (*build)())
 BENCHMARK_CAPTURE(IdleCpu, MinimalProgram, minimalAtRest)->UseManualTime()->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK_CAPTURE(IdleCpu, MinimalProgramWithA10MsTimer, minimalWithA10MsTimer)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(IdleCpu, MinimalProgramWithANodePoll, minimalWithANodePoll)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
@@ -547,9 +586,12 @@ int main(int argc, char** argv)
     printRatio("Idle CPU after the configuration page", "ms/s",
                reporter.medianOf("IdleCpu/ManagerAfterTheConfigurationPage"),
                reporter.medianOf("IdleCpu/MinimalProgram/"), "minimal wx program");
-    for (const char* state : {"IdleCpu/Manager/", "IdleCpu/ManagerAfterTheConfigurationPage"})
-        std::printf("Idle CPU of the window interpreter processes (%s): %.2f ms/s\n", state,
-                    reporter.medianOf(state, "children"));
+    const double nodePoll = reporter.medianOf("IdleCpu/MinimalProgramWithANodePoll", "children");
+    for (const char* state : {"IdleCpu/Manager/", "IdleCpu/ManagerAfterTheConfigurationPage"}) {
+        const std::string what = std::string("Idle CPU of the window interpreter processes (") + state + ")";
+        printRatio(what.c_str(), "ms/s", reporter.medianOf(state, "children"), nodePoll,
+                   "a node process with a 16 ms timer");
+    }
     uiTimers.reset();
     wxEntryCleanup();
     return 0;
