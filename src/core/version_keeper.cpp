@@ -71,8 +71,11 @@ int VersionKeeper::getMinorVersion()
 
 VersionInfo VersionKeeper::getSoftwareVersion()
 {
-    return VersionInfo{static_cast<std::uint16_t>(getMajorVersion()), static_cast<std::uint16_t>(getMinorVersion()),
-                       static_cast<std::uint16_t>(buildNumber)};
+    // Read once: the timer's checks of every unit ask for it on each tick.
+    static const VersionInfo version{static_cast<std::uint16_t>(getMajorVersion()),
+                                     static_cast<std::uint16_t>(getMinorVersion()),
+                                     static_cast<std::uint16_t>(buildNumber)};
+    return version;
 }
 
 bool VersionKeeper::extractVersionText(const std::string& fileName, std::string& text)

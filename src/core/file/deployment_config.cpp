@@ -238,8 +238,10 @@ DeploymentConfig::DeploymentConfig(std::string folder) : folder_(std::move(folde
 
 void DeploymentConfig::loadIfNeeded()
 {
+    if (loaded_.load(std::memory_order_acquire))
+        return;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (loaded_)
+    if (loaded_.load(std::memory_order_relaxed))
         return;
     const auto files = listFilesRecursive(folder_, false, "xml");
     // A file that is not used is logged with its reason; the others count.
@@ -247,7 +249,7 @@ void DeploymentConfig::loadIfNeeded()
         (void)parseFile(file);
     if (files.empty())
         JOX_LOG(LogLevel::Info, "There are no custom deployment configuration.");
-    loaded_ = true;
+    loaded_.store(true, std::memory_order_release);
 }
 
 bool DeploymentConfig::lookup(const UnitTexts& table, std::uint16_t vendorId, std::uint16_t hwType, std::string& text)

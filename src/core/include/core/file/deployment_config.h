@@ -3,6 +3,7 @@
 #include <core/singleton_jox.h>
 #include <core/version_info.h>
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -71,7 +72,9 @@ private:
 
     std::string folder_;
     std::mutex mutex_;
-    bool loaded_ = false;
+    /// Set once the files are read, after which nothing changes: checked
+    /// first without the lock, as every unit's version check asks.
+    std::atomic<bool> loaded_ = false;
     std::map<std::uint16_t, std::map<VersionInfo, std::vector<FirmwareEntry>>> versions_;
     UnitTexts unitNames_;
     UnitTexts unitDescriptions_;
