@@ -5,18 +5,17 @@
 // objcopy's (medians over the repetitions, however the run is reported).
 #include <test_support/image_files.h>
 
+#include <bench_support/median_reporter.h>
 #include <bench_support/temp_data_folder.h>
 
 #include "image/dfu_buffer_writer_p.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -99,47 +98,6 @@ void ObjcopyHexToBinary(benchmark::State& state)
 }
 BENCHMARK(ObjcopyHexToBinary)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-/// Console output plus the bytes per second of each benchmark: the median
-/// over its repetitions, whether the repetitions themselves are reported or
-/// only their aggregates (--benchmark_report_aggregates_only).
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    RateReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const auto found = run.counters.find("bytes_per_second");
-            if (found == run.counters.end())
-                continue;
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Iteration)
-                repetitions_[name].push_back(found->second.value);
-            else if (run.aggregate_name == "median")
-                medians_[name] = found->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    /// Bytes per second of the benchmark `name`; 0 when it did not run.
-    double rate(const std::string& name) const
-    {
-        if (const auto median = medians_.find(name); median != medians_.end())
-            return median->second;
-        const auto found = repetitions_.find(name);
-        if (found == repetitions_.end() || found->second.empty())
-            return 0;
-        std::vector<double> rates = found->second;
-        std::sort(rates.begin(), rates.end());
-        const std::size_t middle = rates.size() / 2;
-        return rates.size() % 2 == 1 ? rates[middle] : (rates[middle - 1] + rates[middle]) / 2;
-    }
-
-private:
-    std::map<std::string, std::vector<double>> repetitions_;
-    std::map<std::string, double> medians_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -150,12 +108,12 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("Intel HEX file of a %u-byte image: %zu bytes\n", imageSize, files.hexText.size());
-    RateReporter reporter;
+    vexo::bench::MedianReporter reporter("bytes_per_second");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const double objcopy = reporter.rate("ObjcopyHexToBinary");
+    const double objcopy = reporter.median("ObjcopyHexToBinary");
     for (const char* name : {"LoadHexFile", "LoadHexText"}) {
-        const double rate = reporter.rate(name);
+        const double rate = reporter.median(name);
         if (rate > 0 && objcopy > 0)
             std::printf("%s: %.1f MB/s, objcopy %.1f MB/s, ratio %.2f\n", name, rate / 1e6, objcopy / 1e6,
                         rate / objcopy);

@@ -8,16 +8,15 @@
 // (id, value) entries big-endian as the chunk holds, from arrays, and one
 // that reads them back; the ratios are printed at the end from the medians.
 #include <bench_support/allocation_counter.h>
+#include <bench_support/median_reporter.h>
 #include <plugin_model/param_container.h>
 #include <plugin_presets/memory_preset_manager.h>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -184,50 +183,12 @@ BENCHMARK(BM_ChunkSize)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainEntryWrites)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainEntryReads)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
 
-/// Console output, and per benchmark the median of its repetitions' time
-/// per iteration (or the one run's, without repetitions), whether the
-/// repetitions themselves are reported or only their aggregates.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    MedianReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            if (run.run_type == Run::RT_Iteration)
-                times_[run.run_name.str()].push_back(run.GetAdjustedRealTime());
-            else if (run.aggregate_name == "median")
-                medians_[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    /// 0 when the benchmark did not run.
-    double median(const std::string& name) const
-    {
-        if (const auto aggregate = medians_.find(name); aggregate != medians_.end())
-            return aggregate->second;
-        const auto found = times_.find(name);
-        if (found == times_.end() || found->second.empty())
-            return 0;
-        std::vector<double> t = found->second;
-        std::sort(t.begin(), t.end());
-        return t.size() % 2 == 1 ? t[t.size() / 2] : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
-    }
-
-private:
-    std::map<std::string, std::vector<double>> times_;
-    std::map<std::string, double> medians_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
+    vexo::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     for (const char* banks : {"1", "8"}) {

@@ -45,10 +45,13 @@ constexpr std::int8_t Z = -128; // a shuffle index that gives a zero byte
 /// the ids are already big-endian, else they are swapped as well.
 template <bool IdsInChunkOrder>
 struct EntryShuffles {
-    static constexpr std::int8_t id(int lane, int byte) { return static_cast<std::int8_t>(lane * 4 + (IdsInChunkOrder ? byte : 3 - byte)); }
-    __m128i ids0, values0;         // id0, value 0, id1
-    __m128i values1, ids1, tail1;  // value 1, id2, the first half of value 2
-    __m128i tail2, ids2;           // the rest of value 2, id3, value 3
+    static constexpr std::int8_t id(int lane, int byte)
+    {
+        return static_cast<std::int8_t>(lane * 4 + (IdsInChunkOrder ? byte : 3 - byte));
+    }
+    __m128i ids0, values0;        // id0, value 0, id1
+    __m128i values1, ids1, tail1; // value 1, id2, the first half of value 2
+    __m128i tail2, ids2;          // the rest of value 2, id3, value 3
 
     VEXO_LANES_INLINE static EntryShuffles make()
     {
