@@ -358,12 +358,17 @@ std::vector<std::uint32_t> ParamContainer::getParameterIds() const
 void ParamContainer::getParameterIds(std::vector<std::uint32_t>& ids) const
 {
     Lock lock(mutex_);
-    ids.clear();
-    ids.reserve(registry_.order().size());
+    // Written in place and cut to size: a save and a load each list every
+    // id, and a push per id costs more than the test.
+    const auto& order = registry_.order();
+    ids.resize(order.size());
     const std::uint32_t limit = channelBaseId(channelCount_);
-    for (const std::uint32_t id : registry_.order())
-        if (isExtendedParameter(id) || id < limit)
-            ids.push_back(id);
+    std::size_t kept = 0;
+    for (const std::uint32_t id : order) {
+        ids[kept] = id;
+        kept += (isExtendedParameter(id) || id < limit) ? 1 : 0;
+    }
+    ids.resize(kept);
 }
 
 std::uint64_t ParamContainer::getDescriptionRevision() const
