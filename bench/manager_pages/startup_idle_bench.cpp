@@ -389,10 +389,11 @@ IdleCpuRate idleCpuMsPerSecond(double seconds)
 }
 
 /// What an idle benchmark measures: a shown frame and, for an anchor of
-/// the window interpreter processes, a child process of its own.
+/// the window interpreter processes, a child process of its own (none: 0;
+/// one that did not start: -1).
 struct AtRest {
     wxFrame* frame = nullptr;
-    pid_t child = -1;
+    pid_t child = 0;
 };
 
 AtRest minimalAtRest()
@@ -463,7 +464,7 @@ AtRest managerAfterTheConfigurationPage()
 void IdleCpu(benchmark::State& state, AtRest (*build)())
 {
     const AtRest rest = build();
-    if (rest.child < 0 && build == minimalWithANodePoll) {
+    if (rest.child < 0) {
         closeFrame(rest.frame);
         state.SkipWithError("node did not start");
         return;

@@ -12,7 +12,6 @@
 #include <plugin_model/param_converter.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <cmath>
 #include <limits>
@@ -89,10 +88,7 @@ void ChunkWriter::gatherParameters(IParamContainer& container)
     gatherRuns();
     // The defaults table follows from the descriptions alone.
     defaultTable_.resize(ValueEntrySize * banked_.size());
-    for (std::size_t k = 0; k < banked_.size(); ++k) {
-        encodeU32(&defaultTable_[k * ValueEntrySize], banked_[k].id);
-        encodeF64(&defaultTable_[k * ValueEntrySize + 4], banked_[k].defaultPlain);
-    }
+    writeEntries(bankedIds_.data(), wholeColumns_.defaultPlain.data(), banked_.size(), defaultTable_.data());
     gathered_ = revision;
 }
 
