@@ -123,12 +123,16 @@ protected:
         pumpFor(std::chrono::milliseconds(80));
     }
     /// Labels of the advanced panel with `text`.
+    /// The labels with this text anywhere on `panel`.
     static std::vector<wxStaticText*> labelsNamed(wxWindow* panel, const std::string& text)
     {
         std::vector<wxStaticText*> out;
-        for (wxWindow* child : panel->GetChildren())
+        for (wxWindow* child : panel->GetChildren()) {
             if (auto* label = dynamic_cast<wxStaticText*>(child); label != nullptr && label->GetLabel() == text)
                 out.push_back(label);
+            const auto inside = labelsNamed(child, text);
+            out.insert(out.end(), inside.begin(), inside.end());
+        }
         return out;
     }
     /// The type-76 frames the unit received as (parameter, value).
@@ -403,7 +407,8 @@ TEST_F(FactoryPagesTest, HelpSitsWhereEachPageWantsIt)
     openAdmin();
     const std::string circuitHelp = "This field describes which CPU board circuit should be used (Only channel 0 "
                                     "value configures circuit) \n\r 0: Default \n\r 1: New PCF and AT42QT1110 design";
-    wxWindow* panel = editors().ulvane.field(0, 0)->GetParent();
+    // The ADVANCED panel, with every model's page on it.
+    wxWindow* panel = editors().ulvane.field(0, 0)->GetParent()->GetParent();
     EXPECT_EQ(editors().ulvane.field(1, 27)->GetToolTipText(), "This setting is common for both channels.");
     EXPECT_EQ(editors().ulvane.field(0, 27)->GetToolTipText(), circuitHelp);
     const auto circuitLabels = labelsNamed(panel, "DIGITAL_CIRCUIT");

@@ -293,8 +293,8 @@ void PropertyData::createCard()
     defaultPanel_->Reparent(cardPanel_);
     auto* pages = new wxBoxSizer(wxVERTICAL);
     for (DefaultHWConfigBase* editor : editors_->pageOrder())
-        if (editor->pageSizer != nullptr)
-            pages->Add(editor->pageSizer, 0, wxALIGN_CENTER_HORIZONTAL);
+        if (editor->pagePanel != nullptr)
+            pages->Add(editor->pagePanel, 0, wxALIGN_CENTER_HORIZONTAL);
     advancedPanel_->SetSizer(pages);
     auto* cardSizer = new wxBoxSizer(wxVERTICAL);
     cardSizer->Add(advancedPanel_, 0, wxEXPAND | wxALL, FromDIP(24));
@@ -826,6 +826,10 @@ void PropertyData::showAdvancedSettings(bool advanced)
     defaultPanel_->Show(!advanced);
     defaultPanel_->Layout();
     advancedPanel_->Layout();
+    // A page that keeps its size is not laid out again on its own.
+    for (DefaultHWConfigBase* editor : editors_->pageOrder())
+        if (editor->pagePanel != nullptr && editor->pagePanel->IsShown())
+            editor->pagePanel->Layout();
     updateLayout();
     if (GetParent() != nullptr)
         GetParent()->Layout();

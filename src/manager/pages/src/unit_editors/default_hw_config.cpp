@@ -14,6 +14,7 @@
 
 #include <core/logger/log.h>
 
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
@@ -21,12 +22,37 @@
 
 namespace JOX {
 
+namespace {
+
+/// A page's panel stays in its parent's tab order while hidden: the order
+/// is taken once, when no page is shown yet, and TAB would otherwise leave a
+/// page shown later after its first field.
+class PagePanel : public wxPanel {
+public:
+    explicit PagePanel(wxWindow* parent)
+        : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxTAB_TRAVERSAL, "factoryPage")
+    {
+    }
+    bool AcceptsFocusFromKeyboard() const override { return true; }
+};
+
+} // namespace
+
 void HWConfigCommon::reset()
 {
     attached = false;
     elementId = NoElement;
+    showPage(false);
+}
+
+void HWConfigCommon::showPage(bool show)
+{
     if (pageSizer != nullptr)
-        pageSizer->ShowItems(false);
+        pageSizer->ShowItems(show);
+    if (pagePanel != nullptr) {
+        pagePanel->Show(show);
+        pagePanel->InvalidateBestSize();
+    }
 }
 
 DefaultHWConfigBase::DefaultHWConfigBase(std::uint16_t hwType, std::uint8_t channels, std::uint8_t params)
@@ -76,7 +102,16 @@ wxSizer* DefaultHWConfigBase::buildPage(wxWindow* parent)
         JOX_LOG(LogLevel::Error, "No factory page of hardware type " << hwType_ << " fits its editor");
         return nullptr;
     }
-    pageSizer = FactoryPageBuilder::build(*this, *description, parent);
+    // A page of its own: the toolkit's cost of adding a control grows with
+    // the controls beside it, and the pages together hold well over a
+    // thousand.
+    auto* panel = new PagePanel(parent);
+    panel->SetBackgroundColour(parent->GetBackgroundColour());
+    parentWindow_ = panel;
+    pagePanel = panel;
+    pageSizer = FactoryPageBuilder::build(*this, *description, panel);
+    panel->SetSizer(pageSizer);
+    panel->Hide();
     pageBuilt_ = true;
     return pageSizer;
 }
@@ -226,8 +261,7 @@ void DefaultHWConfigBase::readFromUnit(IConnectionManager* manager, std::uint32_
             box->SetValue(sentSwitches_[id][key]);
     elementId = id;
     attached = true;
-    if (pageSizer != nullptr)
-        pageSizer->ShowItems(true);
+    showPage(true);
 }
 
 void DefaultHWConfigBase::fillChannel(IConnectionManager* manager, std::uint32_t id, std::uint8_t channel)

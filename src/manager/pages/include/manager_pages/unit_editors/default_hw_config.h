@@ -37,9 +37,15 @@ public:
     /// Detaches: attached := false, element := none, the page's items hidden.
     virtual void reset();
 
+protected:
+    void showPage(bool show);
+public:
+
     /// Nothing is read, sent or compared while it is false.
     bool adminMode = false;
     wxSizer* pageSizer = nullptr;
+    /// The window the page's controls sit on, shown and hidden with them.
+    wxWindow* pagePanel = nullptr;
     bool attached = false;
     std::uint32_t elementId = NoElement;
 };
@@ -93,8 +99,8 @@ public:
     /// hold its text (also marked red).
     const std::vector<std::pair<std::uint8_t, std::uint8_t>>& lastRefused() const { return lastRefused_; }
 
-    /// Builds the model's page on `parent` (the ADVANCED panel) from its
-    /// description and returns its sizer.
+    /// Builds the model's page on a panel of its own on `parent` (the
+    /// ADVANCED panel) from its description and returns its sizer.
     wxSizer* buildPage(wxWindow* parent);
     wxWindow* parentWindow() const { return parentWindow_; }
 
