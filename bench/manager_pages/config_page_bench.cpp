@@ -1,8 +1,9 @@
 // The configuration page's timer without work to do (the firmware prompt's
 // gate only), against the order that built an upgrade dialog on each such
-// tick before testing the cheap conditions; and a rebuild and paint of the
-// device list with 200 units simulated in this process. Needs a display:
-// run it under xvfb-run.
+// tick before testing the cheap conditions; a rebuild and paint of the
+// device list with 200 units simulated in this process; and the page built
+// from nothing, every model's factory page with it. Needs a display: run it
+// under xvfb-run.
 #include "wx_bench.h"
 
 #include <manager_pages/device_page/device_list_panel.h>
@@ -18,6 +19,7 @@ namespace {
 
 struct PageWithUnits {
     JOX::JOXSAConfigPanel* page = nullptr;
+    JOX::IConnectionManager* manager = nullptr;
     std::unique_ptr<wxTimer> timer; // carries the page timer's id, never started
 };
 
@@ -47,6 +49,7 @@ PageWithUnits& page()
         options.scenarioText = scenarioOf200();
         JOX::IConnectionManager* manager = vexo::bench::startRuntime(options);
         wxFrame* frame = vexo::bench::benchFrame();
+        made.manager = manager;
         made.page = new JOX::JOXSAConfigPanel(frame, manager, false, true, false);
         made.page->Create();
         frame->GetSizer()->Add(made.page, 1, wxEXPAND);
@@ -103,6 +106,34 @@ void RebuildAndPaint200Units(benchmark::State& state)
     state.counters["rows"] = static_cast<double>(list->list()->rows().size());
 }
 BENCHMARK(RebuildAndPaint200Units)->Unit(benchmark::kMillisecond);
+
+std::size_t windowsUnder(const wxWindow* window)
+{
+    std::size_t count = 0;
+    for (const wxWindow* child : window->GetChildren())
+        count += 1 + windowsUnder(child);
+    return count;
+}
+
+// What opening the page costs the first time (the frame builds it once).
+void BuildThePage(benchmark::State& state)
+{
+    PageWithUnits& shared = page(); // the runtime and its 200 units
+    wxFrame* frame = vexo::bench::benchFrame();
+    std::size_t windows = 0;
+    for (auto _ : state) {
+        auto* built = new JOX::JOXSAConfigPanel(frame, shared.manager, false, true, false);
+        built->Create();
+        state.PauseTiming();
+        windows = windowsUnder(built);
+        built->Destroy();
+        for (int i = 0; i < 5; ++i)
+            wxTheApp->Yield(true);
+        state.ResumeTiming();
+    }
+    state.counters["windows"] = static_cast<double>(windows);
+}
+BENCHMARK(BuildThePage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
