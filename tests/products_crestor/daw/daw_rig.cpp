@@ -26,7 +26,11 @@ namespace fs = std::filesystem;
 namespace crestor = vexo::test::crestor;
 using namespace std::chrono_literals;
 
-constexpr const char* luaTool = "/usr/bin/ardour7-lua";
+// The session tool itself, not its launcher script, which would set the
+// host's data folder to its own.
+constexpr const char* luaTool = "/usr/lib/ardour7/luasession";
+constexpr const char* hostLibraries = "/usr/lib/ardour7";
+constexpr const char* hostData = "/usr/share/ardour7";
 constexpr std::uint8_t wholeUnit = crestor::kWholeUnit;
 
 std::string kindName(Kind kind)
@@ -41,7 +45,7 @@ std::string unavailable()
     if (std::string why = crestor::scannersUnavailable(); !why.empty())
         return why;
     if (!fs::exists(luaTool))
-        return "ardour7-lua is missing (Debian package ardour; scripts/setup.sh installs it)";
+        return std::string(luaTool) + " is missing (Debian package ardour; scripts/setup.sh installs it)";
     return {};
 }
 
@@ -110,8 +114,25 @@ void DawRig::writeConfiguration(bool memorySync)
                                   std::to_string(port_) + "</service-port></network></jox-config>");
 }
 
+std::string DawRig::linkHostData()
+{
+    // Everything of the host's data but its MIDI name files: the session
+    // tool parses all of them (hundreds) on a thread of its own that it does
+    // not wait for when it quits, and a session shorter than that parse
+    // (under load, most of them) could end with the tool crashing at its exit.
+    std::error_code error;
+    const fs::path into = home_.path() + "host-data";
+    fs::create_directories(into, error);
+    for (const auto& entry : fs::directory_iterator(hostData, error))
+        if (entry.path().filename() != "patchfiles")
+            fs::create_symlink(entry.path(), into / entry.path().filename(), error);
+    return error ? "the host's data folder could not be linked: " + error.message() : std::string{};
+}
+
 std::string DawRig::installAndScan()
 {
+    if (std::string why = linkHostData(); !why.empty())
+        return why;
     fs::create_directories(home_.path() + ".vst3");
     fs::create_directories(home_.path() + ".vst");
     std::vector<std::string> copy{"cp", "-a"};
@@ -138,7 +159,11 @@ std::string DawRig::installAndScan()
 std::vector<std::string> DawRig::environment(const std::string& step) const
 {
     std::vector<std::string> env{"HOME=" + home_.path(),
-                                 "LD_LIBRARY_PATH=/usr/lib/ardour7",
+                                 "LD_LIBRARY_PATH=" + std::string(hostLibraries),
+                                 "ARDOUR_DATA_PATH=" + home_.path() + "host-data",
+                                 "ARDOUR_CONFIG_PATH=/etc/ardour7",
+                                 "ARDOUR_DLL_PATH=" + std::string(hostLibraries),
+                                 "VAMP_PATH=" + std::string(hostLibraries) + "/vamp",
                                  "VST3_PATH=" + home_.path() + ".vst3",
                                  "LXVST_PATH=" + home_.path() + ".vst",
                                  "DAW_DIR=" + dir_.path(),

@@ -84,6 +84,7 @@ public:
     double lowest() const;
 
 private:
+    std::string linkHostData();
     std::string installAndScan();
     std::string pairInProject();
     std::vector<std::string> environment(const std::string& step) const;
