@@ -37,10 +37,6 @@ public:
     /// Detaches: attached := false, element := none, the page's items hidden.
     virtual void reset();
 
-protected:
-    void showPage(bool show);
-public:
-
     /// Nothing is read, sent or compared while it is false.
     bool adminMode = false;
     wxSizer* pageSizer = nullptr;
@@ -48,6 +44,10 @@ public:
     wxWindow* pagePanel = nullptr;
     bool attached = false;
     std::uint32_t elementId = NoElement;
+
+protected:
+    /// The page's controls and its panel shown (or hidden) together.
+    void showPage(bool show);
 };
 
 /// Where a page's hook acts: the page's parent, and for a hook placed in the
