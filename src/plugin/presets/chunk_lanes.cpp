@@ -139,27 +139,25 @@ VEXO_LANES_INLINE std::size_t tableLanes(const LaneColumns& c, const double* val
     return k < whole ? k : whole;
 }
 
-} // namespace
-
-bool chunkLanesAvailable()
+bool lanesAvailable()
 {
     static const bool available = __builtin_cpu_supports("avx2");
     return available;
 }
 
-VEXO_LANES_TARGET std::size_t writeTableLanes(const LaneColumns& columns, const double* values, std::size_t k,
-                                              std::size_t whole, std::uint8_t* out, std::size_t& kept)
+// Entered only where the processor has AVX2: the set-up before the loop is
+// already in its instructions.
+VEXO_LANES_TARGET std::size_t writeTableLanesAvx2(const LaneColumns& columns, const double* values, std::size_t k,
+                                                  std::size_t whole, std::uint8_t* out, std::size_t& kept)
 {
     return tableLanes<true>(columns, values, k, whole, out, kept);
 }
 
-VEXO_LANES_TARGET std::size_t countTableLanes(const LaneColumns& columns, const double* values, std::size_t k,
-                                              std::size_t whole, std::size_t& kept)
+VEXO_LANES_TARGET std::size_t countTableLanesAvx2(const LaneColumns& columns, const double* values, std::size_t k,
+                                                  std::size_t whole, std::size_t& kept)
 {
     return tableLanes<false>(columns, values, k, whole, nullptr, kept);
 }
-
-namespace {
 
 VEXO_LANES_TARGET void writeEntryLanes(const std::uint32_t* ids, const double* values, std::size_t count,
                                        std::uint8_t* out)
@@ -173,17 +171,27 @@ VEXO_LANES_TARGET void writeEntryLanes(const std::uint32_t* ids, const double* v
 
 } // namespace
 
+std::size_t writeTableLanes(const LaneColumns& columns, const double* values, std::size_t k, std::size_t whole,
+                            std::uint8_t* out, std::size_t& kept)
+{
+    return lanesAvailable() ? writeTableLanesAvx2(columns, values, k, whole, out, kept) : k;
+}
+
+std::size_t countTableLanes(const LaneColumns& columns, const double* values, std::size_t k, std::size_t whole,
+                            std::size_t& kept)
+{
+    return lanesAvailable() ? countTableLanesAvx2(columns, values, k, whole, kept) : k;
+}
+
 void writeEntries(const std::uint32_t* ids, const double* values, std::size_t count, std::uint8_t* out)
 {
-    if (chunkLanesAvailable())
+    if (lanesAvailable())
         writeEntryLanes(ids, values, count, out);
     else
         writeEntriesOneByOne(ids, values, count, out);
 }
 
 #else
-
-bool chunkLanesAvailable() { return false; }
 
 std::size_t writeTableLanes(const LaneColumns&, const double*, std::size_t k, std::size_t, std::uint8_t*, std::size_t&)
 {

@@ -19,10 +19,6 @@ struct LaneColumns {
     const std::uint32_t* idWords = nullptr; ///< the id as the chunk holds it
 };
 
-/// Whether this processor runs the loops below (x86-64 with AVX2). Where it
-/// does not, every value takes the writer's scalar way.
-bool chunkLanesAvailable();
-
 /// The stored value of whole values on their own unit scale, from `k` on
 /// four at a time up to `whole` (a multiple of four): the plain value is
 /// min + span * value rounded half away from zero, a zero keeping its sign,
@@ -32,6 +28,7 @@ bool chunkLanesAvailable();
 /// value). Stops at the first four with a value that must take the scalar way
 /// (a column without a number, a value whose magnitude reaches 2^31 - 1, or
 /// no number) and answers its first position; `whole` when all went this way.
+/// On a processor without AVX2 it takes none and answers `k`.
 std::size_t writeTableLanes(const LaneColumns& columns, const double* values, std::size_t k, std::size_t whole,
                             std::uint8_t* out, std::size_t& kept);
 /// `writeTableLanes` that only counts.

@@ -198,7 +198,6 @@ template <bool Keep>
 std::size_t ChunkWriter::collectTable(std::uint8_t* out) const
 {
     const WholeColumns& w = wholeColumns_;
-    const bool lanes = chunkLanesAvailable();
     std::size_t kept = 0;
     for (std::size_t r = 0; r < runs_.size(); ++r) {
         // The lanes read the run's values in place and its columns from its
@@ -208,7 +207,7 @@ std::size_t ChunkWriter::collectTable(std::uint8_t* out) const
         const double* const values = runAt_[r];
         const LaneColumns columns{w.min.data() + first, w.span.data() + first, w.defaultPlain.data() + first,
                                   w.defaultUnit.data() + first, w.idWords.data() + first};
-        const std::size_t whole = lanes ? count / 4 * 4 : 0;
+        const std::size_t whole = count / 4 * 4;
         for (std::size_t i = 0; i < count;) {
             i = Keep ? writeTableLanes(columns, values, i, whole, out, kept)
                      : countTableLanes(columns, values, i, whole, kept);
