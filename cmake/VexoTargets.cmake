@@ -285,7 +285,7 @@ function(add_slint_test)
     add_test(NAME ${test} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/with_xvfb.sh ${VEXO_NODE_PROGRAM} --test
              ${CMAKE_CURRENT_SOURCE_DIR}/${file})
     set_tests_properties(${test} PROPERTIES LABELS ${ARG_NAME} TIMEOUT ${timeout}
-      ENVIRONMENT "SLINT_BACKEND=winit-skia-software;VEXO_SLINT_SHARE=${VEXO_SLINT_SHARE_DIR};TMPDIR=${VEXO_TEST_TMP};${probe}")
+      ENVIRONMENT "VEXO_SLINT_SHARE=${VEXO_SLINT_SHARE_DIR};TMPDIR=${VEXO_TEST_TMP};${probe}")
   endforeach()
 endfunction()
 

@@ -10,7 +10,6 @@ import { fileURLToPath } from "node:url";
 
 const repository = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 process.env.VEXO_SLINT_SHARE ??= join(repository, "build", "default", "share", "vexo", "slint");
-process.env.SLINT_BACKEND ??= "winit-skia-software";
 const folder = resolve(process.argv[2] ?? join(repository, "build", "gallery", "midi_mapping"));
 mkdirSync(folder, { recursive: true });
 

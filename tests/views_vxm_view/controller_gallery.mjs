@@ -14,7 +14,6 @@ import { fileURLToPath } from "node:url";
 
 const repository = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
 process.env.VEXO_SLINT_SHARE ??= join(repository, "build", "default", "share", "vexo", "slint");
-process.env.SLINT_BACKEND ??= "winit-skia-software";
 
 const { heldClick, until } = await import("../support/slint/harness.mjs");
 const { colour, entry, shownWindow } = await import("./controller_window.mjs");

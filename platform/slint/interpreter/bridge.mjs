@@ -28,6 +28,13 @@
 // The process ends when its input ends (the parent is gone) or on quit.
 import { createRequire } from "node:module";
 
+// Skia drawing into memory unless SLINT_BACKEND chooses another: every
+// window is a process of its own, and a GL context each (without a GPU,
+// Mesa's llvmpipe compiling its shaders for seconds of CPU) costs more at
+// start than a software surface ever costs these mostly still panels. Set
+// before the interpreter loads.
+if (!process.env.SLINT_BACKEND) process.env.SLINT_BACKEND = "winit-skia-software";
+
 const require = createRequire(import.meta.url);
 const slint = require("slint-ui");
 const napi = require("slint-ui/rust-module.cjs");

@@ -78,13 +78,6 @@ std::vector<std::string> childEnvironment(float scale)
     std::ostringstream factor;
     factor << "SLINT_SCALE_FACTOR=" << scale;
     env.push_back(factor.str());
-    // Skia drawing into memory: every window is a process of its own, and a
-    // GL context each (without a GPU, Mesa's llvmpipe compiling its shaders
-    // for seconds of CPU) costs more at start than a software surface ever
-    // costs these mostly still panels. SLINT_BACKEND chooses another.
-    const char* backend = std::getenv("SLINT_BACKEND");
-    if (backend == nullptr || *backend == '\0')
-        env.emplace_back("SLINT_BACKEND=winit-skia-software");
     return env;
 }
 

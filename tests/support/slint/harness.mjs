@@ -68,7 +68,7 @@ export class Bridge {
   start() {
     if (this.child !== null) return this.child;
     this.child = spawn(process.execPath, [join(shareFolder, "bridge.mjs")], {
-      env: { ...process.env, SLINT_SCALE_FACTOR: String(this.scale), SLINT_BACKEND: process.env.SLINT_BACKEND ?? "winit-skia-software" },
+      env: { ...process.env, SLINT_SCALE_FACTOR: String(this.scale) },
       stdio: ["pipe", "pipe", "inherit"],
     });
     this.exited = new Promise((resolve) => this.child.on("exit", (code, signal) => resolve({ code, signal })));
