@@ -120,13 +120,22 @@ std::string DawRig::linkHostData()
     // tool parses all of them (hundreds) on a thread of its own that it does
     // not wait for when it quits, and a session shorter than that parse
     // (under load, most of them) could end with the tool crashing at its exit.
+    const fs::path into = hostDataFolder();
     std::error_code error;
-    const fs::path into = home_.path() + "host-data";
-    fs::create_directories(into, error);
-    for (const auto& entry : fs::directory_iterator(hostData, error))
-        if (entry.path().filename() != "patchfiles")
-            fs::create_symlink(entry.path(), into / entry.path().filename(), error);
-    return error ? "the host's data folder could not be linked: " + error.message() : std::string{};
+    if (fs::create_directories(into, error); error)
+        return "the host's data folder could not be made: " + error.message();
+    for (const auto& entry : fs::directory_iterator(hostData, error)) {
+        if (entry.path().filename() == "patchfiles")
+            continue;
+        if (fs::create_symlink(entry.path(), into / entry.path().filename(), error); error)
+            return "the host's data folder could not be linked: " + error.message();
+    }
+    return error ? "the host's data folder could not be read: " + error.message() : std::string{};
+}
+
+std::string DawRig::hostDataFolder() const
+{
+    return home_.path() + "host-data";
 }
 
 std::string DawRig::installAndScan()
@@ -160,7 +169,7 @@ std::vector<std::string> DawRig::environment(const std::string& step) const
 {
     std::vector<std::string> env{"HOME=" + home_.path(),
                                  "LD_LIBRARY_PATH=" + std::string(hostLibraries),
-                                 "ARDOUR_DATA_PATH=" + home_.path() + "host-data",
+                                 "ARDOUR_DATA_PATH=" + hostDataFolder(),
                                  "ARDOUR_CONFIG_PATH=/etc/ardour7",
                                  "ARDOUR_DLL_PATH=" + std::string(hostLibraries),
                                  "VAMP_PATH=" + std::string(hostLibraries) + "/vamp",

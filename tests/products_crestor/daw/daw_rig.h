@@ -85,6 +85,7 @@ public:
 
 private:
     std::string linkHostData();
+    std::string hostDataFolder() const;
     std::string installAndScan();
     std::string pairInProject();
     std::vector<std::string> environment(const std::string& step) const;
