@@ -49,10 +49,8 @@ void HWConfigCommon::showPage(bool show)
 {
     if (pageSizer != nullptr)
         pageSizer->ShowItems(show);
-    if (pagePanel != nullptr) {
+    if (pagePanel != nullptr)
         pagePanel->Show(show);
-        pagePanel->InvalidateBestSize();
-    }
 }
 
 DefaultHWConfigBase::DefaultHWConfigBase(std::uint16_t hwType, std::uint8_t channels, std::uint8_t params)
