@@ -5,6 +5,7 @@
 #include <plugin_model/param_container.h>
 #include <plugin_model/param_conversions.h>
 #include <plugin_model/param_converter.h>
+#include <plugin_model/param_ids.h>
 #include <plugin_presets/chunk_format.h>
 #include <plugin_presets/memory_preset_manager.h>
 
@@ -169,51 +170,93 @@ std::uint16_t unitOf(const DefaultParameterConfig& d, double normalized)
     return normalizedToRemote(normalized, d);
 }
 
+/// Two channels of twenty whole-number parameters on their own unit scale:
+/// five fours a run, each four small enough that the values of most cases
+/// can go four at a time. Ranges below and around zero, inverted, past 16
+/// and 32 bits, defaults at either end; a range whose ends share the low 16
+/// bits of its default (first four), a default between whole numbers whose
+/// unit value matches the middle's (second, set after the description, as
+/// a description's own is made whole), a range from -0 (third), a
+/// default at the int32 limit (fourth).
+std::unique_ptr<ParamContainer> wholeContainer(std::uint32_t banks)
+{
+    struct Range {
+        double min, max, defaultValue;
+    };
+    static constexpr Range Ranges[] = {
+        {0, 255, 0},         {-100, 100, 7},    {50, -50, 0},         {-65537, 65535, -1},
+        {0, 255, 128},       {0, 65535, 40000}, {-1000, 1000, -1000}, {10, 20, 15},
+        {-0.0, 255, 3},      {0, 100, 50},      {0, 255, 255},        {-5, 5, -5},
+        {0, 2147493647.0, 2147483647.0},        {0, 65535, 65535},    {0, 255, 0},  {0, 1, 1},
+        {-2e9, 2e9, 0},      {-3e9, 3e9, 65535}, {0, 65535, 0},       {-1, 1, 0},
+    };
+    auto container = std::make_unique<ParamContainer>(banks);
+    container->setParameterChannels(2);
+    for (std::uint32_t local = 0; local < std::size(Ranges); ++local)
+        EXPECT_TRUE(container->setParameterConfig(
+            local, wholeParam(local, Ranges[local].min, Ranges[local].max, Ranges[local].defaultValue)));
+    container->sortParameters(false);
+    container->setChannelCount(2);
+    for (std::uint32_t channel = 0; channel < 2; ++channel)
+        EXPECT_TRUE(container->setDefaultValue(channel * ParamIds::ChannelStride + 4, 128.3));
+    return container;
+}
+
 struct StoredValueCase {
     const char* name;
     double normalized;
 };
 
-class BankTableValues : public ::testing::TestWithParam<StoredValueCase> {};
+class BankTableValues : public ::testing::TestWithParam<StoredValueCase> {
+protected:
+    // Every parameter of bank 1, configuration 2 holds the case's value; the
+    // saved table lists exactly the parameters whose plain value and unit
+    // value both differ from their default's, each with the plain value that
+    // the parameter's conversion through its mapper gives, bit for bit.
+    static void expectOwnConversion(ParamContainer& container)
+    {
+        const double value = GetParam().normalized;
+        const std::vector<std::uint32_t> ids = container.getParameterIds();
+        for (const std::uint32_t id : ids)
+            container.setBankValue(1, 2, id, value);
 
-// Every parameter of bank 1, configuration 2 holds the case's value; the
-// saved table lists exactly the parameters whose plain value and unit value
-// both differ from their default's, each with the plain value that the
-// parameter's conversion through its mapper gives, bit for bit.
+        std::map<std::uint32_t, double> expected;
+        for (const std::uint32_t id : ids) {
+            DefaultParameterConfig d;
+            ASSERT_TRUE(container.getParameterConfig(id, d));
+            const double plain = normalizedToPlain(d, value, true, false);
+            const bool sameAsDefault = plain == d.getDefault() ||
+                                       unitOf(d, value) == unitOf(d, plainToNormalized(d, d.getDefault(), true));
+            if (!sameAsDefault)
+                expected.emplace(id, plain);
+        }
+        const auto tables = bankTables(savedState(container));
+        const auto found = tables.find({1, 2});
+        ASSERT_NE(found, tables.end());
+        const Table& table = found->second;
+        EXPECT_EQ(table.size(), expected.size());
+        for (const auto& [id, stored] : table) {
+            const auto wanted = expected.find(id);
+            if (wanted == expected.end()) {
+                ADD_FAILURE() << "parameter " << id << " saved as " << stored << " though it holds its default";
+                continue;
+            }
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(stored), std::bit_cast<std::uint64_t>(wanted->second))
+                << "parameter " << id << ": " << stored << " instead of " << wanted->second;
+        }
+        // Tables of values left at their defaults are empty.
+        EXPECT_TRUE(tables.at({0, 0}).empty());
+    }
+};
+
 TEST_P(BankTableValues, MatchTheParametersOwnConversion)
 {
-    auto container = mixedContainer(2);
-    const double value = GetParam().normalized;
-    const std::vector<std::uint32_t> ids = container->getParameterIds();
-    for (const std::uint32_t id : ids)
-        container->setBankValue(1, 2, id, value);
+    expectOwnConversion(*mixedContainer(2));
+}
 
-    std::map<std::uint32_t, double> expected;
-    for (const std::uint32_t id : ids) {
-        DefaultParameterConfig d;
-        ASSERT_TRUE(container->getParameterConfig(id, d));
-        const double plain = normalizedToPlain(d, value, true, false);
-        const bool sameAsDefault = plain == d.getDefault() ||
-                                   unitOf(d, value) == unitOf(d, plainToNormalized(d, d.getDefault(), true));
-        if (!sameAsDefault)
-            expected.emplace(id, plain);
-    }
-    const auto tables = bankTables(savedState(*container));
-    const auto found = tables.find({1, 2});
-    ASSERT_NE(found, tables.end());
-    const Table& table = found->second;
-    EXPECT_EQ(table.size(), expected.size());
-    for (const auto& [id, stored] : table) {
-        const auto wanted = expected.find(id);
-        if (wanted == expected.end()) {
-            ADD_FAILURE() << "parameter " << id << " saved as " << stored << " though it holds its default";
-            continue;
-        }
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(stored), std::bit_cast<std::uint64_t>(wanted->second))
-            << "parameter " << id << ": " << stored << " instead of " << wanted->second;
-    }
-    // Tables of values left at their defaults are empty.
-    EXPECT_TRUE(tables.at({0, 0}).empty());
+TEST_P(BankTableValues, MatchTheOwnConversionFourAtATime)
+{
+    expectOwnConversion(*wholeContainer(2));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,6 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // 127.5 of 0..255 and -0.5 of -100..100: halves round away from zero
                       StoredValueCase{"HalfStep", 127.5 / 255}, StoredValueCase{"HalfBelowZero", 99.5 / 200},
                       StoredValueCase{"JustAboveTheMiddle", std::nextafter(0.5, 1.0)},
+                      // -100..100 a hair below zero: the whole number 0, not -0
+                      StoredValueCase{"JustBelowTheMiddle", std::nextafter(0.5, 0.0)},
                       StoredValueCase{"Tiny", 1e-300}, StoredValueCase{"AboveOne", 1.75},
                       StoredValueCase{"BelowZero", -0.25},
                       // Beyond what a 32-bit whole number holds: the general conversion

@@ -1,18 +1,23 @@
 // Four values at a time in 256-bit lanes. The chunk's entries are 12 bytes,
-// so four of them are three 16-byte stores, their bytes (big-endian ids and
-// values) picked from the ids and the values by byte shuffles: the byte
-// swap comes with the pick. Kept or not is a 4-bit mask per four, taken in
-// one step; a four whose values are all kept (or none) takes no lane-by-lane
-// work at all.
+// so four of them are three 16-byte stores: a bank table's are its defaults
+// table's bytes (the ids in place) with the values blended in, the main
+// section's are picked from the ids and the values by byte shuffles; the
+// byte swap comes with the pick. Kept or not is a 4-bit mask per four, taken
+// in one step; a four whose values are all kept (or none) takes no
+// lane-by-lane work at all. A whole table is one call, so its constants are
+// set up once, not once per run.
 #include "chunk_lanes_p.h"
 
 #include "chunk_codec_p.h"
+
+#include <plugin_model/numeric.h>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define VEXO_CHUNK_LANES 1
 #include <immintrin.h>
 #endif
 
+#include <cmath>
 #include <cstring>
 
 namespace JOX::detail {
@@ -29,7 +34,27 @@ void writeEntriesOneByOne(const std::uint32_t* ids, const double* values, std::s
     }
 }
 
+std::size_t tableOneByOne(std::span<const LaneRun> runs, std::uint8_t* out, ScalarTableEntry scalar,
+                          const void* writer)
+{
+    std::size_t kept = 0;
+    for (const LaneRun& run : runs)
+        for (std::size_t i = 0; i < run.count; ++i)
+            kept = scalar(writer, run.first + i, run.values[i], out, kept);
+    return kept;
+}
+
 } // namespace
+
+bool takesTableLanes(double min, double defaultPlain, std::uint16_t defaultUnit)
+{
+    constexpr double Reach = 2147483647.0 - 2 * LaneDefaultDistance;
+    if (min == 0.0 && std::signbit(min))
+        return false;
+    if (!(std::fabs(defaultPlain) <= Reach) || std::trunc(defaultPlain) != defaultPlain)
+        return false;
+    return low16(static_cast<std::int32_t>(defaultPlain)) == defaultUnit;
+}
 
 #if defined(VEXO_CHUNK_LANES)
 
@@ -41,14 +66,10 @@ namespace {
 constexpr std::int8_t Z = -128; // a shuffle index that gives a zero byte
 
 /// Which bytes of the ids (I), the first two values (A) and the last two
-/// (B) make up the three 16-byte words of four entries. `IdsInChunkOrder`:
-/// the ids are already big-endian, else they are swapped as well.
-template <bool IdsInChunkOrder>
+/// (B) make up the three 16-byte words of four entries, each id and value
+/// swapped to big-endian on the way.
 struct EntryShuffles {
-    static constexpr std::int8_t id(int lane, int byte)
-    {
-        return static_cast<std::int8_t>(lane * 4 + (IdsInChunkOrder ? byte : 3 - byte));
-    }
+    static constexpr std::int8_t id(int lane, int byte) { return static_cast<std::int8_t>(lane * 4 + 3 - byte); }
     __m128i ids0, values0;        // id0, value 0, id1
     __m128i values1, ids1, tail1; // value 1, id2, the first half of value 2
     __m128i tail2, ids2;          // the rest of value 2, id3, value 3
@@ -82,52 +103,101 @@ struct EntryShuffles {
     }
 };
 
-// Below this the sum rounded half away from zero truncates into an int32, so
-// the whole number and its unit value's low 16 bits come from one conversion.
-constexpr double Int32WholeLimit = 2147483647.0;
+/// Four entries of a bank table over their template, the defaults table
+/// (each id already in place as the chunk holds it): the values' bytes,
+/// swapped by the shuffles that pick them, are blended in over the
+/// defaults. Fewer steps than picking ids and values apart.
+struct TemplatedEntries {
+    __m128i first;  // value 0 from the low half
+    __m128i second; // value 1 and the first half of value 2, from both halves lined up
+    __m128i third;  // the rest of value 2 and value 3, from the high half
 
+    VEXO_LANES_INLINE static TemplatedEntries make()
+    {
+        TemplatedEntries s;
+        s.first = _mm_setr_epi8(Z, Z, Z, Z, 7, 6, 5, 4, 3, 2, 1, 0, Z, Z, Z, Z);
+        s.second = _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, Z, Z, Z, Z, 15, 14, 13, 12);
+        s.third = _mm_setr_epi8(3, 2, 1, 0, Z, Z, Z, Z, 15, 14, 13, 12, 11, 10, 9, 8);
+        return s;
+    }
+
+    /// Four whole entries, 48 bytes from `out` on, over the 48 bytes of
+    /// `entryTemplate`.
+    VEXO_LANES_INLINE void put(std::uint8_t* out, const std::uint8_t* entryTemplate, __m256d values) const
+    {
+        const __m128i a = _mm256_castsi256_si128(_mm256_castpd_si256(values));
+        const __m128i b = _mm256_extracti128_si256(_mm256_castpd_si256(values), 1);
+        const auto templateAt = [entryTemplate](int offset) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(entryTemplate + offset));
+        };
+        // Dwords taken from the values: 1-2, then 0-1 and 3, then 0 and 2-3.
+        const __m128i s0 = _mm_blend_epi32(templateAt(0), _mm_shuffle_epi8(a, first), 0b0110);
+        const __m128i s1 = _mm_blend_epi32(templateAt(16), _mm_shuffle_epi8(_mm_alignr_epi8(b, a, 8), second), 0b1011);
+        const __m128i s2 = _mm_blend_epi32(templateAt(32), _mm_shuffle_epi8(b, third), 0b1101);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), s0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), s1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), s2);
+    }
+};
+
+/// What every four of a table's lanes uses, made once per table.
+struct LaneConstants {
+    TemplatedEntries entries;
+    __m256d signBit;
+    __m256d half;
+    __m256d nearLimit;
+
+    VEXO_LANES_INLINE static LaneConstants make()
+    {
+        return {TemplatedEntries::make(), _mm256_set1_pd(-0.0), _mm256_set1_pd(0.5),
+                _mm256_set1_pd(LaneDefaultDistance)};
+    }
+};
+
+/// The fours of one run from `k` on up to `whole`, as `writeTable` takes
+/// them; answers the first position of a four that must take the scalar
+/// way, or `whole`.
 template <bool Keep>
-VEXO_LANES_INLINE std::size_t tableLanes(const LaneColumns& c, const double* values, std::size_t k, std::size_t whole,
-                                         std::uint8_t* __restrict out, std::size_t& keptOut)
+VEXO_LANES_INLINE std::size_t runFours(const LaneConstants& lane, const LaneColumns& c, const double* values,
+                                       std::size_t k, std::size_t whole, std::uint8_t* __restrict out,
+                                       std::size_t& keptOut)
 {
     // Everything in locals: stores through a byte pointer would otherwise
     // make the compiler reload whatever they might reach.
     const double* __restrict const min = c.min;
     const double* __restrict const span = c.span;
     const double* __restrict const defaultPlain = c.defaultPlain;
-    const std::int32_t* __restrict const defaultUnit = c.defaultUnit;
-    const std::uint32_t* __restrict const idWords = c.idWords;
-    const auto shuffles = EntryShuffles<true>::make();
-    const __m256d signBit = _mm256_set1_pd(-0.0);
-    const __m256d half = _mm256_set1_pd(0.5);
-    const __m256d limit = _mm256_set1_pd(Int32WholeLimit);
-    const __m128i low16 = _mm_set1_epi32(0xFFFF);
+    const std::uint8_t* __restrict const entryTemplate = c.entryTemplate;
     std::size_t kept = keptOut;
     for (; k < whole; k += 4) {
+        const __m256d defaults = _mm256_loadu_pd(defaultPlain + k);
         const __m256d x = _mm256_add_pd(_mm256_loadu_pd(min + k),
                                         _mm256_mul_pd(_mm256_loadu_pd(span + k), _mm256_loadu_pd(values + k)));
-        // No number compares false: it leaves the lanes too.
-        if (_mm256_movemask_pd(_mm256_cmp_pd(_mm256_andnot_pd(signBit, x), limit, _CMP_LT_OQ)) != 0xF)
+        // Close to its default, a whole value differs in its low 16 bits
+        // exactly when it differs. No number compares false: it leaves the
+        // lanes too.
+        if (_mm256_movemask_pd(_mm256_cmp_pd(_mm256_andnot_pd(lane.signBit, _mm256_sub_pd(x, defaults)),
+                                             lane.nearLimit, _CMP_LT_OQ)) != 0xF)
             break;
-        // x + copysign(0.5, x) truncated; a zero keeps its own sign.
-        const __m256d sum = _mm256_add_pd(x, _mm256_or_pd(_mm256_and_pd(signBit, x), half));
-        const __m128i wholeInt = _mm256_cvttpd_epi32(sum);
-        const __m256d plain =
-            _mm256_blendv_pd(_mm256_cvtepi32_pd(wholeInt), x, _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_EQ_OQ));
-        const int plainDiffers =
-            _mm256_movemask_pd(_mm256_cmp_pd(plain, _mm256_loadu_pd(defaultPlain + k), _CMP_NEQ_UQ));
-        const __m128i unitSame = _mm_cmpeq_epi32(_mm_and_si128(wholeInt, low16),
-                                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(defaultUnit + k)));
-        const auto differs = static_cast<unsigned>(plainDiffers & ~_mm_movemask_ps(_mm_castsi128_ps(unitSame))) & 0xFu;
+        // x + copysign(0.5, x) truncated, as the scalar way rounds.
+        const __m256d rounded =
+            _mm256_round_pd(_mm256_add_pd(x, _mm256_or_pd(_mm256_and_pd(lane.signBit, x), lane.half)),
+                            _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const auto differs =
+            static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(rounded, defaults, _CMP_NEQ_UQ)));
         if constexpr (Keep) {
+            // The truncation leaves -0 for a sum between -1 and 0; the plain
+            // value there is the whole number 0.
+            const __m256d plain = _mm256_add_pd(rounded, _mm256_setzero_pd());
             std::uint8_t* entry = out + kept * ValueEntrySize;
+            const std::uint8_t* const fourTemplate = entryTemplate + k * ValueEntrySize;
             if (differs == 0xFu) {
-                shuffles.put(entry, _mm_loadu_si128(reinterpret_cast<const __m128i*>(idWords + k)), plain);
+                lane.entries.put(entry, fourTemplate, plain);
             } else if (differs != 0) {
                 alignas(32) double lanes[4];
                 _mm256_store_pd(lanes, plain);
                 for (unsigned j = 0; j < 4; ++j) {
-                    std::memcpy(entry, &idWords[k + j], 4);
+                    std::memcpy(entry, fourTemplate + j * ValueEntrySize, 4);
                     encodeF64(entry + 4, lanes[j]);
                     entry += ValueEntrySize & (0 - static_cast<std::size_t>(differs >> j & 1u));
                 }
@@ -139,6 +209,29 @@ VEXO_LANES_INLINE std::size_t tableLanes(const LaneColumns& c, const double* val
     return k < whole ? k : whole;
 }
 
+template <bool Keep>
+VEXO_LANES_INLINE std::size_t tableLanes(const LaneColumns& columns, std::span<const LaneRun> runs,
+                                         std::uint8_t* out, ScalarTableEntry scalar, const void* writer)
+{
+    const auto lane = LaneConstants::make();
+    std::size_t kept = 0;
+    for (const LaneRun& run : runs) {
+        // The lanes read the run's values in place and its columns from its
+        // first position on.
+        const LaneColumns at{columns.min + run.first, columns.span + run.first, columns.defaultPlain + run.first,
+                             columns.entryTemplate + run.first * ValueEntrySize};
+        const std::size_t whole = run.count / 4 * 4;
+        for (std::size_t i = 0; i < run.count;) {
+            i = runFours<Keep>(lane, at, run.values, i, whole, out, kept);
+            // The four the lanes stopped at, or the last few, the scalar way.
+            const std::size_t end = i < whole ? i + 4 : run.count;
+            for (; i < end; ++i)
+                kept = scalar(writer, run.first + i, run.values[i], out, kept);
+        }
+    }
+    return kept;
+}
+
 bool lanesAvailable()
 {
     static const bool available = __builtin_cpu_supports("avx2");
@@ -147,22 +240,22 @@ bool lanesAvailable()
 
 // Entered only where the processor has AVX2: the set-up before the loop is
 // already in its instructions.
-VEXO_LANES_TARGET std::size_t writeTableLanesAvx2(const LaneColumns& columns, const double* values, std::size_t k,
-                                                  std::size_t whole, std::uint8_t* out, std::size_t& kept)
+VEXO_LANES_TARGET std::size_t writeTableAvx2(const LaneColumns& columns, std::span<const LaneRun> runs,
+                                             std::uint8_t* out, ScalarTableEntry scalar, const void* writer)
 {
-    return tableLanes<true>(columns, values, k, whole, out, kept);
+    return tableLanes<true>(columns, runs, out, scalar, writer);
 }
 
-VEXO_LANES_TARGET std::size_t countTableLanesAvx2(const LaneColumns& columns, const double* values, std::size_t k,
-                                                  std::size_t whole, std::size_t& kept)
+VEXO_LANES_TARGET std::size_t countTableAvx2(const LaneColumns& columns, std::span<const LaneRun> runs,
+                                             ScalarTableEntry scalar, const void* writer)
 {
-    return tableLanes<false>(columns, values, k, whole, nullptr, kept);
+    return tableLanes<false>(columns, runs, nullptr, scalar, writer);
 }
 
 VEXO_LANES_TARGET void writeEntryLanes(const std::uint32_t* ids, const double* values, std::size_t count,
                                        std::uint8_t* out)
 {
-    const auto shuffles = EntryShuffles<false>::make();
+    const auto shuffles = EntryShuffles::make();
     std::size_t k = 0;
     for (; k + 4 <= count; k += 4, out += 4 * ValueEntrySize)
         shuffles.put(out, _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + k)), _mm256_loadu_pd(values + k));
@@ -171,16 +264,18 @@ VEXO_LANES_TARGET void writeEntryLanes(const std::uint32_t* ids, const double* v
 
 } // namespace
 
-std::size_t writeTableLanes(const LaneColumns& columns, const double* values, std::size_t k, std::size_t whole,
-                            std::uint8_t* out, std::size_t& kept)
+std::size_t writeTable(const LaneColumns& columns, std::span<const LaneRun> runs, std::uint8_t* out,
+                       ScalarTableEntry scalar, const void* writer)
 {
-    return lanesAvailable() ? writeTableLanesAvx2(columns, values, k, whole, out, kept) : k;
+    return lanesAvailable() ? writeTableAvx2(columns, runs, out, scalar, writer)
+                            : tableOneByOne(runs, out, scalar, writer);
 }
 
-std::size_t countTableLanes(const LaneColumns& columns, const double* values, std::size_t k, std::size_t whole,
-                            std::size_t& kept)
+std::size_t countTable(const LaneColumns& columns, std::span<const LaneRun> runs, ScalarTableEntry scalar,
+                       const void* writer)
 {
-    return lanesAvailable() ? countTableLanesAvx2(columns, values, k, whole, kept) : k;
+    return lanesAvailable() ? countTableAvx2(columns, runs, scalar, writer)
+                            : tableOneByOne(runs, nullptr, scalar, writer);
 }
 
 void writeEntries(const std::uint32_t* ids, const double* values, std::size_t count, std::uint8_t* out)
@@ -193,12 +288,16 @@ void writeEntries(const std::uint32_t* ids, const double* values, std::size_t co
 
 #else
 
-std::size_t writeTableLanes(const LaneColumns&, const double*, std::size_t k, std::size_t, std::uint8_t*, std::size_t&)
+std::size_t writeTable(const LaneColumns&, std::span<const LaneRun> runs, std::uint8_t* out, ScalarTableEntry scalar,
+                       const void* writer)
 {
-    return k;
+    return tableOneByOne(runs, out, scalar, writer);
 }
 
-std::size_t countTableLanes(const LaneColumns&, const double*, std::size_t k, std::size_t, std::size_t&) { return k; }
+std::size_t countTable(const LaneColumns&, std::span<const LaneRun> runs, ScalarTableEntry scalar, const void* writer)
+{
+    return tableOneByOne(runs, nullptr, scalar, writer);
+}
 
 void writeEntries(const std::uint32_t* ids, const double* values, std::size_t count, std::uint8_t* out)
 {

@@ -149,19 +149,14 @@ void ChunkWriter::gatherWholeColumns()
     c.min.resize(count);
     c.span.resize(count);
     c.defaultPlain.resize(count);
-    c.defaultUnit.resize(count);
-    c.idWords.resize(count);
     for (std::size_t k = 0; k < count; ++k) {
         const BankedParameter& p = banked_[k];
         // No number: a parameter without the inline conversion always takes
         // the scalar way.
-        c.min[k] = p.wholeOnSameScale ? p.traits.min : std::numeric_limits<double>::quiet_NaN();
+        const bool lanes = p.wholeOnSameScale && takesTableLanes(p.traits.min, p.defaultPlain, p.defaultUnit);
+        c.min[k] = lanes ? p.traits.min : std::numeric_limits<double>::quiet_NaN();
         c.span[k] = p.span;
         c.defaultPlain[k] = p.defaultPlain;
-        c.defaultUnit[k] = p.defaultUnit;
-        std::uint8_t bytes[4];
-        encodeU32(bytes, p.id);
-        std::memcpy(&c.idWords[k], bytes, sizeof bytes);
     }
 }
 
@@ -179,6 +174,9 @@ void ChunkWriter::gatherRuns()
         runPositions_.push_back(k);
     }
     runAt_.resize(runs_.size());
+    laneRuns_.resize(runs_.size());
+    for (std::size_t r = 0; r < runs_.size(); ++r)
+        laneRuns_[r] = {nullptr, runPositions_[r], runs_[r].count};
 }
 
 template <bool Keep>
@@ -188,7 +186,7 @@ std::size_t ChunkWriter::scalarEntry(std::size_t k, double value, std::uint8_t* 
     const Stored s = p.wholeOnSameScale ? storedWholeValue(p, value) : storedValue(p, value);
     if constexpr (Keep) {
         std::uint8_t* const entry = out + kept * ValueEntrySize;
-        std::memcpy(entry, &wholeColumns_.idWords[k], 4);
+        std::memcpy(entry, defaultTable_.data() + k * ValueEntrySize, 4); // the id
         encodeF64(entry + 4, s.value);
     }
     return kept + (s.differs ? 1 : 0);
@@ -198,26 +196,15 @@ template <bool Keep>
 std::size_t ChunkWriter::collectTable(std::uint8_t* out) const
 {
     const WholeColumns& w = wholeColumns_;
-    std::size_t kept = 0;
-    for (std::size_t r = 0; r < runs_.size(); ++r) {
-        // The lanes read the run's values in place and its columns from its
-        // first position on.
-        const std::size_t first = runPositions_[r];
-        const std::size_t count = runs_[r].count;
-        const double* const values = runAt_[r];
-        const LaneColumns columns{w.min.data() + first, w.span.data() + first, w.defaultPlain.data() + first,
-                                  w.defaultUnit.data() + first, w.idWords.data() + first};
-        const std::size_t whole = count / 4 * 4;
-        for (std::size_t i = 0; i < count;) {
-            i = Keep ? writeTableLanes(columns, values, i, whole, out, kept)
-                     : countTableLanes(columns, values, i, whole, kept);
-            // The four the lanes stopped at, or the last few, the scalar way.
-            const std::size_t end = i < whole ? i + 4 : count;
-            for (; i < end; ++i)
-                kept = scalarEntry<Keep>(first + i, values[i], out, kept);
-        }
-    }
-    return kept;
+    const LaneColumns columns{w.min.data(), w.span.data(), w.defaultPlain.data(), defaultTable_.data()};
+    const ScalarTableEntry scalar = [](const void* writer, std::size_t k, double value, std::uint8_t* to,
+                                       std::size_t kept) {
+        return static_cast<const ChunkWriter*>(writer)->scalarEntry<Keep>(k, value, to, kept);
+    };
+    if constexpr (Keep)
+        return writeTable(columns, laneRuns_, out, scalar, this);
+    else
+        return countTable(columns, laneRuns_, scalar, this);
 }
 
 void ChunkWriter::locateTable(IParamContainer& container, std::uint8_t bank, std::uint8_t configuration)
@@ -233,6 +220,8 @@ void ChunkWriter::locateTable(IParamContainer& container, std::uint8_t bank, std
                                 std::span(values_).subspan(first, count));
         runAt_[r] = values_.data() + first;
     }
+    for (std::size_t r = 0; r < runs_.size(); ++r)
+        laneRuns_[r].values = runAt_[r];
     // Only parameters that drive a mapper change anything here.
     for (const std::size_t k : triggering_) {
         const double value = container.getBankValue(bank, configuration, banked_[k].id);

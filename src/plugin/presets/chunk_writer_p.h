@@ -2,6 +2,7 @@
 // Writing the state chunk of a container, and its size.
 
 #include "chunk_codec_p.h"
+#include "chunk_lanes_p.h"
 #include "parameter_index_p.h"
 
 #include <plugin_model/bank_value_plan.h>
@@ -123,8 +124,6 @@ private:
         std::vector<double> min; ///< no number for a parameter that takes the scalar way
         std::vector<double> span;
         std::vector<double> defaultPlain;
-        std::vector<std::int32_t> defaultUnit;
-        std::vector<std::uint32_t> idWords; ///< the id as the chunk holds it
     };
     /// Fills `wholeColumns_` from `banked_`.
     void gatherWholeColumns();
@@ -137,6 +136,9 @@ private:
     std::vector<BankValueRun> runs_;
     std::vector<std::size_t> runPositions_;
     std::vector<const double*> runAt_;
+    /// The runs as the table loops take them: `runAt_`, each run's first
+    /// position and its length.
+    std::vector<LaneRun> laneRuns_;
     std::vector<std::uint32_t> driven_;
     std::vector<std::uint32_t> excluded_;
     std::vector<double> values_;
@@ -147,7 +149,7 @@ private:
     std::vector<std::uint32_t> fixedIds_;
     std::uint64_t fixedRevision_ = 0;
     /// Block 4's table of the banked parameters' defaults, as the chunk
-    /// holds it.
+    /// holds it; the tables take their ids from it.
     std::vector<std::uint8_t> defaultTable_;
     std::uint32_t bankCount_ = 0;
     std::uint32_t configCount_ = 0;
