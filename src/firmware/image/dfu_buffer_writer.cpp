@@ -398,7 +398,18 @@ bool DFUBufferWriter::putBytes(const std::uint8_t* bytes, std::size_t count, std
         return false;
     const std::uint32_t first = address - baseAddress;
     std::uint16_t* cells = cells_->block.data() + first;
-    for (std::size_t i = 0; i < count; ++i)
+    // Sixteen at a time in the compiler's vector types (a record holds 16 or
+    // 32 bytes), then the rest.
+    using Bytes = std::uint8_t __attribute__((vector_size(16)));
+    using SixteenCells = std::uint16_t __attribute__((vector_size(32)));
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        Bytes sixteen;
+        std::memcpy(&sixteen, bytes + i, sizeof sixteen);
+        const SixteenCells complemented = ~__builtin_convertvector(sixteen, SixteenCells);
+        std::memcpy(cells + i, &complemented, sizeof complemented);
+    }
+    for (; i < count; ++i)
         cells[i] = static_cast<std::uint16_t>(~std::uint16_t{bytes[i]});
     const auto lastIndex = static_cast<std::uint32_t>(first + count - 1);
     cells_->written(first);

@@ -59,9 +59,9 @@ inline int hexPair(const char* text)
 
 /// Sixteen hexadecimal digits at `text` (upper or lower case) as eight bytes
 /// at `out`, and the sum of those bytes added to `sum`; false (with `out`
-/// and `sum` unspecified) when any of them is not a digit. Sixteen
-/// characters at once in the compiler's vector types (one SSE2 register on
-/// x86-64): a record's data field is most of a HEX file.
+/// and `sum` unspecified) when any of them is not a digit.
+/// Sixteen characters at once in the compiler's vector types (one SSE2
+/// register on x86-64): a record's data field is most of a HEX file.
 inline bool decodeSixteenHexDigits(const char* text, std::uint8_t* out, unsigned& sum)
 {
     using Chars = std::uint8_t __attribute__((vector_size(16)));
@@ -85,8 +85,14 @@ inline bool decodeSixteenHexDigits(const char* text, std::uint8_t* out, unsigned
     const Pairs values = ((pairs & 0x0F) << 4) | (pairs >> 8);
     const Bytes bytes = __builtin_convertvector(values, Bytes);
     std::memcpy(out, &bytes, sizeof bytes);
-    sum += static_cast<unsigned>(values[0] + values[1] + values[2] + values[3] + values[4] + values[5] + values[6] +
-                                 values[7]);
+    // The eight lanes added up in two 64-bit halves and folded: no lane sum
+    // passes 16 bits, so no carry crosses into the next; two extractions
+    // instead of eight.
+    const auto halves = (Halves)values;
+    std::uint64_t folded = halves[0] + halves[1];
+    folded += folded >> 32;
+    folded += folded >> 16;
+    sum += static_cast<unsigned>(folded & 0xFFFF);
     return true;
 }
 
