@@ -48,6 +48,7 @@ std::size_t tableOneByOne(std::span<const LaneRun> runs, std::uint8_t* out, Scal
 
 bool takesTableLanes(double min, double defaultPlain, std::uint16_t defaultUnit)
 {
+    // A value that close to a default this far inside int32 stays inside it.
     constexpr double Reach = 2147483647.0 - 2 * LaneDefaultDistance;
     if (min == 0.0 && std::signbit(min))
         return false;
