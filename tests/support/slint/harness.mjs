@@ -1,27 +1,16 @@
 // Helpers for tests of .slint markup run with `node --test` on their own
-// Xvfb (CMake: add_slint_test): the interpreter package, the bridge process
-// driven over its JSON lines, the pointer (held clicks, the wheel) and the
-// screen's pixels through the X probe (xdotool and xwd without it), typing
-// with xdotool, and waits that end on an event with a generous deadline.
+// Xvfb (CMake: add_slint_test): the bridge process driven over its JSON
+// lines, the pointer (held clicks, the wheel) and the screen's pixels
+// through the X probe (xdotool and xwd without it), typing with xdotool, and
+// waits that end on an event with a generous deadline.
 import { execFileSync, spawn } from "node:child_process";
 import { closeSync, mkdtempSync, openSync, readSync, rmSync, writeSync } from "node:fs";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 /** The share folder with bridge.mjs and the interpreter package. */
 export const shareFolder = process.env.VEXO_SLINT_SHARE;
 if (!shareFolder) throw new Error("VEXO_SLINT_SHARE is not set (run the test through CTest)");
-
-/** The interpreter package itself (compiling and reflecting needs no window). */
-export function interpreter() {
-  return createRequire(join(shareFolder, "package.json"))("slint-ui");
-}
-
-/** Its native module: ComponentCompiler, definitions, instances. */
-export function nativeInterpreter() {
-  return createRequire(join(shareFolder, "package.json"))("slint-ui/rust-module.cjs");
-}
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
