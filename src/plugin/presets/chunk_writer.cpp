@@ -367,22 +367,52 @@ void ChunkWriter::write(IParamContainer& container, ChunkBuffer& out)
     }
 }
 
+void ChunkWriter::planMainSection()
+{
+    fixedEntries_.clear();
+    otherIds_.clear();
+    mainPlaces_.resize(ids_.size());
+    for (std::size_t i = 0; i < ids_.size(); ++i) {
+        const DefaultParameterConfig* d = index_.find(ids_[i]);
+        if (d == nullptr)
+            fixedEntries_.emplace_back(i, 0.0);
+        else if (!d->getPersistent())
+            fixedEntries_.emplace_back(i, plainToNormalized(*d, d->getDefault(), true));
+        const auto banked = std::lower_bound(bankedIds_.begin(), bankedIds_.end(), ids_[i]);
+        if (banked == bankedIds_.end() || *banked != ids_[i]) {
+            mainPlaces_[i] = {NotBanked, 0};
+            otherIds_.push_back(ids_[i]);
+            continue;
+        }
+        const auto k = static_cast<std::size_t>(banked - bankedIds_.begin());
+        const auto run = static_cast<std::size_t>(
+            std::upper_bound(runPositions_.begin(), runPositions_.end(), k) - runPositions_.begin() - 1);
+        mainPlaces_[i] = {static_cast<std::uint32_t>(run), static_cast<std::uint32_t>(k - runPositions_[run])};
+    }
+    otherValues_.resize(otherIds_.size());
+    fixedIds_ = ids_;
+    fixedRevision_ = gathered_;
+}
+
+void ChunkWriter::mainSectionValues(IParamContainer& container, std::uint8_t configuration, std::span<double> values)
+{
+    container.locateBankValues(0, configuration, runs_, runAt_);
+    if (std::find(runAt_.begin(), runAt_.end(), nullptr) != runAt_.end()) {
+        container.getBankValues(0, configuration, ids_, values);
+        return;
+    }
+    container.getBankValues(0, configuration, otherIds_, otherValues_);
+    std::size_t other = 0;
+    for (std::size_t i = 0; i < ids_.size(); ++i) {
+        const MainPlace place = mainPlaces_[i];
+        values[i] = place.run != NotBanked ? runAt_[place.run][place.offset] : otherValues_[other++];
+    }
+}
+
 void ChunkWriter::writeMainSection(IParamContainer& container, ChunkBuffer& out)
 {
-    // Entries that do not store their bank 0 value, looked up again only
-    // when the descriptions or the ids changed.
-    if (fixedRevision_ != gathered_ || fixedIds_ != ids_) {
-        fixedEntries_.clear();
-        for (std::size_t i = 0; i < ids_.size(); ++i) {
-            const DefaultParameterConfig* d = index_.find(ids_[i]);
-            if (d == nullptr)
-                fixedEntries_.emplace_back(i, 0.0);
-            else if (!d->getPersistent())
-                fixedEntries_.emplace_back(i, plainToNormalized(*d, d->getDefault(), true));
-        }
-        fixedIds_ = ids_;
-        fixedRevision_ = gathered_;
-    }
+    if (fixedRevision_ != gathered_ || fixedIds_ != ids_)
+        planMainSection();
     const std::uint8_t configurations = container.getConfigCount();
     const std::uint8_t active = container.getCurrentConfig();
     const bool traceValues = logEnabled(LogLevel::Debug);
@@ -394,7 +424,7 @@ void ChunkWriter::writeMainSection(IParamContainer& container, ChunkBuffer& out)
     const std::span<double> values(values_.data(), ids_.size());
     for (std::uint8_t c = 0; c < configurations; ++c) {
         JOX_LOG(LogLevel::Info, "Saving preset - config: " << unsigned{c});
-        container.getBankValues(0, c, ids_, values);
+        mainSectionValues(container, c, values);
         for (const auto& [i, value] : fixedEntries_)
             values[i] = value;
         writeEntries(ids_.data(), values.data(), ids_.size(), out.extend(ValueEntrySize * ids_.size()));

@@ -99,6 +99,12 @@ private:
     void blockSizes(const IParamContainer& container, const std::string& version, bool allKept,
                     std::uint64_t (&sizes)[5]);
 
+    /// `fixedEntries_` and `mainPlaces_` for the ids `ids_`.
+    void planMainSection();
+    /// The values of `configuration` in bank 0 in the order of `ids_`: the
+    /// banked ones read from their runs in place (the main section lists a
+    /// parameter's channels in turn, so one by one each is found on its own).
+    void mainSectionValues(IParamContainer& container, std::uint8_t configuration, std::span<double> values);
     void writeMainSection(IParamContainer& container, ChunkBuffer& out);
     void writePresetInfo(ChunkBuffer& out);
     void writePresetSection(const IParamContainer& container, std::uint64_t size, ChunkBuffer& out);
@@ -148,6 +154,17 @@ private:
     std::vector<std::pair<std::size_t, double>> fixedEntries_;
     std::vector<std::uint32_t> fixedIds_;
     std::uint64_t fixedRevision_ = 0;
+    /// Where the value of each of `ids_` lies: its run in `runs_` and its
+    /// place there, or `NotBanked` for an id outside the bank tables (those
+    /// are `otherIds_`, read into `otherValues_`); made with `fixedEntries_`.
+    struct MainPlace {
+        std::uint32_t run = 0;
+        std::uint32_t offset = 0;
+    };
+    static constexpr std::uint32_t NotBanked = 0xFFFFFFFFu;
+    std::vector<MainPlace> mainPlaces_;
+    std::vector<std::uint32_t> otherIds_;
+    std::vector<double> otherValues_;
     /// Block 4's table of the banked parameters' defaults, as the chunk
     /// holds it; the tables take their ids from it.
     std::vector<std::uint8_t> defaultTable_;
