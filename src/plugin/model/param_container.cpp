@@ -111,7 +111,7 @@ std::unique_ptr<IParamContainer> ParamContainer::clone() const
 
 bool ParamContainer::isExtendedParameter(std::uint32_t id) const
 {
-    return id >= ParamIds::FirstExtended && id < ParamIds::ChannelStride;
+    return ParamIds::isExtended(id);
 }
 
 bool ParamContainer::isCommandParameter(std::uint32_t id) const
@@ -127,12 +127,12 @@ std::uint32_t ParamContainer::channelBaseId(std::uint32_t channel) const
 bool ParamContainer::isChannelParameter(std::uint32_t id) const
 {
     Lock lock(mutex_);
-    return !isExtendedParameter(id) && id < channelBaseId(channelCount_);
+    return !ParamIds::isExtended(id) && id < channelBaseId(channelCount_);
 }
 
 bool ParamContainer::resolve(std::uint32_t id, std::uint32_t& local, std::uint32_t& channel) const
 {
-    if (isExtendedParameter(id) || id >= channelBaseId(channelCount_))
+    if (ParamIds::isExtended(id) || id >= channelBaseId(channelCount_))
         return false;
     const std::uint32_t c = id / ParamIds::ChannelStride;
     const std::uint32_t l = id - c * ParamIds::ChannelStride;
@@ -172,7 +172,7 @@ bool ParamContainer::isKnownChannelParam(std::uint32_t id, std::int32_t& channel
 std::vector<std::uint32_t> ParamContainer::getAllInstances(std::uint32_t id) const
 {
     Lock lock(mutex_);
-    if (isExtendedParameter(id))
+    if (ParamIds::isExtended(id))
         return {id};
     std::uint32_t local = 0;
     std::int32_t channel = 0;
@@ -189,7 +189,7 @@ bool ParamContainer::isOnChannel(std::uint32_t id, std::uint32_t channel) const
 {
     std::uint32_t local = 0;
     std::int32_t c = 0;
-    return !isExtendedParameter(id) && resolveId(id, local, c) && static_cast<std::uint32_t>(c) == channel;
+    return !ParamIds::isExtended(id) && resolveId(id, local, c) && static_cast<std::uint32_t>(c) == channel;
 }
 
 bool ParamContainer::isSolitaryParameter(std::uint32_t id, std::uint32_t& local) const
@@ -232,7 +232,7 @@ bool ParamContainer::setParameterConfig(std::uint32_t id, DefaultParameterConfig
         JOX_LOG(LogLevel::Error, "Parameter: " << id << " is not a channel-0 or extended parameter, not added.");
         return false;
     }
-    if (isExtendedParameter(id)) {
+    if (ParamIds::isExtended(id)) {
         if (registry_.contains(id))
             return true;
         const double normalized = plainToNormalized(description, description.getDefault(), false);
@@ -366,7 +366,7 @@ void ParamContainer::getParameterIds(std::vector<std::uint32_t>& ids) const
     std::size_t kept = 0;
     for (const std::uint32_t id : order) {
         ids[kept] = id;
-        kept += (isExtendedParameter(id) || id < limit) ? 1 : 0;
+        kept += (ParamIds::isExtended(id) || id < limit) ? 1 : 0;
     }
     ids.resize(kept);
 }
@@ -390,7 +390,7 @@ std::vector<DefaultParameterConfig> ParamContainer::getParameterConfigs() const
 {
     Lock lock(mutex_);
     std::vector<std::uint32_t> ids = getParameterIds();
-    std::stable_partition(ids.begin(), ids.end(), [this](std::uint32_t id) { return !isExtendedParameter(id); });
+    std::stable_partition(ids.begin(), ids.end(), [](std::uint32_t id) { return !ParamIds::isExtended(id); });
     std::vector<DefaultParameterConfig> configs;
     configs.reserve(ids.size());
     for (const std::uint32_t id : ids)
@@ -429,7 +429,7 @@ std::vector<std::uint32_t> ParamContainer::getPresetParameterIds() const
         if ((id == ParamIds::UnitMode || id == ParamIds::UnitSetupMode) &&
             !(channelCount_ == 2 && registry_.parameterChannels() == 2))
             continue;
-        if (isExtendedParameter(id)) {
+        if (ParamIds::isExtended(id)) {
             ids.push_back(id);
             continue;
         }
@@ -451,7 +451,7 @@ std::vector<std::uint32_t> ParamContainer::getNonIgnoredIds() const
 {
     Lock lock(mutex_);
     std::vector<std::uint32_t> ids = getParameterIds();
-    std::stable_partition(ids.begin(), ids.end(), [this](std::uint32_t id) { return !isExtendedParameter(id); });
+    std::stable_partition(ids.begin(), ids.end(), [](std::uint32_t id) { return !ParamIds::isExtended(id); });
     std::erase_if(ids, [this](std::uint32_t id) { return find(id)->getIgnoreOnPresetChange(); });
     return ids;
 }

@@ -95,7 +95,7 @@ void ParamContainer::setConfiguration(const ConfigurationSwitch& change, std::ve
     for (const std::uint32_t id : switchIds_) {
         const DefaultParameterConfig& d = *find(id); // every listed id is registered
         if (d.isGlobal()) {
-            if (!isExtendedParameter(id))
+            if (!ParamIds::isExtended(id))
                 setValueInAllBanks(id, getConfigValue(currentConfiguration, id));
             continue;
         }
@@ -202,7 +202,7 @@ std::vector<std::uint32_t> ParamContainer::copyConfiguration(const IParamContain
         const auto found = sourceValues.find(id);
         const double sourceValue = found != sourceValues.end() ? found->second : 0.0;
         if (d.isGlobal()) {
-            if (!isExtendedParameter(id))
+            if (!ParamIds::isExtended(id))
                 setValueInAllBanks(id, sourceValue);
             if (id != ParamIds::ConfigBank && id != ParamIds::Config)
                 event[static_cast<int>(id)] = sourceValue;

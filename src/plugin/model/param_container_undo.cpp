@@ -52,7 +52,7 @@ bool ParamContainer::isUndoable(std::uint32_t id) const
 {
     if (extendedPreviousIndex(id) >= 0)
         return find(id) != nullptr;
-    if (isExtendedParameter(id))
+    if (ParamIds::isExtended(id))
         return false;
     const auto* d = find(id);
     if (d == nullptr) {

@@ -47,7 +47,7 @@ double ParamContainer::valueOf(std::uint32_t bank, std::uint32_t configuration, 
 {
     if (!values_.holds(bank, configuration))
         return 0.0;
-    if (isExtendedParameter(id)) {
+    if (ParamIds::isExtended(id)) {
         const auto* d = find(id);
         if (d != nullptr && d->isGlobal()) {
             bank = 0;
@@ -220,7 +220,7 @@ void ParamContainer::storeValue(std::uint32_t bank, std::uint32_t configuration,
     if (!(value >= 0.0 && value <= 1.0))
         JOX_LOG(LogLevel::Info, "Something went wrong, as value outside borders! - p_id: " << id
                                                                                          << ", value: " << value);
-    if (isExtendedParameter(id)) {
+    if (ParamIds::isExtended(id)) {
         const auto* d = find(id);
         if (d == nullptr)
             return;
@@ -292,7 +292,7 @@ bool ParamContainer::setPlainValue(std::uint32_t id, double plain)
 void ParamContainer::setValueInAllBanks(std::uint32_t id, double value)
 {
     Lock lock(mutex_);
-    if (isExtendedParameter(id)) {
+    if (ParamIds::isExtended(id)) {
         const auto* d = find(id);
         if (d != nullptr && d->isGlobal())
             return;
@@ -324,7 +324,7 @@ bool ParamContainer::isConstant(std::uint8_t configuration, std::uint32_t id) co
 {
     if (!values_.hasConstants())
         return false;
-    const std::uint32_t key = isExtendedParameter(id) ? id : id % ParamIds::ChannelStride;
+    const std::uint32_t key = ParamIds::isExtended(id) ? id : id % ParamIds::ChannelStride;
     if (!values_.isConstant(configuration, key))
         return false;
     JOX_LOG(LogLevel::Info, "Constant parameter - config: " << unsigned(configuration) << ", p_id: " << key);
@@ -336,7 +336,7 @@ std::uint16_t ParamContainer::getUnitValue(std::uint32_t id) const
     Lock lock(mutex_);
     std::uint32_t local = 0;
     std::int32_t channel = 0;
-    if (isExtendedParameter(id) || !resolveId(id, local, channel))
+    if (ParamIds::isExtended(id) || !resolveId(id, local, channel))
         return 0;
     return values_.unitValue(static_cast<std::uint32_t>(channel), local);
 }
@@ -346,7 +346,7 @@ void ParamContainer::setUnitValue(std::uint32_t id, std::uint16_t value)
     Lock lock(mutex_);
     std::uint32_t local = 0;
     std::int32_t channel = 0;
-    if (isExtendedParameter(id) || !resolveId(id, local, channel))
+    if (ParamIds::isExtended(id) || !resolveId(id, local, channel))
         return;
     values_.setUnitValue(static_cast<std::uint32_t>(channel), local, value);
 }

@@ -16,6 +16,12 @@ inline constexpr std::uint32_t MaxChannels = 16;
 inline constexpr std::uint32_t MaxBanks = 40;
 inline constexpr std::uint32_t ConfigsPerBank = 3;
 
+/// Whether an id is plug-in-wide (99..1999) rather than a channel's.
+inline constexpr bool isExtended(std::uint32_t id)
+{
+    return id >= FirstExtended && id < ChannelStride;
+}
+
 // Pairing of the instance with its unit.
 inline constexpr std::uint32_t PluginId = 100;
 inline constexpr std::uint32_t ConnectionId = 101;
