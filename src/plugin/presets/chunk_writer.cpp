@@ -411,6 +411,7 @@ void ChunkWriter::mainSectionValues(IParamContainer& container, std::uint8_t con
 
 void ChunkWriter::writeMainSection(IParamContainer& container, ChunkBuffer& out)
 {
+    // Planned again only when the descriptions or the ids changed.
     if (fixedRevision_ != gathered_ || fixedIds_ != ids_)
         planMainSection();
     const std::uint8_t configurations = container.getConfigCount();
