@@ -2,7 +2,7 @@
 // commands and its stand-in pages, the recent sessions, and the separate
 // host program of the manager command.
 #include "frame_fixture.h"
-#include "program_run.h"
+#include "child_program.h"
 #include "../../src/manager/ui/src/native_window_p.h"
 #include <manager_ui/manage_page.h>
 
@@ -346,7 +346,7 @@ TEST_F(FrameTest, ManagerInItsOwnWindowRaisesTheRunningHostOrStartsIt)
     vexo::test::writeDataFile("config/joxconfig_user.xml",
                               "<?xml version=\"1.0\"?><jox-config><core><manage-external-window>1</manage-external-"
                               "window><host-program>" +
-                                  vexo::test::ProgramRun::binary("VexoHost") +
+                                  vexo::test::ChildProgram::binary("VexoHost") +
                                   "</host-program></core></jox-config>");
     ::setenv("VEXO_RUNTIME_MODE", "direct", 1);
     makeFrame();

@@ -2,7 +2,7 @@
 // display: what a start reports and writes, the usage text, a graphics
 // failure, the host's title, log channel and theme, and SIGTERM as the
 // close box; and which shared libraries each program loads.
-#include "program_run.h"
+#include "child_program.h"
 #include "x_children.h"
 #include "../../src/manager/ui/src/native_window_p.h"
 
@@ -25,7 +25,7 @@
 
 namespace {
 
-using vexo::test::ProgramRun;
+using vexo::test::ChildProgram;
 using vexo::test::readTextFile;
 namespace fs = std::filesystem;
 
@@ -64,7 +64,7 @@ TEST(ManagerProgram, StartsTheCoreServicesShowsTheConnectionAndClosesOnSigterm)
 {
     vexo::test::TempFolder folder;
     {
-        ProgramRun run(ProgramRun::binary("VexoManager"), {}, environmentFor(folder), folder.path());
+        ChildProgram run(ChildProgram::binary("VexoManager"), {}, environmentFor(folder), folder.path());
         ASSERT_TRUE(run.started());
         EXPECT_NE(waitForWindow("Lorvenix Vexo System v" + version + " - Connection Type: direct"), 0u);
         EXPECT_EQ(run.stop(), 0) << run.standardError();
@@ -77,7 +77,7 @@ TEST(ManagerProgram, StartsTheCoreServicesShowsTheConnectionAndClosesOnSigterm)
     EXPECT_NE(readTextFile(folder.path() + "config/joxconfig_user.xml").find("<service-port>50166"),
               std::string::npos);
     const std::string log = readTextFile(folder.path() + "logs/jox_sa_0.log");
-    EXPECT_NE(log.find("Log opened by " + ProgramRun::binary("VexoManager")), std::string::npos) << log;
+    EXPECT_NE(log.find("Log opened by " + ChildProgram::binary("VexoManager")), std::string::npos) << log;
     EXPECT_NE(log.find("JOXSA - manager destroyed, closing app..."), std::string::npos) << log;
 
     const std::vector<std::string> expected = {
@@ -103,7 +103,7 @@ TEST(ManagerProgram, StartsTheCoreServicesShowsTheConnectionAndClosesOnSigterm)
     EXPECT_EQ(next, expected.size()) << "boot log lines missing or out of order from: " << expected[std::min(next, expected.size() - 1)];
 
     // A second start starts a new log file and appends to the boot log.
-    ProgramRun again(ProgramRun::binary("VexoManager"), {}, environmentFor(folder), folder.path());
+    ChildProgram again(ChildProgram::binary("VexoManager"), {}, environmentFor(folder), folder.path());
     EXPECT_NE(waitForWindow("Lorvenix Vexo System v" + version + " - Connection Type: "), 0u);
     EXPECT_EQ(again.stop(), 0);
     EXPECT_TRUE(fs::exists(folder.path() + "logs/jox_sa_1.log"));
@@ -148,7 +148,7 @@ TEST(ManagerProgram, PlacesItsWindowFromTheSavedWindowPreferences)
             fs::create_directories(folder.path() + "config");
             std::ofstream(folder.path() + "config/window_prefs.dat", std::ios::binary) << *c.file;
         }
-        ProgramRun run(ProgramRun::binary("VexoManager"), {}, environmentFor(folder), folder.path());
+        ChildProgram run(ChildProgram::binary("VexoManager"), {}, environmentFor(folder), folder.path());
         const unsigned long window = waitForWindow("Lorvenix Vexo System v" + version + " - Connection Type: ");
         ASSERT_NE(window, 0u);
         vexo::test::XRect rect;
@@ -195,7 +195,8 @@ TEST(ManagerProgram, SilentInstallAppliesTheScannedSelectionAndEnds)
 {
     vexo::test::TempFolder folder;
     const InstallFolders install(folder);
-    ProgramRun run(ProgramRun::binary("VexoManager"), {"-i", "--silent"}, install.environment(folder), folder.path());
+    ChildProgram run(ChildProgram::binary("VexoManager"), {"-i", "--silent"}, install.environment(folder),
+                     folder.path());
     ASSERT_TRUE(run.started());
     ASSERT_EQ(run.waitExit(std::chrono::seconds(60)), 0) << run.standardError();
 
@@ -216,7 +217,7 @@ TEST(ManagerProgram, InstallShowsTheSelectorThenTheNextStepOfTheSequence)
 {
     vexo::test::TempFolder folder;
     const InstallFolders install(folder);
-    ProgramRun run(ProgramRun::binary("VexoManager"), {"-i"}, install.environment(folder), folder.path());
+    ChildProgram run(ChildProgram::binary("VexoManager"), {"-i"}, install.environment(folder), folder.path());
     ASSERT_TRUE(run.started());
     const std::string frameTitle = "Lorvenix Vexo System v" + version;
     // The one shown window titled `title` besides the frame; 0 until then.
@@ -256,7 +257,7 @@ TEST(ManagerProgram, SigtermEndsAStartUpThatHangs)
     fs::create_directories(folder.path() + "config");
     const std::string pipe = folder.path() + "config/joxconfig_user.xml";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    ProgramRun run(ProgramRun::binary("VexoManager"), {}, environmentFor(folder), folder.path());
+    ChildProgram run(ChildProgram::binary("VexoManager"), {}, environmentFor(folder), folder.path());
     ASSERT_TRUE(run.started());
     // The pipe opens for writing once the program opened it for reading:
     // from then on its start-up waits for this end.
@@ -270,7 +271,7 @@ TEST(ManagerProgram, SigtermEndsAStartUpThatHangs)
 TEST(ManagerProgram, CommandLineThatDoesNotParseShowsTheUsageAndEnds)
 {
     vexo::test::TempFolder folder;
-    ProgramRun run(ProgramRun::binary("VexoManager"), {"one.joxp", "two.joxp"}, environmentFor(folder),
+    ChildProgram run(ChildProgram::binary("VexoManager"), {"one.joxp", "two.joxp"}, environmentFor(folder),
                    folder.path());
     EXPECT_NE(run.waitExit(std::chrono::seconds(30)), 0);
     const std::string usage = run.standardError() + run.standardOutput();
@@ -288,7 +289,7 @@ TEST(ManagerProgram, GraphicsFailureIsLoggedAndShownAndNothingElseStarts)
     vexo::test::TempFolder folder;
     auto environment = environmentFor(folder);
     environment["SLINT_BACKEND"] = "no-such-backend";
-    ProgramRun run(ProgramRun::binary("VexoManager"), {}, environment, folder.path());
+    ChildProgram run(ChildProgram::binary("VexoManager"), {}, environment, folder.path());
     EXPECT_NE(waitForWindow("Lorvenix - Graphics Initialization Error"), 0u);
     const std::vector<std::string> lines = bootLines(folder.path());
     EXPECT_TRUE(contains(lines, "[BOOT] AppView::initializeSlint..."));
@@ -301,7 +302,7 @@ TEST(ManagerProgram, GraphicsFailureIsLoggedAndShownAndNothingElseStarts)
 TEST(HostProgram, HasItsTitleLogChannelAndDarkTheme)
 {
     vexo::test::TempFolder folder;
-    ProgramRun run(ProgramRun::binary("VexoHost"), {}, environmentFor(folder), folder.path());
+    ChildProgram run(ChildProgram::binary("VexoHost"), {}, environmentFor(folder), folder.path());
     const unsigned long window = waitForWindow("Lorvenix VexoHost v" + version);
     ASSERT_NE(window, 0u);
     EXPECT_NE(waitForWindow("Lorvenix VexoHost v" + version + " - Connection Type: direct"), 0u);
@@ -323,7 +324,7 @@ TEST(Programs, OnlyTheManagerLoadsTheUsbLibrary)
     for (const Case& c : {Case{"VexoManager", true}, Case{"VexoHost", false}}) {
         SCOPED_TRACE(c.program);
         std::string error;
-        const auto dynamic = vexo::test::readElfDynamic(ProgramRun::binary(c.program), error);
+        const auto dynamic = vexo::test::readElfDynamic(ChildProgram::binary(c.program), error);
         ASSERT_TRUE(dynamic.has_value()) << error;
         std::string listed;
         for (const std::string& library : dynamic->needed)
@@ -347,9 +348,9 @@ TEST(RunCommand, NamesThePictureAndTheLogFileTheRunWrote)
     fs::last_write_time(folder.path() + "logs/jox_sa_7.log", fs::file_time_type::clock::now() - std::chrono::hours(1));
     auto environment = environmentFor(folder);
     environment["DISPLAY"] = "";
-    environment["VEXO_RUN_PREBUILT"] = ProgramRun::binary("");
+    environment["VEXO_RUN_PREBUILT"] = ChildProgram::binary("");
     environment["VEXO_RUN_OUT"] = folder.path() + "run";
-    ProgramRun run("/bin/bash", {VEXO_RUN_SCRIPT}, environment, folder.path());
+    ChildProgram run("/bin/bash", {VEXO_RUN_SCRIPT}, environment, folder.path());
     ASSERT_EQ(run.waitExit(std::chrono::seconds(120)), 0) << run.standardError() << run.standardOutput();
     const std::string output = run.standardOutput();
     EXPECT_NE(output.find("Picture:     " + folder.path() + "run/VexoManager.png\n"), std::string::npos) << output;

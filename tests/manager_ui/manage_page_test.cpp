@@ -8,7 +8,7 @@
 #include "../host/hosted_units.h"
 #include "mapping_window_driver.h"
 #include "modal_script.h"
-#include "program_run.h"
+#include "child_program.h"
 
 #include <manager_ui/manage_page.h>
 #include <manager_ui/wx_run_loop.h>
@@ -621,7 +621,7 @@ namespace manage_page_process_test {
 
 using namespace JOX;
 using namespace vexo::test::host;
-using vexo::test::ProgramRun;
+using vexo::test::ChildProgram;
 using vexo::test::pumpUntil;
 namespace fs = std::filesystem;
 
@@ -728,7 +728,7 @@ TEST(HostProgramWorkspace, OpensTheSessionOnItsCommandLineAndItsValuesReachTheUn
     ASSERT_FALSE(unitHolds(kLeft, kInputHpf, topStep));
 
     {
-        ProgramRun run(ProgramRun::binary("VexoHost"), {"-m", file},
+        ChildProgram run(ChildProgram::binary("VexoHost"), {"-m", file},
                        {{"VEXO_DATA_DIR", folder}, {"VEXO_RUNTIME_MODE", "service"}}, folder);
         ASSERT_TRUE(run.started());
         EXPECT_TRUE(pumpUntil([&] { return unitHolds(kLeft, kInputHpf, topStep); }, std::chrono::seconds(60)))

@@ -30,7 +30,7 @@ struct RunResult {
 RunResult runDfuProgrammer(const std::vector<std::string>& arguments, const std::string& folder)
 {
     RunResult result;
-    const vexo::test::ProgramRun run = vexo::test::runProgram("dfu-programmer", arguments, folder);
+    const vexo::test::ProgramExit run = vexo::test::runProgram("dfu-programmer", arguments, folder);
     if (!run.started)
         return result;
     result.exitCode = run.exitCode;

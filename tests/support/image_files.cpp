@@ -13,7 +13,7 @@ extern char** environ;
 
 namespace vexo::test {
 
-ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
+ProgramExit runProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& outputFolder)
 {
     std::vector<std::string> all{program};
@@ -30,7 +30,7 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
-    ProgramRun run;
+    ProgramExit run;
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

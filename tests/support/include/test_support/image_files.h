@@ -12,7 +12,7 @@
 namespace vexo::test {
 
 /// How a child program ended.
-struct ProgramRun {
+struct ProgramExit {
     bool started = false;
     /// The exit status; -1 when the program did not start or did not exit normally.
     int exitCode = -1;
@@ -21,7 +21,7 @@ struct ProgramRun {
 /// Runs `program` (looked up on PATH, no shell) with `arguments` and waits for
 /// it. With an `outputFolder` (ending in '/'), its standard output and error
 /// go to the files "stdout" and "stderr" there. Blocks until it ends.
-ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
+ProgramExit runProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& outputFolder = {});
 
 /// Runs objcopy (no shell) on `arguments`; true when it exits with 0.

@@ -1,4 +1,4 @@
-#include "program_run.h"
+#include "child_program.h"
 
 #include <test_support/temp_data_folder.h>
 
@@ -14,7 +14,7 @@ extern char** environ;
 
 namespace vexo::test {
 
-ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string>& arguments,
+ChildProgram::ChildProgram(const std::string& program, const std::vector<std::string>& arguments,
                        const std::map<std::string, std::string>& environment, const std::string& outputFolder)
     : out_(outputFolder + "stdout.txt"), err_(outputFolder + "stderr.txt")
 {
@@ -58,13 +58,13 @@ ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string
     posix_spawnattr_destroy(&attributes);
 }
 
-ProgramRun::~ProgramRun()
+ChildProgram::~ChildProgram()
 {
     if (pid_ > 0 && !ended_)
         stop(std::chrono::seconds(5));
 }
 
-int ProgramRun::waitExit(std::chrono::milliseconds deadline)
+int ChildProgram::waitExit(std::chrono::milliseconds deadline)
 {
     if (pid_ <= 0)
         return -1;
@@ -85,7 +85,7 @@ int ProgramRun::waitExit(std::chrono::milliseconds deadline)
     }
 }
 
-int ProgramRun::stop(std::chrono::milliseconds grace)
+int ChildProgram::stop(std::chrono::milliseconds grace)
 {
     if (pid_ <= 0)
         return -1;
@@ -99,10 +99,10 @@ int ProgramRun::stop(std::chrono::milliseconds grace)
     return -1;
 }
 
-std::string ProgramRun::standardOutput() const { return readTextFile(out_); }
-std::string ProgramRun::standardError() const { return readTextFile(err_); }
+std::string ChildProgram::standardOutput() const { return readTextFile(out_); }
+std::string ChildProgram::standardError() const { return readTextFile(err_); }
 
-std::string ProgramRun::binary(const std::string& name)
+std::string ChildProgram::binary(const std::string& name)
 {
     const char* dir = std::getenv("VEXO_TEST_BIN_DIR");
     return std::string(dir != nullptr ? dir : ".") + "/" + name;

@@ -11,11 +11,11 @@
 
 namespace vexo::test {
 
-class ProgramRun {
+class ChildProgram {
 public:
-    ProgramRun(const std::string& program, const std::vector<std::string>& arguments,
+    ChildProgram(const std::string& program, const std::vector<std::string>& arguments,
                const std::map<std::string, std::string>& environment, const std::string& outputFolder);
-    ~ProgramRun();
+    ~ChildProgram();
 
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
