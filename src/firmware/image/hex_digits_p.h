@@ -59,9 +59,9 @@ inline int hexPair(const char* text)
 
 /// Sixteen hexadecimal digits at `text` (upper or lower case) as eight bytes
 /// at `out`, and the sum of those bytes added to `sum`; false (with `out`
-/// and `sum` unspecified) when any of them is not a digit.
-/// Sixteen characters at once in the compiler's vector types (one SSE2
-/// register on x86-64): a record's data field is most of a HEX file.
+/// and `sum` unspecified) when any of them is not a digit. Sixteen
+/// characters at once in the compiler's vector types (one SSE2 register on
+/// x86-64): a record's data field is most of a HEX file.
 inline bool decodeSixteenHexDigits(const char* text, std::uint8_t* out, unsigned& sum)
 {
     using Chars = std::uint8_t __attribute__((vector_size(16)));

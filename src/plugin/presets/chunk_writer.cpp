@@ -163,20 +163,18 @@ void ChunkWriter::gatherWholeColumns()
 void ChunkWriter::gatherRuns()
 {
     runs_.clear();
-    runPositions_.clear();
+    laneRuns_.clear();
     for (std::size_t k = 0; k < bankedIds_.size(); ++k) {
         if (!runs_.empty() && bankedIds_[k] == runs_.back().first + runs_.back().count &&
             runs_.back().count < MaxRun) {
             ++runs_.back().count;
+            ++laneRuns_.back().count;
             continue;
         }
         runs_.push_back({bankedIds_[k], 1});
-        runPositions_.push_back(k);
+        laneRuns_.push_back({nullptr, k, 1});
     }
     runAt_.resize(runs_.size());
-    laneRuns_.resize(runs_.size());
-    for (std::size_t r = 0; r < runs_.size(); ++r)
-        laneRuns_[r] = {nullptr, runPositions_[r], runs_[r].count};
 }
 
 template <bool Keep>
@@ -212,16 +210,14 @@ void ChunkWriter::locateTable(IParamContainer& container, std::uint8_t bank, std
     container.locateBankValues(bank, configuration, runs_, runAt_);
     // A run the container does not keep side by side is copied.
     for (std::size_t r = 0; r < runs_.size(); ++r) {
-        if (runAt_[r] != nullptr)
+        LaneRun& run = laneRuns_[r];
+        run.values = runAt_[r];
+        if (run.values != nullptr)
             continue;
-        const std::size_t first = runPositions_[r];
-        const std::size_t count = runs_[r].count;
-        container.getBankValues(bank, configuration, std::span(bankedIds_).subspan(first, count),
-                                std::span(values_).subspan(first, count));
-        runAt_[r] = values_.data() + first;
+        container.getBankValues(bank, configuration, std::span(bankedIds_).subspan(run.first, run.count),
+                                std::span(values_).subspan(run.first, run.count));
+        run.values = values_.data() + run.first;
     }
-    for (std::size_t r = 0; r < runs_.size(); ++r)
-        laneRuns_[r].values = runAt_[r];
     // Only parameters that drive a mapper change anything here.
     for (const std::size_t k : triggering_) {
         const double value = container.getBankValue(bank, configuration, banked_[k].id);
@@ -385,9 +381,10 @@ void ChunkWriter::planMainSection()
             continue;
         }
         const auto k = static_cast<std::size_t>(banked - bankedIds_.begin());
-        const auto run = static_cast<std::size_t>(
-            std::upper_bound(runPositions_.begin(), runPositions_.end(), k) - runPositions_.begin() - 1);
-        mainPlaces_[i] = {static_cast<std::uint32_t>(run), static_cast<std::uint32_t>(k - runPositions_[run])};
+        const auto startsAfter = [](std::size_t position, const LaneRun& run) { return position < run.first; };
+        const auto after = std::upper_bound(laneRuns_.begin(), laneRuns_.end(), k, startsAfter);
+        const auto run = static_cast<std::size_t>(after - laneRuns_.begin()) - 1;
+        mainPlaces_[i] = {static_cast<std::uint32_t>(run), static_cast<std::uint32_t>(k - laneRuns_[run].first)};
     }
     otherValues_.resize(otherIds_.size());
     fixedIds_ = ids_;

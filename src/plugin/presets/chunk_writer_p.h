@@ -135,15 +135,15 @@ private:
     void gatherWholeColumns();
     WholeColumns wholeColumns_;
     /// `bankedIds_` cut into runs of consecutive ids (no longer than a
-    /// channel's local numbers), each run's first position in `banked_`, and
-    /// where the values of each run lie for the table at hand.
+    /// channel's local numbers), and where the container keeps the values
+    /// of each run for the table at hand.
     void gatherRuns();
     static constexpr std::uint32_t MaxRun = 99;
     std::vector<BankValueRun> runs_;
-    std::vector<std::size_t> runPositions_;
     std::vector<const double*> runAt_;
-    /// The runs as the table loops take them: `runAt_`, each run's first
-    /// position and its length.
+    /// The same runs as the table loops take them: each run's first
+    /// position in `banked_`, its length, and its values for the table at
+    /// hand (`runAt_`, or a copy where the container keeps none).
     std::vector<LaneRun> laneRuns_;
     std::vector<std::uint32_t> driven_;
     std::vector<std::uint32_t> excluded_;
