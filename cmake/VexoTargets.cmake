@@ -53,6 +53,11 @@ endif()
 # std::string, so there are none.
 option(VEXO_UNITY_TESTS "Compile each test program's sources in merged batches" ON)
 set(VEXO_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per merged batch of a test program")
+# Libraries too: their sources spend most of their compile time in the same
+# headers (the toolkit's, the standard library's), so six sources that share
+# one parse build in about half the time of six apart, at -O2 as well.
+option(VEXO_UNITY_LIBRARIES "Compile each library's sources in merged batches" ON)
+set(VEXO_UNITY_LIBRARY_BATCH_SIZE 6 CACHE STRING "Sources per merged batch of a library")
 # The test programs' own code (fixtures, expectations, GoogleTest's templates)
 # is compiled once per build and run briefly: without optimisation it
 # compiles in about 0.6 of the time -O2 takes. The libraries under test, the
@@ -107,6 +112,10 @@ function(vexo_add_library name)
   add_library(${target} ${kind} ${ARG_SOURCES})
   add_library(vexo::${name} ALIAS ${target})
   _vexo_common_target_settings(${target})
+  if(VEXO_UNITY_LIBRARIES)
+    _vexo_unity_batches(${target} "${ARG_SOURCES}" ${PROJECT_SOURCE_DIR} "${VEXO_UNITY_LIBRARY_SKIP}"
+                        "VEXO_UNITY_LIBRARY_SKIP (CMakeLists.txt)" ${VEXO_UNITY_LIBRARY_BATCH_SIZE})
+  endif()
   set(public_deps ${ARG_PUBLIC_DEPS})
   if(ARG_API)
     set(api vexo_${name}_api)
@@ -248,7 +257,10 @@ ${env_lines}    nullptr,
 };
 ")
   target_sources(${target} PRIVATE ${env_source})
-  _vexo_unity_batches(${target} "${ARG_SOURCES}")
+  if(VEXO_UNITY_TESTS)
+    _vexo_unity_batches(${target} "${ARG_SOURCES}" ${PROJECT_SOURCE_DIR}/tests "${VEXO_UNITY_SKIP}"
+                        "VEXO_UNITY_SKIP (tests/CMakeLists.txt)" ${VEXO_UNITY_BATCH_SIZE})
+  endif()
   # Listing the tests starts the program (and, with WITH_XVFB, an X server
   # that may take up to 30 s): the 5 s default is too short on a loaded
   # machine or in a sanitizer build.
@@ -316,16 +328,11 @@ endfunction()
 # name would clash, or worse, one file's overload would silently win in
 # another. Every name that two merged sources of `target` define at namespace
 # level fails the configure step, so such a clash shows up at once; the fix is
-# a rename, or the source in VEXO_UNITY_SKIP (tests/CMakeLists.txt) with the
+# a rename, or the source in the skip list named by `skip_hint` with the
 # reason.
-function(_vexo_check_unity_names target sources)
-  set(seen "")
+function(_vexo_check_unity_names target sources skip_hint)
   set(problems "")
-  foreach(src IN LISTS sources)
-    get_filename_component(path ${src} ABSOLUTE)
-    if(NOT EXISTS ${path})
-      continue()
-    endif()
+  foreach(path IN LISTS sources)
     file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${path})
     _vexo_file_level_names(${path} names)
     # GoogleTest's printer hook is overloaded per type by design; a second
@@ -343,50 +350,66 @@ function(_vexo_check_unity_names target sources)
   endforeach()
   if(problems)
     list(JOIN problems "\n  " text)
-    message(FATAL_ERROR "Unity build of ${target}: merged sources define the same names:\n  ${text}\n"
-                        "Rename one of each pair, or list the source in VEXO_UNITY_SKIP (tests/CMakeLists.txt) "
-                        "with the reason.")
+    message(SEND_ERROR "Unity build of ${target}: merged sources define the same names:\n  ${text}\n"
+                        "Rename one of each pair, or list the source in ${skip_hint} with the reason.")
   endif()
 endfunction()
 
-# Unity batches for one test program. Sources in
-# VEXO_UNITY_SKIP (paths below tests/, set in tests/CMakeLists.txt) compile on
-# their own. The batch files include their sources by paths relative to the
-# batch file, not by absolute paths as CMake's own UNITY_BUILD does: a clone
-# in another folder then compiles the same text, and the compiler cache hits.
-function(_vexo_unity_batches target sources)
-  if(VEXO_UNITY_TESTS)
-    set(merged "")
-    foreach(src IN LISTS sources)
-      get_filename_component(path ${src} ABSOLUTE)
-      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${path})
-      if(path MATCHES "\\.cpp$" AND NOT rel IN_LIST VEXO_UNITY_SKIP)
-        list(APPEND merged ${path})
+# Merged batches of `size` sources for `target`. Sources whose path relative
+# to `root` is in the list `skip`, or below a folder in it (an entry ending in
+# /), compile on their own. The batch files include their sources by paths
+# relative to the batch file, not by absolute paths as CMake's own
+# UNITY_BUILD does: a clone in another folder then compiles the same text,
+# and the compiler cache hits.
+function(_vexo_unity_batches target sources root skip skip_hint size)
+  set(merged "")
+  foreach(src IN LISTS sources)
+    get_filename_component(path ${src} ABSOLUTE)
+    file(RELATIVE_PATH rel ${root} ${path})
+    if(NOT path MATCHES "\\.cpp$" OR NOT EXISTS ${path})
+      continue()
+    endif()
+    set(skipped FALSE)
+    foreach(entry IN LISTS skip)
+      # An entry that ends in / holds back every source below that folder.
+      if(rel STREQUAL entry OR (entry MATCHES "/$" AND rel MATCHES "^${entry}"))
+        set(skipped TRUE)
       endif()
     endforeach()
-    _vexo_check_unity_names(${target} "${merged}")
-    set(batch_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity)
-    set(batch 0)
-    set(count 0)
-    set(text "")
-    list(LENGTH merged total)
-    foreach(path IN LISTS merged)
-      file(RELATIVE_PATH rel ${batch_dir} ${path})
-      string(APPEND text "#include \"${rel}\"\n")
-      math(EXPR count "${count} + 1")
-      math(EXPR total "${total} - 1")
-      if(count EQUAL VEXO_UNITY_BATCH_SIZE OR total EQUAL 0)
-        set(batch_file ${batch_dir}/batch_${batch}.cpp)
-        file(CONFIGURE OUTPUT ${batch_file} @ONLY
-             CONTENT "// Generated by add_project_test: sources of ${target} compiled as one unit.\n${text}")
-        target_sources(${target} PRIVATE ${batch_file})
-        math(EXPR batch "${batch} + 1")
-        set(count 0)
-        set(text "")
-      endif()
-    endforeach()
-    set_source_files_properties(${merged} PROPERTIES HEADER_FILE_ONLY ON)
+    if(NOT skipped)
+      list(APPEND merged ${path})
+    endif()
+  endforeach()
+  list(LENGTH merged total)
+  if(total LESS 2)
+    return()
   endif()
+  _vexo_check_unity_names(${target} "${merged}" "${skip_hint}")
+  set(batch_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity)
+  set(batch 0)
+  set(count 0)
+  set(text "")
+  set(batch_files "")
+  foreach(path IN LISTS merged)
+    file(RELATIVE_PATH rel ${batch_dir} ${path})
+    string(APPEND text "#include \"${rel}\"\n")
+    math(EXPR count "${count} + 1")
+    math(EXPR total "${total} - 1")
+    if(count EQUAL size OR total EQUAL 0)
+      set(batch_file ${batch_dir}/batch_${batch}.cpp)
+      file(CONFIGURE OUTPUT ${batch_file} @ONLY
+           CONTENT "// Generated by the project's CMake functions: sources of ${target} compiled as one unit.\n${text}")
+      list(APPEND batch_files ${batch_file})
+      math(EXPR batch "${batch} + 1")
+      set(count 0)
+      set(text "")
+    endif()
+  endforeach()
+  target_sources(${target} PRIVATE ${batch_files})
+  # g++ takes an included source for a header and then warns about a type of
+  # the source's anonymous namespace held by one of its own classes.
+  set_source_files_properties(${batch_files} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+  set_source_files_properties(${merged} PROPERTIES HEADER_FILE_ONLY ON)
 endfunction()
 
 # vexo_add_benchmark(NAME <name> SOURCES ... [DEPS ...]): a Google Benchmark

@@ -16,7 +16,7 @@ struct Lead {
     std::size_t digits = 0;
 };
 
-constexpr bool isBlank(char c)
+constexpr bool isSpace(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
@@ -30,7 +30,7 @@ Lead readLead(std::string_view text)
 {
     Lead lead;
     std::size_t i = 0;
-    while (i < text.size() && isBlank(text[i]))
+    while (i < text.size() && isSpace(text[i]))
         ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         lead.negative = text[i] == '-';

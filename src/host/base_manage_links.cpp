@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::uint8_t noSlot = 254;
 
-bool linkable(std::uint16_t hwType)
+bool stereoLinkable(std::uint16_t hwType)
 {
     return hwType == 3 || hwType == 14 || hwType == 15;
 }
@@ -43,7 +43,7 @@ std::vector<ManageDeviceRow> BaseManageApp::getLinkCandidates(std::uint32_t id)
     IConnectionManager* connections = getConnectionManager();
     std::shared_ptr<ConnectionEntry> entry;
     if (connections == nullptr || !connections->getConnectionEntry(entry, id) || !entry ||
-        !linkable(entry->getHWType()))
+        !stereoLinkable(entry->getHWType()))
         return candidates;
     for (const ManageDeviceRow& row : getDevices())
         if (row.elementId != id && !row.linked && row.hwType == entry->getHWType())
@@ -170,7 +170,7 @@ void BaseManageApp::autoLinkDualUnits()
     std::set<std::uint32_t> pairable;
     for (const ConnectionEntry& unit : list)
         if (unit.getNodeType() != ConnectionEntry::chassisNodeType && unit.getChannelCount() < 2 &&
-            linkable(unit.getHWType()) && unit.getStereoPartnerId() != noDevice) {
+            stereoLinkable(unit.getHWType()) && unit.getStereoPartnerId() != noDevice) {
             pairable.insert(unit.getElementId());
             pairable.insert(unit.getStereoPartnerId());
         }

@@ -22,7 +22,7 @@ namespace {
 constexpr std::uint16_t chunkTag = 2;
 
 template <typename T>
-void put(std::uint8_t* at, T value)
+void putLittleEndian(std::uint8_t* at, T value)
 {
     for (std::size_t i = 0; i < sizeof(T); ++i)
         at[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i));
@@ -85,20 +85,20 @@ private:
 std::array<std::uint8_t, SessionElement::encodedSize> SessionElement::encode() const
 {
     std::array<std::uint8_t, encodedSize> out{};
-    put(&out[0], elementId);
-    put(&out[4], channel);
-    put(&out[6], vendorId);
-    put(&out[8], slot);
-    put(&out[12], pluginMode);
-    put(&out[16], hardwareType);
-    put(&out[18], hardwareVersion);
-    put(&out[20], pairFirstId);
-    put(&out[24], pairSecondId);
-    put(&out[28], detached);
-    put(&out[32], x);
-    put(&out[36], y);
-    put(&out[40], width);
-    put(&out[44], height);
+    putLittleEndian(&out[0], elementId);
+    putLittleEndian(&out[4], channel);
+    putLittleEndian(&out[6], vendorId);
+    putLittleEndian(&out[8], slot);
+    putLittleEndian(&out[12], pluginMode);
+    putLittleEndian(&out[16], hardwareType);
+    putLittleEndian(&out[18], hardwareVersion);
+    putLittleEndian(&out[20], pairFirstId);
+    putLittleEndian(&out[24], pairSecondId);
+    putLittleEndian(&out[28], detached);
+    putLittleEndian(&out[32], x);
+    putLittleEndian(&out[36], y);
+    putLittleEndian(&out[40], width);
+    putLittleEndian(&out[44], height);
     return out;
 }
 
@@ -385,12 +385,12 @@ std::string SessionManager::encodeHeader() const
 {
     std::string out(headerSize, '\0');
     auto* b = reinterpret_cast<std::uint8_t*>(out.data());
-    put(b, ifVer);
-    put(b + 4, posX);
-    put(b + 8, posY);
-    put(b + 12, sizeX);
-    put(b + 16, sizeY);
-    put(b + 20, selectedId);
+    putLittleEndian(b, ifVer);
+    putLittleEndian(b + 4, posX);
+    putLittleEndian(b + 8, posY);
+    putLittleEndian(b + 12, sizeX);
+    putLittleEndian(b + 16, sizeY);
+    putLittleEndian(b + 20, selectedId);
     b[24] = autoAdd;
     b[25] = autoConnect;
     b[26] = downloadMode;
@@ -412,8 +412,8 @@ std::string SessionManager::encode() const
         Steinberg::int32 length = 0;
         const char* data = chunk.stream->getData(&length);
         std::uint8_t header[chunkHeaderSize]{};
-        put(header, chunkTag);
-        put(header + 2, static_cast<std::uint32_t>(length));
+        putLittleEndian(header, chunkTag);
+        putLittleEndian(header + 2, static_cast<std::uint32_t>(length));
         const auto record = chunk.record.encode();
         std::memcpy(header + 6, record.data(), record.size());
         out.append(reinterpret_cast<const char*>(header), chunkHeaderSize);

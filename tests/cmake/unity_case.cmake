@@ -36,7 +36,7 @@ file(WRITE ${src}/CMakeLists.txt
 project(UnityCase LANGUAGES NONE)
 list(APPEND CMAKE_MODULE_PATH ${VEXO_CMAKE_DIR})
 include(VexoTargets)
-_vexo_check_unity_names(test_demo \"a.cpp;b.cpp\")
+_vexo_check_unity_names(test_demo \"${src}/a.cpp;${src}/b.cpp\" \"the skip list\")
 ")
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S ${src} -B ${WORK_DIR}/build

@@ -13,7 +13,7 @@ namespace {
 std::mutex trapLock;
 int trapped = 0;
 
-int recordError(Display*, XErrorEvent* event)
+int recordTrappedError(Display*, XErrorEvent* event)
 {
     trapped = event->error_code;
     return 0;
@@ -28,7 +28,7 @@ bool trapErrors(Display* display, F&& calls)
     std::lock_guard<std::mutex> guard(trapLock);
     XSync(display, False);
     trapped = 0;
-    const auto previous = XSetErrorHandler(recordError);
+    const auto previous = XSetErrorHandler(recordTrappedError);
     calls();
     XSync(display, False);
     XSetErrorHandler(previous);

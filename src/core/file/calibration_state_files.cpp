@@ -16,7 +16,7 @@ constexpr std::uint32_t unassigned = 0xFFFFFFFF;
 
 /// The first unsigned decimal number after optional white space; nothing on
 /// a missing file, no digit, or a number beyond 32 bits.
-std::optional<std::uint32_t> readNumber(const std::string& path)
+std::optional<std::uint32_t> readNumberFile(const std::string& path)
 {
     std::string content;
     if (!readFile(path, content))
@@ -49,13 +49,13 @@ std::string getActiveServiceIdFilePath()
 
 std::uint32_t readActiveCalibrationId()
 {
-    const auto id = readNumber(getActiveCalibrationFilePath());
+    const auto id = readNumberFile(getActiveCalibrationFilePath());
     return !id || *id == 0 || *id == noUnit ? 0 : *id;
 }
 
 std::uint32_t readActiveServiceId()
 {
-    const auto id = readNumber(getActiveServiceIdFilePath());
+    const auto id = readNumberFile(getActiveServiceIdFilePath());
     return !id || *id == unassigned ? 0 : *id;
 }
 

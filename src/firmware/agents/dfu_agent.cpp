@@ -26,7 +26,6 @@ namespace {
 using detail::monitorLog;
 using detail::printAndLog;
 
-constexpr std::uint32_t anyUnit = 65530;
 constexpr const char* oldBootloaderStem = "_tolvi_bootloader_atxmega256a3u";
 
 /// The types of vendor 1 whose bootloader is reached only through the
@@ -99,7 +98,7 @@ public:
             printAndLog(".");
             timings.clock->sleepFor(timings.searchPassPause);
             if (pass >= passLimit) {
-                if (request_.requestedId != anyUnit) {
+                if (request_.requestedId != DFUAgent::AnyUnit) {
                     monitorLog("Requested ID: " + std::to_string(request_.requestedId) +
                                " not connected, upgrade won't be performed.");
                     found_.requestedMissing = true;
@@ -109,7 +108,7 @@ public:
             ++pass;
             if (usbSearch)
                 searchUsb();
-            if (request_.requestedId != anyUnit && !searchList_.empty() && keepRequestedUsbUnit()) {
+            if (request_.requestedId != DFUAgent::AnyUnit && !searchList_.empty() && keepRequestedUsbUnit()) {
                 found_.usb = std::move(searchList_);
                 break;
             }
@@ -165,7 +164,7 @@ private:
     void searchPool()
     {
         JOX_LOG(LogLevel::Info, "Checking Vexo connection pool...");
-        if (request_.requestedId == anyUnit)
+        if (request_.requestedId == DFUAgent::AnyUnit)
             searchPoolForAnyUnit();
         else if (manager_ != nullptr)
             searchPoolForRequestedUnit();
@@ -237,7 +236,7 @@ bool refuseSharedUsbIds(DFUAgent& agent, UsbList& usbUnits)
     for (auto& usb : usbUnits) {
         ids.push_back(agent.readElementId(*usb));
         const std::uint32_t id = ids.back();
-        if (id != 0 && id != anyUnit && id != HWIdentityRecord::UnsetElementId)
+        if (id != 0 && id != DFUAgent::AnyUnit && id != HWIdentityRecord::UnsetElementId)
             ++counts[id];
     }
     UsbList kept;
@@ -283,7 +282,7 @@ bool DFUAgent::firmwareFileUsable(const BootloaderUpgrade& request)
         return true;
     // Checked before any unit is searched for: a bad file sends nothing.
     monitorLog(unusable + " Nothing was sent to the units.");
-    if (request.requestedId != anyUnit)
+    if (request.requestedId != DFUAgent::AnyUnit)
         book_.addResult(request.requestedId, false, unusable);
     return false;
 }
@@ -291,7 +290,7 @@ bool DFUAgent::firmwareFileUsable(const BootloaderUpgrade& request)
 bool DFUAgent::flashUnit(DFUConfigurator& configurator, const BootloaderUpgrade& request, bool erase)
 {
     prepare(configurator);
-    std::uint32_t id = anyUnit;
+    std::uint32_t id = DFUAgent::AnyUnit;
     const bool written = flashElement(configurator, request.firmwarePath, request.vendorId, request.hwType,
                                       request.hwVersion, &id, request.forced, erase);
     if (written && request.upgradedIds != nullptr)

@@ -33,6 +33,9 @@ class IConnectionManager;
 /// process-wide).
 class DFUAgent {
 public:
+    /// The requested ID that stands for every unit found.
+    static constexpr std::uint32_t AnyUnit = 65530;
+
     /// `book` (not owned, outlives the agent) receives the units' outcomes.
     /// `usb` finds the USB bootloaders (the machine's bus when null); its
     /// `initialize` and `destroy` are the owner's to call.
@@ -67,8 +70,8 @@ public:
         /// `usbSearchPasses` or, for the types reached only through the
         /// pool, `poolSearchPasses`).
         bool waitForUnit = false;
-        /// 65530: every unit found; else only this one.
-        std::uint32_t requestedId = 65530;
+        /// `AnyUnit`: every unit found; else only this one.
+        std::uint32_t requestedId = AnyUnit;
     };
 
     /// Upgrades the units of (vendor, hardware type) in their bootloader.

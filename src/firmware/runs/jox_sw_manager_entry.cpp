@@ -27,7 +27,6 @@ namespace {
 
 using detail::monitorLog;
 
-constexpr std::uint32_t anyUnit = 65530;
 
 /// The DFU agent's upgrade of every unit of a type in its bootloader.
 DFUAgent::BootloaderUpgrade bootloaderUpgradeOf(std::uint16_t vendorId, std::uint16_t hwType, std::uint16_t hwVersion,
@@ -115,12 +114,12 @@ bool JOXSWManagerEntry::guarded(std::uint32_t elementId, const std::function<boo
     } catch (const std::exception& e) {
         JOX_LOG(LogLevel::Error, "Exception: " << e.what());
         detail::withMonitor([&](IProgressMonitor& monitor) { monitor.log(std::string("Exception: ") + e.what()); });
-        if (elementId != anyUnit)
+        if (elementId != DFUAgent::AnyUnit)
             UpgradeResultRegistry::getInstance().addResult(elementId, false, std::string("Exception: ") + e.what());
     } catch (...) {
         JOX_LOG(LogLevel::Error, "Unexpected exception!");
         detail::withMonitor([](IProgressMonitor& monitor) { monitor.log("Unexpected exception!"); });
-        if (elementId != anyUnit)
+        if (elementId != DFUAgent::AnyUnit)
             UpgradeResultRegistry::getInstance().addResult(elementId, false, "Unexpected exception!");
     }
     return false;

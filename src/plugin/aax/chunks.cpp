@@ -34,7 +34,7 @@ constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 4> GuiSizePairs{
     {{134, 135}, {136, 137}, {143, 144}, {145, 146}}};
 constexpr std::uint32_t GuiScaleParam = 133;
 constexpr std::array<std::uint32_t, 3> GuiSwitches{138, 141, 142};
-constexpr std::uint32_t DrawEqPlotParam = 139;
+constexpr std::uint32_t DrawEqPlotId = 139;
 constexpr double NotSaved = -100.0;
 /// Connection values a second restore of a default chunk keeps.
 constexpr std::array<std::uint32_t, 3> KeptConnection{101, 102, 120};
@@ -132,7 +132,7 @@ AAXGenericParameters::SavedRestoreValues AAXGenericParameters::saveRestoreValues
     saved.plain[GuiScaleParam] = defaultChunk ? container.getPlainValue(GuiScaleParam) : 0.0;
     for (const std::uint32_t id : GuiSwitches)
         saved.plain[id] = defaultChunk ? container.getPlainValue(id) : NotSaved;
-    saved.plain[DrawEqPlotParam] = defaultChunk ? container.getPlainValue(DrawEqPlotParam) : NotSaved;
+    saved.plain[DrawEqPlotId] = defaultChunk ? container.getPlainValue(DrawEqPlotId) : NotSaved;
     if (defaultChunk && firstRestoreDone_) {
         JOX_LOG(LogLevel::Info, "-------------Set CHUNK - default preset READ---------------");
         saved.restoreConnection = true;
@@ -181,10 +181,10 @@ void AAXGenericParameters::restoreKeptValues(IParamContainer& container, const S
     for (const std::uint32_t id : GuiSwitches)
         if (const double value = saved.plain.at(id); value != NotSaved)
             (void)container.setPlainValue(id, value == 1.0 ? 1.0 : 0.0);
-    double drawEq = saved.plain.at(DrawEqPlotParam);
+    double drawEq = saved.plain.at(DrawEqPlotId);
     if (drawEq == NotSaved)
-        drawEq = container.getPlainValue(DrawEqPlotParam);
-    (void)container.setPlainValue(DrawEqPlotParam, drawEq > 0.0 ? 1.0 : 0.0);
+        drawEq = container.getPlainValue(DrawEqPlotId);
+    (void)container.setPlainValue(DrawEqPlotId, drawEq > 0.0 ? 1.0 : 0.0);
 }
 
 void AAXGenericParameters::restoreInstanceIds(IParamContainer& container, const SavedRestoreValues& saved)

@@ -28,7 +28,7 @@ namespace {
 
 constexpr std::uint32_t AAXConfigBankParam = 131;
 constexpr std::uint32_t AAXConfigParam = 132;
-constexpr std::uint8_t NoParam = 255;
+constexpr std::uint8_t NoGuiParam = 255;
 constexpr std::int64_t LinkedHoldNs = 1'000'000'000;
 
 bool isRuntimeParam(std::uint32_t id)
@@ -51,7 +51,7 @@ std::pair<std::uint8_t, std::uint8_t> genericParamIds()
         return {config->getProcessingParamA(), config->getProcessingParamB()};
     } catch (const std::exception& e) {
         JOX_LOG(LogLevel::Warning, "Exception: " << e.what());
-        return {NoParam, NoParam};
+        return {NoGuiParam, NoGuiParam};
     }
 }
 
@@ -242,7 +242,7 @@ std::uint16_t AAXGUIController::setSampleRate(float rate)
         (void)second->setSampleRate(rate);
     IParamContainer* container = getParamContainer();
     DefaultParameterConfig description;
-    if (sampleRateParamId_ != NoParam && container != nullptr &&
+    if (sampleRateParamId_ != NoGuiParam && container != nullptr &&
         container->getParameterConfig(sampleRateParamId_, description)) {
         const double normalized = plainToNormalized(description, static_cast<double>(code), true);
         // The wake-up comes on the host's timer thread: the entry path runs
@@ -257,7 +257,7 @@ std::uint16_t AAXGUIController::setSampleRate(float rate)
 
 void AAXGUIController::setSideChainState(bool connected)
 {
-    if (sideChainParamId_ == NoParam)
+    if (sideChainParamId_ == NoGuiParam)
         return;
     JOX_LOG(LogLevel::Info, "setSideChainState: " << (connected ? 1 : 0));
     setParam(sideChainParamId_, connected ? 1.0 : 0.0);

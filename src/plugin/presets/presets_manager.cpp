@@ -19,7 +19,7 @@ namespace {
 constexpr const char* EmptyNameOnSave = "Trying to save preset with empty name or category!";
 constexpr const char* NameChanged =
     "Category or/and Preset Name has/have been changed, we need to delete previous preset.";
-constexpr const char* ReadFailed = "Something went wrong during preset read! Preset path: ";
+constexpr const char* PresetReadFailed = "Something went wrong during preset read! Preset path: ";
 
 /// A name or category that stays one path element below its folder.
 bool isPlainElement(const std::string& text)
@@ -166,7 +166,7 @@ bool PresetsManager::loadPreset(std::string name, std::string category, IParamCo
     const std::string path = PresetParser::getPresetFile(name, pluginFolder(), category);
     std::map<std::uint32_t, double> values;
     if (!PresetParser::readParameters(path, category, values)) {
-        JOX_LOG(LogLevel::Error, ReadFailed << path);
+        JOX_LOG(LogLevel::Error, PresetReadFailed << path);
         return false;
     }
     (void)PresetParser::readChannels(path, category, channels);
@@ -200,7 +200,7 @@ bool PresetsManager::isCurrentModified(const IParamContainer& container)
     std::map<std::uint32_t, double> values;
     bool modified = false;
     if (!addressable || !PresetParser::readParameters(path, category, values)) {
-        JOX_LOG(LogLevel::Error, ReadFailed << path);
+        JOX_LOG(LogLevel::Error, PresetReadFailed << path);
         modified = true;
     } else {
         DefaultParameterConfig d;

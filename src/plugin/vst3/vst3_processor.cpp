@@ -20,8 +20,8 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-constexpr int Mono = 0;
-constexpr int StereoSingle = 2;
+constexpr int MonoType = 0;
+constexpr int StereoSingleType = 2;
 constexpr int QuadChannel = 4;
 
 } // namespace
@@ -87,7 +87,7 @@ void VST3ProcessorCon::addLayoutBuses()
     addAudioOutput(u"AudioOutput", SpeakerArr::kStereo);
     if (!core_.isSideChainEnabled())
         return;
-    const bool monoAux = core_.pluginType() == Mono || core_.pluginType() == StereoSingle;
+    const bool monoAux = core_.pluginType() == MonoType || core_.pluginType() == StereoSingleType;
     if (monoAux)
         addAudioInput(u"Mono Aux In", SpeakerArr::kMono, kAux, 0);
     else

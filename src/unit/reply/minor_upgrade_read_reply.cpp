@@ -3,16 +3,9 @@
 #include <unit/message_header.h>
 #include <unit/unit_frame_parser.h>
 
+#include "message/le_bytes_p.h"
+
 namespace JOX {
-
-namespace {
-
-std::uint16_t u16At(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
-} // namespace
 
 JOXMinorUpgradeReadReply::JOXMinorUpgradeReadReply(std::optional<MinorUpgradeReadBlock> block)
     : block_(std::move(block))
@@ -30,10 +23,10 @@ std::shared_ptr<JOXMinorUpgradeReadReply> JOXMinorUpgradeReadReply::decode(std::
     std::optional<MinorUpgradeReadBlock> block;
     const std::span<const std::uint8_t> body = frame.subspan(FixedSize);
     if (header.length == body.size() && body.size() >= BlockHeaderSize &&
-        u16At(body, 3) == body.size() - BlockHeaderSize) {
+        detail::readU16(body.data() + 3) == body.size() - BlockHeaderSize) {
         block.emplace();
         block->valid = body[0];
-        block->chunkIndex = u16At(body, 1);
+        block->chunkIndex = detail::readU16(body.data() + 1);
         block->bytes.assign(body.begin() + BlockHeaderSize, body.end());
     }
     auto reply = std::make_shared<JOXMinorUpgradeReadReply>(std::move(block));

@@ -128,7 +128,7 @@ JOXCustomCheckBox* makeBox(wxWindow* parent, const wxString& label = {})
                                  wxTAB_TRAVERSAL | wxBORDER_NONE);
 }
 
-JOXCustomTextCtrl* makeField(wxWindow* parent, const wxValidator& validator = wxDefaultValidator)
+JOXCustomTextCtrl* makeSettingsField(wxWindow* parent, const wxValidator& validator = wxDefaultValidator)
 {
     auto* field = new JOXCustomTextCtrl(parent, Ids::SettingsField, "", true, wxDefaultPosition, wxDefaultSize,
                                         wxTE_PROCESS_ENTER, validator);
@@ -418,9 +418,9 @@ wxWindow* JOXSASettings::buildNetworkCard()
     wxBoxSizer* inner = nullptr;
     JOXCardPanel* networkCard = makeCard(this, wxNullColour, inner, true);
     inner->Add(makeCardHeader(networkCard, "NETWORK STACK", JOXColours::accentCyan(), 0xE328), 0, wxBOTTOM, 16);
-    staticIpField_ = makeField(networkCard);
-    portField_ = makeField(networkCard, digitsOnly());
-    servicePortField_ = makeField(networkCard, digitsOnly());
+    staticIpField_ = makeSettingsField(networkCard);
+    portField_ = makeSettingsField(networkCard, digitsOnly());
+    servicePortField_ = makeSettingsField(networkCard, digitsOnly());
     const std::pair<const char*, JOXCustomTextCtrl*> networkFields[] = {
         {"STATIC IP ADDRESS", staticIpField_},
         {"VEXO COMMUNICATION PORT", portField_},
@@ -438,9 +438,9 @@ wxWindow* JOXSASettings::buildIdListsCard()
     wxBoxSizer* inner = nullptr;
     idListsCard_ = makeCard(this, JOXColours::accentOrange(), inner, true);
     whiteListLabel_ = makeSubHeader(idListsCard_, "VEXO ID WHITE LIST (COMMA SEPARATED)");
-    whiteListField_ = makeField(idListsCard_, idListCharacters());
+    whiteListField_ = makeSettingsField(idListsCard_, idListCharacters());
     blackListLabel_ = makeSubHeader(idListsCard_, "VEXO ID BLACK LIST (COMMA SEPARATED)");
-    blackListField_ = makeField(idListsCard_, idListCharacters());
+    blackListField_ = makeSettingsField(idListsCard_, idListCharacters());
     inner->Add(whiteListLabel_, 0, wxBOTTOM, 4);
     inner->Add(whiteListField_, 0, wxEXPAND | wxBOTTOM, 12);
     inner->Add(blackListLabel_, 0, wxBOTTOM, 4);
@@ -453,7 +453,7 @@ wxWindow* JOXSASettings::buildBanksCard()
     wxBoxSizer* inner = nullptr;
     JOXCardPanel* banksCard = makeCard(this, wxNullColour, inner, true);
     inner->Add(makeSubHeader(banksCard, "NUMBER OF CONFIG BANKS (MAX = 40)"), 0, wxBOTTOM, 8);
-    configBanksField_ = makeField(banksCard, digitsOnly());
+    configBanksField_ = makeSettingsField(banksCard, digitsOnly());
     configBanksField_->setTextFont(JOXHelper::makeFont(12, headingFace(), 700));
     auto* banksRow = new wxBoxSizer(wxHORIZONTAL);
     banksRow->Add(configBanksField_, 1, wxALIGN_CENTER_VERTICAL);

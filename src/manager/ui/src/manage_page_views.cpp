@@ -23,7 +23,7 @@ namespace JOX {
 
 namespace {
 
-constexpr std::uint8_t wholeUnit = 249;
+constexpr std::uint8_t wholeUnitChannel = 249;
 constexpr int headerHeight = 48;
 constexpr int detachedOffsetX = 300;
 
@@ -47,7 +47,7 @@ bool JOXSAManager::unitInfo(std::uint32_t id, UnitInfo& info)
         info.request.vendorId = entry->getVendorId();
         info.request.slot = entry->getSlot();
         info.request.hwVersion = entry->getHWVersion();
-        info.request.channel = wholeUnit;
+        info.request.channel = wholeUnitChannel;
         info.connected = true;
         return true;
     }

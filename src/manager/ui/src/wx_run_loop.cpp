@@ -14,7 +14,7 @@ using namespace Steinberg;
 
 namespace {
 
-constexpr int tickMs = 10;
+constexpr int runLoopTickMs = 10;
 using Clock = std::chrono::steady_clock;
 
 } // namespace
@@ -75,7 +75,7 @@ struct WxRunLoop::Impl {
     {
         const bool needed = !timers.empty() || !watches.empty();
         if (needed && !ticker.IsRunning())
-            ticker.Start(tickMs);
+            ticker.Start(runLoopTickMs);
         else if (!needed && ticker.IsRunning())
             ticker.Stop();
     }

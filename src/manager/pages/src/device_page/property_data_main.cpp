@@ -47,7 +47,7 @@ wxFont valueFont(int size)
     return JOXHelper::makeFont(size, JOXHelper::valueFontFace(), 400);
 }
 
-wxStaticText* makeText(wxWindow* parent, const wxString& label, const wxFont& font, const wxColour& fg,
+wxStaticText* makeCellText(wxWindow* parent, const wxString& label, const wxFont& font, const wxColour& fg,
                        const wxColour& bg)
 {
     auto* text = new wxStaticText(parent, wxID_ANY, label);
@@ -87,7 +87,7 @@ void PropertyDataMain::createStatusCard()
     const wxColour panel = JOXColours::panelBackground();
     statusCard_ = new JOXCardPanel(this, wxID_ANY, JOXColours::accentCyan(), 3, 8);
     auto* statusSizer = new wxBoxSizer(wxVERTICAL);
-    statusSizer->Add(makeText(statusCard_, "DEVICE STATUS", captionFont(8, 700), JOXColours::accentCyan(), panel), 0,
+    statusSizer->Add(makeCellText(statusCard_, "DEVICE STATUS", captionFont(8, 700), JOXColours::accentCyan(), panel), 0,
                      wxLEFT | wxTOP, FromDIP(24));
     statusSizer->AddStretchSpacer(1);
     statusSizer->Add(createFirmwareRow(), 0, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(24));
@@ -117,11 +117,11 @@ wxPanel* PropertyDataMain::createFirmwareRow()
     auto* firmwareRow = new wxPanel(statusCard_, wxID_ANY);
     firmwareRow->SetBackgroundColour(panel);
     auto* firmwareSizer = new wxBoxSizer(wxHORIZONTAL);
-    firmwareSizer->Add(makeText(firmwareRow, "FIRMWARE", captionFont(8, 400), JOXColours::textSecondary(), panel), 0,
+    firmwareSizer->Add(makeCellText(firmwareRow, "FIRMWARE", captionFont(8, 400), JOXColours::textSecondary(), panel), 0,
                        wxALIGN_CENTER_VERTICAL);
     firmwareSizer->AddStretchSpacer(1);
-    firmwareValue_ = makeText(firmwareRow, "", valueFont(10), JOXColours::textPrimary(), panel);
-    softwareStateText_ = makeText(firmwareRow, "", valueFont(10), okColour, panel);
+    firmwareValue_ = makeCellText(firmwareRow, "", valueFont(10), JOXColours::textPrimary(), panel);
+    softwareStateText_ = makeCellText(firmwareRow, "", valueFont(10), okColour, panel);
     firmwareSizer->Add(firmwareValue_, 0, wxALIGN_CENTER_VERTICAL);
     firmwareSizer->Add(softwareStateText_, 0, wxALIGN_CENTER_VERTICAL);
     firmwareRow->SetSizer(firmwareSizer);
@@ -135,8 +135,8 @@ wxPanel* PropertyDataMain::createStatusRow()
     statusRow->SetBackgroundColour(panel);
     auto* statusRowSizer = new wxBoxSizer(wxHORIZONTAL);
     statusRowSizer->AddStretchSpacer(1);
-    deviceStatusText_ = makeText(statusRow, "", valueFont(9), okColour, panel);
-    statusMessageText_ = makeText(statusRow, "", valueFont(9), okColour, panel);
+    deviceStatusText_ = makeCellText(statusRow, "", valueFont(9), okColour, panel);
+    statusMessageText_ = makeCellText(statusRow, "", valueFont(9), okColour, panel);
     statusRowSizer->Add(deviceStatusText_, 0, wxALIGN_CENTER_VERTICAL);
     statusRowSizer->Add(statusMessageText_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, FromDIP(8));
     statusMessageText_->Hide();
@@ -194,9 +194,9 @@ wxPanel* PropertyDataMain::createInfoRow(wxWindow* card, const wxString& caption
     auto* row = new wxPanel(card, wxID_ANY);
     row->SetBackgroundColour(bg);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(makeText(row, caption, captionFont(8, 400), JOXColours::textSecondary(), bg), 1,
+    sizer->Add(makeCellText(row, caption, captionFont(8, 400), JOXColours::textSecondary(), bg), 1,
                wxALIGN_CENTER_VERTICAL);
-    value = makeText(row, "", valueFont(10), JOXColours::textPrimary(), bg);
+    value = makeCellText(row, "", valueFont(10), JOXColours::textPrimary(), bg);
     sizer->Add(value, 0, wxALIGN_CENTER_VERTICAL);
     row->SetSizer(sizer);
     return row;

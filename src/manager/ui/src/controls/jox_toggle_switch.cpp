@@ -25,7 +25,7 @@ void paintWith(wxWindow* window, const std::function<void(wxGraphicsContext&, co
     draw(*gc, size);
 }
 
-wxColour scaled(const wxColour& c, int num, int den, unsigned char alpha = 255)
+wxColour scaledColour(const wxColour& c, int num, int den, unsigned char alpha = 255)
 {
     return {static_cast<unsigned char>(c.Red() * num / den), static_cast<unsigned char>(c.Green() * num / den),
             static_cast<unsigned char>(c.Blue() * num / den), alpha};
@@ -82,8 +82,8 @@ void JOXToggleSwitch::draw(wxGraphicsContext& gc, const wxSize& client) const
         track = {30, 38, 50};
         knob = {80, 88, 100};
     } else if (on) {
-        rim = scaled(a, 40, 100);
-        track = scaled(a, 1, 5);
+        rim = scaledColour(a, 40, 100);
+        track = scaledColour(a, 1, 5);
         knob = a;
     } else {
         rim = {68, 71, 76};
