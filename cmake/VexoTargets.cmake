@@ -40,6 +40,10 @@ if(VEXO_FAST_LINKER AND "CXX" IN_LIST vexo_languages)
   endif()
 endif()
 
+# The HEX loader's table of every pair of digits (65,536 entries) is built
+# by the compiler; clang's default budget of evaluation steps is too small.
+add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,Clang>:-fconstexpr-steps=16777216>)
+
 # Fuzz builds instrument every library for coverage, so that libFuzzer sees
 # the code under test and not only the fuzz targets' own sources.
 if(VEXO_FUZZ)
@@ -408,7 +412,8 @@ function(_vexo_unity_batches target sources root skip skip_hint size)
   target_sources(${target} PRIVATE ${batch_files})
   # g++ takes an included source for a header and then warns about a type of
   # the source's anonymous namespace held by one of its own classes.
-  set_source_files_properties(${batch_files} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+  set_source_files_properties(${batch_files} PROPERTIES COMPILE_OPTIONS
+                              $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   set_source_files_properties(${merged} PROPERTIES HEADER_FILE_ONLY ON)
 endfunction()
 

@@ -67,9 +67,17 @@ using LaneWords = std::uint32_t __attribute__((vector_size(16)));
 using LaneOctets = std::uint8_t __attribute__((vector_size(32)));
 using LaneQuartets = std::uint8_t __attribute__((vector_size(16)));
 
+// The lanes of `v` in the order of the constant indices that follow; the
+// compilers spell this differently.
+#if defined(__clang__)
+#define VEXO_LANE_SHUFFLE(v, ...) __builtin_shufflevector(v, v, __VA_ARGS__)
+#else
+#define VEXO_LANE_SHUFFLE(v, ...) __builtin_shuffle(v, decltype(v){__VA_ARGS__})
+#endif
+
 // Each lane's eight bytes in the other order.
-constexpr LaneOctets ByteSwapOrder = {7,  6,  5,  4,  3,  2,  1,  0,  15, 14, 13, 12, 11, 10, 9,  8,
-                                      23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24};
+#define VEXO_BYTE_SWAP_ORDER \
+    7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24
 
 inline std::int64_t loadWord(const std::byte* from)
 {
@@ -87,7 +95,7 @@ Vector loadLanes(const T* from)
 }
 
 // Each lane's four bytes in the other order.
-constexpr LaneQuartets WordSwapOrder = {3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12};
+#define VEXO_WORD_SWAP_ORDER 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12
 
 inline std::uint32_t loadId(const std::byte* from)
 {
@@ -105,7 +113,7 @@ template <bool Swapped>
     LaneWords words = {loadId(first), loadId(first + values.stride), loadId(first + 2 * values.stride),
                        loadId(first + 3 * values.stride)};
     if constexpr (Swapped)
-        words = (LaneWords)(__builtin_shuffle((LaneQuartets)(words), WordSwapOrder));
+        words = (LaneWords)(VEXO_LANE_SHUFFLE((LaneQuartets)(words), VEXO_WORD_SWAP_ORDER));
     return __builtin_convertvector(words == loadLanes<LaneWords>(c.ids + i), LaneBits);
 }
 
@@ -144,15 +152,15 @@ template <bool Swapped, bool Normalized, bool CheckIds>
     LaneBits raw = {loadWord(first), loadWord(first + values.stride), loadWord(first + 2 * values.stride),
                     loadWord(first + 3 * values.stride)};
     if constexpr (Swapped)
-        raw = (LaneBits)(__builtin_shuffle((LaneOctets)(raw), ByteSwapOrder));
+        raw = (LaneBits)(VEXO_LANE_SHUFFLE((LaneOctets)(raw), VEXO_BYTE_SWAP_ORDER));
     const auto v = (Lanes)(raw);
     LaneWords at = {};
     LaneBits ok = storable<Normalized>(c, v, i, at);
     if constexpr (CheckIds)
         ok &= sameIds<Swapped>(c, values, i);
     // All four or none: the lanes folded onto the first.
-    const LaneBits halves = ok & __builtin_shuffle(ok, LaneBits{2, 3, 0, 1});
-    if (!(halves & __builtin_shuffle(halves, LaneBits{1, 0, 3, 2}))[0])
+    const LaneBits halves = ok & VEXO_LANE_SHUFFLE(ok, 2, 3, 0, 1);
+    if (!(halves & VEXO_LANE_SHUFFLE(halves, 1, 0, 3, 2))[0])
         return false;
     if constexpr (Normalized) {
         if (slot == BankValuePlan::NoSlots) {
@@ -537,3 +545,7 @@ void ParamContainer::restorePlainBankValues(std::uint8_t bank, std::uint8_t conf
 }
 
 } // namespace JOX
+
+#undef VEXO_LANE_SHUFFLE
+#undef VEXO_BYTE_SWAP_ORDER
+#undef VEXO_WORD_SWAP_ORDER

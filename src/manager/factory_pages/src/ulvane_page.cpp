@@ -36,7 +36,7 @@ struct TailRow {
     const char* help;
 };
 
-constexpr TailRow tailRows[] = {
+const TailRow tailRows[] = {
     {"HPF_VCA_QF_1", Colour::HpfGreen, 24, nullptr}, {"HPF_VCA_QF_2", Colour::HpfGreen, 25, nullptr},
     {"OUTPUT_VCA", Colour::TextMuted, 26, nullptr},  {"VCA 0 OUT", Colour::TextMuted, 29, outputHelp},
     {"DIGITAL_CIRCUIT", Colour::GroupRed, 27, circuitHelp},

@@ -193,8 +193,7 @@ JOXSASettings::JOXSASettings(IConnectionManagerExt* manager, wxWindow* parent, b
                              SettingsServices services)
     : PagePanel(parent, Ids::SettingsPageWindow, wxDefaultPosition, wxSize(1130, 950), wxTAB_TRAVERSAL | wxBORDER_NONE,
               "panel"),
-      manager_(manager), services_(std::move(services)), parent_(parent), adminMode_(adminMode),
-      hiddenAdmin_(hiddenAdmin)
+      manager_(manager), services_(std::move(services)), adminMode_(adminMode), hiddenAdmin_(hiddenAdmin)
 {
 }
 

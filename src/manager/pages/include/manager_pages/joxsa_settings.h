@@ -162,7 +162,6 @@ private:
     JOXCustomMenuNavigationButton* applyButton_ = nullptr;
     JOXCustomMenuNavigationButton* cancelButton_ = nullptr;
     JOXCustomMenuNavigationButton* backButton_ = nullptr;
-    wxWindow* parent_;
     wxStaticText* expertGlyph_ = nullptr;
     wxStaticText* expertMessage_ = nullptr;
     JOXCardPanel* expertCard_ = nullptr;
