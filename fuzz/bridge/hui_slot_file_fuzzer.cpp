@@ -1,7 +1,7 @@
 // External-controller slot files of arbitrary text: every stored row becomes
 // a unit row with its five texts and a protocol, and the rows written back
-// read as the same rows (once an empty last column, which the reader drops,
-// has gone with the first writing).
+// read as the same rows (once the empty columns at a row's end, which are not
+// kept, have gone with the first writing).
 #include <fuzz_support/fuzz_file.h>
 
 #include <bridge/hui_config_controller.h>

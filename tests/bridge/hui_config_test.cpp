@@ -59,7 +59,7 @@ TEST_F(HuiConfig, SlotFileRowsReadBackWithTheirColumnsAndAreWrittenBackUnchanged
 {
     writeSlotFile("In A|,|Out A|,|From\r\n"
                   "\n"
-                  "In B|,|Out B|,|F B|,|T B|,||,|x6|,|x7\n"
+                  "In B|,|Out B|,|F B|,|T B|,||,|x6|,||,|x7|,||,||,|\n"
                   "Set port|,|Out C|,|F C|,|T C|,|Mackie Control\n");
     JOX::HUIConfigController config;
     config.load();
@@ -68,7 +68,10 @@ TEST_F(HuiConfig, SlotFileRowsReadBackWithTheirColumnsAndAreWrittenBackUnchanged
     EXPECT_EQ(short_.toDaw, "");
     EXPECT_EQ(short_.protocol, "HUI");
     EXPECT_FALSE(short_.enabled);
-    EXPECT_THAT(config.rows()[1].extra, ElementsAre("x6", "x7"));
+    // Empty columns at a row's end carry nothing: they are not kept (the
+    // reader drops only the last, so keeping the others would lose one more
+    // with every save).
+    EXPECT_THAT(config.rows()[1].extra, ElementsAre("x6", "", "x7"));
     EXPECT_EQ(config.rows()[1].protocol, "HUI");
 
     const auto entries = config.getMappingEntries();
@@ -80,7 +83,7 @@ TEST_F(HuiConfig, SlotFileRowsReadBackWithTheirColumnsAndAreWrittenBackUnchanged
     EXPECT_TRUE(config.getMappingEntries()[3].enabled);
     ASSERT_TRUE(config.save());
     EXPECT_EQ(readSlotFile(), "In A|,|Out A|,|From|,||,|HUI\n"
-                              "In B|,|Out B|,|F B|,|T B|,|HUI|,|x6|,|x7\n"
+                              "In B|,|Out B|,|F B|,|T B|,|HUI|,|x6|,||,|x7\n"
                               "Set port|,|Out C|,|F C|,|T C|,|Mackie Control\n"
                               "Set port|,|Set port|,|Set port|,|Set port|,|HUI\n");
 

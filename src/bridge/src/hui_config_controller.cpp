@@ -58,8 +58,13 @@ HUIUnitMapping HUIConfigController::rowFromColumns(const std::vector<std::string
         *fields[i] = i < columns.size() ? columns[i] : std::string();
     if (row.protocol.empty())
         row.protocol = "HUI";
-    if (columns.size() > std::size(fields))
-        row.extra.assign(columns.begin() + std::size(fields), columns.end());
+    // Empty columns at the end carry nothing and are not kept: the reader
+    // drops only the last one, so each save would otherwise lose one more.
+    std::size_t end = columns.size();
+    while (end > std::size(fields) && columns[end - 1].empty())
+        --end;
+    if (end > std::size(fields))
+        row.extra.assign(columns.begin() + std::size(fields), columns.begin() + static_cast<std::ptrdiff_t>(end));
     row.enabled = false;
     return row;
 }
