@@ -156,7 +156,7 @@ struct EditRow {
 
 TEST_F(CalibrationPagesTest, AnEditSendsItsWholeChannelOnceAndReadsBack)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     const EditRow rows[] = {
         {"vtPoskal channel 1", 3119, 19, 1, 4, "12", paramRange(3, 26), {4, 12}},
         {"vtPoskal channel 0", 3119, 19, 0, 28, "2", paramRange(2, 26, {28}), {28, 2}},
@@ -193,7 +193,7 @@ TEST_F(CalibrationPagesTest, AnEditSendsItsWholeChannelOnceAndReadsBack)
 
 TEST_F(CalibrationPagesTest, UnitWideCopiesAndUnusedFieldsStayEmptyAndNeverTravel)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     struct Inert {
         std::uint32_t id;
         std::uint16_t hwType;
@@ -223,7 +223,7 @@ TEST_F(CalibrationPagesTest, UnitWideCopiesAndUnusedFieldsStayEmptyAndNeverTrave
 
 TEST_F(CalibrationPagesTest, AdcCountsReadUnsignedAndSectionsKeepToTheirChannel)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     showOnAdvanced(3119);
     vtPoskalConfig& poskal = editors().vtPoskal;
     EXPECT_EQ(poskal.field(1, 9)->GetValue(), "200") << "a count above the signed byte's range shows positive";
@@ -261,7 +261,7 @@ struct RefusedRow {
 
 TEST_F(CalibrationPagesTest, NumbersOutsideAFieldsRangeAreRefusedNotCut)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     const RefusedRow rows[] = {
         {"ADC count 300", 3119, 19, 0, 9, "300", true},   {"ADC count 256", 3113, 13, 0, 12, "256", true},
         {"ADC count -1", 3113, 13, 0, 10, "-1", true},    {"ADC count 255", 3113, 13, 0, 10, "255", false},
@@ -295,7 +295,7 @@ TEST_F(CalibrationPagesTest, NumbersOutsideAFieldsRangeAreRefusedNotCut)
 
 TEST_F(CalibrationPagesTest, SwitchesGoOutTogetherAndComeBackAsLastApplied)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     struct SwitchRow {
         const char* name;
         std::uint32_t id;
@@ -335,7 +335,7 @@ TEST_F(CalibrationPagesTest, SwitchesGoOutTogetherAndComeBackAsLastApplied)
 
 TEST_F(CalibrationPagesTest, PlixLiveValueShowsTheLatestReportOfItsOwnUnit)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     PlixConfig& plix = editors().plix;
     showOnAdvanced(3113);
     wxTextCtrl* live = plix.receivedValueLabel();
@@ -383,7 +383,7 @@ TEST_F(CalibrationPagesTest, PlixLiveValueShowsTheLatestReportOfItsOwnUnit)
 
 TEST_F(CalibrationPagesTest, SetDefaultFillsTheTableThatCancelDropsAndApplySends)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     PlixConfig& plix = editors().plix;
     showOnAdvanced(3113);
     wxWindow* button = plix.setDefaultButton();
@@ -423,7 +423,7 @@ TEST_F(CalibrationPagesTest, SetDefaultFillsTheTableThatCancelDropsAndApplySends
 
 TEST_F(CalibrationPagesTest, SetDefaultOutsideAdminModeChangesNothing)
 {
-    openAdmin(0);
+    ASSERT_NO_FATAL_FAILURE(openAdmin(0));
     selectUnit(3113);
     PlixConfig& plix = editors().plix;
     ASSERT_NE(plix.setDefaultButton(), nullptr);
@@ -466,7 +466,7 @@ std::vector<KeyRow> keyRows()
 
 TEST_F(CalibrationPagesTest, KeysAreHeldToEachFieldsCharactersAndThreeOfThem)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     wxUIActionSimulator sim;
     for (const KeyRow& row : keyRows()) {
         SCOPED_TRACE(std::string(row.name) + " " + std::to_string(row.channel) + "/" + std::to_string(row.param));
@@ -484,7 +484,7 @@ TEST_F(CalibrationPagesTest, KeysAreHeldToEachFieldsCharactersAndThreeOfThem)
 
 TEST_F(CalibrationPagesTest, PagesAreLaidOutAsTheirModelsShowThem)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     showOnAdvanced(3113);
     PlixConfig& plix = editors().plix;
     wxWindow* separator = nullptr;

@@ -58,7 +58,7 @@ protected:
 
 TEST_F(CalibrationTest, SessionStartsMovesStopsWithItsReportAndEndsOnQuit)
 {
-    openPage(vexo::test::pageScenario, 4, 2);
+    ASSERT_NO_FATAL_FAILURE(openPage(vexo::test::pageScenario, 4, 2));
     selectUnit(2002);
     ASSERT_TRUE(status()->button(PropertyDataMain::CalibrationId)->IsShown());
     EXPECT_EQ(calibrationLabel(), "START CALIBRATION");
@@ -115,7 +115,7 @@ TEST_F(CalibrationTest, SessionStartsMovesStopsWithItsReportAndEndsOnQuit)
 
 TEST_F(CalibrationTest, NothingSelectedOrNoReportsFolderIsSaidAndTheSessionGoesOn)
 {
-    openPage(vexo::test::pageScenario, 4, 2);
+    ASSERT_NO_FATAL_FAILURE(openPage(vexo::test::pageScenario, 4, 2));
     selectUnit(2002);
     pressCalibration();
     ASSERT_EQ(readActiveCalibrationId(), 2002u);

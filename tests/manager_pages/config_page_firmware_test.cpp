@@ -70,7 +70,7 @@ std::string readFile(const std::string& path)
 
 TEST_F(ConfigPageTest, FirmwarePromptShowsOnceAndItsBoxSwitchesTheCheckOff)
 {
-    openPage(firmwareScenario, 3);
+    ASSERT_NO_FATAL_FAILURE(openPage(firmwareScenario, 3));
     EXPECT_FALSE(page()->firmwarePromptShown()) << "no prompt while the check is not switched on";
     ASSERT_TRUE(ConfigReader::getInstance()->setValue(ConfigKeys::CoreVersionCheck, "1", ConfigSource::User));
 
@@ -113,7 +113,7 @@ TEST_F(ConfigPageTest, UpgradeButtonsOpenTheDialogWithTheirFileAndRouteAndRememb
     const std::string mcsFolder = dataFolder() + "firmware/mcs/";
     std::filesystem::create_directories(hexFolder);
     std::filesystem::create_directories(mcsFolder);
-    openPage(firmwareScenario, 3, 1);
+    ASSERT_NO_FATAL_FAILURE(openPage(firmwareScenario, 3, 1));
     selectUnit(3008);
     ASSERT_TRUE(status()->button(PropertyDataMain::UpgradeFpgaId)->IsShown());
 

@@ -27,7 +27,7 @@ using vexo::test::pumpUntil;
 
 TEST_F(ConfigPageTest, ElementIdChangeRestartsTheUnitUnderItsNewIdAndSelectsIt)
 {
-    openPage();
+    ASSERT_NO_FATAL_FAILURE(openPage());
     selectUnit(2002);
     EXPECT_EQ(page()->unitLabelText().utf8_string(), JOXConfigManager::getUnitName(1, 24, false, true) + " / 2002");
     EXPECT_FALSE(page()->applyButton()->IsEnabled());

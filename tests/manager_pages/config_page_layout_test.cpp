@@ -30,7 +30,7 @@ std::pair<wxColour, wxColour> look(JOXCustomMenuNavigationButton* tab)
 
 TEST_F(ConfigPageTest, TabsSwitchTheirColoursWidthsStayFixedAndEachModelShowsItsPicture)
 {
-    openPage(vexo::test::pageScenario, 4, 1);
+    ASSERT_NO_FATAL_FAILURE(openPage(vexo::test::pageScenario, 4, 1));
     // The chassis, its Dante IO module (the chassis' picture), the Tolvi and
     // the vtCrestor.
     for (const auto& [id, type] : std::vector<std::pair<std::uint32_t, int>>{{1000, 1}, {1001, 22}, {1234, 3}, {2002, 24}}) {
@@ -76,11 +76,11 @@ TEST_F(ConfigPageTest, TabsSwitchTheirColoursWidthsStayFixedAndEachModelShowsIts
 
 TEST_F(ConfigPageTest, PortChangeAsksRestartsTheUnitsThatNeedItAndNothingToDoIsSuccess)
 {
-    openPage("restart-delay-ms 300\n"
-             "unit id=1000 type=1 firmware=19.0.5973 status=1\n"
-             "unit id=1234 type=3 firmware=19.0.5973 status=1\n"
-             "unit id=2002 type=24 slot=252 firmware=19.0.5973 status=1\n",
-             3);
+    ASSERT_NO_FATAL_FAILURE(openPage("restart-delay-ms 300\n"
+                                     "unit id=1000 type=1 firmware=19.0.5973 status=1\n"
+                                     "unit id=1234 type=3 firmware=19.0.5973 status=1\n"
+                                     "unit id=2002 type=24 slot=252 firmware=19.0.5973 status=1\n",
+                                     3));
     IConnectionManager* manager = frame_->connectionManager();
     const ReconnectionTiming fast = vexo::test::fastTimings().reconnection;
     const std::vector<std::uint8_t> port50000{0x50, 0xC3};
@@ -114,10 +114,10 @@ TEST_F(ConfigPageTest, PortChangeAsksRestartsTheUnitsThatNeedItAndNothingToDoIsS
 
 TEST_F(ConfigPageTest, PortChangeRefusedPartWayMovesTheMovedUnitsBackAndListsWhereEachIs)
 {
-    openPage("restart-delay-ms 300\n"
-             "unit id=1000 type=1 firmware=19.0.5973 status=1\n"
-             "unit id=2002 type=24 slot=252 firmware=19.0.5973 status=1\n",
-             2);
+    ASSERT_NO_FATAL_FAILURE(openPage("restart-delay-ms 300\n"
+                                     "unit id=1000 type=1 firmware=19.0.5973 status=1\n"
+                                     "unit id=2002 type=24 slot=252 firmware=19.0.5973 status=1\n",
+                                     2));
     IConnectionManager* manager = frame_->connectionManager();
     const ReconnectionTiming fast = vexo::test::fastTimings().reconnection;
     const std::vector<std::uint8_t> port50000{0x50, 0xC3};

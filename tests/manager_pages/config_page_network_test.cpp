@@ -38,7 +38,7 @@ std::string endpoints()
 
 TEST_F(ConfigPageTest, AddressMaskAndDhcpOfAnIoModuleAcceptedAndRefused)
 {
-    openPage();
+    ASSERT_NO_FATAL_FAILURE(openPage());
     selectUnit(1001);
     PropertyData* p = properties();
     EXPECT_EQ(p->ipField()->GetValue(), "192.168.1.11");
@@ -121,7 +121,7 @@ struct RefusedOnPage {
 
 TEST_F(ConfigPageTest, ValuesNoUnitCanTakeAreMarkedAndNothingIsSent)
 {
-    openPage();
+    ASSERT_NO_FATAL_FAILURE(openPage());
     selectUnit(1001);
     PropertyData* p = properties();
     const RefusedOnPage cases[] = {
@@ -173,7 +173,7 @@ TEST_F(ConfigPageTest, ValuesNoUnitCanTakeAreMarkedAndNothingIsSent)
 
 TEST_F(ConfigPageTest, AnIdTakenBesideARefusedAddressIsFollowedAndShown)
 {
-    openPage();
+    ASSERT_NO_FATAL_FAILURE(openPage());
     selectUnit(2002);
     PropertyData* p = properties();
     ASSERT_TRUE(p->ipField()->IsShown());
@@ -195,7 +195,7 @@ TEST_F(ConfigPageTest, AnIdTakenBesideARefusedAddressIsFollowedAndShown)
 
 TEST_F(ConfigPageTest, ChassisModeSwitchesAndBootloaderReachTheUnits)
 {
-    openPage(vexo::test::pageScenario, 4, 1);
+    ASSERT_NO_FATAL_FAILURE(openPage(vexo::test::pageScenario, 4, 1));
     selectUnit(1000);
     PropertyData* p = properties();
     ASSERT_TRUE(p->communicationModeChoice()->IsShown());

@@ -27,7 +27,7 @@ using vexo::test::pumpUntil;
 
 TEST_F(ConfigPageTest, RestartWaitsForTheUnitAndTellsWhetherItCameBack)
 {
-    openPage();
+    ASSERT_NO_FATAL_FAILURE(openPage());
     selectUnit(2002);
 
     // REBOOT: no box, the unit back after its restart.
@@ -64,7 +64,7 @@ TEST_F(ConfigPageTest, RestartWaitsForTheUnitAndTellsWhetherItCameBack)
 
 TEST_F(ConfigPageTest, RefreshFollowsTheUnitsWithOneRebuildPerTickAndOneWorker)
 {
-    openPage(vexo::test::pageScenario, 4, 1);
+    ASSERT_NO_FATAL_FAILURE(openPage(vexo::test::pageScenario, 4, 1));
     selectUnit(2002);
 
     // The selected unit goes away for a while: gone at the next tick with
@@ -125,10 +125,10 @@ TEST_F(ConfigPageTest, RefreshFollowsTheUnitsWithOneRebuildPerTickAndOneWorker)
 
 TEST_F(ConfigPageTest, AdminModeGivesAdminAccessToNodeTypeTwoAndTheShownUnitIsSelected)
 {
-    openPage("unit id=1000 type=1 firmware=19.0.5973 status=1\n"
-             "unit id=1001 type=22 parent=1000 slot=0 node=2 firmware=19.0.5973 status=1\n"
-             "unit id=2002 type=24 slot=252 node=3 firmware=19.0.5973 status=1\n",
-             3, 1);
+    ASSERT_NO_FATAL_FAILURE(openPage("unit id=1000 type=1 firmware=19.0.5973 status=1\n"
+                                     "unit id=1001 type=22 parent=1000 slot=0 node=2 firmware=19.0.5973 status=1\n"
+                                     "unit id=2002 type=24 slot=252 node=3 firmware=19.0.5973 status=1\n",
+                                     3, 1));
     // A refresh in administrative mode: access for the node-type-2 unit only.
     page()->update();
     ASSERT_TRUE(pumpUntil([&] { return !framesOf(1001, 32).empty(); }));
@@ -146,10 +146,10 @@ TEST_F(ConfigPageTest, AdminModeGivesAdminAccessToNodeTypeTwoAndTheShownUnitIsSe
 // with the tests' timings) only while the page is shown.
 TEST_F(ConfigPageTest, TheUptimeIsReadOnlyWhileThePageIsShown)
 {
-    openPage("unit id=1000 type=1 firmware=19.0.5973 status=1\n"
-             "unit id=1001 type=22 parent=1000 slot=0 node=2 firmware=19.0.5973 status=1\n"
-             "unit id=2002 type=24 slot=252 node=3 firmware=19.0.5973 status=1\n",
-             3, 1);
+    ASSERT_NO_FATAL_FAILURE(openPage("unit id=1000 type=1 firmware=19.0.5973 status=1\n"
+                                     "unit id=1001 type=22 parent=1000 slot=0 node=2 firmware=19.0.5973 status=1\n"
+                                     "unit id=2002 type=24 slot=252 node=3 firmware=19.0.5973 status=1\n",
+                                     3, 1));
     selectUnit(2002);
     auto uptimeReads = [&] {
         std::size_t reads = 0;

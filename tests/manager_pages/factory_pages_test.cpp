@@ -162,7 +162,7 @@ struct ApplyCase {
 
 TEST_F(FactoryPagesTest, AnEditSendsItsChannelAtApplyAndReadsBack)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     std::vector<int> tolviIds;
     for (int p = 0; p <= 56; ++p)
         if (p != 7 && p != 9 && p != 11)
@@ -204,7 +204,7 @@ TEST_F(FactoryPagesTest, AnEditSendsItsChannelAtApplyAndReadsBack)
 
 TEST_F(FactoryPagesTest, ASwitchAloneSendsEverySwitchAndNoChannel)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     struct SwitchCase {
         std::uint32_t id;
         std::uint16_t hwType;
@@ -232,7 +232,7 @@ TEST_F(FactoryPagesTest, ASwitchAloneSendsEverySwitchAndNoChannel)
 
 TEST_F(FactoryPagesTest, DisabledFieldsStayEmptyAndHiddenOnesAreComparedButNeverSent)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     struct Inert {
         std::uint32_t id;
         std::uint16_t hwType;
@@ -290,7 +290,7 @@ struct RefusalCase {
 
 TEST_F(FactoryPagesTest, NumbersAFieldCannotTakeAreRefusedLikeText)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     const RefusalCase cases[] = {
         {"vtCrestor offset 200", 3024, 24, 0, 1, "200"}, {"vtCrestor offset -129", 3024, 24, 0, 1, "-129"},
         {"Tolvi link id -1", 3003, 3, 0, 10, "-1"},       {"vt52 link id 70000", 3015, 15, 0, 19, "70000"},
@@ -335,7 +335,7 @@ struct TypingCase {
 
 TEST_F(FactoryPagesTest, KeysOutsideAFieldsCharactersOrLengthAreRefused)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     const TypingCase cases[] = {
         {"a letter", 3005, 5, 0, 0, "1a2", "12"},
         {"past the maximum", 3005, 5, 0, 1, "1234", "123"},
@@ -374,7 +374,7 @@ TEST_F(FactoryPagesTest, KeysOutsideAFieldsCharactersOrLengthAreRefused)
 
 TEST_F(FactoryPagesTest, TabFollowsTheOrderTheFieldsWereCreatedIn)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     struct Step {
         std::uint8_t channel;
         std::uint8_t param;
@@ -404,7 +404,7 @@ TEST_F(FactoryPagesTest, TabFollowsTheOrderTheFieldsWereCreatedIn)
 
 TEST_F(FactoryPagesTest, HelpSitsWhereEachPageWantsIt)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     const std::string circuitHelp = "This field describes which CPU board circuit should be used (Only channel 0 "
                                     "value configures circuit) \n\r 0: Default \n\r 1: New PCF and AT42QT1110 design";
     // The ADVANCED panel, with every model's page on it.
@@ -435,7 +435,7 @@ TEST_F(FactoryPagesTest, HelpSitsWhereEachPageWantsIt)
 
 TEST_F(FactoryPagesTest, PagesAreLaidOutAsTheirModelsShowThem)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     showAdvanced(3002);
     UlvaneConfig& ulvane = editors().ulvane;
     const wxRect ch0 = ulvane.field(0, 0)->GetScreenRect();
@@ -475,7 +475,7 @@ TEST_F(FactoryPagesTest, PagesAreLaidOutAsTheirModelsShowThem)
 
 TEST_F(FactoryPagesTest, InHiddenAdminModeAFocusedShiftFieldSetsTheUnitUp)
 {
-    openAdmin(2);
+    ASSERT_NO_FATAL_FAILURE(openAdmin(2));
     showAdvanced(3017);
     vt54Config& vt54 = editors().vt54;
     ASSERT_TRUE(vt54.hiddenAdminMode);
@@ -512,7 +512,7 @@ TEST_F(FactoryPagesTest, InHiddenAdminModeAFocusedShiftFieldSetsTheUnitUp)
 
 TEST_F(FactoryPagesTest, OutsideHiddenAdminModeFocusSendsNothingAndTheSignatureIsHidden)
 {
-    openAdmin(1);
+    ASSERT_NO_FATAL_FAILURE(openAdmin(1));
     showAdvanced(3017);
     vt54Config& vt54 = editors().vt54;
     EXPECT_FALSE(vt54.field(0, 126)->IsShown());
@@ -527,7 +527,7 @@ TEST_F(FactoryPagesTest, OutsideHiddenAdminModeFocusSendsNothingAndTheSignatureI
 
 TEST_F(FactoryPagesTest, TolviMonitorShowsThePushedByteAndNeverTravels)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     showAdvanced(3003);
     TolviConfig& tolvi = editors().tolvi;
     ASSERT_TRUE(SimulationControl::announce(3003, 59, {53, 0, 77}));

@@ -101,7 +101,7 @@ struct ModelCase {
 
 TEST_F(UnitEditorsTest, EveryModelReadsItsUnitAndSendsOneFrameForTheEditedChannel)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     // Entries: every enabled field of the channel (a pair counts twice), or
     // only the edited one for the models that send edited fields only.
     const ModelCase cases[] = {{3002, 2, false, 1, 29, 28},       {3003, 3, false, 0, 56, 55},
@@ -145,7 +145,7 @@ TEST_F(UnitEditorsTest, EveryModelReadsItsUnitAndSendsOneFrameForTheEditedChanne
 
 TEST_F(UnitEditorsTest, PairsShowOneValueSendBothBytesAndReadBackInAnyOrder)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     struct PairCase {
         std::uint32_t id;
         std::uint16_t hwType;
@@ -172,7 +172,7 @@ TEST_F(UnitEditorsTest, PairsShowOneValueSendBothBytesAndReadBackInAnyOrder)
 
 TEST_F(UnitEditorsTest, ValuesAFieldCannotHoldAreRefusedAndMarked)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     // An 8-bit model sends the rest of the channel without the refused field.
     selectUnit(3005);
     DefaultHWConfigBase& fennik = editors().fennik;
@@ -200,7 +200,7 @@ TEST_F(UnitEditorsTest, ValuesAFieldCannotHoldAreRefusedAndMarked)
 
 TEST_F(UnitEditorsTest, UnitSwitchesAreRememberedPerUnitAndSentThroughTheElement)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     selectUnit(3017);
     vt54Config& vt54 = editors().vt54;
     ASSERT_EQ(vt54.unitSwitches().size(), 3u);
@@ -230,7 +230,7 @@ TEST_F(UnitEditorsTest, UnitSwitchesAreRememberedPerUnitAndSentThroughTheElement
 
 TEST_F(UnitEditorsTest, SetDefaultFillsThePlixCalibrationFieldsOnlyWhileAPlixIsShown)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     PlixConfig& plix = editors().plix;
     auto pressSetDefault = [&] {
         wxCommandEvent press(wxEVT_BUTTON, PropertyIds::PlixSetDefault);
@@ -252,7 +252,7 @@ TEST_F(UnitEditorsTest, SetDefaultFillsThePlixCalibrationFieldsOnlyWhileAPlixIsS
 
 TEST_F(UnitEditorsTest, WithoutAdminModeNothingIsReadOrSent)
 {
-    openPage(everyModel, everyModelUnits, 0);
+    ASSERT_NO_FATAL_FAILURE(openPage(everyModel, everyModelUnits, 0));
     selectUnit(3005);
     DefaultHWConfigBase& fennik = editors().fennik;
     EXPECT_FALSE(fennik.attached);
@@ -285,7 +285,7 @@ struct DefaultsCase {
 
 TEST_F(UnitEditorsTest, DefaultSettingsShowTheUnitsValuesAndSendTheirWholeMap)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     const DefaultsCase cases[] = {
         {"JorrelOutOfList", 3008, 8, {-1}, {}, false},
         {"vtRandelIronPadOffLinkingOn", 3012, 12, {0, 1}, {{9, 0}, {10, 1}}, false},
@@ -329,7 +329,7 @@ TEST_F(UnitEditorsTest, DefaultSettingsShowTheUnitsValuesAndSendTheirWholeMap)
 
 TEST_F(UnitEditorsTest, AnUnchangedLedChoiceSendsNothingAndAChangedOneRestartsTheUnit)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     selectUnit(3005);
     DefaultSettingsConfig* led = editors().ledFor(5);
     ASSERT_TRUE(led->isAttached());
@@ -368,7 +368,7 @@ TEST_F(UnitEditorsTest, AnUnchangedLedChoiceSendsNothingAndAChangedOneRestartsTh
 
 TEST_F(UnitEditorsTest, PushedValuesReachTheFieldsThroughTheTimerOnly)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     selectUnit(3003);
     TolviConfig& tolvi = editors().tolvi;
     ASSERT_TRUE(tolvi.listening());
@@ -416,7 +416,7 @@ TEST_F(UnitEditorsTest, PushedValuesReachTheFieldsThroughTheTimerOnly)
 
 TEST_F(UnitEditorsTest, AChassisShowsItsSwitchListAndNoEditorRows)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     selectUnit(1000);
     EXPECT_TRUE(properties()->stereoLinkBox(2)->GetValue());
     EXPECT_TRUE(properties()->slotBox(7)->GetValue());
@@ -452,7 +452,7 @@ std::vector<int> rowsPerLine(const PropertyData& panel)
 
 TEST_F(UnitEditorsTest, EditorRowsJoinTheDefaultPanelsLinesAndOnlyTheShownUnitsPageIsOnAdvanced)
 {
-    openAdmin();
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
     // vtPoskal: ID, DHCP, IP, MAC, UDP PORT, the LED row and three rows of
     // its own make three full lines.
     selectUnit(3019);
