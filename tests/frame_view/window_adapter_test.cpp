@@ -191,7 +191,9 @@ TEST_F(WindowAdapter, RefreshWorkAppearsWithAPendingRepaintOrAClockOfItsOwnAndWa
 TEST_F(WindowAdapter, AnImmediateRedrawReachesTheProcessAndAPendingOneDoesNot)
 {
     const auto redrawsSeen = [&] {
-        const slint::Json* redraws = root->fetch("@window").find("redraws");
+        // find() points into the fetched value: it must outlive the look.
+        const slint::Json window = root->fetch("@window");
+        const slint::Json* redraws = window.find("redraws");
         return redraws == nullptr ? -1 : redraws->asInt();
     };
     const int before = redrawsSeen();

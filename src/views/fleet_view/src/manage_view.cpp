@@ -81,9 +81,10 @@ void ManageView::destroyWindow()
     if (root_) {
         log("destroyWindow");
         hideQuietly(root_);
-        root_ = {};
     }
+    // The adapter lives only as long as the component: let go of it first.
     core_.clearAdapter();
+    root_ = {};
 }
 
 void ManageView::setGeometry(int x, int y, int width, int height)

@@ -158,9 +158,10 @@ private:
         if (component_) {
             core_.log("destroyWindow");
             hideQuietly();
-            component_ = {};
         }
+        // The adapter lives only as long as the component: let go of it first.
         core_.clearAdapter();
+        component_ = {};
     }
 
     ViewCore core_;
