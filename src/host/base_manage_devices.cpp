@@ -2,6 +2,8 @@
 // device actions and adding devices to the workspace.
 #include <host/base_manage_app.h>
 
+#include "stereo_pairs_p.h"
+
 #include <core/connection/connection_entry.h>
 #include <core/file/config_reader.h>
 #include <core/jox_config_manager.h>
@@ -15,11 +17,6 @@ namespace JOX {
 namespace {
 
 constexpr std::uint8_t wholeUnitRow = 255;
-
-bool linkable(std::uint16_t hwType)
-{
-    return hwType == 3 || hwType == 14 || hwType == 15;
-}
 
 std::string pairName(const std::string& name, std::uint32_t id, std::uint32_t partner)
 {
@@ -75,7 +72,7 @@ ManageDeviceRow BaseManageApp::rowOf(const ConnectionEntry& unit)
     row.firmwareMismatch =
         unit.getSWStatus() != 0 && !JOXConfigManager::isVersionValid(unit.getVendorId(), unit.getHWType(),
                                                                       unit.getHWVersion(), unit.getVersion(), true);
-    row.stereoLinkable = linkable(unit.getHWType());
+    row.stereoLinkable = detail::stereoLinkable(unit.getHWType());
     return row;
 }
 
@@ -145,7 +142,7 @@ void BaseManageApp::addOfflineRows(std::map<std::int32_t, std::string> leftOver,
         row.name = name;
         row.hwType = hwType;
         row.offline = true;
-        row.stereoLinkable = linkable(hwType);
+        row.stereoLinkable = detail::stereoLinkable(hwType);
         const std::uint32_t partner = session_.partnerOf(id);
         if (partner != noDevice) {
             if (partner < row.elementId)

@@ -3,6 +3,8 @@
 // units' own pairing state.
 #include <host/base_manage_app.h>
 
+#include "stereo_pairs_p.h"
+
 #include <core/connection/connection_entry.h>
 #include <core/logger/log.h>
 #include <runtime/iconnection_manager.h>
@@ -12,11 +14,6 @@ namespace JOX {
 namespace {
 
 constexpr std::uint8_t noSlot = 254;
-
-bool stereoLinkable(std::uint16_t hwType)
-{
-    return hwType == 3 || hwType == 14 || hwType == 15;
-}
 
 } // namespace
 
@@ -43,7 +40,7 @@ std::vector<ManageDeviceRow> BaseManageApp::getLinkCandidates(std::uint32_t id)
     IConnectionManager* connections = getConnectionManager();
     std::shared_ptr<ConnectionEntry> entry;
     if (connections == nullptr || !connections->getConnectionEntry(entry, id) || !entry ||
-        !stereoLinkable(entry->getHWType()))
+        !detail::stereoLinkable(entry->getHWType()))
         return candidates;
     for (const ManageDeviceRow& row : getDevices())
         if (row.elementId != id && !row.linked && row.hwType == entry->getHWType())
@@ -170,7 +167,7 @@ void BaseManageApp::autoLinkDualUnits()
     std::set<std::uint32_t> pairable;
     for (const ConnectionEntry& unit : list)
         if (unit.getNodeType() != ConnectionEntry::chassisNodeType && unit.getChannelCount() < 2 &&
-            stereoLinkable(unit.getHWType()) && unit.getStereoPartnerId() != noDevice) {
+            detail::stereoLinkable(unit.getHWType()) && unit.getStereoPartnerId() != noDevice) {
             pairable.insert(unit.getElementId());
             pairable.insert(unit.getStereoPartnerId());
         }

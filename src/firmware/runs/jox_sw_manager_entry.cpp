@@ -27,7 +27,6 @@ namespace {
 
 using detail::monitorLog;
 
-
 /// The DFU agent's upgrade of every unit of a type in its bootloader.
 DFUAgent::BootloaderUpgrade bootloaderUpgradeOf(std::uint16_t vendorId, std::uint16_t hwType, std::uint16_t hwVersion,
                                                 const std::string& firmwarePath, bool forced)

@@ -11,6 +11,7 @@
 #include <plugin_controller/iplugin_controller.h>
 #include <plugin_model/default_parameter_config.h>
 #include <plugin_model/iparam_container.h>
+#include <plugin_model/param_ids.h>
 #include <plugin_model/param_conversions.h>
 
 #include <algorithm>
@@ -19,7 +20,6 @@ namespace JOX {
 
 namespace {
 
-constexpr std::uint32_t Stride = 2000;
 
 /// One control of a channel strip: the row behind it, whether its parameter
 /// is the channel's own (else the master section's or the container's, on
@@ -107,7 +107,7 @@ bool RMeldraWidgetProxy::controlToParamId(std::uint32_t control, std::uint32_t c
     const ControlRow* row = rowOfControl(control);
     if (row == nullptr)
         return false;
-    id = row->perChannel ? channel * Stride + row->row : row->row;
+    id = row->perChannel ? channel * ParamIds::ChannelStride + row->row : row->row;
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <plugin_controller/iplugin_controller.h>
 #include <plugin_model/default_parameter_config.h>
 #include <plugin_model/param_conversions.h>
+#include <plugin_model/param_ids.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,7 +20,6 @@ namespace JOX {
 
 namespace {
 
-constexpr std::uint32_t ChannelStride = 2000;
 constexpr std::uint32_t IronOutputId = 3;
 constexpr std::uint32_t IronPadId = 4;
 constexpr std::uint32_t IronId = 5;
@@ -72,7 +72,7 @@ void RMeldraWidgetProxy::setHostParam(std::uint32_t channel, std::uint32_t contr
     JOX_LOG(LogLevel::Trace, "setHostParam, channel: " << channel << ", paramId: " << id << ", valueIn: " << value);
     double normalized = value;
     DefaultParameterConfig description;
-    if (plainValued(id % ChannelStride) && describe(id, description))
+    if (plainValued(id % ParamIds::ChannelStride) && describe(id, description))
         normalized = plainToNormalized(description, value, true);
     send(id, std::clamp(normalized, 0.0, 1.0));
 }
@@ -132,7 +132,7 @@ void RMeldraWidgetProxy::moveMasterFader(float value)
     }
     for (std::uint32_t ch = 0; ch < channels; ++ch)
         if (members_[ch])
-            sendPlain(ch * ChannelStride + target.row, faderValues_[ch]);
+            sendPlain(ch * ParamIds::ChannelStride + target.row, faderValues_[ch]);
 }
 
 bool RMeldraWidgetProxy::editMasterFader(bool editing)
@@ -142,7 +142,7 @@ bool RMeldraWidgetProxy::editMasterFader(bool editing)
     const FaderTarget target = faderTarget();
     const bool trims = target.row == 14;
     for (std::uint32_t ch = 0; ch < faderChannels(); ++ch) {
-        const std::uint32_t id = ch * ChannelStride + target.row;
+        const std::uint32_t id = ch * ParamIds::ChannelStride + target.row;
         faderValues_[ch] = c->getParamPlain(id);
         // A Level at the bottom of its range stays out of the gesture.
         if (editing)
@@ -177,8 +177,8 @@ bool RMeldraWidgetProxy::notifyHostParamEdit(std::uint32_t channel, std::uint32_
 void RMeldraWidgetProxy::setParamEditState(std::uint32_t tag, bool editing)
 {
     std::uint32_t control = 0;
-    if (control_ && paramIdToControl(tag % ChannelStride, control))
-        control_->setControlEditState(tag / ChannelStride, control, editing);
+    if (control_ && paramIdToControl(tag % ParamIds::ChannelStride, control))
+        control_->setControlEditState(tag / ParamIds::ChannelStride, control, editing);
 }
 
 void RMeldraWidgetProxy::sendMeters(std::uint32_t row, std::uint32_t channel, double plain)
@@ -209,8 +209,8 @@ void RMeldraWidgetProxy::updateGUIParameter(std::uint32_t tag, double normalized
 {
     if (!control_)
         return;
-    const std::uint32_t row = tag % ChannelStride;
-    const std::uint32_t channel = tag / ChannelStride;
+    const std::uint32_t row = tag % ParamIds::ChannelStride;
+    const std::uint32_t channel = tag / ParamIds::ChannelStride;
     DefaultParameterConfig description;
     const bool described = describe(row, description);
     const double plain = described ? normalizedToPlain(description, normalized, true, false) : 0.0;
