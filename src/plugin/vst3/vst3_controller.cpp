@@ -41,9 +41,6 @@ using Steinberg::Vst::ParamValue;
 
 namespace {
 
-constexpr int Mono = 0;
-constexpr int Stereo = 1;
-constexpr int StereoSingle = 2;
 constexpr std::uint32_t StartUpOngoing = 116;
 constexpr std::uint32_t PluginIdParam = 100;
 constexpr std::uint32_t PluginIdStereoParam = 107;
@@ -336,9 +333,9 @@ tresult PLUGIN_API VST3ControllerCon::setComponentState(IBStream*)
     IConnectPluginMaster* second = getMaster(1);
     const std::uint32_t firstId = first != nullptr ? first->getId() : NoElementId;
     const std::uint32_t secondId = second != nullptr ? second->getId() : NoElementId;
-    const bool stereoPair = pluginType_ == Stereo && !isMultichannel();
+    const bool stereoPair = pluginType_ == PluginType::Stereo && !isMultichannel();
     if (container != nullptr) {
-        if (pluginType_ == Mono || pluginType_ == StereoSingle || isMultichannel()) {
+        if (pluginType_ == PluginType::Mono || pluginType_ == PluginType::StereoSingle || isMultichannel()) {
             (void)container->setPlainValue(PluginIdParam, firstId);
         } else if (stereoPair) {
             (void)container->setPlainValue(PluginIdParam, firstId);
