@@ -11,6 +11,7 @@
 #include <plugin_model/default_parameter_config.h>
 #include <plugin_model/iparam_container.h>
 #include <plugin_model/param_conversions.h>
+#include <plugin_model/param_ids.h>
 
 #include <array>
 #include <atomic>
@@ -31,13 +32,15 @@ constexpr std::size_t DefaultNameLength = sizeof(DefaultName) - 1;
 
 /// GUI values a default chunk keeps: sizes as pairs, scale, switches.
 constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 4> GuiSizePairs{
-    {{134, 135}, {136, 137}, {143, 144}, {145, 146}}};
-constexpr std::uint32_t GuiScaleParam = 133;
-constexpr std::array<std::uint32_t, 3> GuiSwitches{138, 141, 142};
-constexpr std::uint32_t DrawEqPlotId = 139;
+    {{ParamIds::GuiX, ParamIds::GuiY},
+     {ParamIds::GuiXMono, ParamIds::GuiYMono},
+     {ParamIds::GuiXClassic, ParamIds::GuiYClassic},
+     {ParamIds::GuiXMonoClassic, ParamIds::GuiYMonoClassic}}};
+constexpr std::array<std::uint32_t, 3> GuiSwitches{ParamIds::DrawPlot, ParamIds::DrawPlotMono, ParamIds::UiMode};
 constexpr double NotSaved = -100.0;
 /// Connection values a second restore of a default chunk keeps.
-constexpr std::array<std::uint32_t, 3> KeptConnection{101, 102, 120};
+constexpr std::array<std::uint32_t, 3> KeptConnection{ParamIds::ConnectionId, ParamIds::ConnectionSlot,
+                                                      ParamIds::ConnectionTip};
 constexpr std::array<std::uint32_t, 3> KeptStereoConnection{108, 119, 109};
 /// Never compared against the defaults: they follow the running instance.
 constexpr std::array<std::uint32_t, 4> InstanceParams{100, 103, 107, 110};
@@ -129,10 +132,10 @@ AAXGenericParameters::SavedRestoreValues AAXGenericParameters::saveRestoreValues
         saved.plain[x] = defaultChunk ? container.getPlainValue(x) : 0.0;
         saved.plain[y] = defaultChunk ? container.getPlainValue(y) : 0.0;
     }
-    saved.plain[GuiScaleParam] = defaultChunk ? container.getPlainValue(GuiScaleParam) : 0.0;
+    saved.plain[ParamIds::GuiScale] = defaultChunk ? container.getPlainValue(ParamIds::GuiScale) : 0.0;
     for (const std::uint32_t id : GuiSwitches)
         saved.plain[id] = defaultChunk ? container.getPlainValue(id) : NotSaved;
-    saved.plain[DrawEqPlotId] = defaultChunk ? container.getPlainValue(DrawEqPlotId) : NotSaved;
+    saved.plain[ParamIds::DrawEqPlot] = defaultChunk ? container.getPlainValue(ParamIds::DrawEqPlot) : NotSaved;
     if (defaultChunk && firstRestoreDone_) {
         JOX_LOG(LogLevel::Info, "-------------Set CHUNK - default preset READ---------------");
         saved.restoreConnection = true;
@@ -176,15 +179,15 @@ void AAXGenericParameters::restoreKeptValues(IParamContainer& container, const S
             (void)container.setPlainValue(y, height);
         }
     }
-    if (const double scale = saved.plain.at(GuiScaleParam); scale != 0.0)
-        (void)container.setPlainValue(GuiScaleParam, scale);
+    if (const double scale = saved.plain.at(ParamIds::GuiScale); scale != 0.0)
+        (void)container.setPlainValue(ParamIds::GuiScale, scale);
     for (const std::uint32_t id : GuiSwitches)
         if (const double value = saved.plain.at(id); value != NotSaved)
             (void)container.setPlainValue(id, value == 1.0 ? 1.0 : 0.0);
-    double drawEq = saved.plain.at(DrawEqPlotId);
+    double drawEq = saved.plain.at(ParamIds::DrawEqPlot);
     if (drawEq == NotSaved)
-        drawEq = container.getPlainValue(DrawEqPlotId);
-    (void)container.setPlainValue(DrawEqPlotId, drawEq > 0.0 ? 1.0 : 0.0);
+        drawEq = container.getPlainValue(ParamIds::DrawEqPlot);
+    (void)container.setPlainValue(ParamIds::DrawEqPlot, drawEq > 0.0 ? 1.0 : 0.0);
 }
 
 void AAXGenericParameters::restoreInstanceIds(IParamContainer& container, const SavedRestoreValues& saved)

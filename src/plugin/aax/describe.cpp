@@ -21,7 +21,6 @@ namespace {
 constexpr AAX::CTypeID InputMeter = AAX::fourCharCode("mtrI");
 constexpr AAX::CTypeID OutputMeter = AAX::fourCharCode("mtrO");
 constexpr std::uint32_t SpectrumBlockSize = sizeof(AAXSpectrumBlock);
-constexpr std::uint8_t NoSideChainParam = 255;
 
 std::atomic<AAX_IEffectGUI* (*)(std::int32_t)> guiFactory{nullptr};
 
@@ -86,7 +85,7 @@ bool sideChainDefined()
     try {
         const auto* config = AppContext::get().getBean<IPluginGenericParamConfig>(BeanKeys::GenericParams);
         const std::uint8_t sideChain = config->getProcessingParamA();
-        if (sideChain == NoSideChainParam)
+        if (sideChain == IPluginGenericParamConfig::NoParam)
             return false;
         JOX_LOG(LogLevel::Info, "!!!!------------Side chain defined: " << static_cast<int>(sideChain));
         return true;

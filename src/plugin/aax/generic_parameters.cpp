@@ -11,6 +11,7 @@
 #include <plugin_model/ifactory.h>
 #include <plugin_model/iparam_container.h>
 #include <plugin_model/iplugin_generic_param_config.h>
+#include <plugin_model/param_ids.h>
 
 #include <cmath>
 #include <cstring>
@@ -20,25 +21,12 @@ namespace JOX {
 
 namespace {
 
-constexpr std::uint8_t NoParam = 255;
-constexpr std::uint32_t ConnectionIdParam = 101;
-constexpr std::uint32_t PluginIdParam = 100;
-constexpr std::uint32_t ConnectionSlotParam = 102;
-constexpr std::uint32_t ConnectionStatusParam = 103;
-constexpr std::uint32_t PluginIdStereoParam = 107;
-constexpr std::uint32_t ConnectionIdStereoParam = 108;
-constexpr std::uint32_t ConnectionSlotStereoParam = 109;
-constexpr std::uint32_t ConnectionStatusStereoParam = 110;
-constexpr std::uint32_t UnitModeParam = 121;
-constexpr std::uint32_t DrawEqPlotParam = 139;
-constexpr std::uint32_t SecondChannelOffset = 2000;
-
 /// Ids whose change re-posts the parameter packet (the others in it ride
 /// along).
 bool triggersParamPacket(std::uint32_t id)
 {
-    return id == PluginIdParam || id == ConnectionIdParam || id == ConnectionStatusParam || id == UnitModeParam ||
-           id == DrawEqPlotParam;
+    return id == ParamIds::PluginId || id == ParamIds::ConnectionId || id == ParamIds::ConnectionStatus ||
+           id == ParamIds::UnitMode || id == ParamIds::DrawEqPlot;
 }
 
 } // namespace
@@ -140,7 +128,7 @@ void AAXGenericParameters::readProductSettings()
         sampleRateParamId_ = config->getProcessingParamB();
     } catch (const std::exception& e) {
         JOX_LOG(LogLevel::Warning, "Exception: " << e.what());
-        sampleRateParamId_ = NoParam;
+        sampleRateParamId_ = IPluginGenericParamConfig::NoParam;
     }
 }
 
@@ -200,7 +188,7 @@ void AAXGenericParameters::publishParameter(const DefaultParameterConfig& descri
         JOX_LOG(LogLevel::Info, "Param: " << id << ", won't be configured for HOST!");
         return;
     }
-    if (description.isSolitary() && id >= SecondChannelOffset) {
+    if (description.isSolitary() && id >= ParamIds::ChannelStride) {
         JOX_LOG(LogLevel::Info, "This is solitary parameter: " << id << ", it will be added only for CHANNEL 1.");
         return;
     }
@@ -290,7 +278,8 @@ void AAXGenericParameters::registerPackets(const DefaultParameterConfig& descrip
         (void)mPacketDispatcher.RegisterPacket(identifier.c_str(), AAXFields::MeterPacket,
                                                [this](AAX_CPacket& packet) { return updateMeterPacket(packet); });
     }
-    if (triggersParamPacket(id) || (sampleRateParamId_ != NoParam && id == sampleRateParamId_))
+    const bool sampleRate = sampleRateParamId_ != IPluginGenericParamConfig::NoParam && id == sampleRateParamId_;
+    if (triggersParamPacket(id) || sampleRate)
         (void)mPacketDispatcher.RegisterPacket(identifier.c_str(), AAXFields::ParamPacket,
                                                [this](AAX_CPacket& packet) { return updateParamPacket(packet); });
 }
@@ -306,19 +295,19 @@ AAX::Result AAXGenericParameters::updateParamPacket(AAX_CPacket& packet)
     const auto value = [container](std::uint32_t id) {
         return container != nullptr ? container->getParameterValue(id) : 0.0;
     };
-    out->connectionId = value(ConnectionIdParam);
-    out->pluginId = value(PluginIdParam);
-    out->connectionSlot = value(ConnectionSlotParam);
-    out->connectionIdStereo = value(ConnectionIdStereoParam);
-    out->pluginIdStereo = value(PluginIdStereoParam);
-    out->connectionSlotStereo = value(ConnectionSlotStereoParam);
-    out->connectionStatus = value(ConnectionStatusParam);
-    out->connectionStatusStereo = value(ConnectionStatusStereoParam);
+    out->connectionId = value(ParamIds::ConnectionId);
+    out->pluginId = value(ParamIds::PluginId);
+    out->connectionSlot = value(ParamIds::ConnectionSlot);
+    out->connectionIdStereo = value(ParamIds::ConnectionIdStereo);
+    out->pluginIdStereo = value(ParamIds::PluginIdStereo);
+    out->connectionSlotStereo = value(ParamIds::ConnectionSlotStereo);
+    out->connectionStatus = value(ParamIds::ConnectionStatus);
+    out->connectionStatusStereo = value(ParamIds::ConnectionStatusStereo);
     out->sampleRate = sampleRate_;
     if (const std::uint32_t id = instanceId_.load(); id != 0)
         out->instanceId = id;
-    out->unitMode = static_cast<float>(value(UnitModeParam));
-    out->drawEqPlot = static_cast<float>(value(DrawEqPlotParam));
+    out->unitMode = static_cast<float>(value(ParamIds::UnitMode));
+    out->drawEqPlot = static_cast<float>(value(ParamIds::DrawEqPlot));
     return AAX_SUCCESS;
 }
 

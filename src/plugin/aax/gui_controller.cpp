@@ -16,6 +16,7 @@
 #include <plugin_model/iparam_container.h>
 #include <plugin_model/iplugin_generic_param_config.h>
 #include <plugin_model/param_conversions.h>
+#include <plugin_model/param_ids.h>
 #include <timer/jox_timer.h>
 
 #include <atomic>
@@ -26,9 +27,6 @@ namespace JOX {
 
 namespace {
 
-constexpr std::uint32_t AAXConfigBankParam = 131;
-constexpr std::uint32_t AAXConfigParam = 132;
-constexpr std::uint8_t NoGuiParam = 255;
 constexpr std::int64_t LinkedHoldNs = 1'000'000'000;
 
 bool isRuntimeParam(std::uint32_t id)
@@ -51,7 +49,7 @@ std::pair<std::uint8_t, std::uint8_t> genericParamIds()
         return {config->getProcessingParamA(), config->getProcessingParamB()};
     } catch (const std::exception& e) {
         JOX_LOG(LogLevel::Warning, "Exception: " << e.what());
-        return {NoGuiParam, NoGuiParam};
+        return {IPluginGenericParamConfig::NoParam, IPluginGenericParamConfig::NoParam};
     }
 }
 
@@ -185,7 +183,7 @@ void AAXGUIController::updateParamNormalized(std::uint32_t id, double normalized
 {
     // The configuration bank and configuration switch whole parameter sets:
     // only ever on the main thread.
-    if (id == AAXConfigBankParam || id == AAXConfigParam) {
+    if (id == ParamIds::ConfigBank || id == ParamIds::Config) {
         pushUpdate(ControllerUpdate(AUTOMATION_CHANGE, id, normalized));
         return;
     }
@@ -242,7 +240,7 @@ std::uint16_t AAXGUIController::setSampleRate(float rate)
         (void)second->setSampleRate(rate);
     IParamContainer* container = getParamContainer();
     DefaultParameterConfig description;
-    if (sampleRateParamId_ != NoGuiParam && container != nullptr &&
+    if (sampleRateParamId_ != IPluginGenericParamConfig::NoParam && container != nullptr &&
         container->getParameterConfig(sampleRateParamId_, description)) {
         const double normalized = plainToNormalized(description, static_cast<double>(code), true);
         // The wake-up comes on the host's timer thread: the entry path runs
@@ -257,7 +255,7 @@ std::uint16_t AAXGUIController::setSampleRate(float rate)
 
 void AAXGUIController::setSideChainState(bool connected)
 {
-    if (sideChainParamId_ == NoGuiParam)
+    if (sideChainParamId_ == IPluginGenericParamConfig::NoParam)
         return;
     JOX_LOG(LogLevel::Info, "setSideChainState: " << (connected ? 1 : 0));
     setParam(sideChainParamId_, connected ? 1.0 : 0.0);

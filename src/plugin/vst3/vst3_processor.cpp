@@ -7,6 +7,7 @@
 
 #include <core/logger/log.h>
 #include <core/logger/scope_logger.h>
+#include <plugin_link/link_constants.h>
 
 #include <vst3/imessage.h>
 #include <vst3/kit/fuid.h>
@@ -17,14 +18,6 @@ namespace JOX::Vst {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
-
-namespace {
-
-constexpr int MonoType = 0;
-constexpr int StereoSingleType = 2;
-constexpr int QuadChannel = 4;
-
-} // namespace
 
 std::array<std::uint8_t, 16> fuidFromString(const std::string& text)
 {
@@ -81,13 +74,14 @@ tresult PLUGIN_API VST3ProcessorCon::initialize(FUnknown* context)
 
 void VST3ProcessorCon::addLayoutBuses()
 {
-    if (core_.pluginType() == QuadChannel)
+    const auto type = static_cast<std::uint32_t>(core_.pluginType());
+    if (type == PluginTypes::QuadChannel)
         return;
     addAudioInput(u"AudioInput", SpeakerArr::kStereo);
     addAudioOutput(u"AudioOutput", SpeakerArr::kStereo);
     if (!core_.isSideChainEnabled())
         return;
-    const bool monoAux = core_.pluginType() == MonoType || core_.pluginType() == StereoSingleType;
+    const bool monoAux = type == PluginTypes::Mono || type == PluginTypes::StereoSingle;
     if (monoAux)
         addAudioInput(u"Mono Aux In", SpeakerArr::kMono, kAux, 0);
     else

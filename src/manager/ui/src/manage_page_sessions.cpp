@@ -6,6 +6,7 @@
 #include <manager_ui/dialog_helper.h>
 
 #include <core/connection/connection_entry.h>
+#include <core/connection/connection_multi_channel.h>
 #include <core/file/config_keys.h>
 #include <core/file/config_reader.h>
 #include <core/file/file_helpers.h>
@@ -21,7 +22,6 @@ namespace JOX {
 namespace {
 
 constexpr const char* caption = "Vexo MANAGE application";
-constexpr std::uint8_t wholeUnit = 249;
 constexpr std::uint16_t ownVendor = 1;
 
 std::string withoutExtension(const std::string& path)
@@ -127,8 +127,8 @@ void JOXSAManager::restoreDetachedSessionWindows()
     bool selectedLast = false;
     std::uint32_t skipped = noDevice;
     if (selected != noDevice) {
-        selectedLast = session_.getChunkGeometry(static_cast<std::int32_t>(selected), wholeUnit, ownVendor, &x, &y,
-                                                 &width, &height, &complete) &&
+        selectedLast = session_.getChunkGeometry(static_cast<std::int32_t>(selected), VirtualChannel::All, ownVendor,
+                                                 &x, &y, &width, &height, &complete) &&
                        complete;
         if (selectedLast)
             skipped = session_.partnerOf(static_cast<std::int32_t>(selected));
@@ -138,7 +138,7 @@ void JOXSAManager::restoreDetachedSessionWindows()
         const auto unit = static_cast<std::uint32_t>(id);
         std::int32_t ux = 0, uy = 0, uw = 0, uh = 0;
         if (unit == selected || unit == skipped ||
-            !session_.getChunkGeometry(id, wholeUnit, ownVendor, &ux, &uy, &uw, &uh, &complete) || !complete)
+            !session_.getChunkGeometry(id, VirtualChannel::All, ownVendor, &ux, &uy, &uw, &uh, &complete) || !complete)
             continue;
         (void)restoreDetachedWindow(unit, ux, uy, uw, uh);
     }
@@ -209,9 +209,9 @@ void JOXSAManager::storeDetachedGeometry()
         int x = 0, y = 0, width = 0, height = 0;
         if (isDetached(static_cast<std::uint32_t>(id)) &&
             detached_.geometry(static_cast<std::uint32_t>(id), x, y, width, height))
-            (void)session_.setChunkGeometry(id, wholeUnit, ownVendor, x, y, width, height);
+            (void)session_.setChunkGeometry(id, VirtualChannel::All, ownVendor, x, y, width, height);
         else
-            session_.clearChunkGeometry(id, wholeUnit, ownVendor);
+            session_.clearChunkGeometry(id, VirtualChannel::All, ownVendor);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <manager_ui/plugin_window_frame.h>
 
 #include <core/connection/connection_entry.h>
+#include <core/connection/connection_multi_channel.h>
 #include <core/jox_config_manager.h>
 #include <core/logger/log.h>
 #include <runtime/iconnection_manager.h>
@@ -23,7 +24,6 @@ namespace JOX {
 
 namespace {
 
-constexpr std::uint8_t wholeUnitChannel = 249;
 constexpr int headerHeight = 48;
 constexpr int detachedOffsetX = 300;
 
@@ -47,7 +47,7 @@ bool JOXSAManager::unitInfo(std::uint32_t id, UnitInfo& info)
         info.request.vendorId = entry->getVendorId();
         info.request.slot = entry->getSlot();
         info.request.hwVersion = entry->getHWVersion();
-        info.request.channel = wholeUnitChannel;
+        info.request.channel = VirtualChannel::All;
         info.connected = true;
         return true;
     }

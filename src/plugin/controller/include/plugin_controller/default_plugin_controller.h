@@ -2,6 +2,7 @@
 
 #include <plugin_controller/main_thread_updater.h>
 #include <plugin_link/connect_plugin_master_entry.h>
+#include <plugin_link/link_constants.h>
 
 #include <array>
 #include <atomic>
@@ -27,13 +28,14 @@ class IPresetHolder;
 class ParamEditManager;
 class PresetsManager;
 
-/// Plug-in types as the format adapters pass them to `initializePlugin`.
+/// Plug-in types as the format adapters pass them to `initializePlugin`: the
+/// unit link's types, as ints.
 namespace PluginType {
-inline constexpr int Mono = 0;
-inline constexpr int Stereo = 1;
-inline constexpr int StereoSingle = 2;
-inline constexpr int QuadChannel = 4;
-inline constexpr int Multichannel = 5;
+inline constexpr int Mono = static_cast<int>(PluginTypes::Mono);
+inline constexpr int Stereo = static_cast<int>(PluginTypes::Stereo);
+inline constexpr int StereoSingle = static_cast<int>(PluginTypes::StereoSingle);
+inline constexpr int QuadChannel = static_cast<int>(PluginTypes::QuadChannel);
+inline constexpr int Multichannel = static_cast<int>(PluginTypes::Multichannel);
 } // namespace PluginType
 
 /// The controller core of one plug-in instance: owns its parameter

@@ -4,11 +4,13 @@
 
 namespace JOX {
 
-/// Seven one-byte product settings read by the plug-in core. 0xFF in a
-/// parameter-id setting means "none". Immutable once published: any thread
-/// may read them.
+/// Seven one-byte product settings read by the plug-in core. Immutable once
+/// published: any thread may read them.
 class IPluginGenericParamConfig {
 public:
+    /// A parameter-id setting's value when the product names no parameter.
+    static constexpr std::uint8_t NoParam = 0xFF;
+
     virtual ~IPluginGenericParamConfig() = default;
     /// Side-chain state parameter; processing is enabled when this or
     /// parameter B is set.
