@@ -31,11 +31,13 @@ extern "C" const char* __tsan_default_suppressions()
 // libraries whose caches live until exit from here (the font library keeps
 // its font lists, the drawing and text libraries their static caches, and
 // none frees them: the toolkit's windows and the plug-in editor's panel use
-// them). The same list as tests/support/lsan_suppressions.txt,
-// which the programs the tests start read. No effect without a leak check.
+// them), and the ring buffers that RtMidi's JACK output loses on every try
+// without a running JACK server (see the file). The same list as
+// tests/support/lsan_suppressions.txt, which the programs the tests start
+// read. No effect without a leak check.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\nleak:libcairo.so\nleak:libpango\n";
+    return "leak:libfontconfig.so\nleak:libcairo.so\nleak:libpango\nleak:jack_ringbuffer_create\n";
 }
 
 int main(int argc, char** argv)
