@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <malloc.h>
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
 #define VEXO_SANITIZED_ALLOCATOR 1
@@ -23,6 +25,7 @@ thread_local std::size_t allocations = 0;
 // The sanitizer owns malloc; it reports every allocation to a hook instead.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, std::size_t),
                                                           void (*freeHook)(const volatile void*));
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
 void countAllocation(const volatile void*, std::size_t)
@@ -102,6 +105,16 @@ std::size_t AllocationCounter::count() const noexcept
 std::size_t threadAllocations() noexcept
 {
     return allocations;
+}
+
+std::size_t heapBytesInUse() noexcept
+{
+#ifdef VEXO_SANITIZED_ALLOCATOR
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
 }
 
 } // namespace vexo::test

@@ -2,6 +2,8 @@
 
 #include <timer/jox_timer.h>
 
+#include <test_support/allocation_counter.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -281,6 +283,22 @@ TEST_F(SharedTimer, ABackendMayBeReplacedFromInsideATick)
     EXPECT_EQ(a.ticks, 2);
     timer.stop();
     EXPECT_EQ(JOXTimer::replaceMessageLoopBackend(&backend), &hostLoop);
+}
+
+// Plug-in instances install their host's loop and end the install as they
+// go, in any order; a host unloads a plug-in after its last instance, so
+// nothing of the installs may stay behind once the last one ended.
+TEST(MessageLoopInstalls, NothingStaysOnTheHeapOnceTheLastHasEnded)
+{
+    ManualBackend first;
+    ManualBackend second;
+    JOXTimer::activeIntervals(false); // makes the registry, which stays while the module is loaded
+    const std::size_t before = vexo::test::heapBytesInUse();
+    JOXTimer::installMessageLoopBackend(first);
+    JOXTimer::installMessageLoopBackend(second);
+    JOXTimer::uninstallMessageLoopBackend(first);
+    JOXTimer::uninstallMessageLoopBackend(second);
+    EXPECT_LE(vexo::test::heapBytesInUse(), before);
 }
 
 } // namespace

@@ -308,31 +308,38 @@ namespace {
 
 std::mutex installsLock;
 /// Message-loop backends installed with `installMessageLoopBackend`, oldest
-/// first; never destroyed, as installs may end during process exit.
-std::vector<ITimerBackend*>& installs()
-{
-    static auto* list = new std::vector<ITimerBackend*>;
-    return *list;
-}
+/// first, under `installsLock`. Made by the first install and deleted with
+/// the last uninstall: not a static object, as installs may end during
+/// process exit, and nothing of it may stay behind when a module carrying
+/// this library is unloaded.
+std::vector<ITimerBackend*>* installs = nullptr;
 
 } // namespace
 
 void JOXTimer::installMessageLoopBackend(ITimerBackend& backend)
 {
     std::lock_guard<std::mutex> guard(installsLock);
-    installs().push_back(&backend);
+    if (installs == nullptr)
+        installs = new std::vector<ITimerBackend*>;
+    installs->push_back(&backend);
     replaceMessageLoopBackend(&backend);
 }
 
 void JOXTimer::uninstallMessageLoopBackend(ITimerBackend& backend)
 {
     std::lock_guard<std::mutex> guard(installsLock);
-    auto& list = installs();
+    if (installs == nullptr)
+        return;
+    auto& list = *installs;
     const auto it = std::find(list.rbegin(), list.rend(), &backend);
     if (it == list.rend())
         return;
     list.erase(std::next(it).base());
     replaceMessageLoopBackend(list.empty() ? nullptr : list.back());
+    if (list.empty()) {
+        delete installs;
+        installs = nullptr;
+    }
 }
 
 bool JOXTimer::setPostingBackend(ITimerBackend* backend)

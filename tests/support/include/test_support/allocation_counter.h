@@ -1,5 +1,6 @@
 #pragma once
-// Heap allocation counting for tests that check a path does not allocate.
+// Heap allocation counting for tests that check a path does not allocate,
+// and the heap in use for tests that check nothing is left behind.
 // Link vexo::test_support_alloc: it sees every heap block of the program
 // (malloc, calloc, realloc and the aligned forms, which operator new uses),
 // through the C allocation functions or, under a sanitizer, through the
@@ -25,6 +26,9 @@ private:
 
 /// Allocations made on the calling thread since it started.
 std::size_t threadAllocations() noexcept;
+
+/// Bytes of the heap blocks the program holds, every thread's together.
+std::size_t heapBytesInUse() noexcept;
 
 /// Allocations the calling thread makes while `run` runs.
 template <class Run>
