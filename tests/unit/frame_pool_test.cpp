@@ -1,6 +1,7 @@
 // Frame blocks: parameter changes build without allocating once the pool is
 // warm, frames keep their bytes while built on several threads and released
-// on another, past the pool's bound, and at every size.
+// on another, past the pool's bound, and at every size; an unloaded module's
+// pool leaves nothing behind.
 #include <test_support/allocation_counter.h>
 #include <unit/frame_pool.h>
 #include <unit/frame_writer.h>
@@ -16,6 +17,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -218,6 +221,36 @@ TEST(FramePool, SmallFramesPastTheBoundAreHeapBlocks)
     const JOX::FramePtr again = NthChange(7).build(size);
     EXPECT_EQ(counter.count(), 0u) << "pooled blocks came back, heap ones were freed";
     EXPECT_TRUE(holds(again, NthChange(7).bytes()));
+}
+
+/// Loads the pool module, lets it build `frames` frames at once and unloads
+/// it; the capacity its pool had, 0 when it did not load.
+std::size_t buildFramesInTheModule(unsigned frames)
+{
+    void* module = ::dlopen(VEXO_UNIT_POOL_MODULE, RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        ADD_FAILURE() << ::dlerror();
+        return 0;
+    }
+    using BuildFrames = std::size_t (*)(unsigned);
+    std::size_t capacity = 0;
+    if (const auto buildFrames = reinterpret_cast<BuildFrames>(::dlsym(module, "poolModuleBuildFrames")))
+        capacity = buildFrames(frames);
+    else
+        ADD_FAILURE() << ::dlerror();
+    EXPECT_EQ(::dlclose(module), 0) << ::dlerror();
+    return capacity;
+}
+
+// Every plug-in carries a pool of its own, and a host unloads a plug-in once
+// its frames are released: the pool's blocks must go with the module.
+TEST(FramePool, AnUnloadedModuleTakesItsBlocksAlong)
+{
+    // The first load makes what the loader keeps for the rest of the process.
+    ASSERT_GE(buildFramesInTheModule(200), 200u);
+    const std::size_t before = vexo::test::heapBytesInUse();
+    ASSERT_GE(buildFramesInTheModule(200), 200u) << "the module's pool grew";
+    EXPECT_LT(vexo::test::heapBytesInUse(), before + 8192) << "less than one slab of 64 blocks stays behind";
 }
 
 struct SizeCase {

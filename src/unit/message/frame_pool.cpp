@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 namespace JOX {
 namespace {
@@ -31,11 +32,12 @@ constexpr std::uint32_t HeapBlock = 0xFFFFFFFFu;
 // A Treiber stack of block indices. The head packs a tag that changes on
 // every pop with the index of the first free block, so a pop that read a head
 // which was popped and pushed back meanwhile (ABA) fails its exchange.
-// Blocks live in slabs that are never freed, so any index ever seen stays
-// valid. Chosen over per-thread caches because frames are built on one thread
-// and released on another (the sender's): caches would drain on the builder
-// and fill on the releaser, needing a hand-back path of their own; the rate
-// of changes is far below what one contended exchange can carry.
+// Blocks live in slabs that are freed only once nobody uses the pool
+// (`release`), so any index a user has seen stays valid. Chosen over
+// per-thread caches because frames are built on one thread and released on
+// another (the sender's): caches would drain on the builder and fill on the
+// releaser, needing a hand-back path of their own; the rate of changes is far
+// below what one contended exchange can carry.
 class BlockPool {
 public:
     static constexpr std::uint32_t SlabBlocks = 64;
@@ -44,13 +46,17 @@ public:
     /// A block's room; throws std::bad_alloc when no memory is left.
     void* take()
     {
-        for (;;) {
-            if (Block* block = pop())
-                return block->room;
-            if (!grow())
-                break;
+        if (enter()) {
+            for (;;) {
+                if (Block* block = pop())
+                    return block->room; // counted until it is given back
+                if (!grow())
+                    break;
+            }
+            leave();
         }
-        // Every slab is in use: a block of its own, freed on release.
+        // Every slab is in use, or the slabs are gone: a block of its own,
+        // freed on release.
         auto* block = new Block;
         block->self = HeapBlock;
         return block->room;
@@ -64,17 +70,49 @@ public:
             return;
         }
         pushChain(block->self, block);
+        leave();
     }
 
     void reserve(std::size_t blocks) noexcept
     {
+        if (!enter())
+            return;
         while (capacity() < blocks && grow()) {
         }
+        leave();
+    }
+
+    /// Frees the slabs once no block is in use and nobody is taking one;
+    /// from then on every block is a heap block. Nothing happens while a
+    /// block is in use: a frame may be released during the process's exit.
+    void release() noexcept
+    {
+        std::size_t idle = 0;
+        if (!users_.compare_exchange_strong(idle, Released, std::memory_order_acquire))
+            return;
+        for (std::atomic<Block*>& slab : slabs_)
+            delete[] slab.exchange(nullptr, std::memory_order_relaxed);
+        blocks_.store(0, std::memory_order_relaxed);
     }
 
     std::size_t capacity() const noexcept { return blocks_.load(std::memory_order_relaxed); }
 
 private:
+    /// Added to the users once the slabs are released.
+    static constexpr std::size_t Released = std::size_t{1} << 62;
+
+    /// Counts a user of the slabs (a block taken, or a take or reserve under
+    /// way); false, uncounted, once they are released.
+    bool enter() noexcept
+    {
+        if (users_.fetch_add(1, std::memory_order_acquire) < Released)
+            return true;
+        users_.fetch_sub(1, std::memory_order_relaxed);
+        return false;
+    }
+
+    void leave() noexcept { users_.fetch_sub(1, std::memory_order_release); }
+
     static std::uint64_t pack(std::uint32_t tag, std::uint32_t link) { return (std::uint64_t{tag} << 32) | link; }
     static std::uint32_t tagOf(std::uint64_t head) { return static_cast<std::uint32_t>(head >> 32); }
     static std::uint32_t linkOf(std::uint64_t head) { return static_cast<std::uint32_t>(head); }
@@ -140,18 +178,24 @@ private:
     std::atomic<std::uint64_t> head_{0};
     std::atomic<std::uint32_t> slabCount_{0};
     std::atomic<std::size_t> blocks_{0};
+    std::atomic<std::size_t> users_{0};
     std::array<std::atomic<Block*>, MaxSlabs> slabs_{};
 };
 
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+static_assert(std::is_trivially_destructible_v<BlockPool>);
 
-// Never destroyed: a frame may be released during the process's exit, after
-// static objects are gone. Reachable through this pointer, so it is no leak.
-BlockPool& blockPool()
-{
-    static BlockPool* pool = new BlockPool;
-    return *pool;
-}
+// Never destroyed (trivially destructible, initialized before any code
+// runs): a frame may be released during the process's exit, after static
+// objects are gone.
+constinit BlockPool blockPool;
+
+// At the end of the process, or when a module carrying this library is
+// unloaded, the slabs go with it once no block is in use; a frame still
+// alive (released later during exit) keeps them.
+struct PoolReaper {
+    ~PoolReaper() { blockPool.release(); }
+} poolReaper;
 
 /// Hands pooled rooms to `std::allocate_shared`, which asks for exactly one
 /// control block (with the frame inside) per frame.
@@ -170,10 +214,10 @@ struct PooledAllocator {
         static_assert(sizeof(T) <= BlockRoom && alignof(T) <= BlockAlign, "a frame's control block must fit a block");
         if (count != 1)
             throw std::bad_alloc();
-        return static_cast<T*>(blockPool().take());
+        return static_cast<T*>(blockPool.take());
     }
 
-    void deallocate(T* p, std::size_t) noexcept { blockPool().give(p); }
+    void deallocate(T* p, std::size_t) noexcept { blockPool.give(p); }
 
     template <class U>
     bool operator==(const PooledAllocator<U>&) const noexcept
@@ -207,12 +251,12 @@ FramePtr FramePool::acquire(std::uint32_t size) noexcept
 
 void FramePool::reserve(std::size_t frames) noexcept
 {
-    blockPool().reserve(frames);
+    blockPool.reserve(frames);
 }
 
 std::size_t FramePool::capacity() noexcept
 {
-    return blockPool().capacity();
+    return blockPool.capacity();
 }
 
 } // namespace JOX

@@ -18,8 +18,10 @@ namespace JOX {
 /// share of a frame (the runtime may hold a frame after the send call that
 /// serialized it). Taking and returning a pooled block is lock-free: a thread
 /// never waits for another, so the audio thread may build frames. The pool
-/// grows (allocates) only when every block is in use, and never shrinks: its
-/// size is the largest number of small frames that were alive at once.
+/// grows (allocates) only when every block is in use, and does not shrink: its
+/// size is the largest number of small frames that were alive at once. Its
+/// blocks are freed at the end of the process, or when the module carrying it
+/// is unloaded, if no frame holds one then.
 class FramePool {
 public:
     /// The largest frame a pooled block holds (header included).
