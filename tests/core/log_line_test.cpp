@@ -74,6 +74,8 @@ TEST(LogLine, EachLineShowsItsOwnTimeWhenOneFieldChanges)
     const Step steps[] = {
         {"Base", [](JOX::LogTime&) {}, "07/03/2026 09:05:03.000123"},
         {"Millisecond", [](JOX::LogTime& t) { t.millisecond = 999; }, "07/03/2026 09:05:03.000999"},
+        {"SixDigits", [](JOX::LogTime& t) { t.millisecond = 987654; }, "07/03/2026 09:05:03.987654"},
+        {"Zero", [](JOX::LogTime& t) { t.millisecond = 0; }, "07/03/2026 09:05:03.000000"},
         {"Second", [](JOX::LogTime& t) { t.local.tm_sec = 4; }, "07/03/2026 09:05:04.000123"},
         {"Minute", [](JOX::LogTime& t) { t.local.tm_min = 6; }, "07/03/2026 09:06:03.000123"},
         {"Hour", [](JOX::LogTime& t) { t.local.tm_hour = 23; }, "07/03/2026 23:05:03.000123"},

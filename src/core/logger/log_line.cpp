@@ -2,6 +2,7 @@
 #include <core/logger/log_text_stream.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <ctime>
 #include <cstdio>
@@ -204,41 +205,75 @@ struct SecondPrefix {
     }
 };
 
-// "dd/mm/yyyy hh:mm:ss.000mmm" into `out` (64 bytes); returns its length.
-std::size_t formatStamp(const LogTime& time, char* out)
+// "00".."99", for the digits that change on every line.
+constexpr auto digitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// Six digits of 0..999999: three pairs instead of six divisions in a chain.
+void putSixDigits(char* out, int value)
+{
+    auto rest = static_cast<unsigned>(value);
+    std::memcpy(out + 4, &digitPairs[2 * (rest % 100)], 2);
+    rest /= 100;
+    std::memcpy(out + 2, &digitPairs[2 * (rest % 100)], 2);
+    std::memcpy(out, &digitPairs[2 * (rest / 100)], 2);
+}
+
+/// The stamp of every time a clock gives: "dd/mm/yyyy hh:mm:ss.000mmm".
+constexpr std::size_t plainStampSize = SecondPrefix::size + 6;
+
+bool hasPlainStamp(const LogTime& time)
+{
+    const std::tm& t = time.local;
+    return inRange(t.tm_mday, 0, 99) && inRange(t.tm_mon + 1, 0, 99) && inRange(t.tm_year + 1900, 0, 9999) &&
+           inRange(t.tm_hour, 0, 99) && inRange(t.tm_min, 0, 99) && inRange(t.tm_sec, 0, 99) &&
+           inRange(time.millisecond, 0, 999999);
+}
+
+// Writes the plain stamp straight into the line (`plainStampSize` bytes).
+void writePlainStamp(const LogTime& time, char* out)
 {
     const std::tm& t = time.local;
     const int year = t.tm_year + 1900;
     const int month = t.tm_mon + 1;
-    if (inRange(t.tm_mday, 0, 99) && inRange(month, 0, 99) && inRange(year, 0, 9999) && inRange(t.tm_hour, 0, 99) &&
-        inRange(t.tm_min, 0, 99) && inRange(t.tm_sec, 0, 99) && inRange(time.millisecond, 0, 999999)) {
-        thread_local SecondPrefix prefix;
-        if (!prefix.holds(year, month, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec)) {
-            char* p = putDigits(prefix.text, t.tm_mday, 2);
-            *p++ = '/';
-            p = putDigits(p, month, 2);
-            *p++ = '/';
-            p = putDigits(p, year, 4);
-            *p++ = ' ';
-            p = putDigits(p, t.tm_hour, 2);
-            *p++ = ':';
-            p = putDigits(p, t.tm_min, 2);
-            *p++ = ':';
-            p = putDigits(p, t.tm_sec, 2);
-            *p = '.';
-            prefix.year = year;
-            prefix.month = month;
-            prefix.day = t.tm_mday;
-            prefix.hour = t.tm_hour;
-            prefix.minute = t.tm_min;
-            prefix.second = t.tm_sec;
-        }
-        std::memcpy(out, prefix.text, SecondPrefix::size);
-        return static_cast<std::size_t>(putDigits(out + SecondPrefix::size, time.millisecond, 6) - out);
+    thread_local SecondPrefix prefix;
+    if (!prefix.holds(year, month, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec)) {
+        char* p = putDigits(prefix.text, t.tm_mday, 2);
+        *p++ = '/';
+        p = putDigits(p, month, 2);
+        *p++ = '/';
+        p = putDigits(p, year, 4);
+        *p++ = ' ';
+        p = putDigits(p, t.tm_hour, 2);
+        *p++ = ':';
+        p = putDigits(p, t.tm_min, 2);
+        *p++ = ':';
+        p = putDigits(p, t.tm_sec, 2);
+        *p = '.';
+        prefix.year = year;
+        prefix.month = month;
+        prefix.day = t.tm_mday;
+        prefix.hour = t.tm_hour;
+        prefix.minute = t.tm_min;
+        prefix.second = t.tm_sec;
     }
-    // Values no clock produces keep the printf widths and signs.
-    const int written = std::snprintf(out, 64, "%02d/%02d/%04d %02d:%02d:%02d.%06d", t.tm_mday, month, year,
-                                      t.tm_hour, t.tm_min, t.tm_sec, time.millisecond);
+    std::memcpy(out, prefix.text, SecondPrefix::size);
+    putSixDigits(out + SecondPrefix::size, time.millisecond);
+}
+
+// Values no clock produces keep the printf widths and signs: into `out` (64
+// bytes); returns the length.
+std::size_t formatOddStamp(const LogTime& time, char* out)
+{
+    const std::tm& t = time.local;
+    const int written = std::snprintf(out, 64, "%02d/%02d/%04d %02d:%02d:%02d.%06d", t.tm_mday, t.tm_mon + 1,
+                                      t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec, time.millisecond);
     return written < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(written), 63);
 }
 
@@ -262,8 +297,10 @@ char* pad(char* out, std::size_t size, std::size_t width)
 std::size_t composeLogLine(char* out, std::size_t capacity, int level, int line, std::string_view file,
                            std::string_view text, const LogTime& time, std::uint64_t threadMark)
 {
-    char stamp[64];
-    const std::size_t stampSize = formatStamp(time, stamp);
+    // The plain stamp goes straight into the line once it is known to fit.
+    const bool plainStamp = hasPlainStamp(time);
+    char oddStamp[64];
+    const std::size_t stampSize = plainStamp ? plainStampSize : formatOddStamp(time, oddStamp);
     const std::string_view levelText = levelName(level);
     const std::string_view fileName = sourceFileName(file);
     char lineDigits[16];
@@ -286,7 +323,10 @@ std::size_t composeLogLine(char* out, std::size_t capacity, int level, int line,
         return size;
 
     char* p = out;
-    std::memcpy(p, stamp, stampSize);
+    if (plainStamp)
+        writePlainStamp(time, p);
+    else
+        std::memcpy(p, oddStamp, stampSize);
     p += stampSize;
     *p++ = ' ';
     std::memcpy(p, levelText.data(), levelText.size());
