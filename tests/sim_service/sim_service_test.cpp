@@ -1,5 +1,6 @@
 // The simulated service and supervisor as a real process: ports, port file,
-// inter-process commands and messages, clean stops.
+// inter-process commands and messages, clean stops, and its end with the
+// process that started it.
 #include <sim_service/service_process.h>
 #include <sim_units/service_protocol.h>
 #include <test_support/free_port.h>
@@ -9,8 +10,12 @@
 
 #include <core/file/file_helpers.h>
 
+#include <os/child_process.h>
+
 #include <arpa/inet.h>
 #include <cctype>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <gtest/gtest.h>
@@ -425,6 +430,51 @@ TEST(SimServiceStartTest, APortFileThatCannotBeRemovedFailsTheStart)
     EXPECT_FALSE(service.start(ServiceProcess::defaultProgram(), {"--port", std::to_string(vexo::test::freeTcpPort())},
                                std::chrono::seconds(20)));
     EXPECT_FALSE(service.running());
+}
+
+/// Whether process `pid` (not a child of ours) has ended: gone, or a zombie
+/// that its new parent has not reaped yet.
+bool processEnded(pid_t pid)
+{
+    const std::string stat = vexo::test::readTextFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
+}
+
+// A starter that dies without stopping its service (a test that crashed)
+// must not leave the service running: it would keep its ports, and the
+// output it inherited, which the test runner waits on until its deadline.
+TEST(SimServiceStartTest, ServiceEndsOnceItsStarterHasEndedWithoutStoppingIt)
+{
+    const std::uint16_t port = vexo::test::freeTcpPort();
+    const std::string pidFile = vexo::test::dataFolder() + "service.pid";
+    // The starter stays one process ($$) while it waits, so it stays the parent.
+    vexo::os::ChildProcess starter = vexo::os::ChildProcess::spawn(
+        {.program = "/bin/sh",
+         .arguments = {"-c", "\"$0\" --port \"$1\" --parent $$ & echo $! > \"$2\"; exec sleep 600",
+                       ServiceProcess::defaultProgram(), std::to_string(port), pidFile}});
+    ASSERT_TRUE(starter.started()) << starter.error();
+    pid_t service = 0;
+    ASSERT_TRUE(vexo::test::waitUntil([&] {
+        service = static_cast<pid_t>(std::atoi(vexo::test::readTextFile(pidFile).c_str()));
+        return service > 0;
+    }));
+    const bool answered = vexo::test::waitUntil(
+        [&] {
+            const int fd = connectLoopback(port, 1000);
+            if (fd >= 0)
+                ::close(fd);
+            return fd >= 0;
+        },
+        std::chrono::seconds(20));
+    EXPECT_TRUE(answered) << "the service never listened";
+
+    ::kill(starter.pid(), SIGKILL);
+    starter.wait();
+    const bool ended = vexo::test::waitUntil([&] { return processEnded(service); }, std::chrono::seconds(30));
+    EXPECT_TRUE(ended) << "the service runs on without its starter";
+    if (!ended)
+        ::kill(service, SIGKILL);
 }
 
 } // namespace

@@ -1,60 +1,126 @@
 // The simulated local service and supervisor: hosts simulated units for the
 // programs when no hardware is present.
 //
-//   vexo_service_sim [--scenario FILE] [--port N]
+//   vexo_service_sim [--scenario FILE] [--port N] [--parent PID]
 //   vexo_service_sim --probe [--port N]   exit 0 when a service answers
 //
 // The port defaults to "network/service-port"; the data folder is the
 // system's (VEXO_DATA_DIR). Stops on SIGINT or SIGTERM or on the supervisor's
-// terminate command.
+// terminate command, and with --parent once process PID, which started it,
+// has ended.
 #include <sim_service/sim_service.h>
 #include <sim_units/service_protocol.h>
 
 #include <core/core_startup.h>
 #include <unit/inter_process_helper.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <pthread.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
 
+namespace {
+
+/// Ends the service once `parent` is no longer the parent process (it ended
+/// and this process was handed to another): a starter that dies without
+/// stopping the service, a test that crashed, leaves no service behind that
+/// holds its ports and its output.
+class ParentWatch {
+public:
+    ParentWatch(long parent, JOX::sim::SimService& service)
+    {
+        if (parent <= 0)
+            return;
+        thread_ = std::thread([this, parent, &service] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            while (!stop_) {
+                if (::getppid() != parent) {
+                    service.requestTerminate();
+                    return;
+                }
+                wake_.wait_for(lock, std::chrono::milliseconds(100));
+            }
+        });
+    }
+    ~ParentWatch()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+/// A number argument in [1, max]; 0 when it is not one.
+long numberArgument(const char* text, long max)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return *end == '\0' && value >= 1 && value <= max ? value : 0;
+}
+
+/// --probe: 0 when a service answers on `port` (0: the configured one).
+int probeService(long port)
+{
+    if (port == 0)
+        port = static_cast<long>(JOX::InterProcessHelper::getServicePort());
+    const int fd = JOX::sim::connectLoopback(static_cast<std::uint16_t>(port), 1000);
+    if (fd < 0)
+        return 1;
+    ::close(fd);
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     std::string scenarioPath;
     long port = 0;
+    long parent = 0;
     bool probe = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--scenario" && i + 1 < argc) {
             scenarioPath = argv[++i];
         } else if (arg == "--port" && i + 1 < argc) {
-            char* end = nullptr;
-            port = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || port < 1 || port > 65535) {
+            port = numberArgument(argv[++i], 65535);
+            if (port == 0) {
                 std::fprintf(stderr, "error: bad port %s\n", argv[i]);
+                return 2;
+            }
+        } else if (arg == "--parent" && i + 1 < argc) {
+            parent = numberArgument(argv[++i], 0x7FFFFFFF);
+            if (parent == 0) {
+                std::fprintf(stderr, "error: bad parent %s\n", argv[i]);
                 return 2;
             }
         } else if (arg == "--probe") {
             probe = true;
         } else {
-            std::printf("Usage: %s [--scenario FILE] [--port N] | --probe [--port N]\n", argv[0]);
+            std::printf("Usage: %s [--scenario FILE] [--port N] [--parent PID] | --probe [--port N]\n", argv[0]);
             return arg == "--help" || arg == "-h" ? 0 : 2;
         }
     }
 
-    if (probe) {
-        if (port == 0)
-            port = static_cast<long>(JOX::InterProcessHelper::getServicePort());
-        const int fd = JOX::sim::connectLoopback(static_cast<std::uint16_t>(port), 1000);
-        if (fd < 0)
-            return 1;
-        ::close(fd);
-        return 0;
-    }
+    if (probe)
+        return probeService(port);
 
     // Signals are taken by one thread; every other thread inherits the mask.
     sigset_t signals;
@@ -86,6 +152,7 @@ int main(int argc, char** argv)
                 scenario.units.size());
     std::fflush(stdout);
 
+    const ParentWatch parentWatch(parent, service);
     std::thread signalWaiter([&] {
         int received = 0;
         sigwait(&signals, &received);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <thread>
+#include <unistd.h>
 
 namespace JOX::sim {
 
@@ -29,7 +30,10 @@ bool ServiceProcess::start(const std::string& program, const std::vector<std::st
     const std::string portFile = InterProcessHelper::getSupervisorFilePath();
     if (fileExists(portFile) && !removeFile(portFile))
         return false;
-    child_ = vexo::os::ChildProcess::spawn({.program = program, .arguments = arguments});
+    // The service ends with this process, also when it dies without a stop.
+    std::vector<std::string> withParent = arguments;
+    withParent.insert(withParent.end(), {"--parent", std::to_string(::getpid())});
+    child_ = vexo::os::ChildProcess::spawn({.program = program, .arguments = withParent});
     if (!child_.started())
         return false;
     pid_ = child_.pid();

@@ -23,6 +23,7 @@ public:
     /// Starts `program` with `arguments` and waits until the supervisor's port
     /// file exists (the service listens then), at most `deadline`. False when
     /// it cannot be started or ends or is not ready in time (it is stopped).
+    /// The service ends by itself once this process has ended.
     [[nodiscard]] bool start(const std::string& program, const std::vector<std::string>& arguments,
                              std::chrono::milliseconds deadline = std::chrono::seconds(20));
     /// SIGTERM, then waits for the process (SIGKILL when it has not ended
