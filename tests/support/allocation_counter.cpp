@@ -1,5 +1,6 @@
 #include <test_support/allocation_counter.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -47,36 +48,55 @@ void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
 void* __libc_realloc(void* block, std::size_t size);
 void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* block);
 }
+
+namespace {
+// The bytes of the blocks held, all threads together. Counted here rather
+// than read from the allocator's own statistics: those count the blocks a
+// thread freed into its cache as still in use.
+std::atomic<long long> heapBytes{0};
+
+void* held(void* block)
+{
+    if (block != nullptr)
+        heapBytes.fetch_add(static_cast<long long>(malloc_usable_size(block)), std::memory_order_relaxed);
+    return block;
+}
+} // namespace
 
 extern "C" void* malloc(std::size_t size)
 {
     ++allocations;
-    return __libc_malloc(size);
+    return held(__libc_malloc(size));
 }
 
 extern "C" void* calloc(std::size_t count, std::size_t size)
 {
     ++allocations;
-    return __libc_calloc(count, size);
+    return held(__libc_calloc(count, size));
 }
 
 extern "C" void* realloc(void* block, std::size_t size)
 {
     ++allocations;
-    return __libc_realloc(block, size);
+    const auto before = static_cast<long long>(block != nullptr ? malloc_usable_size(block) : 0);
+    void* moved = __libc_realloc(block, size);
+    if (moved != nullptr || size == 0)
+        heapBytes.fetch_sub(before, std::memory_order_relaxed); // the old block is gone
+    return held(moved);
 }
 
 extern "C" void* memalign(std::size_t alignment, std::size_t size)
 {
     ++allocations;
-    return __libc_memalign(alignment, size);
+    return held(__libc_memalign(alignment, size));
 }
 
 extern "C" void* aligned_alloc(std::size_t alignment, std::size_t size)
 {
     ++allocations;
-    return __libc_memalign(alignment, size);
+    return held(__libc_memalign(alignment, size));
 }
 
 extern "C" int posix_memalign(void** block, std::size_t alignment, std::size_t size)
@@ -84,11 +104,18 @@ extern "C" int posix_memalign(void** block, std::size_t alignment, std::size_t s
     if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
         return EINVAL;
     ++allocations;
-    void* p = __libc_memalign(alignment, size);
+    void* p = held(__libc_memalign(alignment, size));
     if (p == nullptr)
         return ENOMEM;
     *block = p;
     return 0;
+}
+
+extern "C" void free(void* block)
+{
+    if (block != nullptr)
+        heapBytes.fetch_sub(static_cast<long long>(malloc_usable_size(block)), std::memory_order_relaxed);
+    __libc_free(block);
 }
 
 #endif
@@ -112,8 +139,8 @@ std::size_t heapBytesInUse() noexcept
 #ifdef VEXO_SANITIZED_ALLOCATOR
     return __sanitizer_get_current_allocated_bytes();
 #else
-    const struct mallinfo2 info = ::mallinfo2();
-    return info.uordblks + info.hblkhd;
+    const long long bytes = heapBytes.load(std::memory_order_relaxed);
+    return bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
 #endif
 }
 
