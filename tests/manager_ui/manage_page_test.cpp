@@ -647,19 +647,27 @@ struct InProcessHost {
         return provider == nullptr ? nullptr
                                    : Steinberg::IPtr<Steinberg::Vst::IEditController>::adopt(provider->getController());
     }
+    /// Runs the plug-ins' loop until `done` holds, at most 30 s.
+    template <class Done>
+    bool runUntil(Done done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            loop->fireTimers();
+            loop->dispatchReadyFds(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
     /// Runs the plug-ins' loop until the unit's link is up and its first
     /// tick with the link up has run.
     bool waitForLink(std::uint32_t unit)
     {
         auto* provider = manager.findFirstProvider(unit);
         IPluginController* own = provider != nullptr ? provider->getJOXPluginController() : nullptr;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (own == nullptr || own->getParamPlain(103) != 0) {
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            loop->fireTimers();
-            loop->dispatchReadyFds(std::chrono::milliseconds(2));
-        }
+        if (!runUntil([own] { return own != nullptr && own->getParamPlain(103) == 0; }))
+            return false;
         loop->fireTimers();
         return true;
     }
@@ -721,10 +729,21 @@ TEST(HostProgramWorkspace, OpensTheSessionOnItsCommandLineAndItsValuesReachTheUn
         writer.manager.storeSessionStates(connections);
         ASSERT_TRUE(writer.session.saveSession());
     }
+    constexpr std::uint16_t topStep = 41; // the high-pass's top on the unit
+    {
+        // The writer may have paired around its change and sent it: a paired
+        // plug-in sets the unit's high-pass below its top (to a value other
+        // than the one it shows, or it would send nothing).
+        InProcessHost resetter(folder + "reset.joxp", 1);
+        ASSERT_TRUE(resetter.manager.syncDevices(connections, false, nullptr) && resetter.waitForLink(kLeft));
+        const double shown = resetter.controller(kLeft)->getParamNormalized(kInputHpf);
+        ASSERT_EQ(resetter.controller(kLeft)->setParamNormalized(kInputHpf, shown < 0.5 ? 0.5 : 0.25),
+                  Steinberg::kResultOk);
+        ASSERT_TRUE(resetter.runUntil([] { return !unitHolds(kLeft, kInputHpf, topStep); }));
+    }
     const double inMemoryBefore = leftHighPassOnTheUnit(connections, folder + "before.joxp");
     ASSERT_GE(inMemoryBefore, 0.0) << "a plug-in paired with the unit and read its memory";
     ASSERT_NE(inMemoryBefore, 1.0);
-    constexpr std::uint16_t topStep = 41; // the high-pass's top on the unit
     ASSERT_FALSE(unitHolds(kLeft, kInputHpf, topStep));
 
     {
