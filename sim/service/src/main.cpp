@@ -14,13 +14,11 @@
 #include <core/core_startup.h>
 #include <unit/inter_process_helper.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -28,44 +26,19 @@
 
 namespace {
 
-/// Ends the service once `parent` is no longer the parent process (it ended
-/// and this process was handed to another): a starter that dies without
-/// stopping the service, a test that crashed, leaves no service behind that
-/// holds its ports and its output.
-class ParentWatch {
-public:
-    ParentWatch(long parent, JOX::sim::SimService& service)
-    {
-        if (parent <= 0)
+/// Waits for one of `signals` or, with a `parent` (0: none), until that
+/// process is no longer this one's parent: it ended and this process was
+/// handed to another. A starter that dies without stopping the service, a
+/// test that crashed, leaves no service behind that holds its ports and its
+/// output.
+void waitForAnEnd(const sigset_t& signals, long parent)
+{
+    const timespec poll{0, 100'000'000};
+    while (sigtimedwait(&signals, nullptr, parent > 0 ? &poll : nullptr) < 0) {
+        if (parent > 0 && ::getppid() != parent)
             return;
-        thread_ = std::thread([this, parent, &service] {
-            std::unique_lock<std::mutex> lock(mutex_);
-            while (!stop_) {
-                if (::getppid() != parent) {
-                    service.requestTerminate();
-                    return;
-                }
-                wake_.wait_for(lock, std::chrono::milliseconds(100));
-            }
-        });
     }
-    ~ParentWatch()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stop_ = false;
-    std::thread thread_;
-};
+}
 
 /// A number argument in [1, max]; 0 when it is not one.
 long numberArgument(const char* text, long max)
@@ -152,16 +125,14 @@ int main(int argc, char** argv)
                 scenario.units.size());
     std::fflush(stdout);
 
-    const ParentWatch parentWatch(parent, service);
-    std::thread signalWaiter([&] {
-        int received = 0;
-        sigwait(&signals, &received);
+    std::thread endWaiter([&] {
+        waitForAnEnd(signals, parent);
         service.requestTerminate();
     });
     service.waitForTerminate();
     service.stop();
-    // The signal thread may still wait: wake it with a signal of our own.
-    pthread_kill(signalWaiter.native_handle(), SIGTERM);
-    signalWaiter.join();
+    // The waiting thread may still wait: wake it with a signal of our own.
+    pthread_kill(endWaiter.native_handle(), SIGTERM);
+    endWaiter.join();
     return 0;
 }
