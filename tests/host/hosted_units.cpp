@@ -72,14 +72,7 @@ std::size_t crestorEndCount()
 
 bool HostedUnits::pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline)
 {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return condition();
-        loop->fireTimers();
-        loop->dispatchReadyFds(std::chrono::milliseconds(2));
-    }
-    return true;
+    return loop->runUntil(condition, deadline);
 }
 
 JOX::IConnectionManager* startHostedUnits(const std::string& bundle, const std::string& pluginExtra)

@@ -648,18 +648,7 @@ struct InProcessHost {
                                    : Steinberg::IPtr<Steinberg::Vst::IEditController>::adopt(provider->getController());
     }
     /// Runs the plug-ins' loop until `done` holds, at most 30 s.
-    template <class Done>
-    bool runUntil(Done done)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            loop->fireTimers();
-            loop->dispatchReadyFds(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
+    bool runUntil(const std::function<bool()>& done) { return loop->runUntil(done, std::chrono::seconds(30)); }
     /// Runs the plug-ins' loop until the unit's link is up and its first
     /// tick with the link up has run.
     bool waitForLink(std::uint32_t unit)

@@ -131,4 +131,16 @@ int TestPlugFrame::dispatchReadyFds(std::chrono::milliseconds wait)
     return dispatched;
 }
 
+bool TestPlugFrame::runUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return done();
+        fireTimers();
+        dispatchReadyFds(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 } // namespace vexo::test::vst3

@@ -9,6 +9,7 @@
 #include <vst3/kit/fobject.h>
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 namespace vexo::test::vst3 {
@@ -41,6 +42,10 @@ public:
     /// Waits up to `wait` for registered descriptors to become readable and
     /// calls onFDIsSet for each readable one. Answers the count.
     int dispatchReadyFds(std::chrono::milliseconds wait);
+    /// Runs the loop as a host's UI thread does (the timers, then the
+    /// descriptors readable within 2 ms) until `done` holds; at `deadline`,
+    /// whether it holds then.
+    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline);
 
     std::size_t eventHandlerCount() const { return fds_.size(); }
     std::size_t timerCount() const { return timers_.size(); }
