@@ -1,7 +1,7 @@
 // Core services: the cost of a disabled log call as callers make it, lines
 // written per second and allocations per line (next to the cost of the bare
 // write(2) that each line must make, with the ratio of the two printed after
-// the table), and loading a large deployment description with the
+// the table, also from a run that alternates the two), and loading a large deployment description with the
 // newest-firmware search. Runs in a fresh data folder below $TMPDIR.
 #include <bench_support/temp_data_folder.h>
 #include <core/data_folder.h>
@@ -16,6 +16,7 @@
 #include <bench_support/allocation_counter.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -97,6 +98,36 @@ void WriteSyscallFloor(benchmark::State& state)
 }
 BENCHMARK(WriteSyscallFloor)->Threads(1)->Threads(4)->UseRealTime();
 
+// One thread's lines and plain writes in alternating blocks of one run: the
+// cost of a write(2) drifts by a quarter within a minute on a shared host,
+// and between two separate benchmarks that drift falls on the ratio. Here it
+// falls on both sides alike.
+void LineAgainstWriteInterleaved(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int block = 128;
+    const std::string record = std::string(recordSize - 1, 'w') + '\n';
+    Clock::duration lines{};
+    Clock::duration writes{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (int i = 0; i < block; ++i)
+            JOX_LOG(JOX::LogLevel::Info, "benchmark line with a value " << 42 << " and some more text to write");
+        const auto linesDone = Clock::now();
+        for (int i = 0; i < block; ++i)
+            benchmark::DoNotOptimize(::write(floorFile, record.data(), record.size()));
+        writes += Clock::now() - linesDone;
+        lines += linesDone - start;
+    }
+    const double count = static_cast<double>(state.iterations()) * block;
+    const double lineNs = std::chrono::duration<double, std::nano>(lines).count() / count;
+    const double writeNs = std::chrono::duration<double, std::nano>(writes).count() / count;
+    state.counters["line_ns"] = lineNs;
+    state.counters["write_ns"] = writeNs;
+    state.counters["ratio"] = writeNs / lineNs;
+}
+BENCHMARK(LineAgainstWriteInterleaved)->UseRealTime();
+
 void writeDeploymentFixture(int units, int firmwareFiles)
 {
     fs::create_directories(dataFolder + "deploy/config");
@@ -149,7 +180,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            for (const char* counter : {"items_per_second", "allocs/op"})
+            for (const char* counter : {"items_per_second", "allocs/op", "line_ns", "write_ns", "ratio"})
                 note(run, counter);
         ConsoleReporter::ReportRuns(runs);
     }
@@ -188,7 +219,8 @@ private:
 };
 
 // "EnabledLineToFile/threads:N: L lines/s, plain write(2) W/s, ratio R,
-// A allocs/line" for each thread count that ran with its floor.
+// A allocs/line" for each thread count that ran with its floor, and the
+// ratio of the interleaved run.
 void printWriteRatios(const RatioReporter& reporter)
 {
     for (const std::int64_t threads : {1, 4}) {
@@ -201,6 +233,10 @@ void printWriteRatios(const RatioReporter& reporter)
                     "allocs/line (%zu-byte records)\n",
                     static_cast<long long>(threads), lines, writes, lines / writes, allocations, recordSize);
     }
+    const RatioReporter::Key interleaved{"LineAgainstWriteInterleaved", 1};
+    if (const double ratio = reporter.median(interleaved, "ratio"); ratio > 0)
+        std::printf("LineAgainstWriteInterleaved: line %.0f ns, plain write(2) %.0f ns, ratio %.2f\n",
+                    reporter.median(interleaved, "line_ns"), reporter.median(interleaved, "write_ns"), ratio);
 }
 
 } // namespace
