@@ -273,7 +273,11 @@ TEST_F(ControlTest, NavigationButtonWrapsItsLabelWithinItsWidth)
     button->SetMinSize(wxSize(40, 40));
     button->SetSize(40, 40);
     EXPECT_EQ(button->labelLines(), (std::vector<wxString>{"FIRMWARE", "UPGRADE", "NOW"}));
-    // The disabled look only with the flag.
+    // The disabled look only with the flag. The pointer may rest where an
+    // earlier test left it, over the button: off it, the fill is the normal one.
+    wxUIActionSimulator sim;
+    sim.MouseMove(frame_->GetScreenPosition() + wxPoint(5, 5));
+    vexo::test::pumpFor(std::chrono::milliseconds(50));
     button->Enable(false);
     EXPECT_EQ(button->currentFill(), wxColour(43, 53, 68));
     button->setShowDisabledState(true);

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -25,13 +26,36 @@ using JOX::JOXSAPluginSelector;
 constexpr std::uint16_t crestor = 24;
 constexpr std::uint16_t meldra = 20;
 
-class PluginSelectorTest : public testing::Test {
-protected:
+/// The installer is one per process and finds its folders below HOME when it
+/// is first asked, which any test of this program may be the first to do (the
+/// frame's tests open the plug-in selector too). So each process of this
+/// program gets a home of its own before any of its tests runs.
+class TemporaryHome : public testing::Environment {
+public:
     void SetUp() override
     {
-        // The installer's folders follow the home of the process: this
-        // test's own, before the installer first looks.
-        ASSERT_EQ(::setenv("HOME", home.path().c_str(), 1), 0);
+        folder_ = std::make_unique<vexo::test::TempFolder>();
+        ASSERT_EQ(::setenv("HOME", folder_->path().c_str(), 1), 0);
+    }
+    void TearDown() override { folder_.reset(); }
+
+    static const vexo::test::TempFolder& folder() { return *folder_; }
+
+private:
+    static inline std::unique_ptr<vexo::test::TempFolder> folder_;
+};
+
+[[maybe_unused]] testing::Environment* const temporaryHome = testing::AddGlobalTestEnvironment(new TemporaryHome);
+
+class PluginSelectorTest : public testing::Test {
+protected:
+    // Each test starts from the same installed files, with no backup.
+    void SetUp() override
+    {
+        for (const std::string& folder : {home.path() + ".vst3", home.path() + ".vst",
+                                          JOX::PluginManager::backupFolder("vst3"),
+                                          JOX::PluginManager::backupFolder("vst2")})
+            fs::remove_all(folder);
         touch(home.path() + ".vst3/Lorvenix/vtcrestor_x64.vst3/Contents/x86_64-linux/vtcrestor_x64.so");
         touch(home.path() + ".vst/Lorvenix/vtcrestor_vst2_x64.so");
     }
@@ -43,7 +67,7 @@ protected:
     /// A click on a box, as the user's.
     static void click(JOX::JOXCustomCheckBox* box) { vexo::test::pressMouse(box->box()); }
 
-    vexo::test::TempFolder home;
+    const vexo::test::TempFolder& home = TemporaryHome::folder();
 };
 
 TEST_F(PluginSelectorTest, SettingsApplyOnlyARealChangeWithAFormatAndAProduct)
