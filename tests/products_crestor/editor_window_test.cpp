@@ -117,17 +117,7 @@ protected:
         instance.reset();
     }
     /// Runs the host's loop until `done` holds (generous deadline).
-    bool pump(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            frame->dispatchReadyFds(std::chrono::milliseconds(10));
-            frame->fireTimers();
-        }
-        return true;
-    }
+    bool pump(const std::function<bool()>& done) { return frame->runUntil(done, std::chrono::seconds(10)); }
     /// Every host parameter by its title.
     std::map<std::string, Vst::ParamID> paramsByTitle()
     {

@@ -14,8 +14,6 @@
 #include <unit/message_type.h>
 #include <vst3/kit/memory_stream.h>
 
-#include <test_support/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -51,13 +49,7 @@ protected:
     /// `condition` holds or the deadline passes.
     bool runLoopUntil(const std::function<bool()>& condition)
     {
-        return vexo::test::waitUntil(
-            [&] {
-                loop->fireTimers();
-                loop->dispatchReadyFds(std::chrono::milliseconds(0));
-                return condition();
-            },
-            std::chrono::seconds(30));
+        return loop->runUntil(condition, std::chrono::seconds(30));
     }
 
     void expectEveryHandlerCallOnThisThread()
