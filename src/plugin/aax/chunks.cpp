@@ -41,9 +41,11 @@ constexpr double NotSaved = -100.0;
 /// Connection values a second restore of a default chunk keeps.
 constexpr std::array<std::uint32_t, 3> KeptConnection{ParamIds::ConnectionId, ParamIds::ConnectionSlot,
                                                       ParamIds::ConnectionTip};
-constexpr std::array<std::uint32_t, 3> KeptStereoConnection{108, 119, 109};
+constexpr std::array<std::uint32_t, 3> KeptStereoConnection{ParamIds::ConnectionIdStereo, ParamIds::ConnectionVirtualId,
+                                                            ParamIds::ConnectionSlotStereo};
 /// Never compared against the defaults: they follow the running instance.
-constexpr std::array<std::uint32_t, 4> InstanceParams{100, 103, 107, 110};
+constexpr std::array<std::uint32_t, 4> InstanceParams{ParamIds::PluginId, ParamIds::ConnectionStatus,
+                                                      ParamIds::PluginIdStereo, ParamIds::ConnectionStatusStereo};
 
 bool isInstanceParam(std::uint32_t id)
 {
@@ -193,11 +195,11 @@ void AAXGenericParameters::restoreKeptValues(IParamContainer& container, const S
 void AAXGenericParameters::restoreInstanceIds(IParamContainer& container, const SavedRestoreValues& saved)
 {
     if (IConnectPluginMaster* first = delegate_->getPluginMaster(0))
-        (void)container.setPlainValue(100, static_cast<double>(first->getId()));
+        (void)container.setPlainValue(ParamIds::PluginId, static_cast<double>(first->getId()));
     IConnectPluginMaster* second = delegate_->getPluginMaster(1);
     if (layout_ != StereoLayout || multichannel_ || second == nullptr)
         return;
-    (void)container.setPlainValue(107, static_cast<double>(second->getId()));
+    (void)container.setPlainValue(ParamIds::PluginIdStereo, static_cast<double>(second->getId()));
     if (saved.restoreConnection)
         for (const std::uint32_t id : KeptStereoConnection)
             container.setParameterValue(id, saved.connection.at(id));

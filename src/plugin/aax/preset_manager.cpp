@@ -8,17 +8,12 @@
 #include <core/logger/scope_logger.h>
 #include <plugin_model/default_parameter_config.h>
 #include <plugin_model/iparam_container.h>
+#include <plugin_model/param_ids.h>
 
 #include <cstring>
 #include <vector>
 
 namespace JOX {
-
-namespace {
-constexpr std::uint32_t StartUpOngoingParam = 116;
-constexpr std::uint32_t ConnectionOnStartUpStereoParam = 115;
-constexpr std::uint32_t ConnectionOnStartUpParam = 114;
-} // namespace
 
 AAX::Result AAXPresetManager::loadPreset(const AAX_SPlugInChunk* chunk, IParamContainer* container)
 {
@@ -96,13 +91,13 @@ std::int32_t AAXPresetManager::applyLoadedState(AAX_CEffectParameters* parameter
     if (parameters == nullptr || container == nullptr)
         return 1;
     DefaultParameterConfig startUp;
-    const bool hasStartUp = container->getParameterConfig(StartUpOngoingParam, startUp);
+    const bool hasStartUp = container->getParameterConfig(ParamIds::StartUpOngoing, startUp);
     if (hasStartUp) {
-        container->setParameterValue(StartUpOngoingParam, 1.0);
+        container->setParameterValue(ParamIds::StartUpOngoing, 1.0);
         (void)parameters->SetParameterNormalizedValue(startUp.getShortName().c_str(), 1.0);
     }
     std::vector<DefaultParameterConfig> order;
-    for (const std::uint32_t id : {ConnectionOnStartUpStereoParam, ConnectionOnStartUpParam}) {
+    for (const std::uint32_t id : {ParamIds::ConnectionOnStartUpStereo, ParamIds::ConnectionOnStartUp}) {
         DefaultParameterConfig description;
         if (container->getParameterConfig(id, description))
             order.push_back(std::move(description));
@@ -120,7 +115,7 @@ std::int32_t AAXPresetManager::applyLoadedState(AAX_CEffectParameters* parameter
             delegate->setChunkParamNormalized(identifier.c_str(), value);
     }
     if (hasStartUp) {
-        container->setParameterValue(StartUpOngoingParam, 0.0);
+        container->setParameterValue(ParamIds::StartUpOngoing, 0.0);
         if (delegate != nullptr)
             delegate->setChunkParamNormalized(startUp.getShortName().c_str(), 0.0);
         (void)parameters->SetParameterNormalizedValue(startUp.getShortName().c_str(), 0.0);
