@@ -1,8 +1,8 @@
 // Core services: the cost of a disabled log call as callers make it, lines
 // written per second and allocations per line (next to the cost of the bare
 // write(2) that each line must make, with the ratio of the two printed after
-// the table, also from a run that alternates the two), and loading a large deployment description with the
-// newest-firmware search. Runs in a fresh data folder below $TMPDIR.
+// the table, also from a run that alternates the two), and loading a large
+// deployment description with the newest-firmware search. Runs in a fresh data folder below $TMPDIR.
 #include <bench_support/temp_data_folder.h>
 #include <core/data_folder.h>
 #include <core/file/deployment_config.h>
@@ -74,11 +74,18 @@ private:
 
 constexpr const char* lineText = "benchmark line with a value 42 and some more text to write";
 
+// The line every logging benchmark writes: `lineText`, as a caller streams
+// it, and inlined as a caller's own log call is.
+[[gnu::always_inline]] inline void logBenchmarkLine()
+{
+    JOX_LOG(JOX::LogLevel::Info, "benchmark line with a value " << 42 << " and some more text to write");
+}
+
 void EnabledLineToFile(benchmark::State& state)
 {
     const AllocationsPerItem allocations(state);
     for (auto _ : state)
-        JOX_LOG(JOX::LogLevel::Info, "benchmark line with a value " << 42 << " and some more text to write");
+        logBenchmarkLine();
     state.SetItemsProcessed(state.iterations());
     allocations.report(state);
 }
@@ -87,11 +94,17 @@ BENCHMARK(EnabledLineToFile)->Threads(1)->Threads(4)->UseRealTime();
 int floorFile = -1;
 std::size_t recordSize = 0; // of one EnabledLineToFile line, line end included
 
+// A record as long as a benchmark line, line end included.
+std::string floorRecord()
+{
+    return std::string(recordSize - 1, 'w') + '\n';
+}
+
 // The floor under EnabledLineToFile: one write(2) of a record as long as its
 // lines, to a file opened for appending, and nothing else.
 void WriteSyscallFloor(benchmark::State& state)
 {
-    const std::string record = std::string(recordSize - 1, 'w') + '\n';
+    const std::string record = floorRecord();
     for (auto _ : state)
         benchmark::DoNotOptimize(::write(floorFile, record.data(), record.size()));
     state.SetItemsProcessed(state.iterations());
@@ -106,13 +119,13 @@ void LineAgainstWriteInterleaved(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     constexpr int block = 128;
-    const std::string record = std::string(recordSize - 1, 'w') + '\n';
+    const std::string record = floorRecord();
     Clock::duration lines{};
     Clock::duration writes{};
     for (auto _ : state) {
         const auto start = Clock::now();
         for (int i = 0; i < block; ++i)
-            JOX_LOG(JOX::LogLevel::Info, "benchmark line with a value " << 42 << " and some more text to write");
+            logBenchmarkLine();
         const auto linesDone = Clock::now();
         for (int i = 0; i < block; ++i)
             benchmark::DoNotOptimize(::write(floorFile, record.data(), record.size()));
