@@ -133,12 +133,19 @@ protected:
         return control;
     }
 
-    /// Moves the pointer away and onto the control's centre, then clicks.
-    void click(wxWindow* window, bool press = true, bool release = true)
+    /// Moves the pointer to the frame's corner, off every control.
+    void movePointerAway()
     {
         wxUIActionSimulator sim;
         sim.MouseMove(frame_->GetScreenPosition() + wxPoint(5, 5));
         vexo::test::pumpFor(std::chrono::milliseconds(50));
+    }
+
+    /// Moves the pointer away and onto the control's centre, then clicks.
+    void click(wxWindow* window, bool press = true, bool release = true)
+    {
+        movePointerAway();
+        wxUIActionSimulator sim;
         sim.MouseMove(window->GetScreenRect().GetPosition() + window->GetSize() / 2);
         vexo::test::pumpFor(std::chrono::milliseconds(50));
         if (press)
@@ -275,9 +282,7 @@ TEST_F(ControlTest, NavigationButtonWrapsItsLabelWithinItsWidth)
     EXPECT_EQ(button->labelLines(), (std::vector<wxString>{"FIRMWARE", "UPGRADE", "NOW"}));
     // The disabled look only with the flag. The pointer may rest where an
     // earlier test left it, over the button: off it, the fill is the normal one.
-    wxUIActionSimulator sim;
-    sim.MouseMove(frame_->GetScreenPosition() + wxPoint(5, 5));
-    vexo::test::pumpFor(std::chrono::milliseconds(50));
+    movePointerAway();
     button->Enable(false);
     EXPECT_EQ(button->currentFill(), wxColour(43, 53, 68));
     button->setShowDisabledState(true);
