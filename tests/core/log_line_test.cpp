@@ -1,3 +1,4 @@
+#include <core/logger/daily_rotation.h>
 #include <core/logger/log_line.h>
 #include <core/logger/log_text_stream.h>
 
@@ -5,6 +6,7 @@
 
 #include <climits>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <iomanip>
 #include <limits>
@@ -38,10 +40,40 @@ struct LineCase {
 
 class LogLineLayout : public ::testing::TestWithParam<LineCase> {};
 
+// The stamp of a line written now, at the moment of `fixedTime`.
+JOX::LogStamp fixedStamp(std::string_view second = "07/03/2026 09:05:03.")
+{
+    JOX::LogStamp stamp;
+    stamp.second = second;
+    stamp.millisecond = 123;
+    return stamp;
+}
+
+// The line composed from `stamp` into a buffer of `capacity` bytes (and its
+// size), and whether the bytes past the capacity were left alone.
+struct Composed {
+    std::size_t size;
+    std::string line;
+    bool stayedWithin;
+};
+
+Composed composeWithStamp(const JOX::LogStamp& stamp, std::size_t capacity, int level, int line, const char* file,
+                          std::string_view text)
+{
+    std::string buffer(capacity + 64, '#');
+    const std::size_t size = JOX::composeLogLine(buffer.data(), capacity, level, line, file, text, stamp, 42);
+    const bool stayedWithin = buffer.find_first_not_of('#', capacity) == std::string::npos;
+    return {size, size <= capacity ? buffer.substr(0, size) : std::string(), stayedWithin};
+}
+
 TEST_P(LogLineLayout, ComposesTheFixedLayout)
 {
     const LineCase& c = GetParam();
     EXPECT_EQ(JOX::composeLogLine(c.level, c.line, c.file, "text here", fixedTime(), 42), c.expected);
+    // A line of the current time comes out the same.
+    const Composed now = composeWithStamp(fixedStamp(), 511, c.level, c.line, c.file, "text here");
+    EXPECT_EQ(now.line, c.expected);
+    EXPECT_TRUE(now.stayedWithin);
 }
 
 const LineCase lineCases[] = {
@@ -57,6 +89,14 @@ const LineCase lineCases[] = {
      "07/03/2026 09:05:03.000123 UN_LEVEL      d.cpp:-4                       text here (42)"},
     {"LongLocationIsNotCut", 5, 123456, "a_very_long_source_file_name_x.cpp",
      "07/03/2026 09:05:03.000123 TRACE_LEVEL   a_very_long_source_file_name_x.cpp:123456 text here (42)"},
+    {"LocationFillsItsWidth", 4, 9999, "src/twenty_five_chars_nam.cpp",
+     "07/03/2026 09:05:03.000123 DEBUG_LEVEL   twenty_five_chars_nam.cpp:9999 text here (42)"},
+    {"LocationOneOverItsWidth", 4, 10000, "twenty_five_chars_nam.cpp",
+     "07/03/2026 09:05:03.000123 DEBUG_LEVEL   twenty_five_chars_nam.cpp:10000 text here (42)"},
+    {"LineOfThreeDigits", 3, 100, "e.cpp",
+     "07/03/2026 09:05:03.000123 INFO_LEVEL    e.cpp:100                      text here (42)"},
+    {"LineZero", 3, 0, "e.cpp",
+     "07/03/2026 09:05:03.000123 INFO_LEVEL    e.cpp:0                        text here (42)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LogLineLayout, ::testing::ValuesIn(lineCases),
@@ -95,6 +135,52 @@ TEST(LogLine, EachLineShowsItsOwnTimeWhenOneFieldChanges)
         step.change(time);
         EXPECT_EQ(stampOf(time), step.stamp) << step.name;
     }
+}
+
+TEST(LogLine, ALineOfTheCurrentTimeIsWrittenOnlyWhenItFits)
+{
+    const std::string text(300, 't');
+    const std::string expected = JOX::composeLogLine(3, 12, "a.cpp", text, fixedTime(), 42);
+    const std::size_t size = expected.size();
+    for (const std::size_t capacity : {size + 100, size + 1, size}) {
+        const Composed fits = composeWithStamp(fixedStamp(), capacity, 3, 12, "a.cpp", text);
+        EXPECT_EQ(fits.size, size) << capacity;
+        EXPECT_EQ(fits.line, expected) << capacity;
+        EXPECT_TRUE(fits.stayedWithin) << capacity;
+    }
+    const Composed tooSmall = composeWithStamp(fixedStamp(), size - 1, 3, 12, "a.cpp", text);
+    EXPECT_EQ(tooSmall.size, size);
+    EXPECT_TRUE(tooSmall.stayedWithin);
+    std::string untouched(size + 63, '#');
+    EXPECT_EQ(JOX::composeLogLine(untouched.data(), size - 1, 3, 12, "a.cpp", text, fixedStamp(), 42), size);
+    EXPECT_EQ(untouched, std::string(size + 63, '#'));
+}
+
+TEST(LogLine, ALineOfTheCurrentTimeWithAnOddSecondKeepsItsText)
+{
+    const Composed odd = composeWithStamp(fixedStamp("07/03/12345 09:05:03."), 511, 3, 12, "a.cpp", "t");
+    EXPECT_EQ(odd.line, "07/03/12345 09:05:03.000123 INFO_LEVEL    a.cpp:12                       t (42)");
+}
+
+TEST(LogLine, StampOfNowIsTheLocalTime)
+{
+    // Retried when the second changes while the stamp is taken.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::time_t before = std::time(nullptr);
+        const JOX::LogStamp stamp = JOX::LogStamp::now();
+        if (std::time(nullptr) != before)
+            continue;
+        std::tm local{};
+        localtime_r(&before, &local);
+        char expected[32];
+        std::strftime(expected, sizeof expected, "%d/%m/%Y %H:%M:%S.", &local);
+        EXPECT_EQ(stamp.second, expected);
+        EXPECT_EQ(stamp.localSecond, JOX::localWallSeconds(local));
+        EXPECT_GE(stamp.millisecond, 0);
+        EXPECT_LE(stamp.millisecond, 999);
+        return;
+    }
+    FAIL() << "the second changed during every attempt";
 }
 
 TEST(LogLine, LevelNames)

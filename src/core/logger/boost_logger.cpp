@@ -452,7 +452,7 @@ void BoostLogger::write(int /*level*/, const std::string& line)
     try {
         if (!impl_->active.load(std::memory_order_acquire))
             return;
-        const std::int64_t now = localWallSeconds(LogTime::now().local);
+        const std::int64_t now = LogStamp::now().localSecond;
         if (!line.empty() && line.back() == '\n') {
             impl_->append(line.data(), line.size(), line.size(), now);
             return;
@@ -471,7 +471,7 @@ void BoostLogger::write(int /*level*/, const std::string& line)
     }
 }
 
-void BoostLogger::writeLine(std::string_view line, const LogTime& time) noexcept
+void BoostLogger::writeLine(std::string_view line, std::int64_t localSecond) noexcept
 {
     try {
         if (line.empty() || line.back() != '\n') {
@@ -480,7 +480,7 @@ void BoostLogger::writeLine(std::string_view line, const LogTime& time) noexcept
         }
         if (!impl_->active.load(std::memory_order_acquire))
             return;
-        impl_->append(line.data(), line.size() - 1, line.size(), localWallSeconds(time.local));
+        impl_->append(line.data(), line.size() - 1, line.size(), localSecond);
     } catch (...) {
         // A record that cannot be written is lost; callers never see it.
     }

@@ -132,18 +132,18 @@ void DefaultLogger::log(int level, const int& line, std::string_view file, std::
     if (!isEnabled(level))
         return;
     try {
-        const LogTime time = LogTime::now();
+        const LogStamp stamp = LogStamp::now();
         const std::uint64_t mark = currentThreadMark();
         char buffer[stackLineSize];
-        const std::size_t size = composeLogLine(buffer, sizeof buffer - 1, level, line, file, text, time, mark);
+        const std::size_t size = composeLogLine(buffer, sizeof buffer - 1, level, line, file, text, stamp, mark);
         if (size < sizeof buffer) {
             buffer[size] = '\n';
-            backEnd_->writeLine(std::string_view(buffer, size + 1), time);
+            backEnd_->writeLine(std::string_view(buffer, size + 1), stamp.localSecond);
             return;
         }
         std::string longLine(size + 1, '\n');
-        composeLogLine(longLine.data(), size, level, line, file, text, time, mark);
-        backEnd_->writeLine(longLine, time);
+        composeLogLine(longLine.data(), size, level, line, file, text, stamp, mark);
+        backEnd_->writeLine(longLine, stamp.localSecond);
     } catch (...) {
         // Logging never throws to its caller.
     }

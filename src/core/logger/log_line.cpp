@@ -1,4 +1,5 @@
 #include <core/logger/log_line.h>
+#include <core/logger/daily_rotation.h>
 #include <core/logger/log_text_stream.h>
 
 #include <algorithm>
@@ -13,30 +14,106 @@
 
 namespace JOX {
 
-LogTime LogTime::now()
+namespace {
+
+bool inRange(int value, int low, int high)
+{
+    return value >= low && value <= high;
+}
+
+char* putDigits(char* out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return out + width;
+}
+
+// Room for "dd/mm/yyyy hh:mm:ss." with every field at its widest int.
+constexpr std::size_t secondTextCapacity = 96;
+
+// Writes "dd/mm/yyyy hh:mm:ss." of `t` into `out` (`secondTextCapacity`
+// bytes); returns its length. Fields no clock produces keep the printf
+// widths and signs.
+std::size_t formatSecond(const std::tm& t, char* out)
+{
+    const int year = t.tm_year + 1900;
+    const int month = t.tm_mon + 1;
+    if (!(inRange(t.tm_mday, 0, 99) && inRange(month, 0, 99) && inRange(year, 0, 9999) && inRange(t.tm_hour, 0, 99) &&
+          inRange(t.tm_min, 0, 99) && inRange(t.tm_sec, 0, 99))) {
+        const int written = std::snprintf(out, secondTextCapacity, "%02d/%02d/%04d %02d:%02d:%02d.", t.tm_mday, month,
+                                          year, t.tm_hour, t.tm_min, t.tm_sec);
+        return written < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(written), secondTextCapacity - 1);
+    }
+    char* p = putDigits(out, t.tm_mday, 2);
+    *p++ = '/';
+    p = putDigits(p, month, 2);
+    *p++ = '/';
+    p = putDigits(p, year, 4);
+    *p++ = ' ';
+    p = putDigits(p, t.tm_hour, 2);
+    *p++ = ':';
+    p = putDigits(p, t.tm_min, 2);
+    *p++ = ':';
+    p = putDigits(p, t.tm_sec, 2);
+    *p++ = '.';
+    return static_cast<std::size_t>(p - out);
+}
+
+// The calling thread's current second. localtime_r takes the C library's
+// time-zone lock on every call, which threads logging together would queue
+// on: each thread converts once per second, and formats the second's text
+// then, so that a line within that second copies it.
+struct CurrentSecond {
+    std::time_t second = std::numeric_limits<std::time_t>::min();
+    std::tm local{};
+    std::int64_t localSecond = 0;
+    std::size_t textSize = 0;
+    char text[secondTextCapacity]{};
+};
+
+const CurrentSecond& currentSecond(std::time_t seconds)
+{
+    thread_local CurrentSecond current;
+    if (seconds != current.second) {
+        localtime_r(&seconds, &current.local);
+        current.localSecond = localWallSeconds(current.local);
+        current.textSize = formatSecond(current.local, current.text);
+        current.second = seconds;
+    }
+    return current;
+}
+
+struct timespec realTime()
 {
     // The system clock's own call, without the C++ library's wrapper: each
     // further page a log line touches costs again after every write(2).
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    const std::time_t seconds = now.tv_sec;
+    return now;
+}
 
-    // localtime_r takes the C library's time-zone lock on every call, which
-    // threads logging together would queue on: convert once per second and
-    // thread, and reuse the fields within that second.
-    thread_local std::time_t cachedSecond = std::numeric_limits<std::time_t>::min();
-    thread_local std::tm cachedLocal{};
-    if (seconds != cachedSecond) {
-        std::tm local{};
-        localtime_r(&seconds, &local);
-        cachedLocal = local;
-        cachedSecond = seconds;
-    }
+} // namespace
 
+LogTime LogTime::now()
+{
+    const struct timespec now = realTime();
     LogTime time;
-    time.local = cachedLocal;
+    time.local = currentSecond(now.tv_sec).local;
     time.millisecond = static_cast<int>(now.tv_nsec / 1000000);
     return time;
+}
+
+LogStamp LogStamp::now()
+{
+    const struct timespec now = realTime();
+    const CurrentSecond& current = currentSecond(now.tv_sec);
+    LogStamp stamp;
+    stamp.second = std::string_view(current.text, current.textSize);
+    stamp.millisecond = static_cast<int>(now.tv_nsec / 1000000);
+    stamp.localSecond = current.localSecond;
+    return stamp;
 }
 
 namespace {
@@ -77,15 +154,11 @@ std::uint64_t currentThreadMark()
 
 std::string_view sourceFileName(std::string_view path)
 {
-    // Two backward scans instead of a set search, which probes every
-    // character separately: this runs for each line.
-    if (path.empty())
-        return path;
-    std::size_t start = 0;
-    if (const void* slash = ::memrchr(path.data(), '/', path.size()))
-        start = static_cast<std::size_t>(static_cast<const char*>(slash) - path.data()) + 1;
-    if (const void* backslash = ::memrchr(path.data() + start, '\\', path.size() - start))
-        start = static_cast<std::size_t>(static_cast<const char*>(backslash) - path.data()) + 1;
+    // One backward scan of a short name: library calls cost more here,
+    // right after the previous line's write(2), than the characters do.
+    std::size_t start = path.size();
+    while (start > 0 && path[start - 1] != '/' && path[start - 1] != '\\')
+        --start;
     return path.substr(start);
 }
 
@@ -173,38 +246,6 @@ namespace {
 constexpr std::size_t levelWidth = 13;
 constexpr std::size_t locationWidth = 30;
 
-bool inRange(int value, int low, int high)
-{
-    return value >= low && value <= high;
-}
-
-char* putDigits(char* out, int value, int width)
-{
-    for (int i = width - 1; i >= 0; --i) {
-        out[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-    return out + width;
-}
-
-// "dd/mm/yyyy hh:mm:ss." of one second, kept per thread: lines within the
-// same second differ only in their last six digits.
-struct SecondPrefix {
-    static constexpr std::size_t size = 20;
-    int year = -1;
-    int month = 0;
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    char text[size]{};
-
-    bool holds(int y, int mo, int d, int h, int mi, int s) const
-    {
-        return second == s && minute == mi && hour == h && day == d && month == mo && year == y;
-    }
-};
-
 // "00".."99", for the digits that change on every line.
 constexpr auto digitPairs = [] {
     std::array<char, 200> pairs{};
@@ -225,62 +266,84 @@ void putSixDigits(char* out, int value)
     std::memcpy(out, &digitPairs[2 * (rest / 100)], 2);
 }
 
-/// The stamp of every time a clock gives: "dd/mm/yyyy hh:mm:ss.000mmm".
-constexpr std::size_t plainStampSize = SecondPrefix::size + 6;
+// The part of a stamp below the second: six digits, or what printf's "%06d"
+// gives for a value no clock produces.
+struct SubSecond {
+    char digits[16];
+    std::size_t size;
 
-bool hasPlainStamp(const LogTime& time)
-{
-    const std::tm& t = time.local;
-    return inRange(t.tm_mday, 0, 99) && inRange(t.tm_mon + 1, 0, 99) && inRange(t.tm_year + 1900, 0, 9999) &&
-           inRange(t.tm_hour, 0, 99) && inRange(t.tm_min, 0, 99) && inRange(t.tm_sec, 0, 99) &&
-           inRange(time.millisecond, 0, 999999);
-}
-
-// Writes the plain stamp straight into the line (`plainStampSize` bytes).
-void writePlainStamp(const LogTime& time, char* out)
-{
-    const std::tm& t = time.local;
-    const int year = t.tm_year + 1900;
-    const int month = t.tm_mon + 1;
-    thread_local SecondPrefix prefix;
-    if (!prefix.holds(year, month, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec)) {
-        char* p = putDigits(prefix.text, t.tm_mday, 2);
-        *p++ = '/';
-        p = putDigits(p, month, 2);
-        *p++ = '/';
-        p = putDigits(p, year, 4);
-        *p++ = ' ';
-        p = putDigits(p, t.tm_hour, 2);
-        *p++ = ':';
-        p = putDigits(p, t.tm_min, 2);
-        *p++ = ':';
-        p = putDigits(p, t.tm_sec, 2);
-        *p = '.';
-        prefix.year = year;
-        prefix.month = month;
-        prefix.day = t.tm_mday;
-        prefix.hour = t.tm_hour;
-        prefix.minute = t.tm_min;
-        prefix.second = t.tm_sec;
+    explicit SubSecond(int value)
+    {
+        if (inRange(value, 0, 999999)) {
+            putSixDigits(digits, value);
+            size = 6;
+            return;
+        }
+        const int written = std::snprintf(digits, sizeof digits, "%06d", value);
+        size = written < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(written), sizeof digits - 1);
     }
-    std::memcpy(out, prefix.text, SecondPrefix::size);
-    putSixDigits(out + SecondPrefix::size, time.millisecond);
-}
+};
 
-// Values no clock produces keep the printf widths and signs: into `out` (64
-// bytes); returns the length.
-std::size_t formatOddStamp(const LogTime& time, char* out)
+// The digits of a source line number into `out` (16 bytes, of which those
+// after the digits may be overwritten); returns their count.
+std::size_t putLineNumber(char* out, int line)
 {
-    const std::tm& t = time.local;
-    const int written = std::snprintf(out, 64, "%02d/%02d/%04d %02d:%02d:%02d.%06d", t.tm_mday, t.tm_mon + 1,
-                                      t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec, time.millisecond);
-    return written < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(written), 63);
+    if (!inRange(line, 0, 9999))
+        return static_cast<std::size_t>(std::to_chars(out, out + 16, line).ptr - out);
+    const auto value = static_cast<unsigned>(line);
+    const unsigned size = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4;
+    char four[4];
+    std::memcpy(four, &digitPairs[2 * (value / 100)], 2);
+    std::memcpy(four + 2, &digitPairs[2 * (value % 100)], 2);
+    // The four digits with their leading zeros shifted out (little-endian).
+    std::uint32_t digits = 0;
+    std::memcpy(&digits, four, 4);
+    digits >>= 8 * (4 - size);
+    std::memcpy(out, &digits, 4);
+    return size;
 }
 
 struct MarkDigits {
     std::uint64_t value = 0;
     char digits[24]{};
     std::size_t size = 0;
+};
+
+// A thread writes the same mark on every line: its digits are kept, in a
+// block of `sizeof MarkDigits::digits` bytes.
+const MarkDigits& markDigits(std::uint64_t threadMark)
+{
+    thread_local MarkDigits mark;
+    if (mark.size == 0 || mark.value != threadMark) {
+        mark.value = threadMark;
+        mark.size = static_cast<std::size_t>(
+            std::to_chars(mark.digits, mark.digits + sizeof mark.digits, threadMark).ptr - mark.digits);
+    }
+    return mark;
+}
+
+// The fields of a line between its stamp and its text, and its mark.
+struct LineFields {
+    std::string_view level;
+    std::string_view fileName;
+    char lineDigits[16]{};
+    std::size_t lineSize;
+    const MarkDigits& mark;
+
+    LineFields(int levelNumber, int line, std::string_view file, std::uint64_t threadMark)
+        : level(levelName(levelNumber)), fileName(sourceFileName(file)), lineSize(putLineNumber(lineDigits, line)),
+          mark(markDigits(threadMark))
+    {
+    }
+
+    std::size_t locationSize() const { return fileName.size() + 1 + lineSize; }
+
+    // The size of the line with a stamp of `stampSize` characters.
+    std::size_t lineSizeWith(std::size_t stampSize, std::size_t textSize) const
+    {
+        return stampSize + 1 + std::max(level.size(), levelWidth) + 1 + std::max(locationSize(), locationWidth) + 1 +
+               textSize + 2 + mark.size + 1;
+    }
 };
 
 // Spaces after a field of `size` characters up to `width`.
@@ -292,61 +355,100 @@ char* pad(char* out, std::size_t size, std::size_t width)
     return out + (width - size);
 }
 
+char* put(char* out, std::string_view part)
+{
+    std::memcpy(out, part.data(), part.size());
+    return out + part.size();
+}
+
+// Any line: the stamp's second and sub-second, then the fields and the text.
+std::size_t composeAnyLine(char* out, std::size_t capacity, std::string_view second, const SubSecond& subSecond,
+                           const LineFields& fields, std::string_view text)
+{
+    const std::size_t size = fields.lineSizeWith(second.size() + subSecond.size, text.size());
+    if (size > capacity)
+        return size;
+    char* p = put(out, second);
+    p = put(p, std::string_view(subSecond.digits, subSecond.size));
+    *p++ = ' ';
+    p = pad(put(p, fields.level), fields.level.size(), levelWidth);
+    *p++ = ' ';
+    p = put(p, fields.fileName);
+    *p++ = ':';
+    p = put(p, std::string_view(fields.lineDigits, fields.lineSize));
+    p = pad(p, fields.locationSize(), locationWidth);
+    *p++ = ' ';
+    p = put(p, text);
+    *p++ = ' ';
+    *p++ = '(';
+    p = put(p, std::string_view(fields.mark.digits, fields.mark.size));
+    *p = ')';
+    return size;
+}
+
+// A line of the current time whose fields fit their widths has one layout,
+// which `composeFixedLine` writes with copies of fixed sizes (each a few
+// moves, instead of a library call right after the previous line's write):
+// the second and six sub-second digits, the level padded and the location
+// padded, each with a space, then the text.
+constexpr std::size_t plainSecondSize = 20; // "dd/mm/yyyy hh:mm:ss."
+constexpr std::size_t levelColumn = plainSecondSize + 6 + 1;
+constexpr std::size_t locationColumn = levelColumn + levelWidth + 1;
+constexpr std::size_t textColumn = locationColumn + locationWidth + 1;
+// Some of those copies run past their field, into room that a later field
+// or the text overwrites; the line needs this much room beyond its end.
+constexpr std::size_t fixedLayoutSlack = 32;
+
+// The level names padded to the level width, in blocks of equal size.
+constexpr char paddedLevelNames[6][16] = {"UN_LEVEL     ", "ERROR_LEVEL  ", "WARNING_LEVEL",
+                                          "INFO_LEVEL   ", "DEBUG_LEVEL  ", "TRACE_LEVEL  "};
+
+bool fitsFixedLayout(const LogStamp& stamp, const LineFields& fields)
+{
+    return stamp.second.size() == plainSecondSize && inRange(stamp.millisecond, 0, 999999) &&
+           fields.locationSize() <= locationWidth;
+}
+
+// The line of `fitsFixedLayout` fields into `out`, which has room for `size`
+// (the line's size) and `fixedLayoutSlack` more.
+void composeFixedLine(char* out, int level, const LogStamp& stamp, const LineFields& fields, std::string_view text,
+                      std::size_t size)
+{
+    std::memcpy(out, stamp.second.data(), plainSecondSize);
+    putSixDigits(out + plainSecondSize, stamp.millisecond);
+    out[levelColumn - 1] = ' ';
+    std::memcpy(out + levelColumn, paddedLevelNames[level >= 1 && level <= 5 ? level : 0], 16);
+    out[locationColumn - 1] = ' ';
+    char* p = put(out + locationColumn, fields.fileName);
+    *p++ = ':';
+    std::memcpy(p, fields.lineDigits, sizeof fields.lineDigits);
+    std::memset(p + fields.lineSize, ' ', fixedLayoutSlack); // the padding and its space, and then some
+    p = put(out + textColumn, text);
+    *p++ = ' ';
+    *p++ = '(';
+    std::memcpy(p, fields.mark.digits, sizeof fields.mark.digits);
+    out[size - 1] = ')';
+}
+
 } // namespace
 
 std::size_t composeLogLine(char* out, std::size_t capacity, int level, int line, std::string_view file,
                            std::string_view text, const LogTime& time, std::uint64_t threadMark)
 {
-    // The plain stamp goes straight into the line once it is known to fit.
-    const bool plainStamp = hasPlainStamp(time);
-    char oddStamp[64];
-    const std::size_t stampSize = plainStamp ? plainStampSize : formatOddStamp(time, oddStamp);
-    const std::string_view levelText = levelName(level);
-    const std::string_view fileName = sourceFileName(file);
-    char lineDigits[16];
-    const std::size_t lineSize =
-        static_cast<std::size_t>(std::to_chars(lineDigits, lineDigits + sizeof lineDigits, line).ptr - lineDigits);
-    // A thread writes the same mark on every line: keep its digits.
-    thread_local MarkDigits mark;
-    if (mark.size == 0 || mark.value != threadMark) {
-        mark.value = threadMark;
-        mark.size = static_cast<std::size_t>(
-            std::to_chars(mark.digits, mark.digits + sizeof mark.digits, threadMark).ptr - mark.digits);
-    }
-    const char* markDigits = mark.digits;
-    const std::size_t markSize = mark.size;
+    char second[secondTextCapacity];
+    const std::size_t secondSize = formatSecond(time.local, second);
+    return composeAnyLine(out, capacity, std::string_view(second, secondSize), SubSecond(time.millisecond),
+                          LineFields(level, line, file, threadMark), text);
+}
 
-    const std::size_t locationSize = fileName.size() + 1 + lineSize;
-    const std::size_t size = stampSize + 1 + std::max(levelText.size(), levelWidth) + 1 +
-                             std::max(locationSize, locationWidth) + 1 + text.size() + 2 + markSize + 1;
-    if (size > capacity)
-        return size;
-
-    char* p = out;
-    if (plainStamp)
-        writePlainStamp(time, p);
-    else
-        std::memcpy(p, oddStamp, stampSize);
-    p += stampSize;
-    *p++ = ' ';
-    std::memcpy(p, levelText.data(), levelText.size());
-    p += levelText.size();
-    p = pad(p, levelText.size(), levelWidth);
-    *p++ = ' ';
-    std::memcpy(p, fileName.data(), fileName.size());
-    p += fileName.size();
-    *p++ = ':';
-    std::memcpy(p, lineDigits, lineSize);
-    p += lineSize;
-    p = pad(p, locationSize, locationWidth);
-    *p++ = ' ';
-    std::memcpy(p, text.data(), text.size());
-    p += text.size();
-    *p++ = ' ';
-    *p++ = '(';
-    std::memcpy(p, markDigits, markSize);
-    p += markSize;
-    *p++ = ')';
+std::size_t composeLogLine(char* out, std::size_t capacity, int level, int line, std::string_view file,
+                           std::string_view text, const LogStamp& stamp, std::uint64_t threadMark)
+{
+    const LineFields fields(level, line, file, threadMark);
+    const std::size_t size = fields.lineSizeWith(stamp.second.size() + 6, text.size());
+    if (!fitsFixedLayout(stamp, fields) || size + fixedLayoutSlack > capacity)
+        return composeAnyLine(out, capacity, stamp.second, SubSecond(stamp.millisecond), fields, text);
+    composeFixedLine(out, level, stamp, fields, text, size);
     return size;
 }
 

@@ -9,8 +9,6 @@
 
 namespace JOX {
 
-struct LogTime;
-
 /// File back end of one channel: numbered, rotating files
 /// logs/<name>_<N>.log below the data folder, bounded in count, total size
 /// and free disk space together with every other channel of the process.
@@ -36,9 +34,9 @@ public:
     void write(int level, const std::string& line) override;
 
     /// The fast form of `write` for a composed line: `line` is the line
-    /// followed by the line end that `write` would add, and `time` its stamp
-    /// (which decides the daily rotation).
-    void writeLine(std::string_view line, const LogTime& time) noexcept;
+    /// followed by the line end that `write` would add, and `localSecond`
+    /// the `localWallSeconds` of its stamp (which decide the daily rotation).
+    void writeLine(std::string_view line, std::int64_t localSecond) noexcept;
 
     /// Sets up the channel's files. False, with nothing set up, when the main
     /// configuration file cannot be read or the logs folder cannot be

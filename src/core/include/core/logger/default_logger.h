@@ -29,9 +29,10 @@ public:
     DefaultLogger& operator=(const DefaultLogger&) = delete;
 
     /// Composes the line and hands it to the back end when the level is
-    /// enabled. `file` is the caller's full source path. A line whose text
-    /// has up to about 400 characters is composed on the stack, without
-    /// allocating; the back end writes it before the call returns.
+    /// enabled. `file` is the caller's source path (the line shows its
+    /// file-name part). A line whose text has up to about 400 characters is
+    /// composed on the stack, without allocating; the back end writes it
+    /// before the call returns.
     virtual void log(int level, const int& line, std::string_view file, std::string_view text);
 
     /// False while not opened. Normal mode: configured level >= level.

@@ -14,6 +14,14 @@
 
 #include <sstream> // callers have long relied on it through this header
 
+// A line shows only the file-name part of its source path: where the
+// compiler gives it, the line does not search the path for it.
+#ifdef __FILE_NAME__
+#define JOX_LOG_SOURCE_FILE __FILE_NAME__
+#else
+#define JOX_LOG_SOURCE_FILE __FILE__
+#endif
+
 #define JOX_LOG_TO(loggerExpr, level, streamExpr)                                        \
     do {                                                                                 \
         ::JOX::DefaultLogger* joxLogger_ = (loggerExpr);                                 \
@@ -22,7 +30,7 @@
             ::JOX::LogText joxText_;                                                     \
             joxText_.stream() << streamExpr;                                             \
             const int joxLine_ = __LINE__;                                               \
-            joxLogger_->log(joxLevel_, joxLine_, __FILE__, joxText_.text());             \
+            joxLogger_->log(joxLevel_, joxLine_, JOX_LOG_SOURCE_FILE, joxText_.text());  \
         }                                                                                \
     } while (0)
 

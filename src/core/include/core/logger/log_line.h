@@ -20,6 +20,20 @@ struct LogTime {
     static LogTime now();
 };
 
+/// The stamp of a line written now: the text of the current second, which
+/// each thread formats once per second, and what changes within it.
+struct LogStamp {
+    /// "dd/mm/yyyy hh:mm:ss."; the calling thread's own, valid until its
+    /// next `now`.
+    std::string_view second;
+    int millisecond = 0; ///< 0..999
+    /// The second as `localWallSeconds` counts it (the daily rotation's time).
+    std::int64_t localSecond = 0;
+
+    /// The current time; takes no lock and does not allocate.
+    static LogStamp now();
+};
+
 /// "ERROR_LEVEL" ... "TRACE_LEVEL" for 1..5, "UN_LEVEL" otherwise.
 const char* logLevelName(int level);
 
@@ -43,5 +57,10 @@ std::string composeLogLine(int level, int line, std::string_view file, std::stri
 /// caller can retry with a larger buffer). Never allocates.
 std::size_t composeLogLine(char* out, std::size_t capacity, int level, int line, std::string_view file,
                            std::string_view text, const LogTime& time, std::uint64_t threadMark);
+
+/// The same with the stamp of a line written now: the line that the
+/// `LogTime` of that moment gives.
+std::size_t composeLogLine(char* out, std::size_t capacity, int level, int line, std::string_view file,
+                           std::string_view text, const LogStamp& stamp, std::uint64_t threadMark);
 
 } // namespace JOX
