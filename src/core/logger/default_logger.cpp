@@ -102,7 +102,7 @@ void DefaultLogger::publishGateLocked()
 {
     if (gateMirror_ != nullptr)
         gateMirror_->store(gateAsks_ ? detail::logGateAsk : enabledLevelBits(gate_.load(std::memory_order_relaxed)),
-                           std::memory_order_relaxed);
+                           std::memory_order_release);
 }
 
 bool DefaultLogger::isEnabled(int level) const
@@ -129,8 +129,12 @@ bool DefaultLogger::isOpened() const
 
 void DefaultLogger::log(int level, const int& line, std::string_view file, std::string_view text)
 {
-    if (!isEnabled(level))
-        return;
+    if (isEnabled(level))
+        logEnabled(level, line, file, text);
+}
+
+void DefaultLogger::logEnabled(int level, int line, std::string_view file, std::string_view text) noexcept
+{
     try {
         const LogStamp stamp = LogStamp::now();
         const std::uint64_t mark = currentThreadMark();

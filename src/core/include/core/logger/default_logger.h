@@ -35,6 +35,12 @@ public:
     /// before the call returns.
     virtual void log(int level, const int& line, std::string_view file, std::string_view text);
 
+    /// `log` without its check, for a caller that knows the level is enabled
+    /// on this logger's own file (the gate word of <core/logger/log_gate.h>
+    /// confirmed it): a logger that forwards or decides otherwise keeps its
+    /// word at "ask", so its calls take `log`.
+    void logEnabled(int level, int line, std::string_view file, std::string_view text) noexcept;
+
     /// False while not opened. Normal mode: configured level >= level.
     /// One-level mode 1: level == configured level. Other modes: false.
     virtual bool isEnabled(int level) const;

@@ -22,25 +22,36 @@
 #define JOX_LOG_SOURCE_FILE __FILE__
 #endif
 
-#define JOX_LOG_TO(loggerExpr, level, streamExpr)                                        \
-    do {                                                                                 \
-        ::JOX::DefaultLogger* joxLogger_ = (loggerExpr);                                 \
-        const int joxLevel_ = (level);                                                   \
-        if (joxLogger_ != nullptr && joxLogger_->isEnabled(joxLevel_)) {                 \
-            ::JOX::LogText joxText_;                                                     \
-            joxText_.stream() << streamExpr;                                             \
-            const int joxLine_ = __LINE__;                                               \
-            joxLogger_->log(joxLevel_, joxLine_, JOX_LOG_SOURCE_FILE, joxText_.text());  \
-        }                                                                                \
+/// Logs when `confirmed` (the caller knows the level is enabled) or the
+/// logger's own check lets `level` through.
+#define JOX_LOG_TO_CONFIRMED(loggerExpr, level, confirmed, streamExpr)                                   \
+    do {                                                                                                \
+        ::JOX::DefaultLogger* joxLogger_ = (loggerExpr);                                                \
+        const int joxLevel_ = (level);                                                                  \
+        const bool joxConfirmed_ = (confirmed);                                                         \
+        if (joxLogger_ != nullptr && (joxConfirmed_ || joxLogger_->isEnabled(joxLevel_))) {            \
+            ::JOX::LogText joxText_;                                                                    \
+            joxText_.stream() << streamExpr;                                                            \
+            const int joxLine_ = __LINE__;                                                              \
+            if (joxConfirmed_)                                                                          \
+                joxLogger_->logEnabled(joxLevel_, joxLine_, JOX_LOG_SOURCE_FILE, joxText_.text());      \
+            else                                                                                        \
+                joxLogger_->log(joxLevel_, joxLine_, JOX_LOG_SOURCE_FILE, joxText_.text());             \
+        }                                                                                               \
     } while (0)
 
+#define JOX_LOG_TO(loggerExpr, level, streamExpr) JOX_LOG_TO_CONFIRMED(loggerExpr, level, false, streamExpr)
+
 /// `JOX_LOG_TO` behind the gate word of a well-known logger
-/// (<core/logger/log_gate.h>): a disabled level stops at one load.
-#define JOX_LOG_GATED(gateWord, loggerExpr, level, streamExpr)                    \
-    do {                                                                         \
-        const int joxGatedLevel_ = (level);                                      \
-        if (::JOX::detail::logGateMayPass((gateWord), joxGatedLevel_))           \
-            JOX_LOG_TO(loggerExpr, joxGatedLevel_, streamExpr);                  \
+/// (<core/logger/log_gate.h>): a disabled level stops at one load, and an
+/// enabled one that the word confirms is not asked again.
+#define JOX_LOG_GATED(gateWord, loggerExpr, level, streamExpr)                                    \
+    do {                                                                                         \
+        const int joxGatedLevel_ = (level);                                                      \
+        const std::uint32_t joxGate_ = (gateWord);                                               \
+        if (::JOX::detail::logGateMayPass(joxGate_, joxGatedLevel_))                             \
+            JOX_LOG_TO_CONFIRMED(loggerExpr, joxGatedLevel_,                                     \
+                                 ::JOX::detail::logGateConfirms(joxGate_, joxGatedLevel_), streamExpr); \
     } while (0)
 
 /// Logs through the default logger.

@@ -5,7 +5,8 @@
 // a bit test, with no call and no other memory touched. The loggers keep
 // their words up to date; the word never says "disabled" for a level that the
 // logger's own `isEnabled` would let through (apart from a call racing with
-// the change), and a call it lets through still asks the logger.
+// the change). A level's bit set without "ask" is the logger's own answer: the
+// call writes its line without asking again. With "ask", the logger decides.
 
 #include <atomic>
 #include <cstdint>
@@ -34,18 +35,27 @@ inline bool logGateMayPass(std::uint32_t gate, int level)
     return (gate & ((std::uint32_t{1} << level) | logGateAsk)) != 0;
 }
 
-// A relaxed load is enough: a call that passes asks the logger, which
-// synchronises with its opening.
+/// True when the word itself says that `level` is enabled: the logger's own
+/// check would say so too, and its file back end is set up.
+inline bool logGateConfirms(std::uint32_t gate, int level)
+{
+    if (level < 0 || level >= logGateLevels)
+        return false;
+    return (gate & ((std::uint32_t{1} << level) | logGateAsk)) == (std::uint32_t{1} << level);
+}
+
+// Acquire: a word that confirms a level was published after the logger's
+// back end was set up (a plain load on x86).
 inline std::uint32_t defaultLogGateWord()
 {
-    return defaultLogGate.load(std::memory_order_relaxed);
+    return defaultLogGate.load(std::memory_order_acquire);
 }
 
 inline std::uint32_t channelLogGateWord(int channel)
 {
     if (channel < 0 || channel >= logGateChannels)
         return logGateAsk;
-    return channelLogGates[channel].load(std::memory_order_relaxed);
+    return channelLogGates[channel].load(std::memory_order_acquire);
 }
 
 } // namespace JOX::detail
