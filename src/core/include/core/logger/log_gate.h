@@ -41,21 +41,27 @@ inline bool logGateConfirms(std::uint32_t gate, int level)
 {
     if (level < 0 || level >= logGateLevels)
         return false;
-    return (gate & ((std::uint32_t{1} << level) | logGateAsk)) == (std::uint32_t{1} << level);
+    if ((gate & ((std::uint32_t{1} << level) | logGateAsk)) != (std::uint32_t{1} << level))
+        return false;
+    // The word was published after the back end was set up; the fence makes
+    // the relaxed load below an acquire for the calls that go on to write.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return true;
 }
 
-// Acquire: a word that confirms a level was published after the logger's
-// back end was set up (a plain load on x86).
+// Relaxed: a disabled call is the load and nothing else (no barrier that
+// keeps the caller's code in place around it); a confirmed call acquires in
+// `logGateConfirms`, and one that asks synchronises with the logger.
 inline std::uint32_t defaultLogGateWord()
 {
-    return defaultLogGate.load(std::memory_order_acquire);
+    return defaultLogGate.load(std::memory_order_relaxed);
 }
 
 inline std::uint32_t channelLogGateWord(int channel)
 {
     if (channel < 0 || channel >= logGateChannels)
         return logGateAsk;
-    return channelLogGates[channel].load(std::memory_order_acquire);
+    return channelLogGates[channel].load(std::memory_order_relaxed);
 }
 
 } // namespace JOX::detail
