@@ -2,7 +2,8 @@
 // written per second and allocations per line (next to the cost of the bare
 // write(2) that each line must make, with the ratio of the two printed after
 // the table, also from a run that alternates the two), and loading a large
-// deployment description with the newest-firmware search. Runs in a fresh data folder below $TMPDIR.
+// deployment description with the newest-firmware search. Runs in a fresh
+// data folder below $TMPDIR.
 #include <bench_support/temp_data_folder.h>
 #include <core/data_folder.h>
 #include <core/file/deployment_config.h>

@@ -122,9 +122,15 @@ namespace {
 constexpr std::string_view levelNames[] = {"UN_LEVEL",   "ERROR_LEVEL", "WARNING_LEVEL",
                                            "INFO_LEVEL", "DEBUG_LEVEL", "TRACE_LEVEL"};
 
+// The entry of `level` in the level tables: 0 for an unknown level.
+std::size_t levelIndex(int level)
+{
+    return level >= 1 && level <= 5 ? static_cast<std::size_t>(level) : 0;
+}
+
 std::string_view levelName(int level)
 {
-    return level >= 1 && level <= 5 ? levelNames[level] : levelNames[0];
+    return levelNames[levelIndex(level)];
 }
 
 } // namespace
@@ -399,9 +405,17 @@ constexpr std::size_t textColumn = locationColumn + locationWidth + 1;
 // or the text overwrites; the line needs this much room beyond its end.
 constexpr std::size_t fixedLayoutSlack = 32;
 
-// The level names padded to the level width, in blocks of equal size.
-constexpr char paddedLevelNames[6][16] = {"UN_LEVEL     ", "ERROR_LEVEL  ", "WARNING_LEVEL",
-                                          "INFO_LEVEL   ", "DEBUG_LEVEL  ", "TRACE_LEVEL  "};
+// The level names padded with spaces to the level width, in blocks of equal
+// size.
+constexpr auto paddedLevelNames = [] {
+    std::array<std::array<char, 16>, std::size(levelNames)> padded{};
+    for (std::size_t i = 0; i < padded.size(); ++i) {
+        padded[i].fill(' ');
+        std::copy(levelNames[i].begin(), levelNames[i].end(), padded[i].begin());
+    }
+    return padded;
+}();
+static_assert(std::ranges::all_of(levelNames, [](std::string_view name) { return name.size() <= levelWidth; }));
 
 bool fitsFixedLayout(const LogStamp& stamp, const LineFields& fields)
 {
@@ -417,7 +431,7 @@ void composeFixedLine(char* out, int level, const LogStamp& stamp, const LineFie
     std::memcpy(out, stamp.second.data(), plainSecondSize);
     putSixDigits(out + plainSecondSize, stamp.millisecond);
     out[levelColumn - 1] = ' ';
-    std::memcpy(out + levelColumn, paddedLevelNames[level >= 1 && level <= 5 ? level : 0], 16);
+    std::memcpy(out + levelColumn, paddedLevelNames[levelIndex(level)].data(), paddedLevelNames[0].size());
     out[locationColumn - 1] = ' ';
     char* p = put(out + locationColumn, fields.fileName);
     *p++ = ':';
