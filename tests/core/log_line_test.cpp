@@ -61,7 +61,7 @@ Composed composeWithStamp(const JOX::LogStamp& stamp, std::size_t capacity, int 
                           std::string_view text)
 {
     std::string buffer(capacity + 64, '#');
-    const std::size_t size = JOX::composeLogLine(buffer.data(), capacity, level, line, file, text, stamp, 42);
+    const std::size_t size = JOX::composeLogLine(buffer.data(), capacity, level, JOX::LogSite(file, line), text, stamp, 42);
     const bool stayedWithin = buffer.find_first_not_of('#', capacity) == std::string::npos;
     return {size, size <= capacity ? buffer.substr(0, size) : std::string(), stayedWithin};
 }
@@ -101,6 +101,31 @@ const LineCase lineCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LogLineLayout, ::testing::ValuesIn(lineCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The log macros work out their call's site when the call is compiled: the
+// line is the one the same path and line number give at run time, whether
+// the location fits its field or not.
+TEST(LogLine, ASiteWorkedOutWhenCompiledGivesTheLineOfItsPathAndNumber)
+{
+    static constexpr JOX::LogSite fitsExactly("src/twenty_five_chars_nam.cpp", 9999);
+    static constexpr JOX::LogSite oneOver("C:\\src\\twenty_five_chars_nam.cpp", 10000);
+    static constexpr JOX::LogSite negative("/d.cpp", -4);
+    static_assert(fitsExactly.fits && fitsExactly.file == "twenty_five_chars_nam.cpp");
+    static_assert(!oneOver.fits && oneOver.file == "twenty_five_chars_nam.cpp" && oneOver.line == 10000);
+    static_assert(!negative.fits);
+    const struct {
+        const JOX::LogSite& site;
+        const char* path;
+    } sites[] = {{fitsExactly, "src/twenty_five_chars_nam.cpp"},
+                 {oneOver, "C:\\src\\twenty_five_chars_nam.cpp"},
+                 {negative, "/d.cpp"}};
+    for (const auto& c : sites) {
+        std::string buffer(512, '#');
+        const std::size_t size = JOX::composeLogLine(buffer.data(), 511, 4, c.site, "text here", fixedStamp(), 42);
+        EXPECT_EQ(buffer.substr(0, size), JOX::composeLogLine(4, c.site.line, c.path, "text here", fixedTime(), 42))
+            << c.path;
+    }
+}
 
 // Lines of one thread in turn, each differing from the line before in one
 // field of its time: each shows its own time, not the one before.
@@ -152,7 +177,7 @@ TEST(LogLine, ALineOfTheCurrentTimeIsWrittenOnlyWhenItFits)
     EXPECT_EQ(tooSmall.size, size);
     EXPECT_TRUE(tooSmall.stayedWithin);
     std::string untouched(size + 63, '#');
-    EXPECT_EQ(JOX::composeLogLine(untouched.data(), size - 1, 3, 12, "a.cpp", text, fixedStamp(), 42), size);
+    EXPECT_EQ(JOX::composeLogLine(untouched.data(), size - 1, 3, JOX::LogSite("a.cpp", 12), text, fixedStamp(), 42), size);
     EXPECT_EQ(untouched, std::string(size + 63, '#'));
 }
 

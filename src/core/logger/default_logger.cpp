@@ -130,23 +130,23 @@ bool DefaultLogger::isOpened() const
 void DefaultLogger::log(int level, const int& line, std::string_view file, std::string_view text)
 {
     if (isEnabled(level))
-        logEnabled(level, line, file, text);
+        logEnabled(level, LogSite(file, line), text);
 }
 
-void DefaultLogger::logEnabled(int level, int line, std::string_view file, std::string_view text) noexcept
+void DefaultLogger::logEnabled(int level, const LogSite& site, std::string_view text) noexcept
 {
     try {
         const LogStamp stamp = LogStamp::now();
         const std::uint64_t mark = currentThreadMark();
         char buffer[stackLineSize];
-        const std::size_t size = composeLogLine(buffer, sizeof buffer - 1, level, line, file, text, stamp, mark);
+        const std::size_t size = composeLogLine(buffer, sizeof buffer - 1, level, site, text, stamp, mark);
         if (size < sizeof buffer) {
             buffer[size] = '\n';
             backEnd_->writeLine(std::string_view(buffer, size + 1), stamp.localSecond);
             return;
         }
         std::string longLine(size + 1, '\n');
-        composeLogLine(longLine.data(), size, level, line, file, text, stamp, mark);
+        composeLogLine(longLine.data(), size, level, site, text, stamp, mark);
         backEnd_->writeLine(longLine, stamp.localSecond);
     } catch (...) {
         // Logging never throws to its caller.

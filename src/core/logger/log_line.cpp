@@ -158,16 +158,6 @@ std::uint64_t currentThreadMark()
     return mark;
 }
 
-std::string_view sourceFileName(std::string_view path)
-{
-    // One backward scan of a short name: library calls cost more here,
-    // right after the previous line's write(2), than the characters do.
-    std::size_t start = path.size();
-    while (start > 0 && path[start - 1] != '/' && path[start - 1] != '\\')
-        --start;
-    return path.substr(start);
-}
-
 void LogTextStream::reset()
 {
     clearText();
@@ -250,7 +240,7 @@ LogText::~LogText()
 namespace {
 
 constexpr std::size_t levelWidth = 13;
-constexpr std::size_t locationWidth = 30;
+constexpr std::size_t locationWidth = LogSite::locationWidth;
 
 // "00".."99", for the digits that change on every line.
 constexpr auto digitPairs = [] {
@@ -417,30 +407,27 @@ constexpr auto paddedLevelNames = [] {
 }();
 static_assert(std::ranges::all_of(levelNames, [](std::string_view name) { return name.size() <= levelWidth; }));
 
-bool fitsFixedLayout(const LogStamp& stamp, const LineFields& fields)
+// Whether a line of `stamp` and `site` has the fixed layout.
+bool fitsFixedLayout(const LogStamp& stamp, const LogSite& site)
 {
-    return stamp.second.size() == plainSecondSize && inRange(stamp.millisecond, 0, 999999) &&
-           fields.locationSize() <= locationWidth;
+    return stamp.second.size() == plainSecondSize && inRange(stamp.millisecond, 0, 999999) && site.fits;
 }
 
 // The line of `fitsFixedLayout` fields into `out`, which has room for `size`
 // (the line's size) and `fixedLayoutSlack` more.
-void composeFixedLine(char* out, int level, const LogStamp& stamp, const LineFields& fields, std::string_view text,
-                      std::size_t size)
+void composeFixedLine(char* out, int level, const LogStamp& stamp, const LogSite& site, std::string_view text,
+                      const MarkDigits& mark, std::size_t size)
 {
     std::memcpy(out, stamp.second.data(), plainSecondSize);
     putSixDigits(out + plainSecondSize, stamp.millisecond);
     out[levelColumn - 1] = ' ';
     std::memcpy(out + levelColumn, paddedLevelNames[levelIndex(level)].data(), paddedLevelNames[0].size());
     out[locationColumn - 1] = ' ';
-    char* p = put(out + locationColumn, fields.fileName);
-    *p++ = ':';
-    std::memcpy(p, fields.lineDigits, sizeof fields.lineDigits);
-    std::memset(p + fields.lineSize, ' ', fixedLayoutSlack); // the padding and its space, and then some
-    p = put(out + textColumn, text);
+    std::memcpy(out + locationColumn, site.location, sizeof site.location);
+    char* p = put(out + textColumn, text);
     *p++ = ' ';
     *p++ = '(';
-    std::memcpy(p, fields.mark.digits, sizeof fields.mark.digits);
+    std::memcpy(p, mark.digits, sizeof mark.digits);
     out[size - 1] = ')';
 }
 
@@ -455,14 +442,19 @@ std::size_t composeLogLine(char* out, std::size_t capacity, int level, int line,
                           LineFields(level, line, file, threadMark), text);
 }
 
-std::size_t composeLogLine(char* out, std::size_t capacity, int level, int line, std::string_view file,
-                           std::string_view text, const LogStamp& stamp, std::uint64_t threadMark)
+std::size_t composeLogLine(char* out, std::size_t capacity, int level, const LogSite& site, std::string_view text,
+                           const LogStamp& stamp, std::uint64_t threadMark)
 {
-    const LineFields fields(level, line, file, threadMark);
-    const std::size_t size = fields.lineSizeWith(stamp.second.size() + 6, text.size());
-    if (!fitsFixedLayout(stamp, fields) || size + fixedLayoutSlack > capacity)
-        return composeAnyLine(out, capacity, stamp.second, SubSecond(stamp.millisecond), fields, text);
-    composeFixedLine(out, level, stamp, fields, text, size);
+    if (!fitsFixedLayout(stamp, site))
+        return composeAnyLine(out, capacity, stamp.second, SubSecond(stamp.millisecond),
+                              LineFields(level, site.line, site.file, threadMark), text);
+    const MarkDigits& mark = markDigits(threadMark);
+    const std::size_t size = textColumn + text.size() + 2 + mark.size + 1;
+    if (size + fixedLayoutSlack > capacity)
+        return size <= capacity ? composeAnyLine(out, capacity, stamp.second, SubSecond(stamp.millisecond),
+                                                 LineFields(level, site.line, site.file, threadMark), text)
+                                : size;
+    composeFixedLine(out, level, stamp, site, text, mark, size);
     return size;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <core/logger/log_site.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -35,11 +37,11 @@ public:
     /// before the call returns.
     virtual void log(int level, const int& line, std::string_view file, std::string_view text);
 
-    /// `log` without its check, for a caller that knows the level is enabled
-    /// on this logger's own file (the gate word of <core/logger/log_gate.h>
-    /// confirmed it): a logger that forwards or decides otherwise keeps its
-    /// word at "ask", so its calls take `log`.
-    void logEnabled(int level, int line, std::string_view file, std::string_view text) noexcept;
+    /// `log` without its check, from the call's `site`, for a caller that
+    /// knows the level is enabled on this logger's own file (the gate word of
+    /// <core/logger/log_gate.h> confirmed it): a logger that forwards or
+    /// decides otherwise keeps its word at "ask", so its calls take `log`.
+    void logEnabled(int level, const LogSite& site, std::string_view text) noexcept;
 
     /// False while not opened. Normal mode: configured level >= level.
     /// One-level mode 1: level == configured level. Other modes: false.

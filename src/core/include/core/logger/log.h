@@ -15,7 +15,7 @@
 #include <sstream> // callers have long relied on it through this header
 
 // A line shows only the file-name part of its source path: where the
-// compiler gives it, the line does not search the path for it.
+// compiler gives it, the call's site does not search the path for it.
 #ifdef __FILE_NAME__
 #define JOX_LOG_SOURCE_FILE __FILE_NAME__
 #else
@@ -32,11 +32,13 @@
         if (joxLogger_ != nullptr && (joxConfirmed_ || joxLogger_->isEnabled(joxLevel_))) {            \
             ::JOX::LogText joxText_;                                                                    \
             joxText_.stream() << streamExpr;                                                            \
-            const int joxLine_ = __LINE__;                                                              \
-            if (joxConfirmed_)                                                                          \
-                joxLogger_->logEnabled(joxLevel_, joxLine_, JOX_LOG_SOURCE_FILE, joxText_.text());      \
-            else                                                                                        \
+            if (joxConfirmed_) {                                                                        \
+                static constexpr ::JOX::LogSite joxSite_(JOX_LOG_SOURCE_FILE, __LINE__);                \
+                joxLogger_->logEnabled(joxLevel_, joxSite_, joxText_.text());                           \
+            } else {                                                                                    \
+                const int joxLine_ = __LINE__;                                                          \
                 joxLogger_->log(joxLevel_, joxLine_, JOX_LOG_SOURCE_FILE, joxText_.text());             \
+            }                                                                                           \
         }                                                                                               \
     } while (0)
 

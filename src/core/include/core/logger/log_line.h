@@ -2,6 +2,8 @@
 // Composition of one log line: time stamp, level, source location, text and
 // thread mark.
 
+#include <core/logger/log_site.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -44,9 +46,6 @@ std::uint64_t hashThreadId(std::uint32_t threadId);
 /// The thread mark of the calling thread (hash of its kernel thread id).
 std::uint64_t currentThreadMark();
 
-/// The file-name part of a source path: what follows the last '/' or '\'.
-std::string_view sourceFileName(std::string_view path);
-
 /// Composes the line without a line end:
 /// "dd/mm/yyyy hh:mm:ss.000mmm LEVEL_NAME___ file.cpp:12__________ text (mark)"
 std::string composeLogLine(int level, int line, std::string_view file, std::string_view text,
@@ -58,9 +57,9 @@ std::string composeLogLine(int level, int line, std::string_view file, std::stri
 std::size_t composeLogLine(char* out, std::size_t capacity, int level, int line, std::string_view file,
                            std::string_view text, const LogTime& time, std::uint64_t threadMark);
 
-/// The same with the stamp of a line written now: the line that the
-/// `LogTime` of that moment gives.
-std::size_t composeLogLine(char* out, std::size_t capacity, int level, int line, std::string_view file,
-                           std::string_view text, const LogStamp& stamp, std::uint64_t threadMark);
+/// The same with the stamp of a line written now and the call's site: the
+/// line that the `LogTime` of that moment and the site's path and line give.
+std::size_t composeLogLine(char* out, std::size_t capacity, int level, const LogSite& site, std::string_view text,
+                           const LogStamp& stamp, std::uint64_t threadMark);
 
 } // namespace JOX
