@@ -301,6 +301,26 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Numbers go straight into the text while it has room for any number, and
+// through a copy otherwise: each is written whole on both sides of that
+// limit and of the end of the text's fixed storage.
+TEST(LogTextValues, NumbersNearTheEndOfTheInlineTextAreWrittenWhole)
+{
+    constexpr std::size_t inlineSize = JOX::detail::LogTextBuffer::InlineCapacity;
+    for (const std::size_t lead : {inlineSize - 64, inlineSize - 33, inlineSize - 32, inlineSize - 31, inlineSize - 20,
+                                   inlineSize - 2, inlineSize - 1, inlineSize, inlineSize + 10}) {
+        const std::string text(lead, 'x');
+        const auto write = [&](auto& out) {
+            out << text << LLONG_MIN << ULLONG_MAX << -std::numeric_limits<double>::max() << 7 << 2.5;
+        };
+        std::ostringstream expected;
+        write(expected);
+        JOX::LogText logText;
+        write(logText.stream());
+        EXPECT_EQ(logText.text(), expected.str()) << lead;
+    }
+}
+
 // Thousands grouped by three with '.', decimal comma.
 struct GroupingPunctuation : std::numpunct<char> {
     char do_thousands_sep() const override { return '.'; }

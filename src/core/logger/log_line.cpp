@@ -170,24 +170,49 @@ void LogTextStream::reset()
     fill(' ');
 }
 
+namespace {
+
+// Room for any number that `appendInteger` and `appendDouble` write.
+constexpr std::ptrdiff_t numberRoom = 32;
+
+} // namespace
+
+// The numbers go straight into the text while it has room: each copy is a
+// call into the C library, which right after a line's write(2) costs more
+// than the digits.
 void LogTextStream::appendInteger(long long value)
 {
-    char digits[24];
-    append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+    char digits[numberRoom];
+    char* const out = epptr() - pptr() >= numberRoom ? pptr() : digits;
+    const std::size_t size = static_cast<std::size_t>(std::to_chars(out, out + numberRoom, value).ptr - out);
+    if (out == digits)
+        append(digits, size);
+    else
+        pbump(static_cast<int>(size));
 }
 
 void LogTextStream::appendInteger(unsigned long long value)
 {
-    char digits[24];
-    append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+    char digits[numberRoom];
+    char* const out = epptr() - pptr() >= numberRoom ? pptr() : digits;
+    const std::size_t size = static_cast<std::size_t>(std::to_chars(out, out + numberRoom, value).ptr - out);
+    if (out == digits)
+        append(digits, size);
+    else
+        pbump(static_cast<int>(size));
 }
 
 void LogTextStream::appendDouble(double value)
 {
     // The stream's default: "%.6g" in the "C" locale, which this is.
-    char digits[32];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6);
-    append(digits, static_cast<std::size_t>(result.ptr - digits));
+    char digits[numberRoom];
+    char* const out = epptr() - pptr() >= numberRoom ? pptr() : digits;
+    const auto result = std::to_chars(out, out + numberRoom, value, std::chars_format::general, 6);
+    const auto size = static_cast<std::size_t>(result.ptr - out);
+    if (out == digits)
+        append(digits, size);
+    else
+        pbump(static_cast<int>(size));
 }
 
 namespace {
@@ -221,10 +246,11 @@ ThreadLogText* threadLogText()
 LogText::LogText() : stream_(nullptr)
 {
     ThreadLogText* reused = threadLogText();
-    if (reused != nullptr && !reused->busy) {
+    if (reused != nullptr && !reused->busy) [[likely]] {
         reused->busy = true;
         reused->stream.reset();
         stream_ = &reused->stream;
+        reusedBusy_ = &reused->busy;
         return;
     }
     own_ = std::make_unique<LogTextStream>();
@@ -233,8 +259,8 @@ LogText::LogText() : stream_(nullptr)
 
 LogText::~LogText()
 {
-    if (!own_)
-        threadLogText()->busy = false;
+    if (reusedBusy_ != nullptr)
+        *reusedBusy_ = false;
 }
 
 namespace {

@@ -196,6 +196,7 @@ public:
 
 private:
     LogTextStream* stream_;
+    bool* reusedBusy_ = nullptr; // the reused stream's busy flag, which ends with this call
     std::unique_ptr<LogTextStream> own_;
 };
 
