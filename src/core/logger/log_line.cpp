@@ -170,49 +170,39 @@ void LogTextStream::reset()
     fill(' ');
 }
 
-namespace {
-
 // Room for any number that `appendInteger` and `appendDouble` write.
 constexpr std::ptrdiff_t numberRoom = 32;
 
-} // namespace
+// The digits go straight into the text while it has room for any number:
+// each copy is a call into the C library, which right after a line's
+// write(2) costs more than the digits.
+template <typename WriteDigits>
+void LogTextStream::appendNumber(WriteDigits writeDigits)
+{
+    if (epptr() - pptr() >= numberRoom) {
+        pbump(static_cast<int>(writeDigits(pptr(), pptr() + numberRoom) - pptr()));
+        return;
+    }
+    char digits[numberRoom];
+    append(digits, static_cast<std::size_t>(writeDigits(digits, digits + numberRoom) - digits));
+}
 
-// The numbers go straight into the text while it has room: each copy is a
-// call into the C library, which right after a line's write(2) costs more
-// than the digits.
 void LogTextStream::appendInteger(long long value)
 {
-    char digits[numberRoom];
-    char* const out = epptr() - pptr() >= numberRoom ? pptr() : digits;
-    const std::size_t size = static_cast<std::size_t>(std::to_chars(out, out + numberRoom, value).ptr - out);
-    if (out == digits)
-        append(digits, size);
-    else
-        pbump(static_cast<int>(size));
+    appendNumber([value](char* first, char* last) { return std::to_chars(first, last, value).ptr; });
 }
 
 void LogTextStream::appendInteger(unsigned long long value)
 {
-    char digits[numberRoom];
-    char* const out = epptr() - pptr() >= numberRoom ? pptr() : digits;
-    const std::size_t size = static_cast<std::size_t>(std::to_chars(out, out + numberRoom, value).ptr - out);
-    if (out == digits)
-        append(digits, size);
-    else
-        pbump(static_cast<int>(size));
+    appendNumber([value](char* first, char* last) { return std::to_chars(first, last, value).ptr; });
 }
 
 void LogTextStream::appendDouble(double value)
 {
     // The stream's default: "%.6g" in the "C" locale, which this is.
-    char digits[numberRoom];
-    char* const out = epptr() - pptr() >= numberRoom ? pptr() : digits;
-    const auto result = std::to_chars(out, out + numberRoom, value, std::chars_format::general, 6);
-    const auto size = static_cast<std::size_t>(result.ptr - out);
-    if (out == digits)
-        append(digits, size);
-    else
-        pbump(static_cast<int>(size));
+    appendNumber([value](char* first, char* last) {
+        return std::to_chars(first, last, value, std::chars_format::general, 6).ptr;
+    });
 }
 
 namespace {

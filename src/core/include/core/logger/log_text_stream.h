@@ -127,6 +127,10 @@ private:
         return rdstate() == goodbit && width() == 0 && precision() == 6 &&
                flags() == (std::ios_base::dec | std::ios_base::skipws);
     }
+    // Appends what `writeDigits(first, last)` writes into [first, last), a
+    // range of 32 characters, up to the end it returns.
+    template <typename WriteDigits>
+    void appendNumber(WriteDigits writeDigits);
     void appendInteger(long long value);
     void appendInteger(unsigned long long value);
     void appendDouble(double value);
