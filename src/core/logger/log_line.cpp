@@ -296,25 +296,6 @@ struct SubSecond {
     }
 };
 
-// The digits of a source line number into `out` (16 bytes, of which those
-// after the digits may be overwritten); returns their count.
-std::size_t putLineNumber(char* out, int line)
-{
-    if (!inRange(line, 0, 9999))
-        return static_cast<std::size_t>(std::to_chars(out, out + 16, line).ptr - out);
-    const auto value = static_cast<unsigned>(line);
-    const unsigned size = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4;
-    char four[4];
-    std::memcpy(four, &digitPairs[2 * (value / 100)], 2);
-    std::memcpy(four + 2, &digitPairs[2 * (value % 100)], 2);
-    // The four digits with their leading zeros shifted out (little-endian).
-    std::uint32_t digits = 0;
-    std::memcpy(&digits, four, 4);
-    digits >>= 8 * (4 - size);
-    std::memcpy(out, &digits, 4);
-    return size;
-}
-
 struct MarkDigits {
     std::uint64_t value = 0;
     char digits[24]{};
@@ -343,7 +324,9 @@ struct LineFields {
     const MarkDigits& mark;
 
     LineFields(int levelNumber, int line, std::string_view file, std::uint64_t threadMark)
-        : level(levelName(levelNumber)), fileName(sourceFileName(file)), lineSize(putLineNumber(lineDigits, line)),
+        : level(levelName(levelNumber)), fileName(sourceFileName(file)),
+          lineSize(static_cast<std::size_t>(std::to_chars(lineDigits, lineDigits + sizeof lineDigits, line).ptr -
+                                            lineDigits)),
           mark(markDigits(threadMark))
     {
     }
@@ -461,17 +444,17 @@ std::size_t composeLogLine(char* out, std::size_t capacity, int level, int line,
 std::size_t composeLogLine(char* out, std::size_t capacity, int level, const LogSite& site, std::string_view text,
                            const LogStamp& stamp, std::uint64_t threadMark)
 {
-    if (!fitsFixedLayout(stamp, site))
-        return composeAnyLine(out, capacity, stamp.second, SubSecond(stamp.millisecond),
-                              LineFields(level, site.line, site.file, threadMark), text);
-    const MarkDigits& mark = markDigits(threadMark);
-    const std::size_t size = textColumn + text.size() + 2 + mark.size + 1;
-    if (size + fixedLayoutSlack > capacity)
-        return size <= capacity ? composeAnyLine(out, capacity, stamp.second, SubSecond(stamp.millisecond),
-                                                 LineFields(level, site.line, site.file, threadMark), text)
-                                : size;
-    composeFixedLine(out, level, stamp, site, text, mark, size);
-    return size;
+    if (fitsFixedLayout(stamp, site)) {
+        const MarkDigits& mark = markDigits(threadMark);
+        const std::size_t size = textColumn + text.size() + 2 + mark.size + 1;
+        if (size + fixedLayoutSlack <= capacity) {
+            composeFixedLine(out, level, stamp, site, text, mark, size);
+            return size;
+        }
+    }
+    // Also the size alone, with nothing written, when the line does not fit.
+    return composeAnyLine(out, capacity, stamp.second, SubSecond(stamp.millisecond),
+                          LineFields(level, site.line, site.file, threadMark), text);
 }
 
 std::string composeLogLine(int level, int line, std::string_view file, std::string_view text, const LogTime& time,
