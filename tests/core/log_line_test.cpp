@@ -189,11 +189,18 @@ TEST(LogLine, ALineOfTheCurrentTimeWithAnOddSecondKeepsItsText)
 
 TEST(LogLine, StampOfNowIsTheLocalTime)
 {
-    // Retried when the second changes while the stamp is taken.
+    // Retried when the second changes while the stamp is taken. The second
+    // comes from the stamp's own clock: std::time reads a coarser one, which
+    // can still show the previous second after the stamp's has moved on.
+    const auto clockSecond = [] {
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        return now.tv_sec;
+    };
     for (int attempt = 0; attempt < 5; ++attempt) {
-        const std::time_t before = std::time(nullptr);
+        const std::time_t before = clockSecond();
         const JOX::LogStamp stamp = JOX::LogStamp::now();
-        if (std::time(nullptr) != before)
+        if (clockSecond() != before)
             continue;
         std::tm local{};
         localtime_r(&before, &local);
