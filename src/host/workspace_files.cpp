@@ -301,6 +301,17 @@ namespace {
 /// As long as the configuration files wait for another program's change.
 constexpr std::chrono::milliseconds historyLockTimeout{10000};
 
+/// The lock of the history file `path`; logs why it was not taken.
+vexo::os::FileLock lockHistory(const std::string& path)
+{
+    auto lock = vexo::os::FileLock::acquireWithin(vexo::os::lockPathBeside(path), historyLockTimeout);
+    if (!lock.held())
+        JOX_LOG(LogLevel::Error, "Can't write file with History: " << path << " (" << lock.path()
+                                                                   << " could not be locked: " << lock.error()
+                                                                   << ")");
+    return lock;
+}
+
 } // namespace
 
 void StringHistory::init(const std::string& path, std::size_t limit)
@@ -330,11 +341,8 @@ bool StringHistory::readEntries(std::vector<std::string>& entries) const
 
 bool StringHistory::changeInFile(const std::function<bool(std::vector<std::string>&)>& change)
 {
-    const auto lock = vexo::os::FileLock::acquireWithin(vexo::os::lockPathBeside(path_), historyLockTimeout);
+    const auto lock = lockHistory(path_);
     if (!lock.held()) {
-        JOX_LOG(LogLevel::Error, "Can't write file with History: " << path_ << " (" << lock.path()
-                                                                    << " could not be locked: " << lock.error()
-                                                                    << ")");
         // This run still shows the change.
         (void)change(entries_);
         return false;
@@ -376,14 +384,8 @@ bool StringHistory::remove(const std::string& entry)
 
 bool StringHistory::save() const
 {
-    const auto lock = vexo::os::FileLock::acquireWithin(vexo::os::lockPathBeside(path_), historyLockTimeout);
-    if (!lock.held()) {
-        JOX_LOG(LogLevel::Error, "Can't write file with History: " << path_ << " (" << lock.path()
-                                                                    << " could not be locked: " << lock.error()
-                                                                    << ")");
-        return false;
-    }
-    return write();
+    const auto lock = lockHistory(path_);
+    return lock.held() && write();
 }
 
 bool StringHistory::write() const
