@@ -7,6 +7,10 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <future>
 
 namespace JOX {
 
@@ -27,6 +31,46 @@ SimpleProgressMonitor::SimpleProgressMonitor(wxWindow* parent, std::string title
     mainCaption()->SetForegroundColour(*wxWHITE);
     Layout();
     Centre(wxBOTH);
+}
+
+void WorkSteps::start(int range, int done)
+{
+    done_ = done;
+    range_ = range;
+}
+
+namespace {
+
+/// Brings the main bar in line with the steps it last showed.
+void showSteps(SimpleProgressMonitor& progress, const WorkSteps& steps, int& range, int& done)
+{
+    const int nowRange = steps.range();
+    if (nowRange >= 0 && nowRange != range) {
+        range = nowRange;
+        done = 0;
+        progress.setMainRange(range);
+    }
+    const int nowDone = steps.done();
+    if (nowDone != done) {
+        done = nowDone;
+        progress.setMainValue(done);
+    }
+}
+
+} // namespace
+
+bool runOffUiThread(SimpleProgressMonitor& progress, const std::function<bool(WorkSteps&)>& work)
+{
+    WorkSteps steps;
+    std::future<bool> result = std::async(std::launch::async, [&] { return work(steps); });
+    int range = -1;
+    int done = 0;
+    while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        showSteps(progress, steps, range, done);
+        wxSafeYield(nullptr, true);
+    }
+    showSteps(progress, steps, range, done);
+    return result.get();
 }
 
 } // namespace JOX
