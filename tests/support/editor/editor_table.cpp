@@ -136,6 +136,19 @@ Vst::ParameterInfo ProductEditor::hostInfo(ParamID id)
     return {};
 }
 
+bool ProductEditor::offered(ParamID id)
+{
+    if (offered_.empty()) {
+        Vst::IEditController& controller = *instance->controller();
+        for (int32 i = 0; i < controller.getParameterCount(); ++i) {
+            Vst::ParameterInfo info{};
+            if (controller.getParameterInfo(i, info) == kResultOk)
+                offered_.insert(info.id);
+        }
+    }
+    return offered_.count(id) != 0;
+}
+
 Gesture ProductEditor::gesture(const std::function<void()>& act, std::size_t edits)
 {
     instance->handler().clear();
@@ -143,18 +156,26 @@ Gesture ProductEditor::gesture(const std::function<void()>& act, std::size_t edi
     const auto ends = [&] {
         std::size_t n = 0;
         for (const HandlerCall& c : instance->handler().calls())
-            n += c.kind == HandlerCall::EndEdit ? 1 : 0;
+            n += c.kind == HandlerCall::EndEdit && offered(c.id) ? 1 : 0;
         return n;
     };
-    // The edits that go to the host, or (none expected) a moment for any
-    // that should not.
-    if (edits > 0)
+    // The edits that go to the host; with none expected the caller waits
+    // for what the editor shows and reads the edits then.
+    if (edits > 0) {
         EXPECT_TRUE(pump([&] { return ends() >= edits; })) << "the host's edits arrived";
-    else
-        (void)frame->runUntil([] { return false; }, std::chrono::milliseconds(300));
+    }
+    return received();
+}
+
+Gesture ProductEditor::received()
+{
     Gesture result;
     std::map<ParamID, int> open;
     for (const HandlerCall& c : instance->handler().calls()) {
+        // The plug-in may ask for an edit of a parameter it never offered;
+        // a host refuses those (the test host answers every call).
+        if (!offered(c.id))
+            continue;
         if (c.kind == HandlerCall::BeginEdit)
             ++open[c.id];
         else if (c.kind == HandlerCall::EndEdit)
@@ -218,7 +239,7 @@ void ProductEditor::checkKnobMoves(const ControlRow& row, const PanelItemInfo& k
         row.id ? 1 : 0);
     EXPECT_TRUE(pump([&] { return item(row).text != before; })) << "the editor shows the move";
     if (!row.id) {
-        EXPECT_TRUE(moved.values.empty()) << "no host parameter moves";
+        EXPECT_TRUE(received().values.empty()) << "no host parameter moves";
         return;
     }
     ASSERT_EQ(moved.values.size(), 1u) << "one host parameter moves";
@@ -244,7 +265,7 @@ void ProductEditor::pickChoice(const ControlRow& row, const PanelBox& box, const
     if (row.id)
         checkOptionPicked(row, picked);
     else
-        EXPECT_TRUE(picked.values.empty()) << "no host parameter moves";
+        EXPECT_TRUE(received().values.empty()) << "no host parameter moves";
 }
 
 void ProductEditor::checkOptionMoves(const ControlRow& row, const PanelItemInfo& control)

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -103,8 +104,12 @@ protected:
     std::shared_ptr<AppView> window;
 
 private:
-    /// Runs `act` and answers the edits the host received meanwhile.
+    /// Runs `act`, waits for `edits` complete host edits and answers the
+    /// edits the host received.
     Gesture gesture(const std::function<void()>& act, std::size_t edits);
+    /// The edits of offered parameters the host received since the last
+    /// gesture began.
+    Gesture received();
     void click(int x, int y);
     /// The editor's text for `normalized`: the row's where it differs from
     /// the host's.
@@ -115,7 +120,10 @@ private:
     void checkOptionMoves(const ControlRow& row, const PanelItemInfo& control);
     void pickChoice(const ControlRow& row, const PanelBox& box, const std::string& expected);
     void checkOptionPicked(const ControlRow& row, const Gesture& picked);
+    /// Whether the host has a parameter of this id.
+    bool offered(ParamID id);
     unsigned long clock_ = 1000;
+    std::set<ParamID> offered_;
 };
 
 } // namespace vexo::test::editor
