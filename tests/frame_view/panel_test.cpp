@@ -325,6 +325,39 @@ TEST_F(PanelTest, AnItemWithoutRoomForItsTextsOrItsFaceIsReportedAsNotFitting)
     }
 }
 
+TEST_F(PanelTest, AMetersBarReachesItsTopAtItsFullScale)
+{
+    PanelLayout panel = testPanel();
+    for (PanelItem& item : panel.items)
+        if (item.name == "Level R")
+            item.fullScale = 0.5;
+    open(1306, 740, panel);
+    const PanelItemInfo meter = item("Level R");
+    // The bar (right of the item's centre), its top and its foot.
+    const int x = meter.x + meter.width / 2 + 2 + 7;
+    const int top = meter.y + 22;
+    const int height = meter.height - 50;
+    constexpr std::uint32_t Dark = 0x091421;
+    struct Case {
+        float value;
+        /// The share of the bar's height that must be lit, and one that
+        /// must not.
+        double lit, dark;
+    };
+    const std::vector<Case> cases{{0.5f, 0.97, 2.0}, {0.25f, 0.45, 0.55}, {0.1f, 0.15, 0.25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        view->getMeterListener()->setMeterValue(1, 0, c.value);
+        view->refreshGUITimer();
+        const int litY = top + height - static_cast<int>(c.lit * height);
+        EXPECT_TRUE(pumpUntil([&] { return input.pixel(view->windowId(), x, litY) != Dark; }));
+        if (c.dark <= 1.0) {
+            const int darkY = top + height - static_cast<int>(c.dark * height);
+            EXPECT_EQ(pixelOnceShown(x, darkY, Dark), Dark);
+        }
+    }
+}
+
 TEST_F(PanelTest, ANewPanelReplacesTheOneDrawn)
 {
     open(1306, 740);
