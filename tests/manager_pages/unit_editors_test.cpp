@@ -13,6 +13,9 @@
 #include <manager_pages/unit_editors/unit_editor_set.h>
 
 #include <runtime/simulation_control.h>
+#include <unit/reply_messages.h>
+
+#include <test_support/log_capture.h>
 
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -426,6 +429,22 @@ TEST_F(UnitEditorsTest, AChassisShowsItsSwitchListAndNoEditorRows)
         EXPECT_FALSE(editor->attached);
     for (DefaultSettingsConfig* editor : editors().ledEditors())
         EXPECT_FALSE(editor->getControl(0, 0)->IsShown());
+}
+
+TEST(PushedValueReplies, AReplyOfAnotherTypeIsLoggedWithItsTypeInDecimalAndDropped)
+{
+    vexo::test::LogCapture capture;
+    TolviConfig tolvi;
+    PlixConfig plix;
+    auto other = std::make_shared<GenericReply>();
+    other->setType(5);
+    tolvi.onReply(other);
+    plix.onReply(other);
+    EXPECT_EQ(vexo::test::LogCapture::count(capture.lines(), 1,
+                                            "wrong message has been mediated, msg type: 5"),
+              2u);
+    EXPECT_EQ(tolvi.receivedValue(), 0);
+    EXPECT_EQ(plix.receivedValue(), 0);
 }
 
 /// How many shown rows of the DEFAULT panel share each line, top to bottom.

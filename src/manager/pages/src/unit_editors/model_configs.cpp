@@ -62,6 +62,14 @@ void PushedValueConfigBase::setReceivedValue(std::uint8_t value)
 
 void PushedValueConfigBase::takeReport(const std::shared_ptr<IReplyMessage>& reply, std::uint8_t parameter)
 {
+    if (!reply)
+        return;
+    if (reply->getType() != ReplyType::ParameterBulk) {
+        // The type in decimal: as a character, most types are unprintable.
+        JOX_LOG(LogLevel::Error,
+                "Something went wrong - wrong message has been mediated, msg type: " << int{reply->getType()});
+        return;
+    }
     const auto* bulk = dynamic_cast<const ParameterBulkRecv*>(reply.get());
     if (bulk == nullptr)
         return;
@@ -112,13 +120,6 @@ void TolviConfig::onPageHook(const PageHook& hook)
 
 void TolviConfig::onReply(std::shared_ptr<IReplyMessage> reply)
 {
-    if (!reply)
-        return;
-    if (reply->getType() != ReplyType::ParameterBulk) {
-        JOX_LOG(LogLevel::Error,
-                "Something went wrong - wrong message has been mediated, msg type: " << int{reply->getType()});
-        return;
-    }
     takeReport(reply, TolviPanelValue);
 }
 
@@ -172,13 +173,6 @@ void PlixConfig::reset()
 
 void PlixConfig::onReply(std::shared_ptr<IReplyMessage> reply)
 {
-    if (!reply)
-        return;
-    if (reply->getType() != ReplyType::ParameterBulk) {
-        JOX_LOG(LogLevel::Error, "Something went wrong - wrong message has been mediated, msg type: "
-                                     << static_cast<char>(reply->getType()));
-        return;
-    }
     takeReport(reply, PlixAdcValue);
 }
 
