@@ -369,6 +369,59 @@ TEST_F(UnitEditorsTest, AnUnchangedLedChoiceSendsNothingAndAChangedOneRestartsTh
     }
 }
 
+/// A vtRandel and an Ulvane whose LED byte is no entry of the list (an
+/// erased EEPROM reads 0xFF; 222 here).
+const char* const twoLedUnits = "restart-delay-ms 300\n"
+                                "unit id=3012 type=12\n"
+                                "unit id=3002 type=2 factory=0:28:222,1:28:222\n";
+
+TEST_F(UnitEditorsTest, AnLedChoiceWritesOnlyTheShownUnitAndThePageKeepsItWhileItWaits)
+{
+    ASSERT_NO_FATAL_FAILURE(openPage(twoLedUnits, 2, 1));
+    selectUnit(3012);
+    const std::size_t ulvaneWrites = writesOf(3002).size();
+    auto choose = [&](int entry) {
+        JOXCustomDropdown* list = editors().ledFor(12)->dropdown(0);
+        list->SetSelection(entry);
+        wxCommandEvent changed(wxEVT_CHOICE, list->GetId());
+        changed.SetEventObject(list);
+        list->GetEventHandler()->ProcessEvent(changed);
+    };
+    struct Step {
+        const char* name;
+        int entry;
+        /// While the unit restarts, the wait selects the Ulvane as a list
+        /// that moved on would.
+        bool selectOther;
+    };
+    for (const Step& step : {Step{"the wait lets the unit go and come back", 2, false},
+                             Step{"the selection changes during the wait", 1, true}}) {
+        SCOPED_TRACE(step.name);
+        const std::size_t randelWrites = writesOf(3012).size();
+        bool jumped = false;
+        ExpectDialog<ReconnectionDialog> wait(wxID_OK, [&](ReconnectionDialog* dialog) {
+            dialog->Show();
+            if (step.selectOther) {
+                ASSERT_TRUE(list()->selectElementId(3002));
+                page()->RefreshProperties(list()->getSelection());
+            }
+            EXPECT_TRUE(pumpUntil(
+                [&] {
+                    jumped = jumped || list()->getSelectedElementId() != (step.selectOther ? 3002u : 3012u);
+                    return dialog->finished();
+                },
+                std::chrono::seconds(20)));
+        });
+        wxTEST_DIALOG(choose(step.entry), wait);
+        EXPECT_FALSE(jumped) << "the device list moved while the page waited for the unit";
+        EXPECT_EQ(writesOf(3012).size(), randelWrites + 2) << "both channels of the vtRandel";
+        EXPECT_EQ(writesOf(3002).size(), ulvaneWrites) << "the Ulvane was never touched";
+        EXPECT_EQ(framesOf(3002, 18).size(), 0u) << "nor restarted";
+        ASSERT_TRUE(pumpUntil([&] { return properties()->shownElementId() == 3012; }))
+            << "the page shows the unit it applied to";
+    }
+}
+
 TEST_F(UnitEditorsTest, PushedValuesReachTheFieldsThroughTheTimerOnly)
 {
     ASSERT_NO_FATAL_FAILURE(openAdmin());

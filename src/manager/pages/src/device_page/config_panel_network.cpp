@@ -34,15 +34,10 @@ void JOXSAConfigPanel::showError()
 
 bool JOXSAConfigPanel::waitForUnit(std::uint32_t elementId)
 {
-    busy_ = true;
-    bool back = false;
-    {
-        ReconnectionDialog dialog(this, "Reconnecting");
-        dialog.setTiming(timings_.reconnection);
-        back = dialog.waitForReconnection(connectionManager_, elementId, timings_.reconnectSeconds);
-    }
-    busy_ = false;
-    return back;
+    const BusyScope busy(*this);
+    ReconnectionDialog dialog(this, "Reconnecting");
+    dialog.setTiming(timings_.reconnection);
+    return dialog.waitForReconnection(connectionManager_, elementId, timings_.reconnectSeconds);
 }
 
 void JOXSAConfigPanel::reselect(std::uint32_t elementId)
@@ -83,6 +78,7 @@ void JOXSAConfigPanel::onNetworkFieldChanged(wxCommandEvent&)
 void JOXSAConfigPanel::ApplyConfigExt()
 {
     JOX_TRACE_SCOPE("JOX::JOXSAConfigPanel::ApplyConfigExt", LogLevel::Info);
+    const BusyScope busy(*this);
     try {
         const int row = deviceList_->getSelection();
         if (row == -1) {

@@ -40,26 +40,36 @@ void JOXSAConfigPanel::resetRefreshClock()
 void JOXSAConfigPanel::onTimer(wxTimerEvent&)
 {
     try {
-        if (refreshNeeded_.load()) {
-            updateDeviceList(false);
-            refreshNeeded_.exchange(false);
-            if (adminMode.load())
-                applyAdminAccess(true);
-        } else {
-            const auto now = std::chrono::steady_clock::now();
-            if (now - lastListCheck_ > timings_.promptDelay)
-                firmwarePromptStep();
-            if (std::chrono::steady_clock::now() - lastListCheck_ > timings_.listCheck) {
-                lastListCheck_ = std::chrono::steady_clock::now();
-                bool warning = false;
-                std::string text;
-                updateDeviceListAndCheck(true, warning, text);
-            }
-        }
+        // While a change to the unit waits (in a modal dialog, whose loop
+        // runs this timer), the list stays as it is: a unit that restarts
+        // would leave it and the page would move on to another unit. The
+        // notices are kept for afterwards.
+        if (!busy_)
+            listStep();
         if (propertyData_ != nullptr)
             propertyData_->updateReceivedValueLabels();
     } catch (const std::exception& e) {
         JOX_LOG(LogLevel::Error, "EXCEPTION: " << e.what());
+    }
+}
+
+void JOXSAConfigPanel::listStep()
+{
+    if (refreshNeeded_.load()) {
+        updateDeviceList(false);
+        refreshNeeded_.exchange(false);
+        if (adminMode.load())
+            applyAdminAccess(true);
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastListCheck_ > timings_.promptDelay)
+        firmwarePromptStep();
+    if (std::chrono::steady_clock::now() - lastListCheck_ > timings_.listCheck) {
+        lastListCheck_ = std::chrono::steady_clock::now();
+        bool warning = false;
+        std::string text;
+        updateDeviceListAndCheck(true, warning, text);
     }
 }
 
@@ -222,6 +232,7 @@ void JOXSAConfigPanel::onDeviceSelected(wxCommandEvent&)
 
 void JOXSAConfigPanel::onModelDefaultChanged(wxCommandEvent&)
 {
+    const BusyScope busy(*this);
     const std::uint32_t id = deviceList_->getSelectedElementId();
     propertyData_->applyModelDefaults();
     if (deviceList_->selectElementId(id))
@@ -231,7 +242,10 @@ void JOXSAConfigPanel::onModelDefaultChanged(wxCommandEvent&)
 void JOXSAConfigPanel::onLedDefaultChanged(wxCommandEvent&)
 {
     const std::uint32_t id = deviceList_->getSelectedElementId();
-    propertyData_->applyLedPatternDefaults();
+    {
+        const BusyScope busy(*this);
+        propertyData_->applyLedPatternDefaults();
+    }
     if (deviceList_->selectElementId(id)) {
         propertyData_->Update(connectionManager_, id);
         updateDeviceList(false);

@@ -931,18 +931,32 @@ void PropertyData::dropTextFocus()
         JOXCustomTextCtrl::moveFocusTo(this);
 }
 
+namespace {
+
+/// The editor of `editors` attached to the unit `shown`; null when none is.
+DefaultSettingsConfig* shownUnitsEditor(const std::vector<DefaultSettingsConfig*>& editors, std::uint32_t shown)
+{
+    for (DefaultSettingsConfig* editor : editors)
+        if (editor->isAttached() && editor->elementId() == shown)
+            return editor;
+    return nullptr;
+}
+
+} // namespace
+
 void PropertyData::applyModelDefaults()
 {
-    for (DefaultSettingsConfig* editor : editors_->modelDefaultEditors())
-        if (editor->isAttached())
-            editor->apply();
+    if (DefaultSettingsConfig* editor = shownUnitsEditor(editors_->modelDefaultEditors(), shownElementId_))
+        editor->apply();
 }
 
 void PropertyData::applyLedPatternDefaults()
 {
-    for (DefaultSettingsConfig* editor : editors_->ledEditors())
-        if (editor->isAttached())
-            editor->apply();
+    // One editor, chosen before it applies: the LED editor waits for its unit
+    // in a dialog whose event loop may show another unit on this panel, and
+    // that unit's editors must not be applied with it.
+    if (DefaultSettingsConfig* editor = shownUnitsEditor(editors_->ledEditors(), shownElementId_))
+        editor->apply();
 }
 
 void PropertyData::updateReceivedValueLabels()

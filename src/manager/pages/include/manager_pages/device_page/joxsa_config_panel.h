@@ -134,6 +134,7 @@ public:
     JOXCustomMenuNavigationButton* tabButton(bool advanced) const;
     wxString unitLabelText() const;
     bool advancedTabSelected() const { return advancedTabSelected_; }
+    /// A change to the selected unit is under way (its waits included).
     bool busy() const { return busy_; }
     bool firmwarePromptShown() const { return firmwarePromptShown_; }
     const FirmwareFolders& firmwareFolders() const { return firmwareFolders_; }
@@ -148,6 +149,9 @@ public:
 
 private:
     void onTimer(wxTimerEvent& event);
+    /// The timer's device-list work: a refresh after a notice, the firmware
+    /// prompt, the periodic check.
+    void listStep();
     void onShow(wxShowEvent& event);
     void onCharHook(wxKeyEvent& event);
     void onDeviceSelected(wxCommandEvent& event);
@@ -169,6 +173,20 @@ private:
     void applyTabStyle();
     void firmwarePromptStep();
     bool waitForUnit(std::uint32_t elementId);
+    /// Marks the page busy while it lives: the timer leaves the device list
+    /// (and so the shown unit) alone until a change to the unit and the
+    /// waits it brings have ended.
+    class BusyScope {
+    public:
+        explicit BusyScope(JOXSAConfigPanel& page) : page_(page), was_(page.busy_) { page_.busy_ = true; }
+        ~BusyScope() { page_.busy_ = was_; }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        JOXSAConfigPanel& page_;
+        bool was_;
+    };
     void stopStatusWorker();
     void statusWorker(std::uint32_t elementId, ConfigPageTimings periods);
     /// Waits until the next uptime read is due; false once the worker stops.
