@@ -173,32 +173,74 @@ TEST_F(UnitEditorsTest, PairsShowOneValueSendBothBytesAndReadBackInAnyOrder)
     }
 }
 
-TEST_F(UnitEditorsTest, ValuesAFieldCannotHoldAreRefusedAndMarked)
+TEST_F(UnitEditorsTest, ApplyWithAFieldItCannotSendSendsNothingUntilCorrectedThenAllOfIt)
 {
     ASSERT_NO_FATAL_FAILURE(openAdmin());
-    // An 8-bit model sends the rest of the channel without the refused field.
-    selectUnit(3005);
-    DefaultHWConfigBase& fennik = editors().fennik;
-    const std::size_t before = writesOf(3005).size();
-    edit(fennik.field(0, 0), "300");
-    applyAndWait(3005, before + 1);
-    const Bytes payload = payloadOf(writesOf(3005).back());
-    ASSERT_GE(payload.size(), 4u);
-    EXPECT_EQ(payload[2], 3) << "the other three fields the page shows";
-    for (std::size_t i = 4; i < payload.size(); i += 2)
-        EXPECT_NE(payload[i], 0) << "parameter 0 is not sent";
-    EXPECT_EQ(fennik.lastRefused(), (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{0, 0}}));
+    selectUnit(3012);
+    click(page()->tabButton(true));
+    DefaultHWConfigBase& randel = editors().vtRandel;
+    wxTextCtrl* shift = randel.field(1, 2);
+    const std::size_t writes = writesOf(3012).size();
+    const std::size_t sets = framesOf(3012, 23).size();
+    edit(shift, "300");
+    edit(randel.field(0, 3), "-3");
+    properties()->ipField()->ChangeValue("10.9.8.7");
+    const char* const line = "VU METER SHIFT, channel 1: 300 is outside -128 to 127";
+    auto marked = [&] {
+        return shift->GetValue() == "300" && shift->GetForegroundColour() == wxColour(255, 0, 0) &&
+               shift->GetToolTipText() == "Not sent: 300 is outside -128 to 127" &&
+               properties()->refusalNote()->IsShownOnScreen() &&
+               properties()->refusalNote()->GetLabel().Find(line) != wxNOT_FOUND;
+    };
+    wxTEST_DIALOG(click(page()->applyButton()); pumpFor(std::chrono::milliseconds(300)),
+                  vexo::test::MessageBox(line, wxID_OK, marked));
+    EXPECT_EQ(writesOf(3012).size(), writes) << "no factory frame";
+    EXPECT_EQ(framesOf(3012, 23).size(), sets) << "and not the address beside it";
+    // The page is not read again: the list's checks pass and the marks, the
+    // note and every typed value stay.
+    pumpFor(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(marked());
+    EXPECT_EQ(randel.field(0, 3)->GetValue(), "-3");
+    EXPECT_EQ(properties()->ipField()->GetValue(), "10.9.8.7");
+    EXPECT_TRUE(page()->applyButton()->IsEnabled());
 
-    // A 16-bit model that sends edited fields only sends nothing at all.
-    selectUnit(3020);
-    DefaultHWConfigBase& meldra = editors().vtMeldra;
-    const std::size_t meldraBefore = writesOf(3020).size();
-    edit(meldra.field(1, 2), "70000");
-    meldra.sendChangedParameters(frame_->connectionManager(), 3020);
-    pumpFor(std::chrono::milliseconds(300));
-    EXPECT_EQ(writesOf(3020).size(), meldraBefore);
-    EXPECT_EQ(meldra.field(1, 2)->GetForegroundColour(), wxColour(255, 0, 0));
-    EXPECT_TRUE(meldra.isModified()) << "a send leaves the page modified until the next read";
+    // Corrected, one APPLY sends it all; the page then shows what the unit
+    // holds, unmarked.
+    edit(shift, "-7");
+    click(page()->applyButton());
+    ASSERT_TRUE(pumpUntil([&] { return randel.rememberedValue(1, 2) == "-7"; }));
+    EXPECT_EQ(writesOf(3012).size(), writes + 2) << "both edited channels";
+    EXPECT_EQ(unitValue(3012, 1, 4), (Bytes{10, 9, 8, 7}));
+    EXPECT_EQ(randel.field(0, 3)->GetValue(), "-3");
+    EXPECT_NE(shift->GetForegroundColour(), wxColour(255, 0, 0));
+    EXPECT_FALSE(properties()->refusalNote()->IsShown());
+    EXPECT_FALSE(randel.isModified());
+}
+
+TEST_F(UnitEditorsTest, AWriteTheUnitRefusesIsNamedToTheUserOverTheValueItKept)
+{
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
+    selectUnit(3012);
+    click(page()->tabButton(true));
+    DefaultHWConfigBase& randel = editors().vtRandel;
+    wxTextCtrl* shift = randel.field(0, 2);
+    const wxString kept = shift->GetValue();
+    ASSERT_NE(kept, "-7");
+    ASSERT_TRUE(SimulationControl::injectFault({3012, "refuse", 49, 0, 1}));
+    const std::size_t writes = writesOf(3012).size();
+    edit(shift, "-7");
+    const char* const line = "VU METER SHIFT, channel 0: the unit refused -7 (cause 1)";
+    auto shown = [&] {
+        return shift->GetValue() == kept && shift->GetForegroundColour() == wxColour(255, 0, 0) &&
+               shift->GetToolTipText() == "Not taken: the unit refused -7 (cause 1)" &&
+               properties()->refusalNote()->GetLabel().Find(line) != wxNOT_FOUND;
+    };
+    wxTEST_DIALOG(click(page()->applyButton()); pumpFor(std::chrono::milliseconds(300)),
+                  vexo::test::MessageBox(line, wxID_OK, shown));
+    EXPECT_TRUE(shown()) << "the page was read again: the field holds what the unit kept, marked";
+    EXPECT_EQ(randel.rememberedValue(0, 2), kept.utf8_string());
+    EXPECT_EQ(writesOf(3012).size(), writes + 1) << "the one frame the unit refused";
+    EXPECT_FALSE(randel.isModified());
 }
 
 TEST_F(UnitEditorsTest, UnitSwitchesAreRememberedPerUnitAndSentThroughTheElement)

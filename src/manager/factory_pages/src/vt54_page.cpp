@@ -96,6 +96,7 @@ PageDescription vt54Page()
     // The digital signature is read and compared always, shown only in
     // hidden admin mode (the hook places it).
     d.field(0, 126).state = FieldState::HiddenEnabled;
+    d.field(0, 126).name = "DIGITAL SIGNATURE";
     d.field(0, 33).help = h1;
     d.field(0, 34).help = h2;
     d.field(0, 35).help = h2;

@@ -2,7 +2,9 @@
 // timer, the device-list check, showing a unit and the status worker.
 #include <manager_pages/device_page/joxsa_config_panel.h>
 
+#include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/controls/jox_custom_scroll_bar.h>
+#include <manager_ui/dialog_helper.h>
 #include <manager_pages/device_page/device_list_panel.h>
 #include "property_data_p.h"
 #include <manager_pages/joxsa_upgrade.h>
@@ -102,8 +104,12 @@ void JOXSAConfigPanel::updateDeviceListAndCheck(bool keepProperties, bool& warni
 {
     if (deviceList_ == nullptr)
         return;
+    const std::uint32_t shown = propertyData_ != nullptr ? propertyData_->shownElementId() : 65530;
+    const bool unsentEdits = shown != 65530 && applyButton_ != nullptr && applyButton_->IsEnabled();
     deviceList_->updateUnits(connectionManager_, warning, warningText);
     ++listRebuilds_;
+    if (unsentEdits && !VexoHelper::isElementIdConnected(shown, connectionManager_))
+        tellEditsLost(shown);
     const int row = deviceList_->getSelection();
     if (row == -1) {
         if (propertyData_ != nullptr)
@@ -121,6 +127,18 @@ void JOXSAConfigPanel::updateDeviceListAndCheck(bool keepProperties, bool& warni
     }
     if (!keepProperties)
         RefreshProperties(row);
+}
+
+void JOXSAConfigPanel::tellEditsLost(std::uint32_t id)
+{
+    // The page moves on to what is connected now; the edits went with it.
+    applyButton_->Enable(false);
+    cancelButton_->Enable(false);
+    const std::string text = unitGoneText(id) + " The values typed for it are gone.";
+    CallAfter([this, text] {
+        const BusyScope busy(*this);
+        DialogHelper::showWarning(text);
+    });
 }
 
 void JOXSAConfigPanel::RefreshProperties(int row)

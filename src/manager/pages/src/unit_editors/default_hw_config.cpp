@@ -11,6 +11,8 @@
 
 #include <unit/hw_config.h>
 #include <unit/hw_config_reply.h>
+#include <unit/simple_seq_generator.h>
+#include <unit_config/reply_handler_sync.h>
 
 #include <core/logger/log.h>
 
@@ -18,6 +20,7 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include <memory>
 #include <tuple>
 
 namespace JOX {
@@ -172,53 +175,190 @@ bool DefaultHWConfigBase::isModified()
     return false;
 }
 
+std::vector<DefaultHWConfigBase::ChannelWrite> DefaultHWConfigBase::prepareWrites()
+{
+    refusedOnPage_.clear();
+    std::vector<ChannelWrite> writes;
+    for (std::uint8_t c = 0; c < shape_.channels; ++c) {
+        if (!isChannelModified(c))
+            continue;
+        ChannelEntries entries = buildChannelEntries(shape_, channelState(c));
+        for (std::uint8_t p : entries.unchanged)
+            JOX_LOG(LogLevel::Trace, "Parameter " << int{p} << " unchanged, skipping");
+        for (std::uint8_t p : entries.unreported)
+            JOX_LOG(LogLevel::Error, "Something went wrong during string to int conversion: "
+                                         << decimalErrorText(DecimalError::Invalid) << " (parameter " << int{p}
+                                         << " holds no value, left out)");
+        for (const RefusedField& refused : entries.refused) {
+            if (refused.why == FieldRefusal::OutsideRange && refused.error == DecimalError::None)
+                JOX_LOG(LogLevel::Error, "Value " << refused.text << " of parameter " << int{refused.param}
+                                                  << " does not fit its field, not sent");
+            else
+                JOX_LOG(LogLevel::Error,
+                        "Something went wrong during string to int conversion: " << decimalErrorText(refused.error));
+            FieldProblem problem = problemAt(c, refused.param, refusalReason(refused));
+            problem.text = refused.text;
+            refusedOnPage_.push_back(std::move(problem));
+        }
+        if (!entries.empty())
+            writes.push_back({c, std::move(entries)});
+    }
+    unmarkFields();
+    for (const FieldProblem& problem : refusedOnPage_)
+        markField(problem.channel, problem.param, "Not sent: " + problem.reason);
+    return writes;
+}
+
+bool DefaultHWConfigBase::checkChangedParameters()
+{
+    refusedOnPage_.clear();
+    if (!adminMode || !attached)
+        return true;
+    (void)prepareWrites();
+    return refusedOnPage_.empty();
+}
+
 void DefaultHWConfigBase::sendChangedParameters(IConnectionManager* manager, std::uint32_t id)
 {
     if (!adminMode || !attached)
         return;
-    lastRefused_.clear();
+    refusedByUnit_.clear();
+    refusedByUnitOf_ = id;
+    const std::vector<ChannelWrite> writes = prepareWrites();
+    if (!refusedOnPage_.empty()) {
+        JOX_LOG(LogLevel::Error, "Nothing sent: " << refusedOnPage_.size() << " field(s) hold values the unit cannot take");
+        return;
+    }
     std::shared_ptr<IUnitProxy> proxy;
     if (manager == nullptr || !manager->getProxy(proxy, id) || !proxy) {
         JOX_LOG(LogLevel::Warning, "Can't sent configuration data, as proxy is not available!");
     } else {
-        for (std::uint8_t c = 0; c < shape_.channels; ++c)
-            if (isChannelModified(c))
-                sendChannel(*proxy, c, id);
+        for (const ChannelWrite& write : writes)
+            for (const auto& [p, value] : write.entries.changed)
+                JOX_LOG(LogLevel::Info, "Sending changed parameter " << int{p} << " = " << value);
+        sendWrites(*proxy, writes, id);
     }
     sendSwitches(manager, id);
     // What was read stays the reference: the page counts as modified until
     // the unit is read again.
 }
 
-void DefaultHWConfigBase::sendChannel(IUnitProxy& proxy, std::uint8_t channel, std::uint32_t id)
+void DefaultHWConfigBase::sendWrites(IUnitProxy& proxy, const std::vector<ChannelWrite>& writes, std::uint32_t id)
 {
-    const ChannelEntries entries = buildChannelEntries(shape_, channelState(channel));
-    for (std::uint8_t p : entries.unchanged)
-        JOX_LOG(LogLevel::Trace, "Parameter " << int{p} << " unchanged, skipping");
-    for (const RefusedField& refused : entries.refused) {
-        if (refused.why == FieldRefusal::TooLarge)
-            JOX_LOG(LogLevel::Error, "Value " << refused.value << " of parameter " << int{refused.param}
-                                              << " does not fit its field, not sent");
+    // Every frame is numbered and sent before any answer is awaited, so that
+    // a unit that answers none costs one wait, not one per channel.
+    struct Pending {
+        std::uint8_t channel;
+        std::unique_ptr<ReplyHandlerSync> answer;
+    };
+    std::vector<Pending> pending;
+    for (const ChannelWrite& write : writes) {
+        const ChannelEntries& e = write.entries;
+        HWConfig message = shape_.wide
+                               ? HWConfig(0xFFFC, id, write.channel, e.wide.data(), static_cast<std::uint8_t>(e.wide.size()))
+                               : HWConfig(0xFFFC, id, write.channel, e.narrow.data(),
+                                          static_cast<std::uint8_t>(e.narrow.size()));
+        const std::uint8_t sequence = SimpleSeqGenerator::getInstance()->next();
+        message.setSequence(sequence);
+        auto answer = std::make_unique<ReplyHandlerSync>();
+        const bool awaited = proxy.addReplyListener(answer.get(), sequence);
+        if (!proxy.send(message)) {
+            listRefusedByUnit(write.channel, UnitAnswer::Unreachable);
+            continue;
+        }
+        if (awaited)
+            pending.push_back({write.channel, std::move(answer)});
         else
-            JOX_LOG(LogLevel::Error,
-                    "Something went wrong during string to int conversion: " << decimalErrorText(refused.error));
-        if (wxTextCtrl* f = field(channel, refused.param)) {
-            f->SetForegroundColour(wxColour(255, 0, 0));
+            proxy.removeReplyListener(answer.get());
+    }
+    const auto deadline = std::chrono::steady_clock::now() + answerWait_;
+    for (Pending& p : pending) {
+        const std::shared_ptr<IReplyMessage> reply = p.answer->waitUntil(deadline);
+        proxy.removeReplyListener(p.answer.get());
+        if (!reply)
+            listRefusedByUnit(p.channel, UnitAnswer::Unconfirmed);
+        else if (reply->getResult() == 0)
+            listRefusedByUnit(p.channel, UnitAnswer::Refused, reply->getResultDetail());
+    }
+}
+
+FieldProblem DefaultHWConfigBase::problemAt(std::uint8_t channel, std::uint8_t param, std::string reason) const
+{
+    FieldProblem problem;
+    problem.channel = channel;
+    problem.param = param;
+    const FactoryPages::PageDescription* page = FactoryPages::pageFor(hwType_);
+    if (page != nullptr && channel < page->channels && param < page->params)
+        problem.name = page->field(channel, param).name;
+    if (problem.name.empty())
+        problem.name = "parameter " + std::to_string(param);
+    problem.reason = std::move(reason);
+    return problem;
+}
+
+namespace {
+
+/// Why `what` (a field's text, or the frame) did not reach the unit.
+std::string unitAnswerReason(DefaultHWConfigBase::UnitAnswer answer, const std::string& what, std::uint16_t cause)
+{
+    using Answer = DefaultHWConfigBase::UnitAnswer;
+    switch (answer) {
+    case Answer::Refused: return "the unit refused " + what + " (cause " + std::to_string(cause) + ")";
+    case Answer::Unconfirmed: return "the unit did not confirm " + what;
+    case Answer::Unreachable: break;
+    }
+    return what + " was not sent: the unit cannot be reached";
+}
+
+} // namespace
+
+void DefaultHWConfigBase::listRefusedByUnit(std::uint8_t channel, UnitAnswer answer, std::uint16_t cause)
+{
+    JOX_LOG(LogLevel::Error, "Channel " << int{channel} << ": " << unitAnswerReason(answer, "the frame", cause));
+    const std::vector<FieldState> state = channelState(channel);
+    for (std::uint8_t p = 0; p < state.size(); ++p) {
+        if (!state[p].enabled || state[p].text == state[p].remembered)
+            continue;
+        FieldProblem problem = problemAt(channel, p, unitAnswerReason(answer, state[p].text, cause));
+        problem.text = state[p].text;
+        refusedByUnit_.push_back(std::move(problem));
+    }
+}
+
+void DefaultHWConfigBase::markRefusedByUnit()
+{
+    if (!attached || elementId != refusedByUnitOf_)
+        return;
+    for (const FieldProblem& problem : refusedByUnit_)
+        markField(problem.channel, problem.param, "Not taken: " + problem.reason);
+}
+
+void DefaultHWConfigBase::markField(std::uint8_t channel, std::uint8_t param, const std::string& note)
+{
+    wxTextCtrl* f = field(channel, param);
+    if (f == nullptr)
+        return;
+    f->SetForegroundColour(FactoryPageBuilder::refusedTextColour());
+    f->SetToolTip(wxString::FromUTF8(note));
+    f->Refresh();
+}
+
+void DefaultHWConfigBase::unmarkFields()
+{
+    const FactoryPages::PageDescription* page = FactoryPages::pageFor(hwType_);
+    for (std::uint8_t c = 0; c < shape_.channels; ++c) {
+        for (std::uint8_t p = 0; p < shape_.params; ++p) {
+            wxTextCtrl* f = field(c, p);
+            if (f == nullptr || f->GetForegroundColour() != FactoryPageBuilder::refusedTextColour())
+                continue;
+            f->SetForegroundColour(FactoryPageBuilder::fieldTextColour());
+            const std::string help = page != nullptr ? page->field(c, p).help : std::string{};
+            if (help.empty())
+                f->UnsetToolTip();
+            else
+                f->SetToolTip(wxString::FromUTF8(help));
             f->Refresh();
         }
-        lastRefused_.emplace_back(channel, refused.param);
-    }
-    for (const auto& [p, value] : entries.changed)
-        JOX_LOG(LogLevel::Info, "Sending changed parameter " << int{p} << " = " << value);
-    if (entries.empty())
-        return;
-    if (shape_.wide) {
-        HWConfig message(0xFFFC, id, channel, entries.wide.data(), static_cast<std::uint8_t>(entries.wide.size()));
-        (void)proxy.send(message);
-    } else {
-        HWConfig message(0xFFFC, id, channel, entries.narrow.data(),
-                         static_cast<std::uint8_t>(entries.narrow.size()));
-        (void)proxy.send(message);
     }
 }
 
@@ -238,11 +378,10 @@ void DefaultHWConfigBase::sendSwitches(IConnectionManager* manager, std::uint32_
 
 void DefaultHWConfigBase::clearValues()
 {
+    unmarkFields();
     for (std::size_t i = 0; i < fields_.size(); ++i) {
-        if (fields_[i] != nullptr) {
+        if (fields_[i] != nullptr)
             fields_[i]->ChangeValue("");
-            fields_[i]->SetForegroundColour(FactoryPageBuilder::fieldTextColour());
-        }
         remembered_[i].clear();
     }
 }

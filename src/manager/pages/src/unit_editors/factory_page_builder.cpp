@@ -322,6 +322,11 @@ wxColour fieldTextColour()
     return {180, 190, 205};
 }
 
+wxColour refusedTextColour()
+{
+    return {255, 0, 0};
+}
+
 wxSizer* build(DefaultHWConfigBase& editor, const PageDescription& page, wxWindow* parent)
 {
     Build b{editor, page, parent, {}};

@@ -37,6 +37,8 @@ wxTextValidator validatorFor(FactoryPages::Chars chars);
 
 /// The text colour of a field that holds an acceptable value.
 wxColour fieldTextColour();
+/// The text colour of a field whose value was not sent or not taken.
+wxColour refusedTextColour();
 
 } // namespace FactoryPageBuilder
 } // namespace JOX

@@ -193,6 +193,16 @@ private:
     bool waitForUptimeRead(const ConfigPageTimings& periods);
     void setPageHidden(bool hidden);
     void showError();
+    /// APPLY's send to the shown unit; false (after telling the user) when
+    /// nothing was sent: no unit shown, the unit gone, a value refused on
+    /// the page. `selectAs`: the ID the unit holds afterwards.
+    bool applyToShownUnit(std::uint32_t& selectAs);
+    /// What the user reads when the shown unit, or the connection to the
+    /// units, went away: that nothing was sent.
+    std::string unitGoneText(std::uint32_t id) const;
+    /// The shown unit with unsent edits went away: APPLY and CANCEL off, and
+    /// the user told (after the current event).
+    void tellEditsLost(std::uint32_t id);
     void reselect(std::uint32_t elementId);
     /// The selected row's element ID; false, after the log line "No
     /// selection!" or "Id not found!", when there is none.
