@@ -243,6 +243,46 @@ TEST_F(UnitEditorsTest, AWriteTheUnitRefusesIsNamedToTheUserOverTheValueItKept)
     EXPECT_FALSE(randel.isModified());
 }
 
+TEST_F(UnitEditorsTest, AUnitOrTheServiceGoingAwayMidEditIsToldAndNothingIsSent)
+{
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
+    struct Gone {
+        const char* name;
+        std::uint32_t id;
+        std::uint16_t hwType;
+        const char* told;
+    };
+    const Gone cases[] = {{"the unit", 3005, 5, "The unit 3005 is no longer connected: nothing was sent to it."},
+                          {"the service", 3012, 12,
+                           "The connection to the local service was lost: nothing was sent to unit 3012."}};
+    for (const Gone& c : cases) {
+        SCOPED_TRACE(c.name);
+        selectUnit(c.id);
+        const std::size_t writes = writesOf(c.id).size();
+        edit(editors().factoryFor(c.hwType)->field(0, 1), "-9");
+        ASSERT_TRUE(page()->applyButton()->IsEnabled());
+        wxTEST_DIALOG(
+            {
+                if (c.hwType == 5) {
+                    // Gone at the next request it gets (the page's uptime read).
+                    ASSERT_TRUE(SimulationControl::injectFault({c.id, "disconnect", 0, 0, 1}));
+                } else {
+                    service_.stop();
+                }
+                EXPECT_TRUE(pumpUntil([&] { return !unitListed(c.id); }));
+                pumpFor(std::chrono::milliseconds(500));
+            },
+            vexo::test::MessageBox(c.told));
+        EXPECT_FALSE(page()->applyButton()->IsEnabled()) << "the edits went with the unit";
+        if (c.hwType == 5) {
+            EXPECT_EQ(writesOf(c.id).size(), writes);
+        }
+    }
+    // With nothing shown, APPLY says so.
+    ASSERT_TRUE(pumpUntil([&] { return properties()->shownElementId() == 65530; }));
+    wxTEST_DIALOG(page()->ApplyConfigExt(), vexo::test::MessageBox("No unit is shown, so nothing was sent."));
+}
+
 TEST_F(UnitEditorsTest, UnitSwitchesAreRememberedPerUnitAndSentThroughTheElement)
 {
     ASSERT_NO_FATAL_FAILURE(openAdmin());

@@ -922,7 +922,9 @@ void PropertyData::showAdvancedSettings(bool advanced)
 
 bool PropertyData::isNetworkConfigModified()
 {
-    if (!pageBuilt_)
+    // Without a unit shown (the list emptied, the service gone) there is
+    // nothing an APPLY could send to.
+    if (!pageBuilt_ || shownElementId_ == 65530)
         return false;
     const std::string ip = ipField_->GetValue().utf8_string();
     const std::string id = idField_->GetValue().utf8_string();
