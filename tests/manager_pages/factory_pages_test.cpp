@@ -14,6 +14,7 @@
 #include <runtime/iconnection_manager_ext.h>
 #include <runtime/simulation_control.h>
 
+#include <wx/clipbrd.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -366,6 +367,9 @@ struct TypingCase {
     std::uint8_t param;
     const char* typed;
     const char* holds;
+    /// What the note above the page says of a key past the length; null:
+    /// nothing refused for length.
+    const char* told = nullptr;
 };
 
 TEST_F(FactoryPagesTest, KeysOutsideAFieldsCharactersOrLengthAreRefused)
@@ -373,15 +377,16 @@ TEST_F(FactoryPagesTest, KeysOutsideAFieldsCharactersOrLengthAreRefused)
     ASSERT_NO_FATAL_FAILURE(openAdmin());
     const TypingCase cases[] = {
         {"a letter", 3005, 5, 0, 0, "1a2", "12"},
-        {"past the maximum", 3005, 5, 0, 1, "1234", "123"},
+        {"past the maximum", 3005, 5, 0, 1, "1234", "123", "ENCODER_MODE, channel 0: takes at most 3 characters"},
         {"minus in RED OUTPUT SHIFT", 3012, 12, 0, 11, "-7", "7"},
         {"minus elsewhere on vtRandel", 3012, 12, 0, 5, "-7", "-7"},
         {"minus in Tolvi 41", 3003, 3, 0, 41, "-5", "5"},
         {"minus in Tolvi 55", 3003, 3, 0, 55, "-5", "5"},
         {"minus in Tolvi 26", 3003, 3, 0, 26, "-5", "-5"},
         {"Tolvi 5 takes 0 to 3", 3003, 3, 0, 5, "7", ""},
-        {"Tolvi 6 one of them", 3003, 3, 0, 6, "32", "3"},
-        {"vtQuorrel five characters", 3011, 11, 0, 0, "-99999", "-9999"},
+        {"Tolvi 6 one of them", 3003, 3, 0, 6, "32", "3",
+         "VCA OUT SHIFT - High Resolution (-), channel 0: takes at most 1 characters"},
+        {"vtQuorrel five characters", 3011, 11, 0, 0, "-99999", "-9999", "CH1 VCA TOP, channel 0: takes at most 5"},
     };
     wxUIActionSimulator sim;
     for (const TypingCase& c : cases) {
@@ -395,7 +400,37 @@ TEST_F(FactoryPagesTest, KeysOutsideAFieldsCharactersOrLengthAreRefused)
         sim.Char(WXK_DELETE);
         typeKeys(sim, field, c.typed);
         EXPECT_EQ(field->GetValue(), c.holds);
+        wxStaticText* note = properties()->refusalNote();
+        if (c.told != nullptr) {
+            EXPECT_TRUE(note->IsShownOnScreen());
+            EXPECT_NE(note->GetLabel().Find(c.told), wxNOT_FOUND) << note->GetLabel();
+        } else {
+            EXPECT_FALSE(note->IsShown()) << note->GetLabel();
+        }
+        // The next case starts with no note: another unit shown clears it.
+        properties()->Update(frame_->connectionManager(), 0);
+        properties()->Update(frame_->connectionManager(), c.id);
     }
+    // A paste that would not fit is refused whole, never cut.
+    showAdvanced(3005);
+    wxTextCtrl* encoder = editors().fennik.field(0, 1);
+    encoder->ChangeValue("");
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject("1234"));
+    wxTheClipboard->Close();
+    encoder->SetFocus();
+    encoder->Paste();
+    pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(encoder->GetValue(), "");
+    EXPECT_NE(properties()->refusalNote()->GetLabel().Find("ENCODER_MODE, channel 0: takes at most 3 characters"),
+              wxNOT_FOUND);
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject("12"));
+    wxTheClipboard->Close();
+    encoder->Paste();
+    pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(encoder->GetValue(), "12");
+
     // The monitor takes no typing at all.
     showAdvanced(3003);
     wxTextCtrl* monitor = editors().tolvi.field(0, 7);

@@ -163,6 +163,7 @@ PropertyData::PropertyData(IConnectionManager* manager, wxWindow* parent, wxWind
     }
     Bind(wxEVT_SIZE, &PropertyData::onSize, this);
     Bind(wxEVT_BUTTON, &PropertyData::onPlixSetDefault, this, PropertyIds::PlixSetDefault);
+    Bind(wxEVT_TEXT_MAXLEN, &PropertyData::onFieldTooLong, this);
     updateLayout();
 }
 
@@ -411,6 +412,21 @@ void PropertyData::onSize(wxSizeEvent& event)
 void PropertyData::onPlixSetDefault(wxCommandEvent&)
 {
     editors_->plix.setDefaults();
+}
+
+void PropertyData::onFieldTooLong(wxCommandEvent& event)
+{
+    for (const DefaultHWConfigBase* editor : editors_->factoryEditors()) {
+        const auto at = editor->positionOf(event.GetEventObject());
+        const FactoryPages::PageDescription* page = FactoryPages::pageFor(editor->hardwareType());
+        if (!at || page == nullptr)
+            continue;
+        const auto [channel, param] = *at;
+        showRefusalNote({editor->fieldName(channel, param) + ", channel " + std::to_string(channel) + ": takes at most " +
+                         std::to_string(page->field(channel, param).maxLength) + " characters; the key was not taken"});
+        return;
+    }
+    event.Skip();
 }
 
 wxString PropertyData::fieldFontFace()

@@ -181,6 +181,8 @@ private:
     void updateScrollBars();
     void onSize(wxSizeEvent& event);
     void onPlixSetDefault(wxCommandEvent& event);
+    /// A factory field refused a key past its length: the note says so.
+    void onFieldTooLong(wxCommandEvent& event);
     /// "NAME, channel C: reason" per field the editors refused on the page
     /// (or, with `byUnit`, that the unit did not take).
     std::vector<std::string> refusalLines(bool byUnit) const;

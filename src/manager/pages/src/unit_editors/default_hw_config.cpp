@@ -85,6 +85,23 @@ wxTextCtrl* DefaultHWConfigBase::field(std::uint8_t channel, std::uint8_t param)
     return fields_[std::size_t{channel} * shape_.params + param];
 }
 
+std::optional<std::pair<std::uint8_t, std::uint8_t>> DefaultHWConfigBase::positionOf(const wxObject* window) const
+{
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (window != nullptr && fields_[i] == window)
+            return std::make_pair(static_cast<std::uint8_t>(i / shape_.params),
+                                  static_cast<std::uint8_t>(i % shape_.params));
+    return std::nullopt;
+}
+
+std::string DefaultHWConfigBase::fieldName(std::uint8_t channel, std::uint8_t param) const
+{
+    const FactoryPages::PageDescription* page = FactoryPages::pageFor(hwType_);
+    if (page != nullptr && channel < page->channels && param < page->params && !page->field(channel, param).name.empty())
+        return page->field(channel, param).name;
+    return "parameter " + std::to_string(param);
+}
+
 const std::string& DefaultHWConfigBase::rememberedValue(std::uint8_t channel, std::uint8_t param) const
 {
     static const std::string none;
@@ -287,11 +304,7 @@ FieldProblem DefaultHWConfigBase::problemAt(std::uint8_t channel, std::uint8_t p
     FieldProblem problem;
     problem.channel = channel;
     problem.param = param;
-    const FactoryPages::PageDescription* page = FactoryPages::pageFor(hwType_);
-    if (page != nullptr && channel < page->channels && param < page->params)
-        problem.name = page->field(channel, param).name;
-    if (problem.name.empty())
-        problem.name = "parameter " + std::to_string(param);
+    problem.name = fieldName(channel, param);
     problem.reason = std::move(reason);
     return problem;
 }

@@ -4,13 +4,16 @@
 #include <manager_ui/jox_colours.h>
 #include <manager_pages/unit_editors/default_hw_config.h>
 
+#include <wx/clipbrd.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/valtext.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -74,23 +77,70 @@ wxTextValidator validatorFor(Chars chars)
 
 namespace {
 
-/// The field refuses a typed character that would make its text longer than
-/// `maxLength`. The toolkit's own limit is not used: GTK cannot show a text
-/// longer than it, so a value read from the unit that is longer than the
-/// field (a unit's -117 in a three-character field) would vanish and then
-/// count as an edit. Typing is held to the length; what the unit reports is
-/// shown whole.
+/// Lights a field's background for a moment: the sign that a key was not
+/// taken.
+class RefusalFlash : public wxTimer {
+public:
+    explicit RefusalFlash(wxTextCtrl* field) : field_(field) {}
+    void flash()
+    {
+        field_->SetBackgroundColour(refusedFillColour());
+        field_->Refresh();
+        StartOnce(600);
+    }
+    void Notify() override
+    {
+        field_->SetBackgroundColour(JOXColours::controlBackground());
+        field_->Refresh();
+    }
+
+private:
+    wxTextCtrl* field_;
+};
+
+/// The field refuses a typed character, or a paste, that would make its text
+/// longer than `maxLength`, never cutting it short; a refusal lights the
+/// field and tells the page (the toolkit's "text too long" event, which
+/// travels up like a text change). The toolkit's own limit is not used: GTK
+/// cannot show a text longer than it, so a value read from the unit that is
+/// longer than the field (a unit's -117 in a three-character field) would
+/// vanish and then count as an edit. Typing is held to the length; what the
+/// unit reports is shown whole.
 void limitTyping(wxTextCtrl* field, int maxLength)
 {
-    field->Bind(wxEVT_CHAR, [field, maxLength](wxKeyEvent& event) {
+    auto flash = std::make_shared<RefusalFlash>(field);
+    auto refuse = [field, flash] {
+        flash->flash();
+        wxCommandEvent tooLong(wxEVT_TEXT_MAXLEN, field->GetId());
+        tooLong.SetEventObject(field);
+        field->ProcessWindowEvent(tooLong);
+    };
+    // The length the text would have with `added` characters typed over the
+    // selection.
+    auto lengthWith = [field](long added) {
+        long from = 0;
+        long to = 0;
+        field->GetSelection(&from, &to);
+        return field->GetLastPosition() - (to - from) + added;
+    };
+    field->Bind(wxEVT_CHAR, [maxLength, refuse, lengthWith](wxKeyEvent& event) {
         const int key = event.GetUnicodeKey();
         const bool printable = key != WXK_NONE && key >= 32 && key != WXK_DELETE;
-        if (printable && !event.HasAnyModifiers()) {
-            long from = 0;
-            long to = 0;
-            field->GetSelection(&from, &to);
-            if (field->GetLastPosition() - (to - from) >= maxLength)
-                return; // refused: the field is full
+        if (printable && !event.HasAnyModifiers() && lengthWith(1) > maxLength) {
+            refuse();
+            return;
+        }
+        event.Skip();
+    });
+    field->Bind(wxEVT_TEXT_PASTE, [maxLength, refuse, lengthWith](wxClipboardTextEvent& event) {
+        wxTextDataObject pasted;
+        if (wxTheClipboard->Open()) {
+            (void)wxTheClipboard->GetData(pasted);
+            wxTheClipboard->Close();
+        }
+        if (lengthWith(static_cast<long>(pasted.GetText().length())) > maxLength) {
+            refuse();
+            return;
         }
         event.Skip();
     });
@@ -320,6 +370,11 @@ int sizerFlags(std::uint32_t flags)
 wxColour fieldTextColour()
 {
     return {180, 190, 205};
+}
+
+wxColour refusedFillColour()
+{
+    return {110, 40, 48};
 }
 
 wxColour refusedTextColour()

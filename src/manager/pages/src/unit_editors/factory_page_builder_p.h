@@ -39,6 +39,8 @@ wxTextValidator validatorFor(FactoryPages::Chars chars);
 wxColour fieldTextColour();
 /// The text colour of a field whose value was not sent or not taken.
 wxColour refusedTextColour();
+/// The fill a field shows for a moment when it refuses a key.
+wxColour refusedFillColour();
 
 } // namespace FactoryPageBuilder
 } // namespace JOX

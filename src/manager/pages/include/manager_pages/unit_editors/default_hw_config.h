@@ -15,9 +15,12 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+class wxObject;
 class wxSizer;
 class wxTextCtrl;
 class wxWindow;
@@ -124,6 +127,10 @@ public:
     const FactoryShape& shape() const { return shape_; }
     /// Field of (channel, parameter); null outside the page.
     wxTextCtrl* field(std::uint8_t channel, std::uint8_t param) const;
+    /// (channel, parameter) of `window` when it is one of the page's fields.
+    std::optional<std::pair<std::uint8_t, std::uint8_t>> positionOf(const wxObject* window) const;
+    /// How messages name the field: its page's name, else "parameter N".
+    std::string fieldName(std::uint8_t channel, std::uint8_t param) const;
     const std::string& rememberedValue(std::uint8_t channel, std::uint8_t param) const;
     const std::map<std::uint16_t, JOXCustomCheckBox*>& unitSwitches() const { return switches_; }
     bool pageBuilt() const { return pageBuilt_; }
