@@ -604,6 +604,43 @@ std::vector<int> rowsPerLine(const PropertyData& panel)
     return counts;
 }
 
+TEST_F(UnitEditorsTest, EveryFieldShowsItsLongestValueWholeAndNoPageScrollsSideways)
+{
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
+    // VexoManager's frame in administration mode.
+    frame_->SetSize(frame_->FromDIP(wxSize(1180, 1010)));
+    pumpFor(std::chrono::milliseconds(100));
+    const std::pair<std::uint32_t, std::uint16_t> models[] = {
+        {3002, 2},  {3003, 3},  {3005, 5},  {3008, 8},  {3009, 9},  {3011, 11}, {3012, 12}, {3013, 13},
+        {3015, 15}, {3016, 16}, {3017, 17}, {3018, 18}, {3019, 19}, {3020, 20}, {3024, 24}};
+    auto showsWhole = [](wxTextCtrl* field, const ValueRange& range) {
+        for (const std::string& text : {std::to_string(range.min), std::to_string(range.max)})
+            if (field->GetSizeFromTextSize(field->GetTextExtent(text).x).x > field->GetSize().x)
+                return false;
+        return field->GetSize().x >= field->FromDIP(30) && field->GetSize().y >= field->FromDIP(20);
+    };
+    selectUnit(3012);
+    click(page()->tabButton(true));
+    for (const auto& [id, hwType] : models) {
+        SCOPED_TRACE("unit " + std::to_string(id));
+        selectUnit(id);
+        pumpFor(std::chrono::milliseconds(50));
+        DefaultHWConfigBase* editor = editors().factoryFor(hwType);
+        const FactoryShape& shape = editor->shape();
+        for (std::uint8_t c = 0; c < shape.channels; ++c) {
+            for (std::uint8_t p = 0; p < shape.params; ++p) {
+                wxTextCtrl* field = editor->field(c, p);
+                if (field->IsShownOnScreen()) {
+                    EXPECT_TRUE(showsWhole(field, shape.valueRange(p))) << "field " << int{c} << "/" << int{p};
+                }
+            }
+        }
+        EXPECT_LE(properties()->GetVirtualSize().x, properties()->GetClientSize().x) << "the page scrolls sideways";
+    }
+    selectUnit(3013);
+    EXPECT_TRUE(showsWhole(editors().plix.receivedValueLabel(), ValueRange{0, 255})) << "the live ADC value";
+}
+
 TEST_F(UnitEditorsTest, EditorRowsJoinTheDefaultPanelsLinesAndOnlyTheShownUnitsPageIsOnAdvanced)
 {
     ASSERT_NO_FATAL_FAILURE(openAdmin());

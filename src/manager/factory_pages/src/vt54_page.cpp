@@ -82,6 +82,8 @@ MeterBlock calibration(std::uint8_t audioChannel)
     block.pluginHelp = "Defines Plug-in Meter Shift for each compression level.\n\rApply need to be hit for those "
                        "values to take effect.";
     block.trailingSpacer = 30;
+    // Two lines each, so that the page fits the panel's width.
+    block.headingWrap = 95;
     return block;
 }
 

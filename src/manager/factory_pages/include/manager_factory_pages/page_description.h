@@ -130,6 +130,9 @@ struct MeterBlock {
     std::optional<Hook> titleHook;
     /// A model's control below the grid (0, Top, 15).
     std::optional<Hook> belowHook;
+    /// Pixels (before DPI scaling) at which the column headings break into
+    /// lines; 0: one line each.
+    int headingWrap = 0;
 };
 
 enum class NodeKind {

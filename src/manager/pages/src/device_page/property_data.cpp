@@ -316,7 +316,9 @@ void PropertyData::createCard()
     refusalNote_->Hide();
     auto* cardSizer = new wxBoxSizer(wxVERTICAL);
     cardSizer->Add(refusalNote_, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxTOP, FromDIP(24));
-    cardSizer->Add(advancedPanel_, 0, wxEXPAND | wxALL, FromDIP(24));
+    // The factory pages take all the card's width they can: a few are
+    // nearly as wide as the panel.
+    cardSizer->Add(advancedPanel_, 0, wxEXPAND | wxALL, FromDIP(12));
     cardSizer->Add(defaultPanel_, 0, wxEXPAND | wxALL, FromDIP(24));
     cardPanel_->SetSizer(cardSizer);
     advancedPanel_->Hide();
@@ -422,8 +424,9 @@ void PropertyData::onFieldTooLong(wxCommandEvent& event)
         if (!at || page == nullptr)
             continue;
         const auto [channel, param] = *at;
-        showRefusalNote({editor->fieldName(channel, param) + ", channel " + std::to_string(channel) + ": takes at most " +
-                         std::to_string(page->field(channel, param).maxLength) + " characters; the key was not taken"});
+        const int length = page->field(channel, param).maxLength;
+        showRefusalNote({editor->fieldName(channel, param) + ", channel " + std::to_string(channel) +
+                         ": takes at most " + std::to_string(length) + " characters; the key was not taken"});
         return;
     }
     event.Skip();

@@ -12,8 +12,11 @@
 #include <wx/timer.h>
 #include <wx/valtext.h>
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
+#include <string>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -146,33 +149,35 @@ void limitTyping(wxTextCtrl* field, int maxLength)
     });
 }
 
-wxTextCtrl* makeField(wxWindow* parent, const FieldDescription& look)
+/// A parameter field: a text control whose inner padding is that of the
+/// page's small fields (the toolkit's own padding takes more than half of
+/// a 30-pixel field, leaving room for two digits).
+class FactoryField : public wxTextCtrl {
+public:
+    void tightenPadding()
+    {
+#ifdef __WXGTK3__
+        GTKApplyCssStyle("entry { padding-left: 3px; padding-right: 3px; }");
+#endif
+    }
+};
+
+/// What a field may have to show: both ends of what its parameter holds (a
+/// value the unit reports is shown whole, also one the field's own range
+/// would not send).
+std::vector<std::string> longestTexts(const ValueRange& range)
 {
-    auto* field = new wxTextCtrl;
-    // A field that is never shown is created hidden: hiding it afterwards
-    // has the toolkit lay out the whole panel again, once per field.
-    const bool hidden = look.state == FieldState::NotUsed || look.state == FieldState::HiddenEnabled;
-    if (hidden)
-        field->Hide();
-    field->Create(parent, FieldId, "", wxDefaultPosition, parent->FromDIP(wxSize(look.width, 20)), wxTE_PROCESS_ENTER,
-                  validatorFor(look.chars), "text");
-    limitTyping(field, look.maxLength);
-    field->SetBackgroundColour(JOXColours::controlBackground());
-    field->SetForegroundColour(fieldTextColour());
-    if (!look.help.empty())
-        field->SetToolTip(wxString::FromUTF8(look.help));
-    if (look.state == FieldState::NotUsed || look.state == FieldState::ShownDisabled)
-        field->Disable();
-    return field;
+    return {std::to_string(range.min), std::to_string(range.max)};
 }
 
 /// Every field of the page, channel by channel in parameter order.
 void createFields(Build& b)
 {
+    FieldWidths widths;
     for (std::uint8_t c = 0; c < b.page.channels; ++c) {
         for (std::uint8_t p = 0; p < b.page.params; ++p) {
             const FieldDescription& look = b.page.field(c, p);
-            b.editor.setField(c, p, makeField(b.parent, look));
+            b.editor.setField(c, p, makeField(b.parent, look, b.editor.shape().valueRange(p), widths));
             if (look.range)
                 b.editor.setFieldRange(c, p, look.range->min, look.range->max);
         }
@@ -244,8 +249,12 @@ void addMeter(Build& b, wxSizer* into, const Node& node)
         grid->AddSpacer(1);
     else
         grid->Add(makeLabel(b.parent, block.corner, Colour::TextPrimary, {}), 0, 0, 0);
-    grid->Add(makeLabel(b.parent, block.analogHeading, Colour::TextPrimary, {}), 0, 0, 0);
-    grid->Add(makeLabel(b.parent, block.pluginHeading, Colour::TextPrimary, {}), 0, 0, 0);
+    for (const std::string* heading : {&block.analogHeading, &block.pluginHeading}) {
+        wxStaticText* label = makeLabel(b.parent, *heading, Colour::TextPrimary, {});
+        if (block.headingWrap > 0)
+            label->Wrap(b.parent->FromDIP(block.headingWrap));
+        grid->Add(label, 0, 0, 0);
+    }
     for (const FactoryPages::MeterRow& row : block.rows) {
         if (!row.placed)
             continue;
@@ -375,6 +384,48 @@ wxColour fieldTextColour()
 wxColour refusedFillColour()
 {
     return {110, 40, 48};
+}
+
+int FieldWidths::widthFor(wxTextCtrl* field, const std::vector<std::string>& texts)
+{
+    const auto known = widths_.find(texts);
+    if (known != widths_.end())
+        return known->second;
+    int widest = 0;
+    for (const std::string& text : texts)
+        widest = std::max(widest, field->GetTextExtent(wxString::FromUTF8(text)).x);
+    // Room for the caret after the last character, so that a focused field
+    // does not scroll its first one away.
+    const int width = field->GetSizeFromTextSize(widest + field->FromDIP(1)).x;
+    widths_.emplace(texts, width);
+    return width;
+}
+
+wxTextCtrl* makeField(wxWindow* parent, const FactoryPages::FieldDescription& look, const ValueRange& range,
+                      FieldWidths& widths)
+{
+    using FactoryPages::FieldState;
+    auto* field = new FactoryField;
+    // A field that is never shown is created hidden: hiding it afterwards
+    // has the toolkit lay out the whole panel again, once per field.
+    const bool hidden = look.state == FieldState::NotUsed || look.state == FieldState::HiddenEnabled;
+    if (hidden)
+        field->Hide();
+    // The pages' sizes were chosen for another font: a field is as wide as
+    // its longest value in the font it has, and 30 x 20 at least.
+    const wxSize least = parent->FromDIP(wxSize(30, 20));
+    field->Create(parent, FieldId, "", wxDefaultPosition, parent->FromDIP(wxSize(look.width, 20)), wxTE_PROCESS_ENTER,
+                  validatorFor(look.chars), "text");
+    field->tightenPadding();
+    field->SetInitialSize(wxSize(std::max(least.x, widths.widthFor(field, longestTexts(range))), least.y));
+    limitTyping(field, look.maxLength);
+    field->SetBackgroundColour(JOXColours::controlBackground());
+    field->SetForegroundColour(fieldTextColour());
+    if (!look.help.empty())
+        field->SetToolTip(wxString::FromUTF8(look.help));
+    if (look.state == FieldState::NotUsed || look.state == FieldState::ShownDisabled)
+        field->Disable();
+    return field;
 }
 
 wxColour refusedTextColour()

@@ -206,11 +206,12 @@ void PlixConfig::onPageHook(const PageHook& hook)
     if (hook.hook == FactoryPages::Hook::PlixAdcValue) {
         // Shaped like the value fields, but outside the field table and
         // disabled: it only shows what the unit reports.
-        receivedValueLabel_ = new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, parent->FromDIP(wxSize(30, 20)),
-                                             wxTE_PROCESS_ENTER,
-                                             FactoryPageBuilder::validatorFor(FactoryPages::Chars::Signed), "text");
-        receivedValueLabel_->SetMaxLength(3);
-        receivedValueLabel_->Disable();
+        FactoryPages::FieldDescription look;
+        look.state = FactoryPages::FieldState::ShownDisabled;
+        FactoryPageBuilder::FieldWidths widths;
+        receivedValueLabel_ = FactoryPageBuilder::makeField(parent, look, ValueRange{0, 255}, widths);
+        // Not a parameter field: its changes are no edits.
+        receivedValueLabel_->SetId(wxWindow::NewControlId());
         control = receivedValueLabel_;
     } else if (hook.hook == FactoryPages::Hook::PlixSetDefault) {
         auto* button = new JOXCustomMenuNavigationButton(parent, SetDefaultId, "SET DEFAULT");

@@ -41,6 +41,7 @@ class JOXCustomMenuNavigationButton;
 class JOXCustomScrollBar;
 class PropertyData;
 class SidebarShadowPanel;
+class UnitEditorSet;
 
 /// The periods and waits of the page; tests shorten them.
 struct ConfigPageTimings {
@@ -128,6 +129,8 @@ public:
     /// The tab box, shown only in administrative mode.
     wxWindow* adminOnlyElement() const;
     PropertyData* propertyData() const { return propertyData_; }
+    /// The unit editors of the properties panel (the gallery fills them).
+    UnitEditorSet& unitEditors() const;
     DeviceListPanel* deviceList() const { return deviceList_; }
     JOXCustomMenuNavigationButton* applyButton() const { return applyButton_; }
     JOXCustomMenuNavigationButton* cancelButton() const { return cancelButton_; }
