@@ -73,8 +73,8 @@ Node stereoLinkSection()
 {
     const Item cell{1, Left | CentreH, 3};
     // Three grids one above the other, so that the long labels of the shift
-    // rows do not widen the column of the seven-field range rows; with
-    // borders of 10 the section fits the panel in the program's fonts.
+    // rows do not widen the column of the seven-field range rows: in the
+    // program's fonts the page then fits the panel.
     std::vector<Node> linkOn{label("LINK ON SHIFTS: ", Colour::TextPrimary, cell), spacer(1),
                              label("STEREO LINK ID", Colour::GroupTeal, cell, pairHelp), field(0, 10, cell)};
     addShiftRows(linkOn, 12, Colour::GroupTeal, linkedHelp);
@@ -84,7 +84,7 @@ Node stereoLinkSection()
                              fieldRow(0, 34, 40, cell)};
     std::vector<Node> linkOff{label("LINK OFF SHIFTS: ", Colour::TextPrimary, cell), spacer(1)};
     addShiftRows(linkOff, 41, Colour::GroupTeal, unlinkedHelp);
-    const Item gridItem{0, Expand | Left | Right, 10};
+    const Item gridItem{0, Expand | Left | Right, 20};
     return vbox({0, Expand | Left, 20},
                 {hbox({10, Expand | Left | Top, 10},
                       {vbox({1, Expand, 0}, {grid({6, 2, 7, 1}, gridItem, std::move(linkOn)), spacer(12),
@@ -116,10 +116,8 @@ PageDescription tolviPage()
     d.field(0, 10).range = Range{0, 65535};
     d.checkBoxes = {{1, "METER AFTER VCA IN"}, {2, "VU ADC MONITORING"}};
     d.hooks = {Hook::TolviMonitor};
-    // The line keeps 10 from the main section, so that in the program's
-    // fonts the page fits the panel.
     d.root.children.push_back(hbox({5, Expand | Left, 10},
-                                   {mainSection(), separator({0, Expand | Left, 10}), stereoLinkSection()}));
+                                   {mainSection(), separator({0, Expand | Left, 20}), stereoLinkSection()}));
     return d;
 }
 

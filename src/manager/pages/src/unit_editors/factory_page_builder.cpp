@@ -5,6 +5,7 @@
 #include <manager_pages/unit_editors/default_hw_config.h>
 
 #include <wx/clipbrd.h>
+#include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -386,6 +387,28 @@ wxColour refusedFillColour()
     return {110, 40, 48};
 }
 
+namespace {
+
+/// What a field adds to the width of its text (its frame and inner padding
+/// in the current theme), measured once on a field of a window that is
+/// never shown: a field on a panel already on screen would be measured with
+/// the padding it had before its own took effect.
+int fieldChrome()
+{
+    static const int chrome = [] {
+        auto* hidden = new wxFrame(nullptr, wxID_ANY, "");
+        auto* probe = new FactoryField;
+        probe->Create(hidden, wxID_ANY, "");
+        probe->tightenPadding();
+        const int measured = probe->GetSizeFromTextSize(0).x;
+        hidden->Destroy();
+        return measured;
+    }();
+    return chrome;
+}
+
+} // namespace
+
 int FieldWidths::widthFor(wxTextCtrl* field, const std::vector<std::string>& texts)
 {
     const auto known = widths_.find(texts);
@@ -394,9 +417,9 @@ int FieldWidths::widthFor(wxTextCtrl* field, const std::vector<std::string>& tex
     int widest = 0;
     for (const std::string& text : texts)
         widest = std::max(widest, field->GetTextExtent(wxString::FromUTF8(text)).x);
-    // Room for the caret after the last character, so that a focused field
-    // does not scroll its first one away.
-    const int width = field->GetSizeFromTextSize(widest + field->FromDIP(1)).x;
+    // Room for the caret after the last character (a focused field would
+    // scroll its first one away) and for the frame's rounded corners.
+    const int width = widest + fieldChrome() + field->FromDIP(3);
     widths_.emplace(texts, width);
     return width;
 }
