@@ -56,6 +56,7 @@
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/image.h>
+#include <wx/modalhook.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -279,13 +280,42 @@ private:
             if (!page->deviceList()->selectElementId(shown.id))
                 continue;
             page->RefreshProperties(page->deviceList()->getSelection());
+            // The page's first refresh comes with its timer; then it holds still.
+            pump(300);
             if (shown.advanced)
                 fillWidestValues(page);
             pressTab(page->tabButton(shown.advanced));
             window->Layout();
             shoot(window, shown.name);
         }
+        refusedApply(window, page);
         window->Destroy();
+    }
+
+    /// Answers every modal dialog at once with OK (the picture is of the page
+    /// behind it).
+    class AnswerDialogs : public wxModalDialogHook {
+    protected:
+        int Enter(wxDialog*) override { return wxID_OK; }
+        void Exit(wxDialog*) override {}
+    };
+
+    /// An APPLY refused on the page: a vtRandel's VU METER SHIFT holding a
+    /// number its byte cannot take, marked, with the note above the page.
+    void refusedApply(wxFrame* window, JOX::JOXSAConfigPanel* page)
+    {
+        if (!page->deviceList()->selectElementId(2012))
+            return;
+        page->RefreshProperties(page->deviceList()->getSelection());
+        pump(300);
+        pressTab(page->tabButton(true));
+        page->unitEditors().vtRandel.field(1, 2)->SetValue("300");
+        AnswerDialogs answer;
+        answer.Register();
+        page->ApplyConfigExt();
+        answer.Unregister();
+        window->Layout();
+        shoot(window, "unit_advanced_vtrandel_refused");
     }
 
     /// Every shown field of the attached factory page holds the widest value
