@@ -502,6 +502,14 @@ TEST_F(UnitEditorsTest, AnLedChoiceWritesOnlyTheShownUnitAndThePageKeepsItWhileI
         ASSERT_TRUE(pumpUntil([&] { return properties()->shownElementId() == 3012; }))
             << "the page shows the unit it applied to";
     }
+
+    // A unit that refuses the value is not restarted, and the user is told.
+    ASSERT_TRUE(SimulationControl::injectFault({3012, "refuse", 49, 0, 2}));
+    const std::size_t restarts = framesOf(3012, 18).size();
+    wxTEST_DIALOG(choose(3),
+                  vexo::test::MessageBox("The unit did not take LEDS TOUCH MODE: the unit refused it (cause 1)"));
+    EXPECT_EQ(framesOf(3012, 18).size(), restarts);
+    EXPECT_EQ(editors().ledFor(12)->dropdown(0)->GetSelection(), 1) << "the choice the unit holds";
 }
 
 TEST_F(UnitEditorsTest, PushedValuesReachTheFieldsThroughTheTimerOnly)

@@ -255,6 +255,8 @@ void JOXSAConfigPanel::onModelDefaultChanged(wxCommandEvent&)
     propertyData_->applyModelDefaults();
     if (deviceList_->selectElementId(id))
         propertyData_->Update(connectionManager_, id);
+    if (!propertyData_->defaultsNotTaken().empty())
+        DialogHelper::showWarning(propertyData_->defaultsNotTaken());
 }
 
 void JOXSAConfigPanel::onLedDefaultChanged(wxCommandEvent&)
@@ -267,6 +269,10 @@ void JOXSAConfigPanel::onLedDefaultChanged(wxCommandEvent&)
     if (deviceList_->selectElementId(id)) {
         propertyData_->Update(connectionManager_, id);
         updateDeviceList(false);
+    }
+    if (!propertyData_->defaultsNotTaken().empty()) {
+        const BusyScope busy(*this);
+        DialogHelper::showWarning(propertyData_->defaultsNotTaken());
     }
 }
 

@@ -1052,8 +1052,7 @@ DefaultSettingsConfig* shownUnitsEditor(const std::vector<DefaultSettingsConfig*
 
 void PropertyData::applyModelDefaults()
 {
-    if (DefaultSettingsConfig* editor = shownUnitsEditor(editors_->modelDefaultEditors(), shownElementId_))
-        editor->apply();
+    applyShownUnitsEditor(shownUnitsEditor(editors_->modelDefaultEditors(), shownElementId_));
 }
 
 void PropertyData::applyLedPatternDefaults()
@@ -1061,8 +1060,18 @@ void PropertyData::applyLedPatternDefaults()
     // One editor, chosen before it applies: the LED editor waits for its unit
     // in a dialog whose event loop may show another unit on this panel, and
     // that unit's editors must not be applied with it.
-    if (DefaultSettingsConfig* editor = shownUnitsEditor(editors_->ledEditors(), shownElementId_))
-        editor->apply();
+    applyShownUnitsEditor(shownUnitsEditor(editors_->ledEditors(), shownElementId_));
+}
+
+void PropertyData::applyShownUnitsEditor(DefaultSettingsConfig* editor)
+{
+    defaultsNotTaken_.clear();
+    if (editor == nullptr)
+        return;
+    editor->apply();
+    if (!editor->notTaken().empty())
+        defaultsNotTaken_ = "The unit did not take " + editor->settingNames() + ": " + editor->notTaken() +
+                            ". The controls show what it holds.";
 }
 
 void PropertyData::updateReceivedValueLabels()

@@ -29,6 +29,7 @@ namespace JOX {
 
 class IManageApp;
 class ConnectionEntry;
+class DefaultSettingsConfig;
 class IConnectionManager;
 class IUpdateListener;
 class JOXCustomCheckBox;
@@ -127,6 +128,9 @@ public:
     void dropTextFocus();
     void applyModelDefaults();
     void applyLedPatternDefaults();
+    /// What the user reads when the unit did not take the last default
+    /// setting applied; empty when it did.
+    const std::string& defaultsNotTaken() const { return defaultsNotTaken_; }
     void updateReceivedValueLabels();
     void setUptimeText(std::string text);
     void updateCalibrationButton();
@@ -187,6 +191,7 @@ private:
     /// (or, with `byUnit`, that the unit did not take).
     std::vector<std::string> refusalLines(bool byUnit) const;
     void showRefusalNote(const std::vector<std::string>& lines);
+    void applyShownUnitsEditor(DefaultSettingsConfig* editor);
 
     IConnectionManager* connectionManager_;
     bool adminMode_;
@@ -239,6 +244,7 @@ private:
     bool lastApplyUnitMissing_ = false;
     bool networkFieldsMarked_ = false;
     wxStaticText* refusalNote_ = nullptr;
+    std::string defaultsNotTaken_;
 
     std::unique_ptr<UnitEditorSet> editors_;
 

@@ -11,8 +11,7 @@
 
 #include <unit/hw_config.h>
 #include <unit/hw_config_reply.h>
-#include <unit/simple_seq_generator.h>
-#include <unit_config/reply_handler_sync.h>
+#include <unit_config/awaited_writes.h>
 
 #include <core/logger/log.h>
 
@@ -97,7 +96,9 @@ std::optional<std::pair<std::uint8_t, std::uint8_t>> DefaultHWConfigBase::positi
 std::string DefaultHWConfigBase::fieldName(std::uint8_t channel, std::uint8_t param) const
 {
     const FactoryPages::PageDescription* page = FactoryPages::pageFor(hwType_);
-    if (page != nullptr && channel < page->channels && param < page->params && !page->field(channel, param).name.empty())
+    const bool named = page != nullptr && channel < page->channels && param < page->params &&
+                       !page->field(channel, param).name.empty();
+    if (named)
         return page->field(channel, param).name;
     return "parameter " + std::to_string(param);
 }
@@ -243,7 +244,8 @@ void DefaultHWConfigBase::sendChangedParameters(IConnectionManager* manager, std
     refusedByUnitOf_ = id;
     const std::vector<ChannelWrite> writes = prepareWrites();
     if (!refusedOnPage_.empty()) {
-        JOX_LOG(LogLevel::Error, "Nothing sent: " << refusedOnPage_.size() << " field(s) hold values the unit cannot take");
+        JOX_LOG(LogLevel::Error,
+                "Nothing sent: " << refusedOnPage_.size() << " field(s) hold values the unit cannot take");
         return;
     }
     std::shared_ptr<IUnitProxy> proxy;
@@ -262,41 +264,21 @@ void DefaultHWConfigBase::sendChangedParameters(IConnectionManager* manager, std
 
 void DefaultHWConfigBase::sendWrites(IUnitProxy& proxy, const std::vector<ChannelWrite>& writes, std::uint32_t id)
 {
-    // Every frame is numbered and sent before any answer is awaited, so that
-    // a unit that answers none costs one wait, not one per channel.
-    struct Pending {
-        std::uint8_t channel;
-        std::unique_ptr<ReplyHandlerSync> answer;
-    };
-    std::vector<Pending> pending;
+    std::vector<std::unique_ptr<HWConfig>> messages;
+    std::vector<HWConfig*> sent;
     for (const ChannelWrite& write : writes) {
         const ChannelEntries& e = write.entries;
-        HWConfig message = shape_.wide
-                               ? HWConfig(0xFFFC, id, write.channel, e.wide.data(), static_cast<std::uint8_t>(e.wide.size()))
-                               : HWConfig(0xFFFC, id, write.channel, e.narrow.data(),
-                                          static_cast<std::uint8_t>(e.narrow.size()));
-        const std::uint8_t sequence = SimpleSeqGenerator::getInstance()->next();
-        message.setSequence(sequence);
-        auto answer = std::make_unique<ReplyHandlerSync>();
-        const bool awaited = proxy.addReplyListener(answer.get(), sequence);
-        if (!proxy.send(message)) {
-            listRefusedByUnit(write.channel, UnitAnswer::Unreachable);
-            continue;
-        }
-        if (awaited)
-            pending.push_back({write.channel, std::move(answer)});
-        else
-            proxy.removeReplyListener(answer.get());
+        messages.push_back(
+            shape_.wide ? std::make_unique<HWConfig>(0xFFFC, id, write.channel, e.wide.data(),
+                                                     static_cast<std::uint8_t>(e.wide.size()))
+                        : std::make_unique<HWConfig>(0xFFFC, id, write.channel, e.narrow.data(),
+                                                     static_cast<std::uint8_t>(e.narrow.size())));
+        sent.push_back(messages.back().get());
     }
-    const auto deadline = std::chrono::steady_clock::now() + answerWait_;
-    for (Pending& p : pending) {
-        const std::shared_ptr<IReplyMessage> reply = p.answer->waitUntil(deadline);
-        proxy.removeReplyListener(p.answer.get());
-        if (!reply)
-            listRefusedByUnit(p.channel, UnitAnswer::Unconfirmed);
-        else if (reply->getResult() == 0)
-            listRefusedByUnit(p.channel, UnitAnswer::Refused, reply->getResultDetail());
-    }
+    const std::vector<WriteOutcome> outcomes = sendAwaited(proxy, sent, answerWait_);
+    for (std::size_t i = 0; i < outcomes.size(); ++i)
+        if (outcomes[i].kind != WriteOutcome::Kind::Taken)
+            listRefusedByUnit(writes[i].channel, outcomes[i]);
 }
 
 FieldProblem DefaultHWConfigBase::problemAt(std::uint8_t channel, std::uint8_t param, std::string reason) const
@@ -309,30 +291,14 @@ FieldProblem DefaultHWConfigBase::problemAt(std::uint8_t channel, std::uint8_t p
     return problem;
 }
 
-namespace {
-
-/// Why `what` (a field's text, or the frame) did not reach the unit.
-std::string unitAnswerReason(DefaultHWConfigBase::UnitAnswer answer, const std::string& what, std::uint16_t cause)
+void DefaultHWConfigBase::listRefusedByUnit(std::uint8_t channel, const WriteOutcome& outcome)
 {
-    using Answer = DefaultHWConfigBase::UnitAnswer;
-    switch (answer) {
-    case Answer::Refused: return "the unit refused " + what + " (cause " + std::to_string(cause) + ")";
-    case Answer::Unconfirmed: return "the unit did not confirm " + what;
-    case Answer::Unreachable: break;
-    }
-    return what + " was not sent: the unit cannot be reached";
-}
-
-} // namespace
-
-void DefaultHWConfigBase::listRefusedByUnit(std::uint8_t channel, UnitAnswer answer, std::uint16_t cause)
-{
-    JOX_LOG(LogLevel::Error, "Channel " << int{channel} << ": " << unitAnswerReason(answer, "the frame", cause));
+    JOX_LOG(LogLevel::Error, "Channel " << int{channel} << ": " << notTakenReason(outcome, "the frame"));
     const std::vector<FieldState> state = channelState(channel);
     for (std::uint8_t p = 0; p < state.size(); ++p) {
         if (!state[p].enabled || state[p].text == state[p].remembered)
             continue;
-        FieldProblem problem = problemAt(channel, p, unitAnswerReason(answer, state[p].text, cause));
+        FieldProblem problem = problemAt(channel, p, notTakenReason(outcome, state[p].text));
         problem.text = state[p].text;
         refusedByUnit_.push_back(std::move(problem));
     }

@@ -10,6 +10,7 @@
 
 #include <manager_factory_pages/page_description.h>
 #include <runtime/iupdate_listener.h>
+#include <unit_config/awaited_writes.h>
 #include <unit_config/factory_fields.h>
 
 #include <chrono>
@@ -105,8 +106,6 @@ public:
     /// shows the unit again (the read cleared the marks); only while the
     /// unit that refused is shown.
     void markRefusedByUnit();
-    /// What became of a frame the unit did not take.
-    enum class UnitAnswer { Unreachable, Unconfirmed, Refused };
     /// How long a send waits for the unit's answers (tests shorten it).
     void setAnswerWait(std::chrono::milliseconds wait) { answerWait_ = wait; }
     /// Empties the page and fills every enabled field from the unit.
@@ -176,8 +175,8 @@ private:
     void fillChannel(IConnectionManager* manager, std::uint32_t id, std::uint8_t channel);
     FieldProblem problemAt(std::uint8_t channel, std::uint8_t param, std::string reason) const;
     /// Lists the edited fields of a channel whose frame the unit did not
-    /// take (`cause`: the unit's reason of a refusal).
-    void listRefusedByUnit(std::uint8_t channel, UnitAnswer answer, std::uint16_t cause = 0);
+    /// take.
+    void listRefusedByUnit(std::uint8_t channel, const WriteOutcome& outcome);
     void markField(std::uint8_t channel, std::uint8_t param, const std::string& note);
     void unmarkFields();
 
