@@ -82,6 +82,14 @@ protected:
         field->SetValue(text);
         pumpFor(std::chrono::milliseconds(20));
     }
+    /// `field` holds `text`, marked red with `tip`, and the note above the
+    /// page holds `line`.
+    bool markedWith(wxTextCtrl* field, const wxString& text, const wxString& tip, const char* line) const
+    {
+        return field->GetValue() == text && field->GetForegroundColour() == wxColour(255, 0, 0) &&
+               field->GetToolTipText() == tip && properties()->refusalNote()->IsShownOnScreen() &&
+               properties()->refusalNote()->GetLabel().Find(line) != wxNOT_FOUND;
+    }
     /// Clicks APPLY and waits until the unit received `frames` writes.
     void applyAndWait(std::uint32_t id, std::size_t frames)
     {
@@ -186,12 +194,7 @@ TEST_F(UnitEditorsTest, ApplyWithAFieldItCannotSendSendsNothingUntilCorrectedThe
     edit(randel.field(0, 3), "-3");
     properties()->ipField()->ChangeValue("10.9.8.7");
     const char* const line = "VU METER SHIFT, channel 1: 300 is outside -128 to 127";
-    auto marked = [&] {
-        return shift->GetValue() == "300" && shift->GetForegroundColour() == wxColour(255, 0, 0) &&
-               shift->GetToolTipText() == "Not sent: 300 is outside -128 to 127" &&
-               properties()->refusalNote()->IsShownOnScreen() &&
-               properties()->refusalNote()->GetLabel().Find(line) != wxNOT_FOUND;
-    };
+    auto marked = [&] { return markedWith(shift, "300", "Not sent: 300 is outside -128 to 127", line); };
     wxTEST_DIALOG(click(page()->applyButton()); pumpFor(std::chrono::milliseconds(300)),
                   vexo::test::MessageBox(line, wxID_OK, marked));
     EXPECT_EQ(writesOf(3012).size(), writes) << "no factory frame";
@@ -230,11 +233,7 @@ TEST_F(UnitEditorsTest, AWriteTheUnitRefusesIsNamedToTheUserOverTheValueItKept)
     const std::size_t writes = writesOf(3012).size();
     edit(shift, "-7");
     const char* const line = "VU METER SHIFT, channel 0: the unit refused -7 (cause 1)";
-    auto shown = [&] {
-        return shift->GetValue() == kept && shift->GetForegroundColour() == wxColour(255, 0, 0) &&
-               shift->GetToolTipText() == "Not taken: the unit refused -7 (cause 1)" &&
-               properties()->refusalNote()->GetLabel().Find(line) != wxNOT_FOUND;
-    };
+    auto shown = [&] { return markedWith(shift, kept, "Not taken: the unit refused -7 (cause 1)", line); };
     wxTEST_DIALOG(click(page()->applyButton()); pumpFor(std::chrono::milliseconds(300)),
                   vexo::test::MessageBox(line, wxID_OK, shown));
     EXPECT_TRUE(shown()) << "the page was read again: the field holds what the unit kept, marked";
