@@ -3,7 +3,9 @@
 // DEFAULT panels, and the plug-in editor's front panel,
 // as PNG files into a folder:
 //
-//   xvfb-run -a build/default/bin/vexo_manager_gallery [FOLDER]   (default build/gallery)
+//   xvfb-run -a build/default/bin/vexo_manager_gallery [FOLDER [--unit-pages]]   (default build/gallery)
+//
+// With --unit-pages only the unit properties panels are written.
 //
 // Units are simulated in this process. Not a test: a look at the windows.
 #include "editor_pictures.h"
@@ -21,6 +23,7 @@
 #include <manager_ui/controls/jox_toggle_switch.h>
 #include <manager_pages/device_page/device_list_panel.h>
 #include <manager_pages/device_page/joxsa_config_panel.h>
+#include <manager_pages/unit_editors/unit_editor_set.h>
 #include <manager_pages/diagnostics_selection_dialog.h>
 #include <manager_ui/event_ids.h>
 #include <manager_ui/jox_colours.h>
@@ -35,6 +38,7 @@
 #include <manager_pages/simple_progress_monitor.h>
 #include <manager_pages/vexo_logger_manager.h>
 
+#include <manager_core/frame_geometry.h>
 #include <manager_core/start_choice.h>
 
 #include <bridge/starter_bridge.h>
@@ -52,8 +56,10 @@
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/image.h>
+#include <wx/modalhook.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include <chrono>
@@ -65,6 +71,7 @@
 namespace {
 
 std::string outputFolder = "build/gallery/";
+bool unitPagesOnly = false;
 
 void pump(int milliseconds)
 {
@@ -172,6 +179,13 @@ private:
         frame->Centre();
         frame->Show();
         pump(1500);
+        if (unitPagesOnly) {
+            unitPages(frame);
+            frame->Destroy();
+            pump(200);
+            ExitMainLoop();
+            return;
+        }
         JOX::IJOXStarterWindow::AlertInfo alerts;
         alerts.newVersionAlert = true;
         alerts.newVersion = "19.1.6000";
@@ -227,10 +241,17 @@ private:
     }
 
     /// The configuration page in admin mode: the ADVANCED page of every
-    /// model after a read, the DEFAULT panels of a vtPoskal and a vtRandel.
+    /// model after a read, with every field holding the widest value its
+    /// parameter can hold, and the DEFAULT panel of every model.
     void unitPages(JOX::JOXSA* frame)
     {
-        auto* window = new wxFrame(nullptr, wxID_ANY, "Unit properties", wxDefaultPosition, wxSize(1280, 1000));
+        // The size of VexoManager's frame in administration mode.
+        const JOX::PixelSize frameSize = JOX::initialFrameSize(1, wxGetDisplaySize().y, [frame](JOX::PixelSize dip) {
+            const wxSize pixels = frame->FromDIP(wxSize(dip.width, dip.height));
+            return JOX::PixelSize{pixels.x, pixels.y};
+        });
+        auto* window = new wxFrame(nullptr, wxID_ANY, "Unit properties", wxDefaultPosition,
+                                   wxSize(frameSize.width, frameSize.height));
         auto* page = new JOX::JOXSAConfigPanel(window, frame->connectionManager(), true, false, false);
         page->Create();
         auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -248,21 +269,75 @@ private:
         const std::pair<std::uint32_t, std::uint16_t> models[] = {
             {2102, 2},  {1002, 3},  {2105, 5},  {2108, 8},  {2109, 9},  {2111, 11}, {2012, 12}, {1003, 13},
             {2115, 15}, {2116, 16}, {2017, 17}, {2118, 18}, {2019, 19}, {2020, 20}, {2002, 24}};
-        for (const auto& [id, hwType] : models) {
-            if (const JOX::FactoryPages::PageDescription* description = JOX::FactoryPages::pageFor(hwType))
-                shownUnits.push_back({id, true, "unit_advanced_" + wxString(description->model).Lower().ToStdString()});
+        for (const bool advanced : {true, false}) {
+            for (const auto& [id, hwType] : models) {
+                if (const JOX::FactoryPages::PageDescription* description = JOX::FactoryPages::pageFor(hwType))
+                    shownUnits.push_back({id, advanced, std::string(advanced ? "unit_advanced_" : "unit_default_") +
+                                                            wxString(description->model).Lower().ToStdString()});
+            }
         }
-        shownUnits.push_back({2019, false, "unit_default_vtposkal"});
-        shownUnits.push_back({2012, false, "unit_default_vtrandel"});
         for (const Shown& shown : shownUnits) {
             if (!page->deviceList()->selectElementId(shown.id))
                 continue;
             page->RefreshProperties(page->deviceList()->getSelection());
+            // The page's first refresh comes with its timer; then it holds still.
+            pump(300);
+            if (shown.advanced)
+                fillWidestValues(page);
             pressTab(page->tabButton(shown.advanced));
             window->Layout();
             shoot(window, shown.name);
         }
+        refusedApply(window, page);
         window->Destroy();
+    }
+
+    /// Answers every modal dialog at once with OK (the picture is of the page
+    /// behind it).
+    class AnswerDialogs : public wxModalDialogHook {
+    protected:
+        int Enter(wxDialog*) override { return wxID_OK; }
+        void Exit(wxDialog*) override {}
+    };
+
+    /// An APPLY refused on the page: a vtRandel's VU METER SHIFT holding a
+    /// number its byte cannot take, marked, with the note above the page.
+    void refusedApply(wxFrame* window, JOX::JOXSAConfigPanel* page)
+    {
+        if (!page->deviceList()->selectElementId(2012))
+            return;
+        page->RefreshProperties(page->deviceList()->getSelection());
+        pump(300);
+        pressTab(page->tabButton(true));
+        page->unitEditors().vtRandel.field(1, 2)->SetValue("300");
+        AnswerDialogs answer;
+        answer.Register();
+        page->ApplyConfigExt();
+        answer.Unregister();
+        window->Layout();
+        shoot(window, "unit_advanced_vtrandel_refused");
+    }
+
+    /// Every shown field of the attached factory page holds the widest value
+    /// its parameter can hold (the longer of its range's ends).
+    static void fillWidestValues(JOX::JOXSAConfigPanel* page)
+    {
+        for (JOX::DefaultHWConfigBase* editor : page->unitEditors().factoryEditors()) {
+            if (!editor->attached)
+                continue;
+            const JOX::FactoryShape& shape = editor->shape();
+            for (std::uint8_t c = 0; c < shape.channels; ++c) {
+                for (std::uint8_t p = 0; p < shape.params; ++p) {
+                    wxTextCtrl* field = editor->field(c, p);
+                    if (field == nullptr || !field->IsShown() || shape.endsPair(p))
+                        continue;
+                    const JOX::ValueRange range = shape.valueRange(p);
+                    const std::string low = std::to_string(range.min);
+                    const std::string high = std::to_string(range.max);
+                    field->ChangeValue(low.size() >= high.size() ? low : high);
+                }
+            }
+        }
     }
 
     /// What a click on a tab does: a press and a release on it.
@@ -405,10 +480,13 @@ int main(int argc, char** argv)
 {
     if (argc > 1)
         outputFolder = std::string(argv[1]) + "/";
+    unitPagesOnly = argc > 2 && std::string(argv[2]) == "--unit-pages";
     std::filesystem::create_directories(outputFolder);
-    writeEditorPictures(outputFolder);
-    writeStarterPictures(outputFolder);
-    writeManagePictures(outputFolder);
+    if (!unitPagesOnly) {
+        writeEditorPictures(outputFolder);
+        writeStarterPictures(outputFolder);
+        writeManagePictures(outputFolder);
+    }
     JOX::startCoreServices("jox_gallery");
     JOX::RuntimeOptions options;
     options.mode = JOX::RuntimeOptions::Mode::Direct;

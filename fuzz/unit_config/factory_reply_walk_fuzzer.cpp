@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const JOX::FieldValue& v : shown) {
         if (v.param >= params || v.param % 5 == 4)
             std::abort();
-        if (!wide && shape.startsPair(v.param) && !JOX::fitsField(v.value, true))
+        if (!wide && shape.startsPair(v.param) && !shape.valueRange(v.param).contains(v.value))
             std::abort();
     }
     return 0;

@@ -1,5 +1,6 @@
 #include <unit_config/factory_fields.h>
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 
@@ -69,9 +70,21 @@ const char* decimalErrorText(DecimalError error)
     return "";
 }
 
-bool fitsField(std::int64_t value, bool sixteenBit)
+ValueRange FactoryShape::valueRange(std::size_t p) const
 {
-    return sixteenBit ? value >= -32768 && value <= 65535 : value >= -128 && value <= 255;
+    const bool pair = !wide && startsPair(p);
+    const bool isUnsignedValue = pair ? isUnsigned(p + 1) : isUnsigned(p);
+    if (wide || pair)
+        return isUnsignedValue ? ValueRange{0, 65535} : ValueRange{-32768, 32767};
+    return isUnsignedValue ? ValueRange{0, 255} : ValueRange{-128, 127};
+}
+
+std::string refusalReason(const RefusedField& refused)
+{
+    if (refused.why == FieldRefusal::NotANumber)
+        return refused.text.empty() ? "no value" : "\"" + refused.text + "\" is not a number";
+    return refused.text + " is outside " + std::to_string(refused.allowed.min) + " to " +
+           std::to_string(refused.allowed.max);
 }
 
 std::optional<std::uint8_t> firstModifiedField(std::span<const FieldState> fields)
@@ -84,22 +97,24 @@ std::optional<std::uint8_t> firstModifiedField(std::span<const FieldState> field
 
 namespace {
 
-/// Adds one parsed field to the list; false when the field cannot hold it.
-bool appendValue(const FactoryShape& shape, std::uint8_t p, std::int32_t v, ChannelEntries& out)
+void appendValue(const FactoryShape& shape, std::uint8_t p, std::int32_t v, ChannelEntries& out)
 {
     if (shape.wide) {
-        if (!fitsField(v, true))
-            return false;
         out.wide.push_back({p, static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF))});
-        return true;
+        return;
     }
-    const bool pair = shape.startsPair(p);
-    if (!fitsField(v, pair))
-        return false;
     out.narrow.push_back({p, static_cast<std::uint8_t>(v & 0xFF)});
-    if (pair)
+    if (shape.startsPair(p))
         out.narrow.push_back({static_cast<std::uint8_t>(p + 1), static_cast<std::uint8_t>((v >> 8) & 0xFF)});
-    return true;
+}
+
+/// What the field may send: its parameter's range, narrowed by the field's own.
+ValueRange allowedFor(const FactoryShape& shape, std::size_t p, const FieldState& field)
+{
+    ValueRange range = shape.valueRange(p);
+    range.min = static_cast<std::int32_t>(std::max<std::int64_t>(range.min, field.min));
+    range.max = static_cast<std::int32_t>(std::min<std::int64_t>(range.max, field.max));
+    return range;
 }
 
 } // namespace
@@ -121,14 +136,25 @@ ChannelEntries buildChannelEntries(const FactoryShape& shape, std::span<const Fi
         if (!shape.wide && shape.endsPair(p))
             continue;
         const DecimalValue parsed = parseDecimal(field.text);
-        if (parsed.error != DecimalError::None) {
-            out.refused.push_back({p, FieldRefusal::NotANumber, parsed.error, 0});
+        if (field.text == field.remembered) {
+            // Unedited: it goes back as the unit holds it; a value the unit
+            // did not report is left out rather than refused.
+            if (parsed.error != DecimalError::None || !shape.valueRange(p).contains(parsed.value))
+                out.unreported.push_back(p);
+            else
+                appendValue(shape, p, parsed.value, out);
             continue;
         }
-        if (parsed.value < field.min || parsed.value > field.max || !appendValue(shape, p, parsed.value, out)) {
-            out.refused.push_back({p, FieldRefusal::TooLarge, DecimalError::None, parsed.value});
+        const ValueRange allowed = allowedFor(shape, p, field);
+        if (parsed.error == DecimalError::Invalid) {
+            out.refused.push_back({p, FieldRefusal::NotANumber, parsed.error, field.text, allowed});
             continue;
         }
+        if (parsed.error == DecimalError::OutOfRange || !allowed.contains(parsed.value)) {
+            out.refused.push_back({p, FieldRefusal::OutsideRange, parsed.error, field.text, allowed});
+            continue;
+        }
+        appendValue(shape, p, parsed.value, out);
         if (shape.sendChangedOnly)
             out.changed.emplace_back(p, parsed.value);
     }

@@ -20,12 +20,16 @@ void ReplyHandlerSync::onReply(std::shared_ptr<IReplyMessage> reply)
 
 std::shared_ptr<IReplyMessage> ReplyHandlerSync::wait()
 {
-    std::unique_lock<std::mutex> lock(mutex_);
     // The deadline saturates instead of overflowing the clock.
     const auto now = std::chrono::steady_clock::now();
     const auto room = std::chrono::steady_clock::time_point::max() - now;
     const auto timeout = std::chrono::milliseconds(timeoutMs_);
-    const auto deadline = timeout >= room ? std::chrono::steady_clock::time_point::max() : now + timeout;
+    return waitUntil(timeout >= room ? std::chrono::steady_clock::time_point::max() : now + timeout);
+}
+
+std::shared_ptr<IReplyMessage> ReplyHandlerSync::waitUntil(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
     condition_.wait_until(lock, deadline, [this] { return received_.load(); });
     if (!received_.load()) {
         JOX_LOG(LogLevel::Error, "Message not received");

@@ -280,10 +280,18 @@ public:
         return runReconnectionWait(manager_, id, 30, monitor, running, fast) == ReconnectionOutcome::Connected;
     }
     void sendChangedParameters(std::uint32_t id) override { editorsAsked.push_back(id); }
+    bool checkChangedParameters() override
+    {
+        ++parameterChecks;
+        return parametersFit;
+    }
 
     bool confirmAnswer = true;
     int midiAnswer = 0;
     bool midiMappings = false;
+    /// What the factory-parameter editors' check answers.
+    bool parametersFit = true;
+    int parameterChecks = 0;
     std::vector<std::uint32_t> checkedIds;
     std::vector<std::string> questions;
     std::vector<NetworkField> marked;
@@ -426,6 +434,8 @@ struct PageCheckCase {
     const char* mask;
     const char* id;
     std::vector<NetworkField> marked;
+    /// The factory-parameter editors refuse a field of theirs.
+    bool parameterRefused = false;
 };
 
 TEST_F(UnitSettingsTest, ValuesNoUnitCanTakeAreRefusedBeforeAnythingIsSent)
@@ -442,10 +452,16 @@ TEST_F(UnitSettingsTest, ValuesNoUnitCanTakeAreRefusedBeforeAnythingIsSent)
         {"NewIdBadMask", nullptr, "255.255.0.255", "3004", {NetworkField::Mask}},
         {"AllBad", "255.255.255.255", "0.255.255.255", "65534",
          {NetworkField::Ip, NetworkField::Mask, NetworkField::Id}},
+        // A factory parameter the page cannot send holds back the whole set,
+        // and is found alone as well.
+        {"GoodAddressBadParameter", "10.7.7.7", nullptr, "3004", {}, true},
+        {"BadParameterAlone", nullptr, nullptr, nullptr, {}, true},
+        {"BadAddressBadParameter", "0.0.0.0", nullptr, nullptr, {NetworkField::Ip}, true},
     };
     for (const PageCheckCase& c : cases) {
         SCOPED_TRACE(c.name);
         FakeHost host(manager_);
+        host.parametersFit = !c.parameterRefused;
         CountingListener listener;
         NetworkFields f = fieldsOf1001();
         if (c.ip != nullptr)
@@ -462,6 +478,7 @@ TEST_F(UnitSettingsTest, ValuesNoUnitCanTakeAreRefusedBeforeAnythingIsSent)
         EXPECT_FALSE(f.unitFailed) << "the unit was not asked";
         EXPECT_TRUE(host.questions.empty()) << "no ID question for a set that cannot leave";
         EXPECT_TRUE(host.editorsAsked.empty());
+        EXPECT_EQ(host.parameterChecks, 1) << "the editors are checked even when a network value failed";
         EXPECT_EQ(f.unitIpText, "192.168.1.11");
         EXPECT_EQ(f.unitElementIdText, "1001");
     }

@@ -306,3 +306,38 @@ TEST(FactoryPageDescriptions, HelpTextsHaveTheirStatedLengths)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FactoryPageDescriptions, EveryPlacedFieldIsNamedByItsRowForMessages)
+{
+    for (const PageDescription* d : allPages()) {
+        SCOPED_TRACE(d->model);
+        for (const auto& [key, count] : placements(*d))
+            EXPECT_FALSE(d->field(key.first, key.second).name.empty())
+                << "field " << key.first << "/" << key.second << " has no name";
+    }
+    struct Named {
+        std::uint16_t hwType;
+        int channel;
+        int param;
+        const char* name;
+    };
+    const Named named[] = {
+        {12, 1, 2, "VU METER SHIFT"},
+        {12, 0, 1, "THD(BOTTOM/TOP) 2"},
+        {11, 2, 0, "CH3 VCA TOP"},
+        {20, 15, 1, "CH16 VCA BOTTOM"},
+        {3, 0, 10, "STEREO LINK ID"},
+        {3, 0, 14, "STR (4,8,12,20,ALL) 3"},
+        {13, 0, 11, "METER CALIBRATION (ADC) 4 GR ADC VALUE"},
+        {17, 0, 17, "METER CALIBRATION CH2 0 GR ANALOG METER (+/-)"},
+        {17, 0, 126, "DIGITAL SIGNATURE"},
+        {24, 0, 1, "WIDTH SIDE OFFSET"},
+    };
+    for (const Named& n : named)
+        EXPECT_EQ(pageOf(n.hwType).field(n.channel, n.param).name, n.name)
+            << "type " << n.hwType << " field " << n.channel << "/" << n.param;
+}
+
+} // namespace

@@ -187,7 +187,7 @@ TEST_F(CalibrationPagesTest, AnEditSendsItsWholeChannelOnceAndReadsBack)
         EXPECT_NE(std::find(entries.begin(), entries.end(), row.carries), entries.end());
         EXPECT_TRUE(pumpUntil([&] { return editor->rememberedValue(row.channel, row.param) == row.text; }));
         EXPECT_EQ(editor->field(row.channel, row.param)->GetValue(), row.text);
-        EXPECT_TRUE(editor->lastRefused().empty());
+        EXPECT_TRUE(editor->refusedOnPage().empty());
     }
 }
 
@@ -268,7 +268,8 @@ TEST_F(CalibrationPagesTest, NumbersOutsideAFieldsRangeAreRefusedNotCut)
         {"DAC shift 100", 3119, 19, 1, 15, "100", true},  {"DAC shift -100", 3113, 13, 0, 16, "-100", true},
         {"DAC shift -99", 3113, 13, 0, 16, "-99", false}, {"vtLuvern Q 999", 3116, 16, 0, 2, "999", true},
         {"Zarnet 300", 3118, 18, 0, 1, "300", true},      {"Quenlor 256", 3109, 9, 0, 0, "256", true},
-        {"Zarnet 255", 3118, 18, 0, 1, "255", false},
+        // Zarnet's fields read signed bytes: 200 would come back as -56.
+        {"Zarnet 200", 3118, 18, 0, 1, "200", true},      {"Zarnet 127", 3118, 18, 0, 1, "127", false},
     };
     for (const RefusedRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -277,16 +278,18 @@ TEST_F(CalibrationPagesTest, NumbersOutsideAFieldsRangeAreRefusedNotCut)
         const std::size_t before = configWrites(row.id).size();
         setText(editor->field(row.channel, row.param), row.text);
         editor->sendChangedParameters(frame_->connectionManager(), row.id);
-        ASSERT_TRUE(pumpUntil([&] { return configWrites(row.id).size() > before; })) << "the rest still travels";
-        const std::vector<int> sent = paramsOf(paramValues(payloadAfterHeader(configWrites(row.id).back())));
-        const bool travelled = std::find(sent.begin(), sent.end(), row.param) != sent.end();
-        EXPECT_EQ(travelled, !row.refused);
         if (row.refused) {
-            EXPECT_EQ(editor->lastRefused(),
-                      (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{row.channel, row.param}}));
+            pumpFor(std::chrono::milliseconds(300));
+            EXPECT_EQ(configWrites(row.id).size(), before) << "nothing of the channel travels";
+            ASSERT_EQ(editor->refusedOnPage().size(), 1u);
+            EXPECT_EQ(editor->refusedOnPage().front().param, row.param);
+            EXPECT_EQ(editor->refusedOnPage().front().channel, row.channel);
             EXPECT_EQ(editor->field(row.channel, row.param)->GetForegroundColour(), wxColour(255, 0, 0));
         } else {
-            EXPECT_TRUE(editor->lastRefused().empty());
+            ASSERT_TRUE(pumpUntil([&] { return configWrites(row.id).size() > before; }));
+            const std::vector<int> sent = paramsOf(paramValues(payloadAfterHeader(configWrites(row.id).back())));
+            EXPECT_NE(std::find(sent.begin(), sent.end(), row.param), sent.end());
+            EXPECT_TRUE(editor->refusedOnPage().empty());
         }
         // Back to what was read, so that the next row's send carries its own channel only.
         setText(editor->field(row.channel, row.param), editor->rememberedValue(row.channel, row.param));

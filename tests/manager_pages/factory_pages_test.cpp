@@ -14,6 +14,7 @@
 #include <runtime/iconnection_manager_ext.h>
 #include <runtime/simulation_control.h>
 
+#include <wx/clipbrd.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -286,32 +287,67 @@ struct RefusalCase {
     std::uint8_t channel;
     std::uint8_t param;
     const char* text;
+    const char* reason;
+    /// Another field of the channel, edited to a good value beside it; -1
+    /// for a channel with one field.
+    int other;
 };
 
-TEST_F(FactoryPagesTest, NumbersAFieldCannotTakeAreRefusedLikeText)
+TEST_F(FactoryPagesTest, AFieldThatCannotBeSentHoldsBackTheWholeSendAndIsMarkedWithWhy)
 {
     ASSERT_NO_FATAL_FAILURE(openAdmin());
+    // vt54 and vtMeldra send edited fields only; the others whole channels.
     const RefusalCase cases[] = {
-        {"vtCrestor offset 200", 3024, 24, 0, 1, "200"}, {"vtCrestor offset -129", 3024, 24, 0, 1, "-129"},
-        {"Tolvi link id -1", 3003, 3, 0, 10, "-1"},       {"vt52 link id 70000", 3015, 15, 0, 19, "70000"},
-        {"vtRandel 999", 3012, 12, 0, 2, "999"},          {"vtQuorrel 99999", 3011, 11, 3, 0, "99999"},
-        {"Fennik 300", 3005, 5, 0, 0, "300"},
+        {"vtCrestor offset 200", 3024, 24, 0, 1, "200", "200 is outside -128 to 127", -1},
+        {"vtCrestor offset -129", 3024, 24, 0, 1, "-129", "-129 is outside -128 to 127", -1},
+        {"Tolvi link id -1", 3003, 3, 0, 10, "-1", "-1 is outside 0 to 65535", 1},
+        {"vt52 link id 70000", 3015, 15, 0, 19, "70000", "70000 is outside 0 to 65535", 17},
+        {"vtRandel 300", 3012, 12, 0, 2, "300", "300 is outside -128 to 127", 3},
+        {"vtRandel 200 in a signed byte", 3012, 12, 0, 2, "200", "200 is outside -128 to 127", 3},
+        {"vtRandel sign alone", 3012, 12, 0, 2, "-", "\"-\" is not a number", 3},
+        {"vtRandel emptied", 3012, 12, 0, 2, "", "no value", 3},
+        {"vtRandel past its length", 3012, 12, 0, 2, "1000", "1000 is outside -128 to 127", 3},
+        {"vtQuorrel 40000 in a signed 16-bit field", 3011, 11, 3, 0, "40000", "40000 is outside -32768 to 32767", 1},
+        {"vtQuorrel past its length", 3011, 11, 3, 0, "-32769", "-32769 is outside -32768 to 32767", 1},
+        {"Fennik 300", 3005, 5, 0, 0, "300", "300 is outside -128 to 127", 1},
+        {"vt54 200 in a signed byte", 3017, 17, 0, 33, "200", "200 is outside -128 to 127", 34},
+        {"vt54 sign alone", 3017, 17, 0, 33, "-", "\"-\" is not a number", 34},
+        {"vt54 emptied", 3017, 17, 0, 33, "", "no value", 34},
+        {"vt54 past its length", 3017, 17, 0, 33, "-1290", "-1290 is outside -128 to 127", 34},
+        {"vtMeldra 40000", 3020, 20, 1, 2, "40000", "40000 is outside -32768 to 32767", 5},
+        {"vtMeldra sign alone", 3020, 20, 1, 5, "-", "\"-\" is not a number", 2},
+        {"vtMeldra emptied", 3020, 20, 1, 2, "", "no value", 5},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
         selectUnit(c.id);
         DefaultHWConfigBase* editor = editors().factoryFor(c.hwType);
         const std::size_t before = writesOf(c.id).size();
-        edit(editor->field(c.channel, c.param), c.text);
+        wxTextCtrl* refused = editor->field(c.channel, c.param);
+        ASSERT_NE(refused->GetValue(), c.text) << "the case must be an edit";
+        edit(refused, c.text);
+        if (c.other >= 0)
+            edit(editor->field(c.channel, static_cast<std::uint8_t>(c.other)), "-3");
         editor->sendChangedParameters(frame_->connectionManager(), c.id);
-        pumpFor(std::chrono::milliseconds(200));
-        EXPECT_EQ(editor->lastRefused(), (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{c.channel, c.param}}));
-        EXPECT_EQ(editor->field(c.channel, c.param)->GetForegroundColour(), wxColour(255, 0, 0));
-        const auto writes = writesOf(c.id);
-        if (writes.size() > before) {
-            for (int id : idsOf(entriesOf(pagePayload(writes.back()))))
-                EXPECT_NE(id, c.param) << "the refused parameter travelled";
+        pumpFor(std::chrono::milliseconds(300));
+        EXPECT_EQ(writesOf(c.id).size(), before) << "no frame at all";
+        ASSERT_EQ(editor->refusedOnPage().size(), 1u);
+        const FieldProblem& problem = editor->refusedOnPage().front();
+        EXPECT_EQ(std::make_pair(problem.channel, problem.param), std::make_pair(c.channel, c.param));
+        EXPECT_EQ(problem.reason, c.reason);
+        EXPECT_FALSE(problem.name.empty());
+        EXPECT_EQ(refused->GetValue(), c.text) << "what was typed stays, to be corrected";
+        EXPECT_EQ(refused->GetForegroundColour(), wxColour(255, 0, 0));
+        EXPECT_EQ(refused->GetToolTipText(), wxString("Not sent: ") + c.reason);
+        if (c.other >= 0) {
+            EXPECT_NE(editor->field(c.channel, static_cast<std::uint8_t>(c.other))->GetForegroundColour(),
+                      wxColour(255, 0, 0));
         }
+        EXPECT_TRUE(editor->isModified());
+        // A fresh read shows the unit's values, unmarked.
+        editor->readFromUnit(frame_->connectionManager(), c.id);
+        EXPECT_NE(refused->GetForegroundColour(), wxColour(255, 0, 0));
+        EXPECT_NE(refused->GetToolTipText().Find("Not sent"), 0);
     }
     // A signed byte still sends -1 as 0xFF.
     selectUnit(3012);
@@ -331,6 +367,9 @@ struct TypingCase {
     std::uint8_t param;
     const char* typed;
     const char* holds;
+    /// What the note above the page says of a key past the length; null:
+    /// nothing refused for length.
+    const char* told = nullptr;
 };
 
 TEST_F(FactoryPagesTest, KeysOutsideAFieldsCharactersOrLengthAreRefused)
@@ -338,15 +377,16 @@ TEST_F(FactoryPagesTest, KeysOutsideAFieldsCharactersOrLengthAreRefused)
     ASSERT_NO_FATAL_FAILURE(openAdmin());
     const TypingCase cases[] = {
         {"a letter", 3005, 5, 0, 0, "1a2", "12"},
-        {"past the maximum", 3005, 5, 0, 1, "1234", "123"},
+        {"past the maximum", 3005, 5, 0, 1, "1234", "123", "ENCODER_MODE, channel 0: takes at most 3 characters"},
         {"minus in RED OUTPUT SHIFT", 3012, 12, 0, 11, "-7", "7"},
         {"minus elsewhere on vtRandel", 3012, 12, 0, 5, "-7", "-7"},
         {"minus in Tolvi 41", 3003, 3, 0, 41, "-5", "5"},
         {"minus in Tolvi 55", 3003, 3, 0, 55, "-5", "5"},
         {"minus in Tolvi 26", 3003, 3, 0, 26, "-5", "-5"},
         {"Tolvi 5 takes 0 to 3", 3003, 3, 0, 5, "7", ""},
-        {"Tolvi 6 one of them", 3003, 3, 0, 6, "32", "3"},
-        {"vtQuorrel five characters", 3011, 11, 0, 0, "-99999", "-9999"},
+        {"Tolvi 6 one of them", 3003, 3, 0, 6, "32", "3",
+         "VCA OUT SHIFT - High Resolution (-), channel 0: takes at most 1 characters"},
+        {"vtQuorrel five characters", 3011, 11, 0, 0, "-99999", "-9999", "CH1 VCA TOP, channel 0: takes at most 5"},
     };
     wxUIActionSimulator sim;
     for (const TypingCase& c : cases) {
@@ -360,7 +400,37 @@ TEST_F(FactoryPagesTest, KeysOutsideAFieldsCharactersOrLengthAreRefused)
         sim.Char(WXK_DELETE);
         typeKeys(sim, field, c.typed);
         EXPECT_EQ(field->GetValue(), c.holds);
+        wxStaticText* note = properties()->refusalNote();
+        if (c.told != nullptr) {
+            EXPECT_TRUE(note->IsShownOnScreen());
+            EXPECT_NE(note->GetLabel().Find(c.told), wxNOT_FOUND) << note->GetLabel();
+        } else {
+            EXPECT_FALSE(note->IsShown()) << note->GetLabel();
+        }
+        // The next case starts with no note: another unit shown clears it.
+        properties()->Update(frame_->connectionManager(), 0);
+        properties()->Update(frame_->connectionManager(), c.id);
     }
+    // A paste that would not fit is refused whole, never cut.
+    showAdvanced(3005);
+    wxTextCtrl* encoder = editors().fennik.field(0, 1);
+    encoder->ChangeValue("");
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject("1234"));
+    wxTheClipboard->Close();
+    encoder->SetFocus();
+    encoder->Paste();
+    pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(encoder->GetValue(), "");
+    EXPECT_NE(properties()->refusalNote()->GetLabel().Find("ENCODER_MODE, channel 0: takes at most 3 characters"),
+              wxNOT_FOUND);
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject("12"));
+    wxTheClipboard->Close();
+    encoder->Paste();
+    pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(encoder->GetValue(), "12");
+
     // The monitor takes no typing at all.
     showAdvanced(3003);
     wxTextCtrl* monitor = editors().tolvi.field(0, 7);

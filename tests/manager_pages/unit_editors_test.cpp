@@ -13,6 +13,9 @@
 #include <manager_pages/unit_editors/unit_editor_set.h>
 
 #include <runtime/simulation_control.h>
+#include <unit/reply_messages.h>
+
+#include <test_support/log_capture.h>
 
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -78,6 +81,14 @@ protected:
         ASSERT_NE(field, nullptr);
         field->SetValue(text);
         pumpFor(std::chrono::milliseconds(20));
+    }
+    /// `field` holds `text`, marked red with `tip`, and the note above the
+    /// page holds `line`.
+    bool markedWith(wxTextCtrl* field, const wxString& text, const wxString& tip, const char* line) const
+    {
+        return field->GetValue() == text && field->GetForegroundColour() == wxColour(255, 0, 0) &&
+               field->GetToolTipText() == tip && properties()->refusalNote()->IsShownOnScreen() &&
+               properties()->refusalNote()->GetLabel().Find(line) != wxNOT_FOUND;
     }
     /// Clicks APPLY and waits until the unit received `frames` writes.
     void applyAndWait(std::uint32_t id, std::size_t frames)
@@ -170,32 +181,105 @@ TEST_F(UnitEditorsTest, PairsShowOneValueSendBothBytesAndReadBackInAnyOrder)
     }
 }
 
-TEST_F(UnitEditorsTest, ValuesAFieldCannotHoldAreRefusedAndMarked)
+TEST_F(UnitEditorsTest, ApplyWithAFieldItCannotSendSendsNothingUntilCorrectedThenAllOfIt)
 {
     ASSERT_NO_FATAL_FAILURE(openAdmin());
-    // An 8-bit model sends the rest of the channel without the refused field.
-    selectUnit(3005);
-    DefaultHWConfigBase& fennik = editors().fennik;
-    const std::size_t before = writesOf(3005).size();
-    edit(fennik.field(0, 0), "300");
-    applyAndWait(3005, before + 1);
-    const Bytes payload = payloadOf(writesOf(3005).back());
-    ASSERT_GE(payload.size(), 4u);
-    EXPECT_EQ(payload[2], 3) << "the other three fields the page shows";
-    for (std::size_t i = 4; i < payload.size(); i += 2)
-        EXPECT_NE(payload[i], 0) << "parameter 0 is not sent";
-    EXPECT_EQ(fennik.lastRefused(), (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{0, 0}}));
+    selectUnit(3012);
+    click(page()->tabButton(true));
+    DefaultHWConfigBase& randel = editors().vtRandel;
+    wxTextCtrl* shift = randel.field(1, 2);
+    const std::size_t writes = writesOf(3012).size();
+    const std::size_t sets = framesOf(3012, 23).size();
+    edit(shift, "300");
+    edit(randel.field(0, 3), "-3");
+    properties()->ipField()->ChangeValue("10.9.8.7");
+    const char* const line = "VU METER SHIFT, channel 1: 300 is outside -128 to 127";
+    auto marked = [&] { return markedWith(shift, "300", "Not sent: 300 is outside -128 to 127", line); };
+    wxTEST_DIALOG(click(page()->applyButton()); pumpFor(std::chrono::milliseconds(300)),
+                  vexo::test::MessageBox(line, wxID_OK, marked));
+    EXPECT_EQ(writesOf(3012).size(), writes) << "no factory frame";
+    EXPECT_EQ(framesOf(3012, 23).size(), sets) << "and not the address beside it";
+    // The page is not read again: the list's checks pass and the marks, the
+    // note and every typed value stay.
+    pumpFor(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(marked());
+    EXPECT_EQ(randel.field(0, 3)->GetValue(), "-3");
+    EXPECT_EQ(properties()->ipField()->GetValue(), "10.9.8.7");
+    EXPECT_TRUE(page()->applyButton()->IsEnabled());
 
-    // A 16-bit model that sends edited fields only sends nothing at all.
-    selectUnit(3020);
-    DefaultHWConfigBase& meldra = editors().vtMeldra;
-    const std::size_t meldraBefore = writesOf(3020).size();
-    edit(meldra.field(1, 2), "70000");
-    meldra.sendChangedParameters(frame_->connectionManager(), 3020);
-    pumpFor(std::chrono::milliseconds(300));
-    EXPECT_EQ(writesOf(3020).size(), meldraBefore);
-    EXPECT_EQ(meldra.field(1, 2)->GetForegroundColour(), wxColour(255, 0, 0));
-    EXPECT_TRUE(meldra.isModified()) << "a send leaves the page modified until the next read";
+    // Corrected, one APPLY sends it all; the page then shows what the unit
+    // holds, unmarked.
+    edit(shift, "-7");
+    click(page()->applyButton());
+    ASSERT_TRUE(pumpUntil([&] { return randel.rememberedValue(1, 2) == "-7"; }));
+    EXPECT_EQ(writesOf(3012).size(), writes + 2) << "both edited channels";
+    EXPECT_EQ(unitValue(3012, 1, 4), (Bytes{10, 9, 8, 7}));
+    EXPECT_EQ(randel.field(0, 3)->GetValue(), "-3");
+    EXPECT_NE(shift->GetForegroundColour(), wxColour(255, 0, 0));
+    EXPECT_FALSE(properties()->refusalNote()->IsShown());
+    EXPECT_FALSE(randel.isModified());
+}
+
+TEST_F(UnitEditorsTest, AWriteTheUnitRefusesIsNamedToTheUserOverTheValueItKept)
+{
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
+    selectUnit(3012);
+    click(page()->tabButton(true));
+    DefaultHWConfigBase& randel = editors().vtRandel;
+    wxTextCtrl* shift = randel.field(0, 2);
+    const wxString kept = shift->GetValue();
+    ASSERT_NE(kept, "-7");
+    ASSERT_TRUE(SimulationControl::injectFault({3012, "refuse", 49, 0, 1}));
+    const std::size_t writes = writesOf(3012).size();
+    edit(shift, "-7");
+    const char* const line = "VU METER SHIFT, channel 0: the unit refused -7 (cause 1)";
+    auto shown = [&] { return markedWith(shift, kept, "Not taken: the unit refused -7 (cause 1)", line); };
+    wxTEST_DIALOG(click(page()->applyButton()); pumpFor(std::chrono::milliseconds(300)),
+                  vexo::test::MessageBox(line, wxID_OK, shown));
+    EXPECT_TRUE(shown()) << "the page was read again: the field holds what the unit kept, marked";
+    EXPECT_EQ(randel.rememberedValue(0, 2), kept.utf8_string());
+    EXPECT_EQ(writesOf(3012).size(), writes + 1) << "the one frame the unit refused";
+    EXPECT_FALSE(randel.isModified());
+}
+
+TEST_F(UnitEditorsTest, AUnitOrTheServiceGoingAwayMidEditIsToldAndNothingIsSent)
+{
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
+    struct Gone {
+        const char* name;
+        std::uint32_t id;
+        std::uint16_t hwType;
+        const char* told;
+    };
+    const Gone cases[] = {{"the unit", 3005, 5, "The unit 3005 is no longer connected: nothing was sent to it."},
+                          {"the service", 3012, 12,
+                           "The connection to the local service was lost: nothing was sent to unit 3012."}};
+    for (const Gone& c : cases) {
+        SCOPED_TRACE(c.name);
+        selectUnit(c.id);
+        const std::size_t writes = writesOf(c.id).size();
+        edit(editors().factoryFor(c.hwType)->field(0, 1), "-9");
+        ASSERT_TRUE(page()->applyButton()->IsEnabled());
+        wxTEST_DIALOG(
+            {
+                if (c.hwType == 5) {
+                    // Gone at the next request it gets (the page's uptime read).
+                    ASSERT_TRUE(SimulationControl::injectFault({c.id, "disconnect", 0, 0, 1}));
+                } else {
+                    service_.stop();
+                }
+                EXPECT_TRUE(pumpUntil([&] { return !unitListed(c.id); }));
+                pumpFor(std::chrono::milliseconds(500));
+            },
+            vexo::test::MessageBox(c.told));
+        EXPECT_FALSE(page()->applyButton()->IsEnabled()) << "the edits went with the unit";
+        if (c.hwType == 5) {
+            EXPECT_EQ(writesOf(c.id).size(), writes);
+        }
+    }
+    // With nothing shown, APPLY says so.
+    ASSERT_TRUE(pumpUntil([&] { return properties()->shownElementId() == 65530; }));
+    wxTEST_DIALOG(page()->ApplyConfigExt(), vexo::test::MessageBox("No unit is shown, so nothing was sent."));
 }
 
 TEST_F(UnitEditorsTest, UnitSwitchesAreRememberedPerUnitAndSentThroughTheElement)
@@ -366,6 +450,67 @@ TEST_F(UnitEditorsTest, AnUnchangedLedChoiceSendsNothingAndAChangedOneRestartsTh
     }
 }
 
+/// A vtRandel and an Ulvane whose LED byte is no entry of the list (an
+/// erased EEPROM reads 0xFF; 222 here).
+const char* const twoLedUnits = "restart-delay-ms 300\n"
+                                "unit id=3012 type=12\n"
+                                "unit id=3002 type=2 factory=0:28:222,1:28:222\n";
+
+TEST_F(UnitEditorsTest, AnLedChoiceWritesOnlyTheShownUnitAndThePageKeepsItWhileItWaits)
+{
+    ASSERT_NO_FATAL_FAILURE(openPage(twoLedUnits, 2, 1));
+    selectUnit(3012);
+    const std::size_t ulvaneWrites = writesOf(3002).size();
+    auto choose = [&](int entry) {
+        JOXCustomDropdown* list = editors().ledFor(12)->dropdown(0);
+        list->SetSelection(entry);
+        wxCommandEvent changed(wxEVT_CHOICE, list->GetId());
+        changed.SetEventObject(list);
+        list->GetEventHandler()->ProcessEvent(changed);
+    };
+    struct Step {
+        const char* name;
+        int entry;
+        /// While the unit restarts, the wait selects the Ulvane as a list
+        /// that moved on would.
+        bool selectOther;
+    };
+    for (const Step& step : {Step{"the wait lets the unit go and come back", 2, false},
+                             Step{"the selection changes during the wait", 1, true}}) {
+        SCOPED_TRACE(step.name);
+        const std::size_t randelWrites = writesOf(3012).size();
+        bool jumped = false;
+        ExpectDialog<ReconnectionDialog> wait(wxID_OK, [&](ReconnectionDialog* dialog) {
+            dialog->Show();
+            if (step.selectOther) {
+                ASSERT_TRUE(list()->selectElementId(3002));
+                page()->RefreshProperties(list()->getSelection());
+            }
+            EXPECT_TRUE(pumpUntil(
+                [&] {
+                    jumped = jumped || list()->getSelectedElementId() != (step.selectOther ? 3002u : 3012u);
+                    return dialog->finished();
+                },
+                std::chrono::seconds(20)));
+        });
+        wxTEST_DIALOG(choose(step.entry), wait);
+        EXPECT_FALSE(jumped) << "the device list moved while the page waited for the unit";
+        EXPECT_EQ(writesOf(3012).size(), randelWrites + 2) << "both channels of the vtRandel";
+        EXPECT_EQ(writesOf(3002).size(), ulvaneWrites) << "the Ulvane was never touched";
+        EXPECT_EQ(framesOf(3002, 18).size(), 0u) << "nor restarted";
+        ASSERT_TRUE(pumpUntil([&] { return properties()->shownElementId() == 3012; }))
+            << "the page shows the unit it applied to";
+    }
+
+    // A unit that refuses the value is not restarted, and the user is told.
+    ASSERT_TRUE(SimulationControl::injectFault({3012, "refuse", 49, 0, 2}));
+    const std::size_t restarts = framesOf(3012, 18).size();
+    wxTEST_DIALOG(choose(3),
+                  vexo::test::MessageBox("The unit did not take LEDS TOUCH MODE: the unit refused it (cause 1)"));
+    EXPECT_EQ(framesOf(3012, 18).size(), restarts);
+    EXPECT_EQ(editors().ledFor(12)->dropdown(0)->GetSelection(), 1) << "the choice the unit holds";
+}
+
 TEST_F(UnitEditorsTest, PushedValuesReachTheFieldsThroughTheTimerOnly)
 {
     ASSERT_NO_FATAL_FAILURE(openAdmin());
@@ -428,6 +573,22 @@ TEST_F(UnitEditorsTest, AChassisShowsItsSwitchListAndNoEditorRows)
         EXPECT_FALSE(editor->getControl(0, 0)->IsShown());
 }
 
+TEST(PushedValueReplies, AReplyOfAnotherTypeIsLoggedWithItsTypeInDecimalAndDropped)
+{
+    vexo::test::LogCapture capture;
+    TolviConfig tolvi;
+    PlixConfig plix;
+    auto other = std::make_shared<GenericReply>();
+    other->setType(5);
+    tolvi.onReply(other);
+    plix.onReply(other);
+    EXPECT_EQ(vexo::test::LogCapture::count(capture.lines(), 1,
+                                            "wrong message has been mediated, msg type: 5"),
+              2u);
+    EXPECT_EQ(tolvi.receivedValue(), 0);
+    EXPECT_EQ(plix.receivedValue(), 0);
+}
+
 /// How many shown rows of the DEFAULT panel share each line, top to bottom.
 /// A switch's label sits centred beside it, another label above its
 /// control, so labels of one line are near each other, not level.
@@ -448,6 +609,43 @@ std::vector<int> rowsPerLine(const PropertyData& panel)
         ++counts.back();
     }
     return counts;
+}
+
+TEST_F(UnitEditorsTest, EveryFieldShowsItsLongestValueWholeAndNoPageScrollsSideways)
+{
+    ASSERT_NO_FATAL_FAILURE(openAdmin());
+    // VexoManager's frame in administration mode.
+    frame_->SetSize(frame_->FromDIP(wxSize(1180, 1010)));
+    pumpFor(std::chrono::milliseconds(100));
+    const std::pair<std::uint32_t, std::uint16_t> models[] = {
+        {3002, 2},  {3003, 3},  {3005, 5},  {3008, 8},  {3009, 9},  {3011, 11}, {3012, 12}, {3013, 13},
+        {3015, 15}, {3016, 16}, {3017, 17}, {3018, 18}, {3019, 19}, {3020, 20}, {3024, 24}};
+    auto showsWhole = [](wxTextCtrl* field, const ValueRange& range) {
+        for (const std::string& text : {std::to_string(range.min), std::to_string(range.max)})
+            if (field->GetSizeFromTextSize(field->GetTextExtent(text).x).x > field->GetSize().x)
+                return false;
+        return field->GetSize().x >= field->FromDIP(30) && field->GetSize().y >= field->FromDIP(20);
+    };
+    selectUnit(3012);
+    click(page()->tabButton(true));
+    for (const auto& [id, hwType] : models) {
+        SCOPED_TRACE("unit " + std::to_string(id));
+        selectUnit(id);
+        pumpFor(std::chrono::milliseconds(50));
+        DefaultHWConfigBase* editor = editors().factoryFor(hwType);
+        const FactoryShape& shape = editor->shape();
+        for (std::uint8_t c = 0; c < shape.channels; ++c) {
+            for (std::uint8_t p = 0; p < shape.params; ++p) {
+                wxTextCtrl* field = editor->field(c, p);
+                if (field->IsShownOnScreen()) {
+                    EXPECT_TRUE(showsWhole(field, shape.valueRange(p))) << "field " << int{c} << "/" << int{p};
+                }
+            }
+        }
+        EXPECT_LE(properties()->GetVirtualSize().x, properties()->GetClientSize().x) << "the page scrolls sideways";
+    }
+    selectUnit(3013);
+    EXPECT_TRUE(showsWhole(editors().plix.receivedValueLabel(), ValueRange{0, 255})) << "the live ADC value";
 }
 
 TEST_F(UnitEditorsTest, EditorRowsJoinTheDefaultPanelsLinesAndOnlyTheShownUnitsPageIsOnAdvanced)

@@ -107,10 +107,11 @@ TEST(ChannelEntries, APairSendsLowAndHighByteAndNeverItsHighHalfAlone)
 struct RangeCase {
     const char* name;
     bool wide;
-    std::size_t param; ///< 10: the pair's low half in tolviLike
+    std::size_t param; ///< 5: unsigned; 10: the low half of an unsigned pair; else signed
     const char* text;
-    bool refused;
-    int sent; ///< the first entry's value when not refused
+    /// Empty: sent, the first entry carrying `sent`; else the reason given.
+    std::string refusal;
+    int sent = 0;
     std::int64_t min = INT64_MIN; ///< the field's own narrowed range
     std::int64_t max = INT64_MAX;
     friend void PrintTo(const RangeCase& c, std::ostream* out) { *out << c.name; }
@@ -118,18 +119,21 @@ struct RangeCase {
 
 class FieldRange : public testing::TestWithParam<RangeCase> {};
 
-TEST_P(FieldRange, AValueTheFieldCannotHoldIsRefusedLikeANonNumber)
+TEST_P(FieldRange, ANumberIsSentOnlyWithinWhatItsParameterHoldsBySizeAndSign)
 {
     const RangeCase& c = GetParam();
     FactoryShape shape = c.wide ? FactoryShape::make(1, 14, true, true) : tolviLike();
     shape.sendChangedOnly = true;
+    shape.unsignedParams[5] = true;
     std::vector<FieldState> states = fields(14, {{c.param, c.text}});
     states[c.param].min = c.min;
     states[c.param].max = c.max;
     const auto list = buildChannelEntries(shape, states);
-    if (c.refused) {
+    if (!c.refusal.empty()) {
         ASSERT_EQ(list.refused.size(), 1u);
         EXPECT_EQ(list.refused[0].param, c.param);
+        EXPECT_EQ(list.refused[0].text, c.text);
+        EXPECT_EQ(refusalReason(list.refused[0]), c.refusal);
         EXPECT_TRUE(list.empty());
         return;
     }
@@ -145,25 +149,57 @@ TEST_P(FieldRange, AValueTheFieldCannotHoldIsRefusedLikeANonNumber)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, FieldRange,
-    testing::Values(RangeCase{"ByteHolds255", false, 3, "255", false, 255},
-                    RangeCase{"ByteHoldsMinus128", false, 3, "-128", false, 128},
-                    RangeCase{"ByteRefuses300", false, 3, "300", true, 0},
-                    RangeCase{"ByteRefusesMinus129", false, 3, "-129", true, 0},
-                    RangeCase{"ByteRefusesText", false, 3, "abc", true, 0},
-                    RangeCase{"ByteRefusesEmpty", false, 3, "", true, 0},
-                    RangeCase{"PairHolds65535", false, 10, "65535", false, 255},
-                    RangeCase{"PairRefuses65536", false, 10, "65536", true, 0},
-                    RangeCase{"WideHoldsMinus32768", true, 3, "-32768", false, -32768},
-                    RangeCase{"WideHolds65535AsMinus1", true, 3, "65535", false, -1},
-                    RangeCase{"WideRefuses70000", true, 3, "70000", true, 0},
-                    RangeCase{"WideRefusesOutOfInt32", true, 3, "99999999999", true, 0},
-                    RangeCase{"SignedByteFieldRefuses200", false, 3, "200", true, 0, -128, 127},
-                    RangeCase{"SignedByteFieldHolds127", false, 3, "127", false, 127, -128, 127},
-                    RangeCase{"SignedByteFieldHoldsMinus128", false, 3, "-128", false, 128, -128, 127},
-                    RangeCase{"PairHoldsMinus1", false, 10, "-1", false, 255},
-                    RangeCase{"UnsignedPairRefusesMinus1", false, 10, "-1", true, 0, 0, 65535},
-                    RangeCase{"UnsignedPairHolds65535", false, 10, "65535", false, 255, 0, 65535}),
+    testing::Values(RangeCase{"SignedByteHolds127", false, 3, "127", "", 127},
+                    RangeCase{"SignedByteHoldsMinus128", false, 3, "-128", "", 128},
+                    RangeCase{"SignedByteRefuses200", false, 3, "200", "200 is outside -128 to 127"},
+                    RangeCase{"SignedByteRefuses300", false, 3, "300", "300 is outside -128 to 127"},
+                    RangeCase{"SignedByteRefusesMinus129", false, 3, "-129", "-129 is outside -128 to 127"},
+                    RangeCase{"UnsignedByteHolds255", false, 5, "255", "", 255},
+                    RangeCase{"UnsignedByteRefusesMinus1", false, 5, "-1", "-1 is outside 0 to 255"},
+                    RangeCase{"ByteRefusesASignAlone", false, 3, "-", "\"-\" is not a number"},
+                    RangeCase{"ByteRefusesEmpty", false, 3, "", "no value"},
+                    RangeCase{"ByteRefusesText", false, 3, "abc", "\"abc\" is not a number"},
+                    RangeCase{"UnsignedPairHolds65535", false, 10, "65535", "", 255},
+                    RangeCase{"UnsignedPairRefuses65536", false, 10, "65536", "65536 is outside 0 to 65535"},
+                    RangeCase{"UnsignedPairRefusesMinus1", false, 10, "-1", "-1 is outside 0 to 65535"},
+                    RangeCase{"WideHoldsMinus32768", true, 3, "-32768", "", -32768},
+                    RangeCase{"WideRefuses40000", true, 3, "40000", "40000 is outside -32768 to 32767"},
+                    RangeCase{"WideRefuses70000", true, 3, "70000", "70000 is outside -32768 to 32767"},
+                    RangeCase{"WideRefusesPast32Bits", true, 3, "99999999999",
+                              "99999999999 is outside -32768 to 32767"},
+                    RangeCase{"UnsignedWideHolds65535", true, 5, "65535", "", -1},
+                    RangeCase{"FieldRangeRefuses100", false, 3, "100", "100 is outside -99 to 99", 0, -99, 99},
+                    RangeCase{"FieldRangeHoldsMinus99", false, 3, "-99", "", 0x9D, -99, 99},
+                    RangeCase{"FieldRangeWithinTheParameters", false, 3, "200", "200 is outside 0 to 127", 0, 0,
+                              65535}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ChannelEntries, UneditedFieldsGoBackAsReadAndOnlyEditedOnesAreChecked)
+{
+    FactoryShape shape = FactoryShape::make(1, 4, false, false);
+    std::vector<FieldState> states = fields(4, {{3, "7"}});
+    // A value the unit did not report, and one the unit holds beyond the
+    // field's own range: neither was edited.
+    states[0].text = states[0].remembered = "";
+    states[1].text = states[1].remembered = "-117";
+    states[1].min = -99;
+    states[1].max = 99;
+    const auto list = buildChannelEntries(shape, states);
+    EXPECT_TRUE(list.refused.empty());
+    EXPECT_EQ(list.unreported, std::vector<std::uint8_t>{0});
+    std::vector<std::pair<int, int>> sent;
+    for (const NarrowParam& e : list.narrow)
+        sent.emplace_back(e.id, e.value);
+    EXPECT_EQ(sent, (std::vector<std::pair<int, int>>{{1, 139}, {2, 3}, {3, 7}}));
+
+    // Edited, the same texts are refused.
+    states[0].remembered = "5";
+    states[1].remembered = "-9";
+    const auto edited = buildChannelEntries(shape, states);
+    ASSERT_EQ(edited.refused.size(), 2u);
+    EXPECT_EQ(refusalReason(edited.refused[0]), "no value");
+    EXPECT_EQ(refusalReason(edited.refused[1]), "-117 is outside -99 to 99");
+}
 
 TEST(ChannelEntries, ChangedOnlyModelsSendOnlyEditedFields)
 {

@@ -370,7 +370,9 @@ bool restartUnderNewId(const ChangeRun& run, std::uint32_t newElementId)
 std::uint32_t applyChanges(const ChangeRun& run, const ChangedFields& changed, bool& unitBack)
 {
     PreparedSet set;
-    if (!checkValues(run.fields, changed, run.host, set)) {
+    // Checked even after the editors refused a field, so every failing
+    // field is marked at once.
+    if (!checkValues(run.fields, changed, run.host, set) || run.fields.refusedOnPage) {
         run.fields.refusedOnPage = true;
         return run.elementId;
     }
@@ -397,11 +399,18 @@ std::uint32_t sendNetworkChanges(IConnectionManager* manager, std::uint32_t elem
     const ChangedFields changed = findChanges(fields);
     fields.unitFailed = false;
     fields.refusedOnPage = false;
+    fields.unitMissing = false;
 
     JOX_LOG(LogLevel::Info, "Getting connection: " << elementId);
     std::shared_ptr<IUnitProxy> proxy;
-    if (manager == nullptr || !manager->getProxy(proxy, elementId) || !proxy)
+    if (manager == nullptr || !manager->getProxy(proxy, elementId) || !proxy || !proxy->isValid()) {
+        JOX_LOG(LogLevel::Error, "Unit " << elementId << " is not connected, nothing sent");
+        fields.unitMissing = true;
         return elementId;
+    }
+    // An APPLY sends all it was asked to or nothing: what the editors would
+    // send is checked with the network values, before either leaves.
+    fields.refusedOnPage = !host.checkChangedParameters();
 
     bool unitBack = true;
     const ChangeRun run{*manager, *proxy, elementId, fields, host, listener};

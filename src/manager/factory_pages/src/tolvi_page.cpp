@@ -72,21 +72,24 @@ void addShiftRows(std::vector<Node>& cells, int first, Colour colour, const char
 Node stereoLinkSection()
 {
     const Item cell{1, Left | CentreH, 3};
-    std::vector<Node> cells{label("LINK ON SHIFTS: ", Colour::TextPrimary, cell), spacer(1),
-                            label("STEREO LINK ID", Colour::GroupTeal, cell, pairHelp), field(0, 10, cell)};
-    addShiftRows(cells, 12, Colour::GroupTeal, linkedHelp);
-    cells.push_back(spacer(5));
-    cells.push_back(spacer(5));
-    cells.push_back(label("VCA INPUT SHIFT", Colour::GroupPurple, cell, rangeHelp));
-    cells.push_back(fieldRow(0, 27, 33, cell));
-    cells.push_back(label("VCA OUTPUT SHIFT", Colour::GroupPurple, cell, rangeHelp));
-    cells.push_back(fieldRow(0, 34, 40, cell));
-    cells.push_back(label("LINK OFF SHIFTS: ", Colour::TextPrimary, cell));
-    cells.push_back(spacer(1));
-    addShiftRows(cells, 41, Colour::GroupTeal, unlinkedHelp);
+    // Three grids one above the other, so that the long labels of the shift
+    // rows do not widen the column of the seven-field range rows: in the
+    // program's fonts the page then fits the panel.
+    std::vector<Node> linkOn{label("LINK ON SHIFTS: ", Colour::TextPrimary, cell), spacer(1),
+                             label("STEREO LINK ID", Colour::GroupTeal, cell, pairHelp), field(0, 10, cell)};
+    addShiftRows(linkOn, 12, Colour::GroupTeal, linkedHelp);
+    std::vector<Node> ranges{label("VCA INPUT SHIFT", Colour::GroupPurple, cell, rangeHelp),
+                             fieldRow(0, 27, 33, cell),
+                             label("VCA OUTPUT SHIFT", Colour::GroupPurple, cell, rangeHelp),
+                             fieldRow(0, 34, 40, cell)};
+    std::vector<Node> linkOff{label("LINK OFF SHIFTS: ", Colour::TextPrimary, cell), spacer(1)};
+    addShiftRows(linkOff, 41, Colour::GroupTeal, unlinkedHelp);
+    const Item gridItem{0, Expand | Left | Right, 20};
     return vbox({0, Expand | Left, 20},
                 {hbox({10, Expand | Left | Top, 10},
-                      {grid({60, 2, 7, 1}, {1, Expand | Left | Right, 20}, std::move(cells))})});
+                      {vbox({1, Expand, 0}, {grid({6, 2, 7, 1}, gridItem, std::move(linkOn)), spacer(12),
+                                             grid({2, 2, 7, 1}, gridItem, std::move(ranges)), spacer(7),
+                                             grid({5, 2, 7, 1}, gridItem, std::move(linkOff))})})});
 }
 
 } // namespace

@@ -82,6 +82,8 @@ MeterBlock calibration(std::uint8_t audioChannel)
     block.pluginHelp = "Defines Plug-in Meter Shift for each compression level.\n\rApply need to be hit for those "
                        "values to take effect.";
     block.trailingSpacer = 30;
+    // Two lines each, so that the page fits the panel's width.
+    block.headingWrap = 95;
     return block;
 }
 
@@ -96,6 +98,7 @@ PageDescription vt54Page()
     // The digital signature is read and compared always, shown only in
     // hidden admin mode (the hook places it).
     d.field(0, 126).state = FieldState::HiddenEnabled;
+    d.field(0, 126).name = "DIGITAL SIGNATURE";
     d.field(0, 33).help = h1;
     d.field(0, 34).help = h2;
     d.field(0, 35).help = h2;

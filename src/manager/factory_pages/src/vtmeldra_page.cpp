@@ -62,6 +62,8 @@ PageDescription vtMeldraPage()
 {
     PageDescription d = page(20, "vtMeldra", 16, 33, true, kind(40, Chars::Signed, 4));
     for (std::uint8_t c = 0; c < 16; ++c) {
+        d.field(c, 0).name = "CH" + std::to_string(c + 1) + " VCA TOP";
+        d.field(c, 1).name = "CH" + std::to_string(c + 1) + " VCA BOTTOM";
         markNotUsed(d, c, {24, 25});
         for (std::uint8_t p = 2; c >= 2 && p <= 23; ++p)
             d.field(c, p).state = FieldState::NotUsed;

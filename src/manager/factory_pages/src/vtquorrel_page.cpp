@@ -9,6 +9,8 @@ PageDescription vtQuorrelPage()
     std::vector<Node> cells{filler({1, Left, 2}), label("VCA TOP", Colour::Default, {1, Left, 2}),
                             label("VCA BOTTOM", Colour::Default, {1, Left, 2})};
     for (std::uint8_t c = 0; c < 16; ++c) {
+        d.field(c, 0).name = "CH" + std::to_string(c + 1) + " VCA TOP";
+        d.field(c, 1).name = "CH" + std::to_string(c + 1) + " VCA BOTTOM";
         cells.push_back(label("CH" + std::to_string(c + 1), Colour::GroupGreen, {1, Left, 2}));
         cells.push_back(field(c, 0, {1, Left, 3}));
         cells.push_back(field(c, 1, {1, Left, 3}));

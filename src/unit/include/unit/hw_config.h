@@ -6,7 +6,8 @@
 namespace JOX {
 
 /// Writes a list of hardware-configuration parameters into a unit: type 49
-/// (8-bit values) or 60 (16-bit values), unnumbered.
+/// (8-bit values) or 60 (16-bit values), unnumbered unless given a sequence
+/// (the unit's answer carries it, so that a sender can wait for it).
 ///
 /// Payload for channel 250: {count, 0, entries}; for another channel the frame
 /// is wrapped: type 41, payload {channel, 49|60, count, 0, entries}.
@@ -24,6 +25,8 @@ public:
 
     FramePtr serialize(std::uint32_t& size) override;
 
+    /// 1 to 255 numbers the frame; 0 leaves it unnumbered.
+    void setSequence(std::uint8_t sequence) { sequence_ = sequence; }
     std::uint8_t getChannel() const { return channel_; }
     bool isWide() const { return wide_; }
 

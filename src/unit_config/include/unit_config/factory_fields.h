@@ -20,6 +20,14 @@
 
 namespace JOX {
 
+/// The numbers a field may send, both ends included.
+struct ValueRange {
+    std::int32_t min = 0;
+    std::int32_t max = 0;
+    bool contains(std::int64_t value) const { return value >= min && value <= max; }
+    bool operator==(const ValueRange&) const = default;
+};
+
 /// What the editor of one model knows of its parameters (the same for every
 /// channel).
 struct FactoryShape {
@@ -41,6 +49,12 @@ struct FactoryShape {
     bool startsPair(std::size_t p) const;
     /// `p` holds the high byte of a pair started by p - 1.
     bool endsPair(std::size_t p) const;
+    /// What parameter `p` holds by its size and sign, as the unit's reply is
+    /// read back: a byte -128..127 (unsigned 0..255); a 16-bit value, or a
+    /// pair started by `p`, -32768..32767 (unsigned 0..65535; a pair takes
+    /// its sign from its high byte). A number outside it would come back as
+    /// another number, so it is never sent.
+    ValueRange valueRange(std::size_t p) const;
 };
 
 /// Outcome of reading a field's text as a decimal number.
@@ -61,31 +75,37 @@ DecimalValue parseDecimal(std::string_view text);
 /// "stoi argument out of range"); empty for `None`.
 const char* decimalErrorText(DecimalError error);
 
-/// What a field can hold: a byte -128..255; a pair or a 16-bit field
-/// -32768..65535 (negative numbers are sent in two's complement).
-bool fitsField(std::int64_t value, bool sixteenBit);
-
 /// One field of a channel as the editor sees it.
 struct FieldState {
     bool enabled = false;     ///< takes part (itself and its parents enabled)
     std::string text;         ///< the field's text
     std::string remembered;   ///< the text last read from the unit
-    /// The numbers the page lets this field send, within what the field can
-    /// hold (a page narrows it where the unit takes less than a byte or a
-    /// pair); outside them the text is refused.
+    /// The numbers the page lets this field send, within what its parameter
+    /// holds (a page narrows it where the unit takes less than its size);
+    /// outside them the text is refused.
     std::int64_t min = INT64_MIN;
     std::int64_t max = INT64_MAX;
 };
 
-/// Why a field's text was left out of a send.
-enum class FieldRefusal { NotANumber, OutOfRange, TooLarge };
+/// Why a field's text cannot be sent.
+enum class FieldRefusal {
+    NotANumber,   ///< no digits (empty, "-", letters)
+    OutsideRange, ///< a number the field cannot take (also one past 32 bits)
+};
 
 struct RefusedField {
     std::uint8_t param = 0;
     FieldRefusal why = FieldRefusal::NotANumber;
-    DecimalError error = DecimalError::None; ///< for NotANumber / OutOfRange
-    std::int64_t value = 0;                  ///< for TooLarge
+    /// The conversion's verdict: Invalid for NotANumber, OutOfRange for a
+    /// number past 32 bits, None for a number outside `allowed`.
+    DecimalError error = DecimalError::None;
+    std::string text;   ///< what the field held
+    ValueRange allowed; ///< what it may send
 };
+
+/// The reason a user reads beside a refused field, e.g. "300 is outside
+/// -128 to 127" or "\"-\" is not a number".
+std::string refusalReason(const RefusedField& refused);
 
 /// The entries of one channel's write: `narrow` for 8-bit models, `wide` for
 /// 16-bit ones (only one is filled).
@@ -96,6 +116,9 @@ struct ChannelEntries {
     /// Parameters left out because their text equals the remembered one
     /// (only with `sendChangedOnly`).
     std::vector<std::uint8_t> unchanged;
+    /// Unedited fields left out because they hold no value to send back (a
+    /// parameter the unit did not report).
+    std::vector<std::uint8_t> unreported;
     /// Parameters sent as edited values (only with `sendChangedOnly`), with
     /// the parsed number.
     std::vector<std::pair<std::uint8_t, std::int32_t>> changed;
@@ -108,10 +131,13 @@ std::optional<std::uint8_t> firstModifiedField(std::span<const FieldState> field
 
 /// Builds the entry list of one channel from its P fields: disabled fields
 /// and the high half of a pair are skipped; with `sendChangedOnly` unchanged
-/// fields too; a text that is no number or that the field cannot hold is
-/// refused (listed, left out), and so is one outside the field's own
-/// min..max (TooLarge). A pair sends {p, low byte} and {p + 1, high
-/// byte}; an 8-bit field its low byte; a 16-bit field the value as i16.
+/// fields too. An edited text that is no number, or a number outside what
+/// the parameter holds (`valueRange`) or outside the field's own min..max,
+/// is refused (listed, left out; a caller sends nothing of an apply that has
+/// refused fields). An unedited field goes back as read, or is left out
+/// (`unreported`) when it holds no number. A pair sends {p, low byte} and
+/// {p + 1, high byte}; an 8-bit field its byte; a 16-bit field the value as
+/// i16.
 ChannelEntries buildChannelEntries(const FactoryShape& shape, std::span<const FieldState> fields);
 
 /// One field value found in a reply.

@@ -36,6 +36,9 @@ public:
     /// of 0 means now). Returns the reply; empty after a time-out (logged
     /// "Message not received") or when an empty reply was delivered.
     [[nodiscard]] std::shared_ptr<IReplyMessage> wait();
+    /// The same, with a deadline of the caller's in place of the time limit
+    /// (several handlers of one exchange then wait no longer than one).
+    [[nodiscard]] std::shared_ptr<IReplyMessage> waitUntil(std::chrono::steady_clock::time_point deadline);
 
     std::uint32_t getTimeout() const { return timeoutMs_; }
     bool isReceived() const { return received_.load(); }

@@ -37,6 +37,8 @@ struct NetworkFields {
     /// Set by `sendNetworkChanges` when a typed value failed the checks made
     /// before sending (the failing fields are marked; nothing was sent).
     bool refusedOnPage = false;
+    /// Set by `sendNetworkChanges` when the unit was gone (nothing was sent).
+    bool unitMissing = false;
 };
 
 /// What the panel lends to `sendNetworkChanges`.
@@ -58,6 +60,9 @@ public:
     virtual bool waitForReconnection(std::uint32_t elementId) = 0;
     /// Lets the factory-parameter editors send what the user changed.
     virtual void sendChangedParameters(std::uint32_t elementId) = 0;
+    /// Checks what the factory-parameter editors would send, marking each
+    /// field they cannot send; false when there is one.
+    virtual bool checkChangedParameters() = 0;
 };
 
 /// The text shown for a unit on USB with DHCP on, which is no address.
@@ -86,9 +91,9 @@ bool isAssignableElementId(std::uint32_t id);
 bool sameAddress(const std::string& a, const std::string& b);
 
 /// The panel's APPLY: first checks every changed value (an address that
-/// parses and is usable, a contiguous mask, an assignable ID); when one
-/// fails, the failing fields are marked, `refusedOnPage` is set and nothing
-/// is sent. A changed ID must be free and confirmed, else nothing is sent
+/// parses and is usable, a contiguous mask, an assignable ID, and what the
+/// factory-parameter editors would send); when one fails, the failing
+/// fields are marked, `refusedOnPage` is set and nothing is sent. A changed ID must be free and confirmed, else nothing is sent
 /// and the ID is marked. Then the changed IP (block 1), mask (8) and ID (0)
 /// go to the unit `elementId` in one set; the reply is judged per entry
 /// (refused fields marked, `unitFailed` set), the address and mask are read
@@ -97,7 +102,8 @@ bool sameAddress(const std::string& a, const std::string& b);
 /// unit, waits for it under its new ID and tells `listener`. Then the
 /// factory-parameter editors send their changes (not after a refusal on the
 /// page, nor to a unit that did not come back). Returns the element ID the
-/// unit holds afterwards. Nothing is sent when the unit has no proxy.
+/// unit holds afterwards. Nothing is sent when the unit has no proxy
+/// (`unitMissing`).
 std::uint32_t sendNetworkChanges(IConnectionManager* manager, std::uint32_t elementId, NetworkFields& fields,
                                  INetworkChangeHost& host, IUpdateListener* listener);
 

@@ -85,6 +85,10 @@ struct FieldDescription {
     FieldState state = FieldState::Placed;
     std::string help; ///< the field's tooltip, empty for none
     std::optional<Range> range;
+    /// How messages to the user name the field: its row's label (with the
+    /// column heading or the field's place in the row where a row holds
+    /// more than one); empty for a field no label names.
+    std::string name;
 };
 
 /// What a page needs that is not data; the model's editor carries it out.
@@ -126,6 +130,9 @@ struct MeterBlock {
     std::optional<Hook> titleHook;
     /// A model's control below the grid (0, Top, 15).
     std::optional<Hook> belowHook;
+    /// Pixels (before DPI scaling) at which the column headings break into
+    /// lines; 0: one line each.
+    int headingWrap = 0;
 };
 
 enum class NodeKind {

@@ -34,15 +34,10 @@ void JOXSAConfigPanel::showError()
 
 bool JOXSAConfigPanel::waitForUnit(std::uint32_t elementId)
 {
-    busy_ = true;
-    bool back = false;
-    {
-        ReconnectionDialog dialog(this, "Reconnecting");
-        dialog.setTiming(timings_.reconnection);
-        back = dialog.waitForReconnection(connectionManager_, elementId, timings_.reconnectSeconds);
-    }
-    busy_ = false;
-    return back;
+    const BusyScope busy(*this);
+    ReconnectionDialog dialog(this, "Reconnecting");
+    dialog.setTiming(timings_.reconnection);
+    return dialog.waitForReconnection(connectionManager_, elementId, timings_.reconnectSeconds);
 }
 
 void JOXSAConfigPanel::reselect(std::uint32_t elementId)
@@ -84,29 +79,12 @@ void JOXSAConfigPanel::ApplyConfigExt()
 {
     JOX_TRACE_SCOPE("JOX::JOXSAConfigPanel::ApplyConfigExt", LogLevel::Info);
     try {
-        const int row = deviceList_->getSelection();
-        if (row == -1) {
-            JOX_LOG(LogLevel::Error, "No selection!");
-            return;
-        }
-        const std::uint32_t id = deviceList_->getElementIdAt(static_cast<unsigned>(row));
-        if (id == 65530) {
-            JOX_LOG(LogLevel::Error, "Id not found!");
-        } else {
-            const std::uint32_t selectAs = propertyData_->sendConfigExt(connectionManager_, id, this, manageApp_);
-            if (propertyData_->lastApplyRefusedOnPage()) {
-                // Nothing was sent: the marked fields keep what was typed, to
-                // be corrected.
-                DialogHelper::showWarning("The marked values cannot be given to a unit (an address of 0.0.0.0 or "
-                                          "255.255.255.255, a mask with gaps, an ID the units reserve: 0 or 65530 "
-                                          "to 65535, 4294967295). Nothing was sent.");
+        std::uint32_t selectAs = 65530;
+        {
+            // The page keeps its unit until the apply and its waits ended.
+            const BusyScope busy(*this);
+            if (!applyToShownUnit(selectAs))
                 return;
-            }
-            // The fields show the unit's own values again below; the box says
-            // why what was typed is gone.
-            if (propertyData_->lastApplyFailed())
-                showError();
-            reselect(selectAs);
         }
         JOX_LOG(LogLevel::Info, "Refresh...");
         refreshSelected();
@@ -115,9 +93,53 @@ void JOXSAConfigPanel::ApplyConfigExt()
         applyButton_->Enable(modified);
         cancelButton_->Enable(modified);
         propertyData_->dropTextFocus();
+        // What the unit did not take is told once its own values show.
+        const std::string notTaken = propertyData_->showUnitRefusals();
+        if (!notTaken.empty())
+            DialogHelper::showWarning(notTaken);
     } catch (...) {
         JOX_LOG(LogLevel::Error, "UNKNOWN EXCEPTION!");
     }
+}
+
+bool JOXSAConfigPanel::applyToShownUnit(std::uint32_t& selectAs)
+{
+    std::uint32_t id = 65530;
+    const bool selected = selectedUnitId(id);
+    if (!selected || id != propertyData_->shownElementId()) {
+        // The page shows no unit, or not the selected one: nothing to send to.
+        DialogHelper::showWarning("No unit is shown, so nothing was sent.");
+        return false;
+    }
+    selectAs = propertyData_->sendConfigExt(connectionManager_, id, this, manageApp_);
+    if (propertyData_->lastApplyUnitMissing()) {
+        // Told here; the list check that finds the unit gone need not again.
+        applyButton_->Enable(false);
+        cancelButton_->Enable(false);
+        DialogHelper::showWarning(unitGoneText(id));
+        return false;
+    }
+    if (propertyData_->lastApplyRefusedOnPage()) {
+        // Nothing was sent: the marked fields keep what was typed, to be
+        // corrected.
+        DialogHelper::showWarning(propertyData_->pageRefusalText());
+        return false;
+    }
+    // The fields show the unit's own values again; the box says why what
+    // was typed is gone.
+    if (propertyData_->lastApplyFailed())
+        showError();
+    reselect(selectAs);
+    return true;
+}
+
+std::string JOXSAConfigPanel::unitGoneText(std::uint32_t id) const
+{
+    const bool serviceGone = connectionManager_ == nullptr ||
+                             connectionManager_->getConnectionType() == ConnectionType::None;
+    const std::string unit = "unit " + std::to_string(id);
+    return serviceGone ? "The connection to the local service was lost: nothing was sent to " + unit + "."
+                       : "The " + unit + " is no longer connected: nothing was sent to it.";
 }
 
 void JOXSAConfigPanel::onCommunicationModeChanged(wxCommandEvent&)

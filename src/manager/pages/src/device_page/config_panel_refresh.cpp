@@ -2,7 +2,9 @@
 // timer, the device-list check, showing a unit and the status worker.
 #include <manager_pages/device_page/joxsa_config_panel.h>
 
+#include <manager_ui/controls/jox_custom_menu_navigation_button.h>
 #include <manager_ui/controls/jox_custom_scroll_bar.h>
+#include <manager_ui/dialog_helper.h>
 #include <manager_pages/device_page/device_list_panel.h>
 #include "property_data_p.h"
 #include <manager_pages/joxsa_upgrade.h>
@@ -40,26 +42,36 @@ void JOXSAConfigPanel::resetRefreshClock()
 void JOXSAConfigPanel::onTimer(wxTimerEvent&)
 {
     try {
-        if (refreshNeeded_.load()) {
-            updateDeviceList(false);
-            refreshNeeded_.exchange(false);
-            if (adminMode.load())
-                applyAdminAccess(true);
-        } else {
-            const auto now = std::chrono::steady_clock::now();
-            if (now - lastListCheck_ > timings_.promptDelay)
-                firmwarePromptStep();
-            if (std::chrono::steady_clock::now() - lastListCheck_ > timings_.listCheck) {
-                lastListCheck_ = std::chrono::steady_clock::now();
-                bool warning = false;
-                std::string text;
-                updateDeviceListAndCheck(true, warning, text);
-            }
-        }
+        // While a change to the unit waits (in a modal dialog, whose loop
+        // runs this timer), the list stays as it is: a unit that restarts
+        // would leave it and the page would move on to another unit. The
+        // notices are kept for afterwards.
+        if (!busy_)
+            listStep();
         if (propertyData_ != nullptr)
             propertyData_->updateReceivedValueLabels();
     } catch (const std::exception& e) {
         JOX_LOG(LogLevel::Error, "EXCEPTION: " << e.what());
+    }
+}
+
+void JOXSAConfigPanel::listStep()
+{
+    if (refreshNeeded_.load()) {
+        updateDeviceList(false);
+        refreshNeeded_.exchange(false);
+        if (adminMode.load())
+            applyAdminAccess(true);
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastListCheck_ > timings_.promptDelay)
+        firmwarePromptStep();
+    if (std::chrono::steady_clock::now() - lastListCheck_ > timings_.listCheck) {
+        lastListCheck_ = std::chrono::steady_clock::now();
+        bool warning = false;
+        std::string text;
+        updateDeviceListAndCheck(true, warning, text);
     }
 }
 
@@ -92,8 +104,12 @@ void JOXSAConfigPanel::updateDeviceListAndCheck(bool keepProperties, bool& warni
 {
     if (deviceList_ == nullptr)
         return;
+    const std::uint32_t shown = propertyData_ != nullptr ? propertyData_->shownElementId() : 65530;
+    const bool unsentEdits = shown != 65530 && applyButton_ != nullptr && applyButton_->IsEnabled();
     deviceList_->updateUnits(connectionManager_, warning, warningText);
     ++listRebuilds_;
+    if (unsentEdits && !VexoHelper::isElementIdConnected(shown, connectionManager_))
+        tellEditsLost(shown);
     const int row = deviceList_->getSelection();
     if (row == -1) {
         if (propertyData_ != nullptr)
@@ -111,6 +127,18 @@ void JOXSAConfigPanel::updateDeviceListAndCheck(bool keepProperties, bool& warni
     }
     if (!keepProperties)
         RefreshProperties(row);
+}
+
+void JOXSAConfigPanel::tellEditsLost(std::uint32_t id)
+{
+    // The page moves on to what is connected now; the edits went with it.
+    applyButton_->Enable(false);
+    cancelButton_->Enable(false);
+    const std::string text = unitGoneText(id) + " The values typed for it are gone.";
+    CallAfter([this, text] {
+        const BusyScope busy(*this);
+        DialogHelper::showWarning(text);
+    });
 }
 
 void JOXSAConfigPanel::RefreshProperties(int row)
@@ -222,19 +250,29 @@ void JOXSAConfigPanel::onDeviceSelected(wxCommandEvent&)
 
 void JOXSAConfigPanel::onModelDefaultChanged(wxCommandEvent&)
 {
+    const BusyScope busy(*this);
     const std::uint32_t id = deviceList_->getSelectedElementId();
     propertyData_->applyModelDefaults();
     if (deviceList_->selectElementId(id))
         propertyData_->Update(connectionManager_, id);
+    if (!propertyData_->defaultsNotTaken().empty())
+        DialogHelper::showWarning(propertyData_->defaultsNotTaken());
 }
 
 void JOXSAConfigPanel::onLedDefaultChanged(wxCommandEvent&)
 {
     const std::uint32_t id = deviceList_->getSelectedElementId();
-    propertyData_->applyLedPatternDefaults();
+    {
+        const BusyScope busy(*this);
+        propertyData_->applyLedPatternDefaults();
+    }
     if (deviceList_->selectElementId(id)) {
         propertyData_->Update(connectionManager_, id);
         updateDeviceList(false);
+    }
+    if (!propertyData_->defaultsNotTaken().empty()) {
+        const BusyScope busy(*this);
+        DialogHelper::showWarning(propertyData_->defaultsNotTaken());
     }
 }
 

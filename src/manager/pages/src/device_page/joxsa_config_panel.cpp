@@ -302,6 +302,11 @@ void JOXSAConfigPanel::setTimings(const ConfigPageTimings& timings)
         propertyData_->setReconnection(timings_.reconnectSeconds, timings_.reconnection);
 }
 
+UnitEditorSet& JOXSAConfigPanel::unitEditors() const
+{
+    return propertyData_->editors();
+}
+
 wxWindow* JOXSAConfigPanel::adminOnlyElement() const
 {
     return tabPanel_;

@@ -9,6 +9,7 @@
 #include <manager_ui/controls/jox_toggle_switch.h>
 #include "property_data_main_p.h"
 #include "reconnection_dialog_p.h"
+#include "../unit_editors/factory_page_builder_p.h"
 #include <manager_pages/device_page/vexo_helper_dialogs.h>
 #include <manager_ui/jox_colours.h>
 #include <manager_ui/jox_helper_fonts.h>
@@ -109,6 +110,7 @@ public:
         panel_.markFieldInvalid(field == NetworkField::Ip     ? panel_.ipField_
                                 : field == NetworkField::Mask ? panel_.ipMaskField_
                                                               : panel_.idField_);
+        panel_.networkFieldsMarked_ = true;
     }
     void setReportedIpAddress(const std::string& ip) override { panel_.setReportedIpAddress(ip); }
     bool hasMidiMappings(std::uint32_t elementId) override
@@ -130,6 +132,14 @@ public:
     {
         for (DefaultHWConfigBase* editor : panel_.editors_->factoryEditors())
             editor->sendChangedParameters(panel_.connectionManager_, elementId);
+    }
+    bool checkChangedParameters() override
+    {
+        // Every editor, so that each refused field is marked.
+        bool fit = true;
+        for (DefaultHWConfigBase* editor : panel_.editors_->factoryEditors())
+            fit = editor->checkChangedParameters() && fit;
+        return fit;
     }
 
 private:
@@ -153,6 +163,7 @@ PropertyData::PropertyData(IConnectionManager* manager, wxWindow* parent, wxWind
     }
     Bind(wxEVT_SIZE, &PropertyData::onSize, this);
     Bind(wxEVT_BUTTON, &PropertyData::onPlixSetDefault, this, PropertyIds::PlixSetDefault);
+    Bind(wxEVT_TEXT_MAXLEN, &PropertyData::onFieldTooLong, this);
     updateLayout();
 }
 
@@ -296,8 +307,18 @@ void PropertyData::createCard()
         if (editor->pagePanel != nullptr)
             pages->Add(editor->pagePanel, 0, wxALIGN_CENTER_HORIZONTAL);
     advancedPanel_->SetSizer(pages);
+    // What the last APPLY did not bring to the unit, above the factory page
+    // (a sibling of the pages' panel: a child of it would take part in the
+    // pages' keyboard order).
+    refusalNote_ = new wxStaticText(cardPanel_, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "refusalNote");
+    refusalNote_->SetForegroundColour(FactoryPageBuilder::refusedTextColour());
+    refusalNote_->SetBackgroundColour(JOXColours::panelBackground());
+    refusalNote_->Hide();
     auto* cardSizer = new wxBoxSizer(wxVERTICAL);
-    cardSizer->Add(advancedPanel_, 0, wxEXPAND | wxALL, FromDIP(24));
+    cardSizer->Add(refusalNote_, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | wxTOP, FromDIP(24));
+    // The factory pages take all the card's width they can: a few are
+    // nearly as wide as the panel.
+    cardSizer->Add(advancedPanel_, 0, wxEXPAND | wxALL, FromDIP(12));
     cardSizer->Add(defaultPanel_, 0, wxEXPAND | wxALL, FromDIP(24));
     cardPanel_->SetSizer(cardSizer);
     advancedPanel_->Hide();
@@ -393,6 +414,22 @@ void PropertyData::onSize(wxSizeEvent& event)
 void PropertyData::onPlixSetDefault(wxCommandEvent&)
 {
     editors_->plix.setDefaults();
+}
+
+void PropertyData::onFieldTooLong(wxCommandEvent& event)
+{
+    for (const DefaultHWConfigBase* editor : editors_->factoryEditors()) {
+        const auto at = editor->positionOf(event.GetEventObject());
+        const FactoryPages::PageDescription* page = FactoryPages::pageFor(editor->hardwareType());
+        if (!at || page == nullptr)
+            continue;
+        const auto [channel, param] = *at;
+        const int length = page->field(channel, param).maxLength;
+        showRefusalNote({editor->fieldName(channel, param) + ", channel " + std::to_string(channel) +
+                         ": takes at most " + std::to_string(length) + " characters; the key was not taken"});
+        return;
+    }
+    event.Skip();
 }
 
 wxString PropertyData::fieldFontFace()
@@ -589,6 +626,7 @@ void PropertyData::Update(IConnectionManager* manager, std::uint32_t id)
         ipMaskField_->unlockEditing();
         idField_->unlockEditing();
         shownElementId_ = id;
+        showRefusalNote({});
     }
     for (DefaultHWConfigBase* editor : editors_->factoryEditors())
         editor->reset();
@@ -713,6 +751,7 @@ void PropertyData::clear()
     shownIpMask_.clear();
     ioVariant_ = false;
     shownElementId_ = 65530;
+    showRefusalNote({});
     macField_->SetLabel("");
     udpPortField_->SetLabel("");
     idField_->SetLabel("");
@@ -785,6 +824,7 @@ void PropertyData::setAdminMode(bool admin)
     for (DefaultHWConfigBase* editor : editors_->factoryEditors())
         editor->adminMode = admin;
     advancedPanel_->Hide();
+    refusalNote_->Hide();
     defaultPanel_->Show();
     std::uint32_t id = 0;
     if (!elementIdText_.empty() && parseElementId(elementIdText_, id))
@@ -796,6 +836,9 @@ std::uint32_t PropertyData::sendConfigExt(IConnectionManager* manager, std::uint
 {
     lastApplyFailed_ = false;
     lastApplyRefusedOnPage_ = false;
+    lastApplyUnitMissing_ = false;
+    networkFieldsMarked_ = false;
+    showRefusalNote({});
     if (!pageBuilt_) {
         JOX_LOG(LogLevel::Error, "Not yet created!");
         return elementId;
@@ -813,10 +856,69 @@ std::uint32_t PropertyData::sendConfigExt(IConnectionManager* manager, std::uint
     const std::uint32_t result = sendNetworkChanges(manager, elementId, fields, host, listener);
     lastApplyFailed_ = fields.unitFailed;
     lastApplyRefusedOnPage_ = fields.refusedOnPage;
+    lastApplyUnitMissing_ = fields.unitMissing;
+    if (fields.refusedOnPage)
+        showRefusalNote(refusalLines(false));
     shownIpAddress_ = fields.unitIpText;
     shownIpMask_ = fields.unitIpMaskText;
     elementIdText_ = fields.unitElementIdText;
     return result;
+}
+
+std::vector<std::string> PropertyData::refusalLines(bool byUnit) const
+{
+    std::vector<std::string> lines;
+    for (const DefaultHWConfigBase* editor : editors_->factoryEditors())
+        for (const FieldProblem& problem : byUnit ? editor->refusedByUnit() : editor->refusedOnPage())
+            lines.push_back(problem.name + ", channel " + std::to_string(problem.channel) + ": " + problem.reason);
+    return lines;
+}
+
+std::string PropertyData::pageRefusalText() const
+{
+    std::string text = "The marked values cannot be given to the unit. Nothing was sent.";
+    if (networkFieldsMarked_)
+        text += "\n\nAn address of 0.0.0.0 or 255.255.255.255, a mask with gaps and an ID the units reserve (0, "
+                "65530 to 65535, 4294967295) are refused.";
+    const std::vector<std::string> lines = refusalLines(false);
+    if (!lines.empty())
+        text += "\n";
+    for (const std::string& line : lines)
+        text += "\n" + line;
+    return text;
+}
+
+std::string PropertyData::showUnitRefusals()
+{
+    const std::vector<std::string> lines = refusalLines(true);
+    if (lines.empty())
+        return {};
+    for (DefaultHWConfigBase* editor : editors_->factoryEditors())
+        editor->markRefusedByUnit();
+    showRefusalNote(lines);
+    std::string text = "The unit did not take these values; the fields show what it holds now:\n";
+    for (const std::string& line : lines)
+        text += "\n" + line;
+    return text;
+}
+
+void PropertyData::showRefusalNote(const std::vector<std::string>& lines)
+{
+    if (refusalNote_ == nullptr)
+        return;
+    // A long list ends with how many more there are; the dialog has them all.
+    constexpr std::size_t shownLines = 6;
+    std::string text;
+    for (std::size_t i = 0; i < lines.size() && i < shownLines; ++i)
+        text += (i == 0 ? "" : "\n") + lines[i];
+    if (lines.size() > shownLines)
+        text += "\n... and " + std::to_string(lines.size() - shownLines) + " more";
+    if (wxString::FromUTF8(text) == refusalNote_->GetLabel() &&
+        refusalNote_->IsShown() == (!text.empty() && advancedPanel_->IsShown()))
+        return;
+    refusalNote_->SetLabel(wxString::FromUTF8(text));
+    refusalNote_->Show(!text.empty() && advancedPanel_->IsShown());
+    updateLayout();
 }
 
 void PropertyData::showAdvancedSettings(bool advanced)
@@ -824,6 +926,8 @@ void PropertyData::showAdvancedSettings(bool advanced)
     wxWindowUpdateLocker freeze(this);
     advancedPanel_->Show(advanced);
     defaultPanel_->Show(!advanced);
+    // The note speaks of the factory page and shows with it.
+    refusalNote_->Show(advanced && !refusalNote_->GetLabel().empty());
     defaultPanel_->Layout();
     advancedPanel_->Layout();
     // A page that keeps its size is not laid out again on its own.
@@ -837,7 +941,9 @@ void PropertyData::showAdvancedSettings(bool advanced)
 
 bool PropertyData::isNetworkConfigModified()
 {
-    if (!pageBuilt_)
+    // Without a unit shown (the list emptied, the service gone) there is
+    // nothing an APPLY could send to.
+    if (!pageBuilt_ || shownElementId_ == 65530)
         return false;
     const std::string ip = ipField_->GetValue().utf8_string();
     const std::string id = idField_->GetValue().utf8_string();
@@ -931,18 +1037,41 @@ void PropertyData::dropTextFocus()
         JOXCustomTextCtrl::moveFocusTo(this);
 }
 
+namespace {
+
+/// The editor of `editors` attached to the unit `shown`; null when none is.
+DefaultSettingsConfig* shownUnitsEditor(const std::vector<DefaultSettingsConfig*>& editors, std::uint32_t shown)
+{
+    for (DefaultSettingsConfig* editor : editors)
+        if (editor->isAttached() && editor->elementId() == shown)
+            return editor;
+    return nullptr;
+}
+
+} // namespace
+
 void PropertyData::applyModelDefaults()
 {
-    for (DefaultSettingsConfig* editor : editors_->modelDefaultEditors())
-        if (editor->isAttached())
-            editor->apply();
+    applyShownUnitsEditor(shownUnitsEditor(editors_->modelDefaultEditors(), shownElementId_));
 }
 
 void PropertyData::applyLedPatternDefaults()
 {
-    for (DefaultSettingsConfig* editor : editors_->ledEditors())
-        if (editor->isAttached())
-            editor->apply();
+    // One editor, chosen before it applies: the LED editor waits for its unit
+    // in a dialog whose event loop may show another unit on this panel, and
+    // that unit's editors must not be applied with it.
+    applyShownUnitsEditor(shownUnitsEditor(editors_->ledEditors(), shownElementId_));
+}
+
+void PropertyData::applyShownUnitsEditor(DefaultSettingsConfig* editor)
+{
+    defaultsNotTaken_.clear();
+    if (editor == nullptr)
+        return;
+    editor->apply();
+    if (!editor->notTaken().empty())
+        defaultsNotTaken_ = "The unit did not take " + editor->settingNames() + ": " + editor->notTaken() +
+                            ". The controls show what it holds.";
 }
 
 void PropertyData::updateReceivedValueLabels()

@@ -29,6 +29,7 @@ namespace JOX {
 
 class IManageApp;
 class ConnectionEntry;
+class DefaultSettingsConfig;
 class IConnectionManager;
 class IUpdateListener;
 class JOXCustomCheckBox;
@@ -100,6 +101,17 @@ public:
     /// The last `sendConfigExt` sent nothing: a typed value failed the checks
     /// (its field is marked and keeps the typed text).
     bool lastApplyRefusedOnPage() const { return lastApplyRefusedOnPage_; }
+    /// The last `sendConfigExt` found the unit gone and sent nothing.
+    bool lastApplyUnitMissing() const { return lastApplyUnitMissing_; }
+    /// The box text of an APPLY refused on the page: why, and each refused
+    /// factory field with its reason.
+    std::string pageRefusalText() const;
+    /// After the page shows the unit again: marks the fields whose values
+    /// the unit did not take, shows them in the note above the page and
+    /// returns the box text naming them (empty when the unit took all).
+    std::string showUnitRefusals();
+    /// The note above the factory page (hidden when there is none).
+    wxStaticText* refusalNote() const { return refusalNote_; }
     void showAdvancedSettings(bool advanced);
     bool isNetworkConfigModified();
     bool isCommunicationModeChanged();
@@ -116,6 +128,9 @@ public:
     void dropTextFocus();
     void applyModelDefaults();
     void applyLedPatternDefaults();
+    /// What the user reads when the unit did not take the last default
+    /// setting applied; empty when it did.
+    const std::string& defaultsNotTaken() const { return defaultsNotTaken_; }
     void updateReceivedValueLabels();
     void setUptimeText(std::string text);
     void updateCalibrationButton();
@@ -170,6 +185,13 @@ private:
     void updateScrollBars();
     void onSize(wxSizeEvent& event);
     void onPlixSetDefault(wxCommandEvent& event);
+    /// A factory field refused a key past its length: the note says so.
+    void onFieldTooLong(wxCommandEvent& event);
+    /// "NAME, channel C: reason" per field the editors refused on the page
+    /// (or, with `byUnit`, that the unit did not take).
+    std::vector<std::string> refusalLines(bool byUnit) const;
+    void showRefusalNote(const std::vector<std::string>& lines);
+    void applyShownUnitsEditor(DefaultSettingsConfig* editor);
 
     IConnectionManager* connectionManager_;
     bool adminMode_;
@@ -219,6 +241,10 @@ private:
     std::string reportedIpAddress_;
     bool lastApplyFailed_ = false;
     bool lastApplyRefusedOnPage_ = false;
+    bool lastApplyUnitMissing_ = false;
+    bool networkFieldsMarked_ = false;
+    wxStaticText* refusalNote_ = nullptr;
+    std::string defaultsNotTaken_;
 
     std::unique_ptr<UnitEditorSet> editors_;
 

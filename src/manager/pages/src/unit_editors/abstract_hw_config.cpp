@@ -6,11 +6,14 @@
 #include <runtime/iconnection_manager.h>
 
 #include <unit/hw_config.h>
+#include <unit_config/awaited_writes.h>
 
 #include <core/logger/log.h>
 
 #include <wx/stattext.h>
 
+#include <chrono>
+#include <memory>
 #include <vector>
 
 namespace JOX {
@@ -35,8 +38,10 @@ void AbstractHWConfig::attach(IConnectionManager*, std::uint32_t elementId)
     attached_ = true;
 }
 
-void AbstractHWConfig::sendConfiguration()
+bool AbstractHWConfig::sendConfiguration()
 {
+    notTaken_.clear();
+    unitRefused_ = false;
     std::shared_ptr<IUnitProxy> proxy;
     if (manager_ == nullptr || !manager_->getProxy(proxy, elementId_) || !proxy) {
         JOX_LOG(LogLevel::Warning, "Can't sent configuration data, as proxy is not available!");
@@ -48,18 +53,24 @@ void AbstractHWConfig::sendConfiguration()
             wide.push_back({param, value});
         }
         const auto count = static_cast<std::uint8_t>(params_.size());
+        std::vector<std::unique_ptr<HWConfig>> messages;
+        std::vector<HWConfig*> frames;
         for (std::uint8_t c = 0; c < channels_; ++c) {
-            if (wide_) {
-                HWConfig message(0xFFFC, elementId_, c, wide.data(), count);
-                (void)proxy->send(message);
-            } else {
-                HWConfig message(0xFFFC, elementId_, c, narrow.data(), count);
-                (void)proxy->send(message);
+            messages.push_back(wide_ ? std::make_unique<HWConfig>(0xFFFC, elementId_, c, wide.data(), count)
+                                     : std::make_unique<HWConfig>(0xFFFC, elementId_, c, narrow.data(), count));
+            frames.push_back(messages.back().get());
+        }
+        for (const WriteOutcome& outcome : sendAwaited(*proxy, frames, std::chrono::milliseconds(1000))) {
+            unitRefused_ = unitRefused_ || outcome.kind == WriteOutcome::Kind::Refused;
+            if (outcome.kind != WriteOutcome::Kind::Taken && notTaken_.empty()) {
+                notTaken_ = notTakenReason(outcome, "it");
+                JOX_LOG(LogLevel::Error, "Default settings of unit " << elementId_ << ": " << notTaken_);
             }
         }
     }
     // The controls then show what the unit reports after the change.
     attach(manager_, elementId_);
+    return notTaken_.empty();
 }
 
 void AbstractHWConfig::restartUnit()

@@ -69,6 +69,14 @@ DefaultSettingsConfig::DefaultSettingsConfig(std::uint16_t hwType, std::uint8_t 
 {
 }
 
+std::string DefaultSettingsConfig::settingNames() const
+{
+    std::string names;
+    for (const DefaultRow& row : rows_)
+        names += (names.empty() ? "" : ", ") + std::string(row.label);
+    return names;
+}
+
 bool DefaultSettingsConfig::isLedEditor() const
 {
     return !rows_.empty() && rows_.front().kind == DefaultRow::Kind::Led;
@@ -233,7 +241,9 @@ void DefaultSettingsConfig::apply()
         params_[rows_[0].param] = static_cast<std::int16_t>(value);
         const std::uint32_t id = elementId_;
         IConnectionManager* manager = manager_;
-        sendConfiguration();
+        // A unit that refused the value keeps its old one: no restart for it.
+        if (!sendConfiguration() && unitRefused())
+            return;
         restartUnit();
         if (reconnectWait_)
             reconnectWait_(parent_, manager, id);

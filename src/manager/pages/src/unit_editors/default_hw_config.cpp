@@ -11,6 +11,7 @@
 
 #include <unit/hw_config.h>
 #include <unit/hw_config_reply.h>
+#include <unit_config/awaited_writes.h>
 
 #include <core/logger/log.h>
 
@@ -18,6 +19,7 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include <memory>
 #include <tuple>
 
 namespace JOX {
@@ -80,6 +82,25 @@ wxTextCtrl* DefaultHWConfigBase::field(std::uint8_t channel, std::uint8_t param)
     if (channel >= shape_.channels || param >= shape_.params)
         return nullptr;
     return fields_[std::size_t{channel} * shape_.params + param];
+}
+
+std::optional<std::pair<std::uint8_t, std::uint8_t>> DefaultHWConfigBase::positionOf(const wxObject* window) const
+{
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (window != nullptr && fields_[i] == window)
+            return std::make_pair(static_cast<std::uint8_t>(i / shape_.params),
+                                  static_cast<std::uint8_t>(i % shape_.params));
+    return std::nullopt;
+}
+
+std::string DefaultHWConfigBase::fieldName(std::uint8_t channel, std::uint8_t param) const
+{
+    const FactoryPages::PageDescription* page = FactoryPages::pageFor(hwType_);
+    const bool named = page != nullptr && channel < page->channels && param < page->params &&
+                       !page->field(channel, param).name.empty();
+    if (named)
+        return page->field(channel, param).name;
+    return "parameter " + std::to_string(param);
 }
 
 const std::string& DefaultHWConfigBase::rememberedValue(std::uint8_t channel, std::uint8_t param) const
@@ -172,53 +193,151 @@ bool DefaultHWConfigBase::isModified()
     return false;
 }
 
+std::vector<DefaultHWConfigBase::ChannelWrite> DefaultHWConfigBase::prepareWrites()
+{
+    refusedOnPage_.clear();
+    std::vector<ChannelWrite> writes;
+    for (std::uint8_t c = 0; c < shape_.channels; ++c) {
+        if (!isChannelModified(c))
+            continue;
+        ChannelEntries entries = buildChannelEntries(shape_, channelState(c));
+        for (std::uint8_t p : entries.unchanged)
+            JOX_LOG(LogLevel::Trace, "Parameter " << int{p} << " unchanged, skipping");
+        for (std::uint8_t p : entries.unreported)
+            JOX_LOG(LogLevel::Error, "Something went wrong during string to int conversion: "
+                                         << decimalErrorText(DecimalError::Invalid) << " (parameter " << int{p}
+                                         << " holds no value, left out)");
+        for (const RefusedField& refused : entries.refused) {
+            if (refused.why == FieldRefusal::OutsideRange && refused.error == DecimalError::None)
+                JOX_LOG(LogLevel::Error, "Value " << refused.text << " of parameter " << int{refused.param}
+                                                  << " does not fit its field, not sent");
+            else
+                JOX_LOG(LogLevel::Error,
+                        "Something went wrong during string to int conversion: " << decimalErrorText(refused.error));
+            FieldProblem problem = problemAt(c, refused.param, refusalReason(refused));
+            problem.text = refused.text;
+            refusedOnPage_.push_back(std::move(problem));
+        }
+        if (!entries.empty())
+            writes.push_back({c, std::move(entries)});
+    }
+    unmarkFields();
+    for (const FieldProblem& problem : refusedOnPage_)
+        markField(problem.channel, problem.param, "Not sent: " + problem.reason);
+    return writes;
+}
+
+bool DefaultHWConfigBase::checkChangedParameters()
+{
+    refusedOnPage_.clear();
+    if (!adminMode || !attached)
+        return true;
+    (void)prepareWrites();
+    return refusedOnPage_.empty();
+}
+
 void DefaultHWConfigBase::sendChangedParameters(IConnectionManager* manager, std::uint32_t id)
 {
     if (!adminMode || !attached)
         return;
-    lastRefused_.clear();
+    refusedByUnit_.clear();
+    refusedByUnitOf_ = id;
+    const std::vector<ChannelWrite> writes = prepareWrites();
+    if (!refusedOnPage_.empty()) {
+        JOX_LOG(LogLevel::Error,
+                "Nothing sent: " << refusedOnPage_.size() << " field(s) hold values the unit cannot take");
+        return;
+    }
     std::shared_ptr<IUnitProxy> proxy;
     if (manager == nullptr || !manager->getProxy(proxy, id) || !proxy) {
         JOX_LOG(LogLevel::Warning, "Can't sent configuration data, as proxy is not available!");
     } else {
-        for (std::uint8_t c = 0; c < shape_.channels; ++c)
-            if (isChannelModified(c))
-                sendChannel(*proxy, c, id);
+        for (const ChannelWrite& write : writes)
+            for (const auto& [p, value] : write.entries.changed)
+                JOX_LOG(LogLevel::Info, "Sending changed parameter " << int{p} << " = " << value);
+        sendWrites(*proxy, writes, id);
     }
     sendSwitches(manager, id);
     // What was read stays the reference: the page counts as modified until
     // the unit is read again.
 }
 
-void DefaultHWConfigBase::sendChannel(IUnitProxy& proxy, std::uint8_t channel, std::uint32_t id)
+void DefaultHWConfigBase::sendWrites(IUnitProxy& proxy, const std::vector<ChannelWrite>& writes, std::uint32_t id)
 {
-    const ChannelEntries entries = buildChannelEntries(shape_, channelState(channel));
-    for (std::uint8_t p : entries.unchanged)
-        JOX_LOG(LogLevel::Trace, "Parameter " << int{p} << " unchanged, skipping");
-    for (const RefusedField& refused : entries.refused) {
-        if (refused.why == FieldRefusal::TooLarge)
-            JOX_LOG(LogLevel::Error, "Value " << refused.value << " of parameter " << int{refused.param}
-                                              << " does not fit its field, not sent");
-        else
-            JOX_LOG(LogLevel::Error,
-                    "Something went wrong during string to int conversion: " << decimalErrorText(refused.error));
-        if (wxTextCtrl* f = field(channel, refused.param)) {
-            f->SetForegroundColour(wxColour(255, 0, 0));
+    std::vector<std::unique_ptr<HWConfig>> messages;
+    std::vector<HWConfig*> sent;
+    for (const ChannelWrite& write : writes) {
+        const ChannelEntries& e = write.entries;
+        messages.push_back(
+            shape_.wide ? std::make_unique<HWConfig>(0xFFFC, id, write.channel, e.wide.data(),
+                                                     static_cast<std::uint8_t>(e.wide.size()))
+                        : std::make_unique<HWConfig>(0xFFFC, id, write.channel, e.narrow.data(),
+                                                     static_cast<std::uint8_t>(e.narrow.size())));
+        sent.push_back(messages.back().get());
+    }
+    const std::vector<WriteOutcome> outcomes = sendAwaited(proxy, sent, answerWait_);
+    for (std::size_t i = 0; i < outcomes.size(); ++i)
+        if (outcomes[i].kind != WriteOutcome::Kind::Taken)
+            listRefusedByUnit(writes[i].channel, outcomes[i]);
+}
+
+FieldProblem DefaultHWConfigBase::problemAt(std::uint8_t channel, std::uint8_t param, std::string reason) const
+{
+    FieldProblem problem;
+    problem.channel = channel;
+    problem.param = param;
+    problem.name = fieldName(channel, param);
+    problem.reason = std::move(reason);
+    return problem;
+}
+
+void DefaultHWConfigBase::listRefusedByUnit(std::uint8_t channel, const WriteOutcome& outcome)
+{
+    JOX_LOG(LogLevel::Error, "Channel " << int{channel} << ": " << notTakenReason(outcome, "the frame"));
+    const std::vector<FieldState> state = channelState(channel);
+    for (std::uint8_t p = 0; p < state.size(); ++p) {
+        if (!state[p].enabled || state[p].text == state[p].remembered)
+            continue;
+        FieldProblem problem = problemAt(channel, p, notTakenReason(outcome, state[p].text));
+        problem.text = state[p].text;
+        refusedByUnit_.push_back(std::move(problem));
+    }
+}
+
+void DefaultHWConfigBase::markRefusedByUnit()
+{
+    if (!attached || elementId != refusedByUnitOf_)
+        return;
+    for (const FieldProblem& problem : refusedByUnit_)
+        markField(problem.channel, problem.param, "Not taken: " + problem.reason);
+}
+
+void DefaultHWConfigBase::markField(std::uint8_t channel, std::uint8_t param, const std::string& note)
+{
+    wxTextCtrl* f = field(channel, param);
+    if (f == nullptr)
+        return;
+    f->SetForegroundColour(FactoryPageBuilder::refusedTextColour());
+    f->SetToolTip(wxString::FromUTF8(note));
+    f->Refresh();
+}
+
+void DefaultHWConfigBase::unmarkFields()
+{
+    const FactoryPages::PageDescription* page = FactoryPages::pageFor(hwType_);
+    for (std::uint8_t c = 0; c < shape_.channels; ++c) {
+        for (std::uint8_t p = 0; p < shape_.params; ++p) {
+            wxTextCtrl* f = field(c, p);
+            if (f == nullptr || f->GetForegroundColour() != FactoryPageBuilder::refusedTextColour())
+                continue;
+            f->SetForegroundColour(FactoryPageBuilder::fieldTextColour());
+            const std::string help = page != nullptr ? page->field(c, p).help : std::string{};
+            if (help.empty())
+                f->UnsetToolTip();
+            else
+                f->SetToolTip(wxString::FromUTF8(help));
             f->Refresh();
         }
-        lastRefused_.emplace_back(channel, refused.param);
-    }
-    for (const auto& [p, value] : entries.changed)
-        JOX_LOG(LogLevel::Info, "Sending changed parameter " << int{p} << " = " << value);
-    if (entries.empty())
-        return;
-    if (shape_.wide) {
-        HWConfig message(0xFFFC, id, channel, entries.wide.data(), static_cast<std::uint8_t>(entries.wide.size()));
-        (void)proxy.send(message);
-    } else {
-        HWConfig message(0xFFFC, id, channel, entries.narrow.data(),
-                         static_cast<std::uint8_t>(entries.narrow.size()));
-        (void)proxy.send(message);
     }
 }
 
@@ -238,11 +357,10 @@ void DefaultHWConfigBase::sendSwitches(IConnectionManager* manager, std::uint32_
 
 void DefaultHWConfigBase::clearValues()
 {
+    unmarkFields();
     for (std::size_t i = 0; i < fields_.size(); ++i) {
-        if (fields_[i] != nullptr) {
+        if (fields_[i] != nullptr)
             fields_[i]->ChangeValue("");
-            fields_[i]->SetForegroundColour(FactoryPageBuilder::fieldTextColour());
-        }
         remembered_[i].clear();
     }
 }

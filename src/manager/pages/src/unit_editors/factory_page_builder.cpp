@@ -4,13 +4,20 @@
 #include <manager_ui/jox_colours.h>
 #include <manager_pages/unit_editors/default_hw_config.h>
 
+#include <wx/clipbrd.h>
+#include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/valtext.h>
 
+#include <algorithm>
 #include <array>
+#include <map>
+#include <memory>
+#include <string>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -74,55 +81,104 @@ wxTextValidator validatorFor(Chars chars)
 
 namespace {
 
-/// The field refuses a typed character that would make its text longer than
-/// `maxLength`. The toolkit's own limit is not used: GTK cannot show a text
-/// longer than it, so a value read from the unit that is longer than the
-/// field (a unit's -117 in a three-character field) would vanish and then
-/// count as an edit. Typing is held to the length; what the unit reports is
-/// shown whole.
+/// Lights a field's background for a moment: the sign that a key was not
+/// taken.
+class RefusalFlash : public wxTimer {
+public:
+    explicit RefusalFlash(wxTextCtrl* field) : field_(field) {}
+    void flash()
+    {
+        field_->SetBackgroundColour(refusedFillColour());
+        field_->Refresh();
+        StartOnce(600);
+    }
+    void Notify() override
+    {
+        field_->SetBackgroundColour(JOXColours::controlBackground());
+        field_->Refresh();
+    }
+
+private:
+    wxTextCtrl* field_;
+};
+
+/// The field refuses a typed character, or a paste, that would make its text
+/// longer than `maxLength`, never cutting it short; a refusal lights the
+/// field and tells the page (the toolkit's "text too long" event, which
+/// travels up like a text change). The toolkit's own limit is not used: GTK
+/// cannot show a text longer than it, so a value read from the unit that is
+/// longer than the field (a unit's -117 in a three-character field) would
+/// vanish and then count as an edit. Typing is held to the length; what the
+/// unit reports is shown whole.
 void limitTyping(wxTextCtrl* field, int maxLength)
 {
-    field->Bind(wxEVT_CHAR, [field, maxLength](wxKeyEvent& event) {
+    auto flash = std::make_shared<RefusalFlash>(field);
+    auto refuse = [field, flash] {
+        flash->flash();
+        wxCommandEvent tooLong(wxEVT_TEXT_MAXLEN, field->GetId());
+        tooLong.SetEventObject(field);
+        field->ProcessWindowEvent(tooLong);
+    };
+    // The length the text would have with `added` characters typed over the
+    // selection.
+    auto lengthWith = [field](long added) {
+        long from = 0;
+        long to = 0;
+        field->GetSelection(&from, &to);
+        return field->GetLastPosition() - (to - from) + added;
+    };
+    field->Bind(wxEVT_CHAR, [maxLength, refuse, lengthWith](wxKeyEvent& event) {
         const int key = event.GetUnicodeKey();
         const bool printable = key != WXK_NONE && key >= 32 && key != WXK_DELETE;
-        if (printable && !event.HasAnyModifiers()) {
-            long from = 0;
-            long to = 0;
-            field->GetSelection(&from, &to);
-            if (field->GetLastPosition() - (to - from) >= maxLength)
-                return; // refused: the field is full
+        if (printable && !event.HasAnyModifiers() && lengthWith(1) > maxLength) {
+            refuse();
+            return;
+        }
+        event.Skip();
+    });
+    field->Bind(wxEVT_TEXT_PASTE, [maxLength, refuse, lengthWith](wxClipboardTextEvent& event) {
+        wxTextDataObject pasted;
+        if (wxTheClipboard->Open()) {
+            (void)wxTheClipboard->GetData(pasted);
+            wxTheClipboard->Close();
+        }
+        if (lengthWith(static_cast<long>(pasted.GetText().length())) > maxLength) {
+            refuse();
+            return;
         }
         event.Skip();
     });
 }
 
-wxTextCtrl* makeField(wxWindow* parent, const FieldDescription& look)
+/// A parameter field: a text control whose inner padding is that of the
+/// page's small fields (the toolkit's own padding takes more than half of
+/// a 30-pixel field, leaving room for two digits).
+class FactoryField : public wxTextCtrl {
+public:
+    void tightenPadding()
+    {
+#ifdef __WXGTK3__
+        GTKApplyCssStyle("entry { padding-left: 3px; padding-right: 3px; }");
+#endif
+    }
+};
+
+/// What a field may have to show: both ends of what its parameter holds (a
+/// value the unit reports is shown whole, also one the field's own range
+/// would not send).
+std::vector<std::string> longestTexts(const ValueRange& range)
 {
-    auto* field = new wxTextCtrl;
-    // A field that is never shown is created hidden: hiding it afterwards
-    // has the toolkit lay out the whole panel again, once per field.
-    const bool hidden = look.state == FieldState::NotUsed || look.state == FieldState::HiddenEnabled;
-    if (hidden)
-        field->Hide();
-    field->Create(parent, FieldId, "", wxDefaultPosition, parent->FromDIP(wxSize(look.width, 20)), wxTE_PROCESS_ENTER,
-                  validatorFor(look.chars), "text");
-    limitTyping(field, look.maxLength);
-    field->SetBackgroundColour(JOXColours::controlBackground());
-    field->SetForegroundColour(fieldTextColour());
-    if (!look.help.empty())
-        field->SetToolTip(wxString::FromUTF8(look.help));
-    if (look.state == FieldState::NotUsed || look.state == FieldState::ShownDisabled)
-        field->Disable();
-    return field;
+    return {std::to_string(range.min), std::to_string(range.max)};
 }
 
 /// Every field of the page, channel by channel in parameter order.
 void createFields(Build& b)
 {
+    FieldWidths widths;
     for (std::uint8_t c = 0; c < b.page.channels; ++c) {
         for (std::uint8_t p = 0; p < b.page.params; ++p) {
             const FieldDescription& look = b.page.field(c, p);
-            b.editor.setField(c, p, makeField(b.parent, look));
+            b.editor.setField(c, p, makeField(b.parent, look, b.editor.shape().valueRange(p), widths));
             if (look.range)
                 b.editor.setFieldRange(c, p, look.range->min, look.range->max);
         }
@@ -194,8 +250,12 @@ void addMeter(Build& b, wxSizer* into, const Node& node)
         grid->AddSpacer(1);
     else
         grid->Add(makeLabel(b.parent, block.corner, Colour::TextPrimary, {}), 0, 0, 0);
-    grid->Add(makeLabel(b.parent, block.analogHeading, Colour::TextPrimary, {}), 0, 0, 0);
-    grid->Add(makeLabel(b.parent, block.pluginHeading, Colour::TextPrimary, {}), 0, 0, 0);
+    for (const std::string* heading : {&block.analogHeading, &block.pluginHeading}) {
+        wxStaticText* label = makeLabel(b.parent, *heading, Colour::TextPrimary, {});
+        if (block.headingWrap > 0)
+            label->Wrap(b.parent->FromDIP(block.headingWrap));
+        grid->Add(label, 0, 0, 0);
+    }
     for (const FactoryPages::MeterRow& row : block.rows) {
         if (!row.placed)
             continue;
@@ -320,6 +380,80 @@ int sizerFlags(std::uint32_t flags)
 wxColour fieldTextColour()
 {
     return {180, 190, 205};
+}
+
+wxColour refusedFillColour()
+{
+    return {110, 40, 48};
+}
+
+namespace {
+
+/// What a field adds to the width of its text (its frame and inner padding
+/// in the current theme), measured once on a field of a window that is
+/// never shown: a field on a panel already on screen would be measured with
+/// the padding it had before its own took effect.
+int fieldChrome()
+{
+    static const int chrome = [] {
+        auto* hidden = new wxFrame(nullptr, wxID_ANY, "");
+        auto* probe = new FactoryField;
+        probe->Create(hidden, wxID_ANY, "");
+        probe->tightenPadding();
+        const int measured = probe->GetSizeFromTextSize(0).x;
+        hidden->Destroy();
+        return measured;
+    }();
+    return chrome;
+}
+
+} // namespace
+
+int FieldWidths::widthFor(wxTextCtrl* field, const std::vector<std::string>& texts)
+{
+    const auto known = widths_.find(texts);
+    if (known != widths_.end())
+        return known->second;
+    int widest = 0;
+    for (const std::string& text : texts)
+        widest = std::max(widest, field->GetTextExtent(wxString::FromUTF8(text)).x);
+    // Room for the caret after the last character (a focused field would
+    // scroll its first one away) and for the frame's rounded corners.
+    const int width = widest + fieldChrome() + field->FromDIP(3);
+    widths_.emplace(texts, width);
+    return width;
+}
+
+wxTextCtrl* makeField(wxWindow* parent, const FactoryPages::FieldDescription& look, const ValueRange& range,
+                      FieldWidths& widths)
+{
+    using FactoryPages::FieldState;
+    auto* field = new FactoryField;
+    // A field that is never shown is created hidden: hiding it afterwards
+    // has the toolkit lay out the whole panel again, once per field.
+    const bool hidden = look.state == FieldState::NotUsed || look.state == FieldState::HiddenEnabled;
+    if (hidden)
+        field->Hide();
+    // The pages' sizes were chosen for another font: a field is as wide as
+    // its longest value in the font it has, and 30 x 20 at least.
+    const wxSize least = parent->FromDIP(wxSize(30, 20));
+    field->Create(parent, FieldId, "", wxDefaultPosition, parent->FromDIP(wxSize(look.width, 20)), wxTE_PROCESS_ENTER,
+                  validatorFor(look.chars), "text");
+    field->tightenPadding();
+    field->SetInitialSize(wxSize(std::max(least.x, widths.widthFor(field, longestTexts(range))), least.y));
+    limitTyping(field, look.maxLength);
+    field->SetBackgroundColour(JOXColours::controlBackground());
+    field->SetForegroundColour(fieldTextColour());
+    if (!look.help.empty())
+        field->SetToolTip(wxString::FromUTF8(look.help));
+    if (look.state == FieldState::NotUsed || look.state == FieldState::ShownDisabled)
+        field->Disable();
+    return field;
+}
+
+wxColour refusedTextColour()
+{
+    return {255, 0, 0};
 }
 
 wxSizer* build(DefaultHWConfigBase& editor, const PageDescription& page, wxWindow* parent)

@@ -7,11 +7,17 @@
 // sizers of the layout tree, then the check boxes.
 
 #include <manager_factory_pages/page_description.h>
+#include <unit_config/factory_fields.h>
 
 #include <wx/colour.h>
 #include <wx/valtext.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 class wxSizer;
+class wxTextCtrl;
 class wxWindow;
 
 namespace JOX {
@@ -37,6 +43,28 @@ wxTextValidator validatorFor(FactoryPages::Chars chars);
 
 /// The text colour of a field that holds an acceptable value.
 wxColour fieldTextColour();
+/// The text colour of a field whose value was not sent or not taken.
+wxColour refusedTextColour();
+/// The fill a field shows for a moment when it refuses a key.
+wxColour refusedFillColour();
+
+/// The width a field needs to show texts whole in its own font (the toolkit
+/// adds the field's frame and padding), cached per set of texts: every
+/// field of a page has the page's font.
+class FieldWidths {
+public:
+    int widthFor(wxTextCtrl* field, const std::vector<std::string>& texts);
+
+private:
+    std::map<std::vector<std::string>, int> widths_;
+};
+
+/// A parameter field of `look` on `parent` (hidden when the page never
+/// shows it, disabled when it is not used): as wide as the longest value of
+/// `range` in its font, 30 x 20 at least; a key or a paste past its length is
+/// refused visibly.
+wxTextCtrl* makeField(wxWindow* parent, const FactoryPages::FieldDescription& look, const ValueRange& range,
+                      FieldWidths& widths);
 
 } // namespace FactoryPageBuilder
 } // namespace JOX

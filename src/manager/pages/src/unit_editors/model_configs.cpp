@@ -62,6 +62,14 @@ void PushedValueConfigBase::setReceivedValue(std::uint8_t value)
 
 void PushedValueConfigBase::takeReport(const std::shared_ptr<IReplyMessage>& reply, std::uint8_t parameter)
 {
+    if (!reply)
+        return;
+    if (reply->getType() != ReplyType::ParameterBulk) {
+        // The type in decimal: as a character, most types are unprintable.
+        JOX_LOG(LogLevel::Error,
+                "Something went wrong - wrong message has been mediated, msg type: " << int{reply->getType()});
+        return;
+    }
     const auto* bulk = dynamic_cast<const ParameterBulkRecv*>(reply.get());
     if (bulk == nullptr)
         return;
@@ -112,13 +120,6 @@ void TolviConfig::onPageHook(const PageHook& hook)
 
 void TolviConfig::onReply(std::shared_ptr<IReplyMessage> reply)
 {
-    if (!reply)
-        return;
-    if (reply->getType() != ReplyType::ParameterBulk) {
-        JOX_LOG(LogLevel::Error,
-                "Something went wrong - wrong message has been mediated, msg type: " << int{reply->getType()});
-        return;
-    }
     takeReport(reply, TolviPanelValue);
 }
 
@@ -172,13 +173,6 @@ void PlixConfig::reset()
 
 void PlixConfig::onReply(std::shared_ptr<IReplyMessage> reply)
 {
-    if (!reply)
-        return;
-    if (reply->getType() != ReplyType::ParameterBulk) {
-        JOX_LOG(LogLevel::Error, "Something went wrong - wrong message has been mediated, msg type: "
-                                     << static_cast<char>(reply->getType()));
-        return;
-    }
     takeReport(reply, PlixAdcValue);
 }
 
@@ -212,11 +206,12 @@ void PlixConfig::onPageHook(const PageHook& hook)
     if (hook.hook == FactoryPages::Hook::PlixAdcValue) {
         // Shaped like the value fields, but outside the field table and
         // disabled: it only shows what the unit reports.
-        receivedValueLabel_ = new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, parent->FromDIP(wxSize(30, 20)),
-                                             wxTE_PROCESS_ENTER,
-                                             FactoryPageBuilder::validatorFor(FactoryPages::Chars::Signed), "text");
-        receivedValueLabel_->SetMaxLength(3);
-        receivedValueLabel_->Disable();
+        FactoryPages::FieldDescription look;
+        look.state = FactoryPages::FieldState::ShownDisabled;
+        FactoryPageBuilder::FieldWidths widths;
+        receivedValueLabel_ = FactoryPageBuilder::makeField(parent, look, ValueRange{0, 255}, widths);
+        // Not a parameter field: its changes are no edits.
+        receivedValueLabel_->SetId(wxWindow::NewControlId());
         control = receivedValueLabel_;
     } else if (hook.hook == FactoryPages::Hook::PlixSetDefault) {
         auto* button = new JOXCustomMenuNavigationButton(parent, SetDefaultId, "SET DEFAULT");

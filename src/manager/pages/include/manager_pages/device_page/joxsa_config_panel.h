@@ -41,6 +41,7 @@ class JOXCustomMenuNavigationButton;
 class JOXCustomScrollBar;
 class PropertyData;
 class SidebarShadowPanel;
+class UnitEditorSet;
 
 /// The periods and waits of the page; tests shorten them.
 struct ConfigPageTimings {
@@ -128,12 +129,15 @@ public:
     /// The tab box, shown only in administrative mode.
     wxWindow* adminOnlyElement() const;
     PropertyData* propertyData() const { return propertyData_; }
+    /// The unit editors of the properties panel (the gallery fills them).
+    UnitEditorSet& unitEditors() const;
     DeviceListPanel* deviceList() const { return deviceList_; }
     JOXCustomMenuNavigationButton* applyButton() const { return applyButton_; }
     JOXCustomMenuNavigationButton* cancelButton() const { return cancelButton_; }
     JOXCustomMenuNavigationButton* tabButton(bool advanced) const;
     wxString unitLabelText() const;
     bool advancedTabSelected() const { return advancedTabSelected_; }
+    /// A change to the selected unit is under way (its waits included).
     bool busy() const { return busy_; }
     bool firmwarePromptShown() const { return firmwarePromptShown_; }
     const FirmwareFolders& firmwareFolders() const { return firmwareFolders_; }
@@ -148,6 +152,9 @@ public:
 
 private:
     void onTimer(wxTimerEvent& event);
+    /// The timer's device-list work: a refresh after a notice, the firmware
+    /// prompt, the periodic check.
+    void listStep();
     void onShow(wxShowEvent& event);
     void onCharHook(wxKeyEvent& event);
     void onDeviceSelected(wxCommandEvent& event);
@@ -169,12 +176,36 @@ private:
     void applyTabStyle();
     void firmwarePromptStep();
     bool waitForUnit(std::uint32_t elementId);
+    /// Marks the page busy while it lives: the timer leaves the device list
+    /// (and so the shown unit) alone until a change to the unit and the
+    /// waits it brings have ended.
+    class BusyScope {
+    public:
+        explicit BusyScope(JOXSAConfigPanel& page) : page_(page), was_(page.busy_) { page_.busy_ = true; }
+        ~BusyScope() { page_.busy_ = was_; }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        JOXSAConfigPanel& page_;
+        bool was_;
+    };
     void stopStatusWorker();
     void statusWorker(std::uint32_t elementId, ConfigPageTimings periods);
     /// Waits until the next uptime read is due; false once the worker stops.
     bool waitForUptimeRead(const ConfigPageTimings& periods);
     void setPageHidden(bool hidden);
     void showError();
+    /// APPLY's send to the shown unit; false (after telling the user) when
+    /// nothing was sent: no unit shown, the unit gone, a value refused on
+    /// the page. `selectAs`: the ID the unit holds afterwards.
+    bool applyToShownUnit(std::uint32_t& selectAs);
+    /// What the user reads when the shown unit, or the connection to the
+    /// units, went away: that nothing was sent.
+    std::string unitGoneText(std::uint32_t id) const;
+    /// The shown unit with unsent edits went away: APPLY and CANCEL off, and
+    /// the user told (after the current event).
+    void tellEditsLost(std::uint32_t id);
     void reselect(std::uint32_t elementId);
     /// The selected row's element ID; false, after the log line "No
     /// selection!" or "Id not found!", when there is none.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 
 class wxStaticText;
 class wxWindow;
@@ -37,9 +38,19 @@ public:
     virtual void apply() = 0;
 
     void setConnectionManager(IConnectionManager* manager) { manager_ = manager; }
-    /// Sends the whole map to every channel (one frame each), then reads the
-    /// unit again through `attach`.
-    void sendConfiguration();
+    /// Sends the whole map to every channel (one numbered frame each, the
+    /// unit's answers awaited up to a second), then reads the unit again
+    /// through `attach`. False when the unit did not take every frame
+    /// (`notTaken` says why).
+    bool sendConfiguration();
+    /// Why the unit did not take the last `sendConfiguration`, for the user;
+    /// empty when it took it (or there was no unit to send to).
+    const std::string& notTaken() const { return notTaken_; }
+    /// The unit answered the last `sendConfiguration` with a refusal (it
+    /// keeps its old values), rather than not answering.
+    bool unitRefused() const { return unitRefused_; }
+    /// The names of the editor's settings, as its labels show them.
+    virtual std::string settingNames() const { return {}; }
     /// Restarts the unit through its element.
     void restartUnit();
 
@@ -56,6 +67,8 @@ protected:
     std::uint32_t elementId_ = NoElement;
     IConnectionManager* manager_ = nullptr;
     bool attached_ = false;
+    std::string notTaken_;
+    bool unitRefused_ = false;
 };
 
 /// The "AUTO PARAMETER LINKING" row that several models share: a switch

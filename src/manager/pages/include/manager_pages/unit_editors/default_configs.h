@@ -53,6 +53,7 @@ public:
 
     std::uint16_t hwType() const { return hwType_; }
     bool isLedEditor() const;
+    std::string settingNames() const override;
     void setReconnectWait(ReconnectWait wait) { reconnectWait_ = std::move(wait); }
     /// The row's drop-down or switch (tests and the gallery).
     JOXCustomDropdown* dropdown(int row) const;

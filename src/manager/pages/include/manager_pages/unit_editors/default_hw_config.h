@@ -10,13 +10,18 @@
 
 #include <manager_factory_pages/page_description.h>
 #include <runtime/iupdate_listener.h>
+#include <unit_config/awaited_writes.h>
 #include <unit_config/factory_fields.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+class wxObject;
 class wxSizer;
 class wxTextCtrl;
 class wxWindow;
@@ -59,6 +64,15 @@ struct PageHook {
     FactoryPages::Item item;
 };
 
+/// A field an apply did not bring to the unit, and why.
+struct FieldProblem {
+    std::uint8_t channel = 0;
+    std::uint8_t param = 0;
+    std::string name;   ///< the page's name of the field ("parameter N" without one)
+    std::string text;   ///< what the field held
+    std::string reason; ///< for the user: "300 is outside -128 to 127"
+};
+
 /// The editor of one model, independent of C and P (the template below fixes
 /// them). Everything the template does lives here so that the fifteen models
 /// share one copy of the code.
@@ -72,8 +86,28 @@ public:
     virtual bool isModified();
     /// Only the Plix editor fills defaults.
     virtual void setDefaults() {}
-    /// Sends every modified channel (one frame each), then the unit switches.
+    /// Sends every modified channel (one numbered frame each) and waits up
+    /// to a second for the unit's answers, then hands over the unit
+    /// switches. When a field cannot be sent (`checkChangedParameters`),
+    /// nothing at all is sent. Fields whose frame the unit refused or did
+    /// not confirm are listed in `refusedByUnit`.
     virtual void sendChangedParameters(IConnectionManager* manager, std::uint32_t id);
+    /// Checks what `sendChangedParameters` would send, without sending:
+    /// every edited field of a modified channel must hold a number its
+    /// parameter takes. Marks each field that does not (red, the reason as
+    /// its tooltip) and lists it in `refusedOnPage`; true when none is
+    /// refused (also when the editor would send nothing: not attached, or
+    /// not in admin mode).
+    bool checkChangedParameters();
+    const std::vector<FieldProblem>& refusedOnPage() const { return refusedOnPage_; }
+    /// Of the last send; kept across the read that follows an apply.
+    const std::vector<FieldProblem>& refusedByUnit() const { return refusedByUnit_; }
+    /// Marks the fields the unit refused in the last send, once the page
+    /// shows the unit again (the read cleared the marks); only while the
+    /// unit that refused is shown.
+    void markRefusedByUnit();
+    /// How long a send waits for the unit's answers (tests shorten it).
+    void setAnswerWait(std::chrono::milliseconds wait) { answerWait_ = wait; }
     /// Empties the page and fills every enabled field from the unit.
     virtual void readFromUnit(IConnectionManager* manager, std::uint32_t id);
     virtual void clearValues();
@@ -92,12 +126,13 @@ public:
     const FactoryShape& shape() const { return shape_; }
     /// Field of (channel, parameter); null outside the page.
     wxTextCtrl* field(std::uint8_t channel, std::uint8_t param) const;
+    /// (channel, parameter) of `window` when it is one of the page's fields.
+    std::optional<std::pair<std::uint8_t, std::uint8_t>> positionOf(const wxObject* window) const;
+    /// How messages name the field: its page's name, else "parameter N".
+    std::string fieldName(std::uint8_t channel, std::uint8_t param) const;
     const std::string& rememberedValue(std::uint8_t channel, std::uint8_t param) const;
     const std::map<std::uint16_t, JOXCustomCheckBox*>& unitSwitches() const { return switches_; }
     bool pageBuilt() const { return pageBuilt_; }
-    /// Parameters left out of the last send because the field could not
-    /// hold its text (also marked red).
-    const std::vector<std::pair<std::uint8_t, std::uint8_t>>& lastRefused() const { return lastRefused_; }
 
     /// Builds the model's page on a panel of its own on `parent` (the
     /// ADVANCED panel) from its description and returns its sizer.
@@ -127,17 +162,33 @@ protected:
     IConnectionManager* connectionManager_ = nullptr;
 
 private:
+    /// One modified channel's frame of an apply.
+    struct ChannelWrite {
+        std::uint8_t channel = 0;
+        ChannelEntries entries;
+    };
     std::vector<FieldState> channelState(std::uint8_t channel) const;
-    void sendChannel(IUnitProxy& proxy, std::uint8_t channel, std::uint32_t id);
+    /// The frames of the modified channels; fills `refusedOnPage_`.
+    std::vector<ChannelWrite> prepareWrites();
+    void sendWrites(IUnitProxy& proxy, const std::vector<ChannelWrite>& writes, std::uint32_t id);
     void sendSwitches(IConnectionManager* manager, std::uint32_t id);
     void fillChannel(IConnectionManager* manager, std::uint32_t id, std::uint8_t channel);
+    FieldProblem problemAt(std::uint8_t channel, std::uint8_t param, std::string reason) const;
+    /// Lists the edited fields of a channel whose frame the unit did not
+    /// take.
+    void listRefusedByUnit(std::uint8_t channel, const WriteOutcome& outcome);
+    void markField(std::uint8_t channel, std::uint8_t param, const std::string& note);
+    void unmarkFields();
 
     std::vector<wxTextCtrl*> fields_;
     std::vector<std::string> remembered_;
     std::vector<std::pair<std::int64_t, std::int64_t>> ranges_;
     std::map<std::uint16_t, JOXCustomCheckBox*> switches_;
     std::map<std::uint32_t, std::map<std::uint16_t, bool>> sentSwitches_;
-    std::vector<std::pair<std::uint8_t, std::uint8_t>> lastRefused_;
+    std::vector<FieldProblem> refusedOnPage_;
+    std::vector<FieldProblem> refusedByUnit_;
+    std::uint32_t refusedByUnitOf_ = NoElement;
+    std::chrono::milliseconds answerWait_{1000};
 };
 
 /// The editor of a model with C channels of P parameters.

@@ -45,7 +45,8 @@ public:
     std::uint8_t receivedValue() const;
 
 protected:
-    /// Keeps the third byte of a report that names `parameter`.
+    /// Keeps the third byte of a bulk report that names `parameter`; a reply
+    /// of another type is logged (its type in decimal) and dropped.
     void takeReport(const std::shared_ptr<IReplyMessage>& reply, std::uint8_t parameter);
     void setReceivedValue(std::uint8_t value);
 
