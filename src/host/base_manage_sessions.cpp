@@ -43,19 +43,21 @@ std::string BaseManageApp::getSessionName()
     return name;
 }
 
-bool BaseManageApp::isSessionModified()
+bool BaseManageApp::sessionModified(bool compareEveryPlugin)
 {
     if (!sessionOpen_ || mirrorMode_)
         return false;
-    IPluginManagerBase* plugins = getPluginManager();
-    if (plugins != nullptr && plugins->differsFromSession(getConnectionManager()))
+    if (session_.devicesChangedSinceFile() || session_.selectedId != selectedId_ ||
+        autoAdd_ != (session_.autoAdd != 0) || autoConnect_ != (session_.autoConnect != 0) ||
+        autoShow_ != (session_.autoShow != 0))
         return true;
     if (detachedWindowsDiffer())
         return true;
-    if (session_.selectedId != selectedId_)
-        return true;
-    return autoAdd_ != (session_.autoAdd != 0) || autoConnect_ != (session_.autoConnect != 0) ||
-           autoShow_ != (session_.autoShow != 0);
+    IPluginManagerBase* plugins = getPluginManager();
+    if (plugins == nullptr)
+        return false;
+    IConnectionManager* connections = getConnectionManager();
+    return compareEveryPlugin ? plugins->compareWithSession(connections) : plugins->differsFromSession(connections);
 }
 
 bool BaseManageApp::detachedWindowsDiffer()
@@ -105,8 +107,6 @@ void BaseManageApp::closeSession()
         return;
     closeAllDetachedWindows();
     if (mirrorMode_) {
-        if (IConnectionManager* connections = getConnectionManager())
-            connections->removeUpdateListener(this);
         storeMirrorGuiState();
         (void)mirrorSettings_.save();
     }
@@ -128,6 +128,7 @@ void BaseManageApp::closeSession()
             plugins->setMirrorMode(false);
     }
     onSessionClosed();
+    notifyViewChanged();
 }
 
 void BaseManageApp::storeSessionGeometry(int x, int y, int width, int height)
@@ -183,8 +184,21 @@ void BaseManageApp::refreshMirrorState()
     }
 }
 
+bool BaseManageApp::setChangeListener(std::function<void()> changed)
+{
+    changeListener_ = std::move(changed);
+    return true;
+}
+
+void BaseManageApp::notifyViewChanged()
+{
+    if (changeListener_)
+        changeListener_();
+}
+
 void BaseManageApp::update()
 {
+    (void)unitsChanged_.exchange(true);
     if (!mirrorMode_)
         return;
     JOX_LOG(LogLevel::Info, "Topology change detected, scheduling refresh");

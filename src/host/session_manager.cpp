@@ -193,6 +193,7 @@ bool SessionManager::openSession(const std::string& path)
     JOX_LOG(LogLevel::Info, "File: " << path << " openned.");
     path_ = path;
     open_ = true;
+    devicesChanged_ = false;
     JOX_LOG(LogLevel::Info, "Reading Session header...");
     std::uint8_t header[headerSize];
     if (!file.read(0, header, headerSize)) {
@@ -309,6 +310,7 @@ PluginStream* SessionManager::getChunkStream(std::int32_t elementId, std::uint8_
     fresh.hardwareType = hardwareType;
     fresh.hardwareVersion = hardwareVersion;
     chunks_.push_back({fresh, new PluginStream});
+    devicesChanged_ = true;
     if (record != nullptr)
         *record = fresh;
     return chunks_.back().stream;
@@ -337,6 +339,7 @@ bool SessionManager::createSession(const std::string& path, bool overwrite)
     JOX_LOG(LogLevel::Info, "File: " << path << "openned.");
     path_ = path;
     open_ = true;
+    devicesChanged_ = false;
     return true;
 }
 
@@ -347,10 +350,15 @@ bool SessionManager::saveSession()
         return true;
     if (!chunks_.empty())
         JOX_LOG(LogLevel::Info, "Write to STREAM...");
+    errno = 0;
     if (!writeFileAtomically(path_, encode())) {
-        JOX_LOG(LogLevel::Error, "Can't open file for writing: " << path_);
+        const int error = errno;
+        lastSaveError_ = error != 0 ? std::strerror(error) : "the file could not be written";
+        JOX_LOG(LogLevel::Error, "Can't open file for writing: " << path_ << " (" << lastSaveError_ << ")");
         return false;
     }
+    lastSaveError_.clear();
+    devicesChanged_ = false;
     return true;
 }
 
@@ -376,6 +384,7 @@ bool SessionManager::saveSessionAs(const std::string& path)
 bool SessionManager::closeSession()
 {
     open_ = false;
+    devicesChanged_ = false;
     releaseChunks();
     path_.clear();
     return true;

@@ -287,7 +287,7 @@ TEST_F(ManagePageTest, ASessionIsMadeSavedWithCtrlSClosedAndOpenedAgain)
     ASSERT_FALSE(page->history().getEntries().empty());
     EXPECT_EQ(page->history().getEntries().front(), file);
 
-    setValue(kLeft, kInputHpf, 1.0);
+    editLikeTheEditor(page->plugins(), kLeft, kInputHpf, 1.0);
     EXPECT_TRUE(page->isSessionModified());
     key(wxEVT_KEY_DOWN, 'S');
     key(wxEVT_KEY_UP, 'S');
@@ -301,7 +301,7 @@ TEST_F(ManagePageTest, ASessionIsMadeSavedWithCtrlSClosedAndOpenedAgain)
     ASSERT_TRUE(onDisk.loadSession(file));
     EXPECT_EQ(onDisk.elements().size(), 2u);
 
-    setValue(kLeft, kInputHpf, 0.0);
+    editLikeTheEditor(page->plugins(), kLeft, kInputHpf, 0.0);
     EXPECT_TRUE(page->isSessionModified());
     ASSERT_TRUE(pumpUntil([&] { return unitHolds(kLeft, kInputHpf, 0); }, std::chrono::seconds(30)))
         << "the unsaved edit reached the unit";
@@ -331,6 +331,45 @@ TEST_F(ManagePageTest, AFailedSaveIsShownAndTheSessionStaysModified)
     page->saveCurrentSession();
     EXPECT_FALSE(page->isSessionModified());
     EXPECT_TRUE(fs::is_regular_file(file));
+}
+
+TEST_F(ManagePageTest, ASaveThatFailsWhenClosingKeepsTheProgramAndTheChangesAndSaysWhy)
+{
+    const std::string file = path("studio.joxp");
+    ASSERT_TRUE(page->openSession(file, true, false, true, true));
+    // A folder where the file was: the new file cannot take its name.
+    fs::remove(file);
+    fs::create_directory(file);
+    std::string said;
+    const auto failure = [&](wxMessageDialog* box) { said = box->GetMessage().utf8_string(); };
+    struct Answer {
+        const char* how;
+        std::function<void()> answerYes;
+    };
+    const Answer answers[] = {
+        {"the manage window's question at quit",
+         [&] {
+             page->setPendingClose(true);
+             wxTEST_DIALOG(page->onSaveConfirmed(), ExpectDialog<wxMessageDialog>(wxID_OK, failure));
+         }},
+        {"the page's own question at quit",
+         [&] {
+             bool close = true;
+             wxTEST_DIALOG(close = page->askSaveSession(true), ExpectDialog<wxMessageDialog>(wxID_YES),
+                           ExpectDialog<wxMessageDialog>(wxID_OK, failure));
+             EXPECT_FALSE(close) << "the close goes on as if saved";
+         }},
+    };
+    for (const Answer& answer : answers) {
+        said.clear();
+        answer.answerYes();
+        EXPECT_FALSE(frame->IsBeingDeleted()) << answer.how << ": the program ends";
+        EXPECT_FALSE(page->pendingClose()) << answer.how;
+        EXPECT_TRUE(page->isSessionOpen()) << answer.how;
+        EXPECT_TRUE(page->isSessionModified()) << answer.how;
+        EXPECT_NE(said.find("Is a directory"), std::string::npos) << answer.how << ": " << said;
+        EXPECT_NE(said.find(file), std::string::npos) << answer.how << ": " << said;
+    }
 }
 
 TEST_F(ManagePageTest, MidiLoadsAMappedSessionAndMovesAMappedParameter)

@@ -138,6 +138,12 @@ public:
     /// The other member of the element's stereo pair; 65530 when none.
     std::uint32_t partnerOf(std::int32_t elementId) const;
     bool isOpen() const { return open_; }
+    /// Why the last save failed, in the system's words ("Is a directory");
+    /// empty after a save that worked.
+    const std::string& lastSaveError() const { return lastSaveError_; }
+    /// A chunk was added or removed since the file was read or written:
+    /// the file no longer lists the session's devices.
+    bool devicesChangedSinceFile() const { return devicesChanged_; }
     /// The records in list order.
     std::vector<SessionElement> elements() const;
     /// The whole file as a save writes it.
@@ -162,6 +168,8 @@ private:
     std::vector<Chunk> chunks_;
     std::string path_;
     bool open_ = false;
+    bool devicesChanged_ = false;
+    std::string lastSaveError_;
 };
 
 } // namespace JOX

@@ -506,7 +506,8 @@ void JOXSA::onAbout(wxCommandEvent&)
 void JOXSA::onClose(wxCloseEvent& event)
 {
     if (managerPage_ != nullptr && managerPage_->isSessionOpen()) {
-        if (managerPage_->isSessionModified() && manageHost_ != nullptr) {
+        const bool unsaved = managerPage_->hasUnsavedChanges();
+        if (unsaved && manageHost_ != nullptr) {
             managerPage_->setPendingClose(true);
             managerPage_->showPluginHost(false);
             manageHost_->holder().showSaveConfirmation(managerPage_->getSessionName());
@@ -514,7 +515,7 @@ void JOXSA::onClose(wxCloseEvent& event)
                 event.Veto();
                 return;
             }
-        } else if (managerPage_->isSessionModified() && !managerPage_->askSaveSession(true) && event.CanVeto()) {
+        } else if (unsaved && !managerPage_->askSaveSession(true) && event.CanVeto()) {
             event.Veto();
             return;
         }
@@ -808,7 +809,7 @@ void JOXSA::runInstall()
 void JOXSA::goBack(bool forced)
 {
     if (pageState_ == 4 && managerPage_ != nullptr) {
-        if (!forced && managerPage_->isSessionModified()) {
+        if (!forced && managerPage_->hasUnsavedChanges()) {
             const std::string name = managerPage_->getSessionName();
             if (manageHost_ != nullptr) {
                 managerPage_->showPluginHost(false);

@@ -89,9 +89,9 @@ JOXSAManager::~JOXSAManager()
 {
     alive_ = false;
     refreshTimer_.Stop();
+    if (connections_ != nullptr)
+        connections_->removeUpdateListener(this);
     if (mirrorMode_) {
-        if (connections_ != nullptr)
-            connections_->removeUpdateListener(this);
         storeMirrorGuiState();
         (void)mirrorSettings_.save();
     }
@@ -116,6 +116,10 @@ bool JOXSAManager::Create()
     plugins_.host().setRunLoop(runLoop_);
     plugins_.setSessionManager(&session_);
     plugins_.setPluginEventHook([this](std::uint32_t id) { onPluginActivity(id); });
+    // Told of every change of the units (the window follows them); the
+    // mirror session's refresh also acts on it.
+    if (connections_ != nullptr)
+        connections_->addUpdateListener(this);
     if (midiPolling_)
         (void)midi_->init();
     (void)windowPrefs_.load();
@@ -165,6 +169,10 @@ void JOXSAManager::runPeriodicWork()
     if (midiPolling_)
         pollMidi();
     refreshHeaderStatus();
+    // Both flags are taken: each is a change the window has not read yet.
+    const bool units = takeUnitsChanged();
+    if (plugins_.takeShownChanges() || units)
+        notifyViewChanged();
 }
 
 void JOXSAManager::runOncePerSecond()
@@ -201,7 +209,7 @@ void JOXSAManager::onKeyDown(wxKeyEvent& event)
 {
     const int code = event.GetKeyCode();
     pressedKeys_.insert(code);
-    if ((code == 'S' || code == 's') && pressedKeys_.count(ctrlKey) != 0 && isSessionModified())
+    if ((code == 'S' || code == 's') && pressedKeys_.count(ctrlKey) != 0 && hasUnsavedChanges())
         saveCurrentSession();
     event.Skip();
 }
@@ -274,6 +282,11 @@ bool JOXSAManager::isDarkPluginType(std::uint16_t hwType)
 void JOXSAManager::onSaveConfirmed()
 {
     saveCurrentSession();
+    if (saveFailed_) {
+        // Shown already: nothing is closed or left, so no change is lost.
+        onSaveCancelled();
+        return;
+    }
     leaveOrQuit();
 }
 

@@ -48,6 +48,7 @@ bool JOXSAManager::openSession(const std::string& path, bool create, bool defaul
     const bool opened = create ? createSession(path, defaultMode, autoAdd, autoConnect) : loadSession(path);
     if (opened)
         sessionOpen_ = true;
+    notifyViewChanged();
     return opened;
 }
 
@@ -89,6 +90,7 @@ bool JOXSAManager::loadSession(const std::string& path)
         box.ShowModal();
     }
     periodicEnabled_ = true;
+    notifyViewChanged();
     return loaded;
 }
 
@@ -149,7 +151,7 @@ void JOXSAManager::restoreDetachedSessionWindows()
 
 bool JOXSAManager::askSaveSession(bool quitting)
 {
-    if (!isSessionModified())
+    if (!hasUnsavedChanges())
         return true;
     const std::string name = getSessionName();
     JOX_LOG(LogLevel::Info, "Session: " << name << ", is modified.");
@@ -157,15 +159,18 @@ bool JOXSAManager::askSaveSession(bool quitting)
         "Do you want to save current session \"" + name + "\"" + (quitting ? " before quitting?" : "?");
     wxMessageDialog question(this, wxString::FromUTF8(text), caption, wxYES_NO | wxCANCEL | wxICON_INFORMATION);
     switch (question.ShowModal()) {
-    case wxID_YES: saveCurrentSession(); return true;
+    case wxID_YES:
+        // A save that failed was shown; the session stays open, modified.
+        saveCurrentSession();
+        return !saveFailed_;
     case wxID_NO: return true;
     default: JOX_LOG(LogLevel::Info, "Session is modified and CANCEL was pressed."); return false;
     }
 }
 
-bool JOXSAManager::isSessionModified()
+bool JOXSAManager::sessionModified(bool compareEveryPlugin)
 {
-    return (sessionOpen_ && !mirrorMode_ && saveFailed_) || BaseManageApp::isSessionModified();
+    return (sessionOpen_ && !mirrorMode_ && saveFailed_) || BaseManageApp::sessionModified(compareEveryPlugin);
 }
 
 void JOXSAManager::saveSession()
@@ -187,19 +192,23 @@ void JOXSAManager::saveCurrentSession()
     const bool saved = session_.saveSession();
     (void)history_.add(session_.getSessionPath());
     if (!saved)
-        reportFailedSave();
+        reportFailedSave(session_.getSessionPath());
     else
         saveFailed_ = false;
     if (manageWindow_ != nullptr)
         manageWindow_->refreshGUI(true);
 }
 
-void JOXSAManager::reportFailedSave()
+void JOXSAManager::reportFailedSave(const std::string& path)
 {
     saveFailed_ = true;
-    JOX_LOG(LogLevel::Error, "JOXSAManager: session " << session_.getSessionPath() << " could not be written");
-    wxMessageDialog box(this, wxString::FromUTF8("The session \"" + getSessionName() + "\" could not be saved."),
-                        caption, wxOK | wxICON_ERROR);
+    const std::string reason = session_.lastSaveError();
+    JOX_LOG(LogLevel::Error,
+            "JOXSAManager: session " << path << " could not be written: " << reason);
+    const std::string text = "The session \"" + getSessionName() + "\" could not be saved to " + path + ": " +
+                             reason +
+                             ".\n\nIt stays open with its changes; save it again or use SAVE AS.";
+    wxMessageDialog box(this, wxString::FromUTF8(text), caption, wxOK | wxICON_ERROR);
     box.ShowModal();
 }
 
@@ -224,7 +233,7 @@ void JOXSAManager::saveSessionAs()
     saveWindowGeometry();
     storeDetachedGeometry();
     if (!session_.saveSessionAs(path)) {
-        reportFailedSave();
+        reportFailedSave(path);
         return;
     }
     saveFailed_ = false;
@@ -279,8 +288,6 @@ void JOXSAManager::onStartMirror()
     plugins_.setMirrorMode(true);
     switchToMirrorUnits();
     restoreAllMirrorGuiState();
-    if (connections_ != nullptr)
-        connections_->addUpdateListener(this);
     sessionOpen_ = periodicEnabled_ = true;
     activate();
     if (manageWindow_ != nullptr)

@@ -135,8 +135,6 @@ public:
 
     // IManageApp ----------------------------------------------------------------
     void requestRefresh() override;
-    /// Also true after a save that failed, until one succeeds.
-    bool isSessionModified() override;
     void saveSession() override;
     void saveSessionAs() override;
     void refreshView() override { requestRefresh(); }
@@ -161,6 +159,8 @@ public:
     bool pendingClose() const { return pendingClose_; }
 
     // BaseManageApp hooks ----------------------------------------------------
+    /// Also true after a save that failed, until one succeeds.
+    bool sessionModified(bool compareEveryPlugin) override;
     IPluginManagerBase* getPluginManager() override { return &plugins_; }
     IConnectionManager* getConnectionManager() override { return connections_; }
     void refreshPluginView() override;
@@ -194,7 +194,8 @@ private:
     bool readSession(const std::string& path);
     void restoreDetachedSessionWindows();
     void storeDetachedGeometry();
-    void reportFailedSave();
+    /// Shows why the save to `path` failed; the session stays modified.
+    void reportFailedSave(const std::string& path);
     void switchToMirrorUnits();
     bool unitInfo(std::uint32_t id, UnitInfo& info);
     std::string statusText(std::uint32_t id, bool known);
