@@ -148,7 +148,11 @@ void VST3PluginManager::syncDevice(const DeviceRequest& device, Direction direct
             return;
         }
     }
-    controller->setState(stream);
+    if (controller->setState(stream) != Steinberg::kResultOk) {
+        JOX_LOG(LogLevel::Warning, "The session's state for ID: " << device.id
+                                                                   << " was refused; the plug-in keeps its defaults");
+        unrestored_.push_back(device.id);
+    }
     if (IPluginController* own = provider->getJOXPluginController()) {
         const bool pair = record.pluginMode == 1 && provider->leftId() != noUnit && provider->rightId() != noUnit;
         assignUnit(*own, {pair ? provider->leftId() : device.id, pair ? provider->rightId() : noUnit, wholeUnit,

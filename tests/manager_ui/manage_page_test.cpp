@@ -46,6 +46,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <tuple>
 
 namespace manage_page_test {
 
@@ -370,6 +371,62 @@ TEST_F(ManagePageTest, ASaveThatFailsWhenClosingKeepsTheProgramAndTheChangesAndS
         EXPECT_NE(said.find("Is a directory"), std::string::npos) << answer.how << ": " << said;
         EXPECT_NE(said.find(file), std::string::npos) << answer.how << ": " << said;
     }
+}
+
+/// The element id and the state's place of each device chunk of a session
+/// file: (id, offset of the state, its size).
+std::vector<std::tuple<std::uint32_t, std::size_t, std::size_t>> chunksOf(const std::string& bytes)
+{
+    const auto u32 = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+        return value;
+    };
+    std::vector<std::tuple<std::uint32_t, std::size_t, std::size_t>> chunks;
+    for (std::size_t at = 200; at + 200 <= bytes.size();) {
+        const std::size_t size = u32(at + 2);
+        chunks.emplace_back(u32(at + 6), at + 200, size);
+        at += 200 + size;
+    }
+    return chunks;
+}
+
+TEST_F(ManagePageTest, ADamagedSessionNamesTheUnitsLeftAtTheirDefaultsAndARefusedOneTheFileAndWhy)
+{
+    const std::string file = path("damaged.joxp");
+    makeSession(file, 1.0);
+    std::string bytes = vexo::test::readTextFile(file);
+    const auto chunks = chunksOf(bytes);
+    ASSERT_EQ(chunks.size(), 2u);
+    const auto [firstId, firstAt, firstSize] = chunks[0];
+    const auto [secondId, secondAt, secondSize] = chunks[1];
+    ASSERT_GT(firstSize, 32u);
+    // The first state's head overwritten (its plug-in refuses it), the
+    // second state cut short by the end of the file.
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(firstAt), 16, '\xff');
+    bytes.resize(secondAt + secondSize / 2);
+    vexo::test::writeDataFile("damaged.joxp", bytes);
+
+    std::string said;
+    const auto tell = [&](wxMessageDialog* box) { said = box->GetMessage().utf8_string(); };
+    bool opened = false;
+    wxTEST_DIALOG(opened = page->openSession(file, false, false, true, true),
+                  ExpectDialog<wxMessageDialog>(wxID_OK, tell));
+    EXPECT_TRUE(opened) << "what is whole opens";
+    for (const std::uint32_t id : {firstId, secondId})
+        EXPECT_NE(said.find(std::to_string(id)), std::string::npos) << id << " not named in: " << said;
+    EXPECT_NE(said.find(file), std::string::npos) << said;
+    EXPECT_TRUE(page->plugins().hasDevice(firstId)) << "its unit keeps a plug-in, at its defaults";
+    page->closeSession();
+
+    vexo::test::writeDataFile("short.joxp", std::string(120, 'x'));
+    wxTEST_DIALOG(opened = page->openSession(path("short.joxp"), false, false, true, true),
+                  ExpectDialog<wxMessageDialog>(wxID_OK, tell));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(said.rfind("Something went wrong during session read!", 0), 0u) << said;
+    EXPECT_NE(said.find(path("short.joxp")), std::string::npos) << said;
+    EXPECT_NE(said.find("too small"), std::string::npos) << said;
 }
 
 TEST_F(ManagePageTest, MidiLoadsAMappedSessionAndMovesAMappedParameter)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Steinberg::Vst {
@@ -75,6 +76,9 @@ public:
     void setPluginEventHook(std::function<void(std::uint32_t)> hook) override { eventHook_ = std::move(hook); }
     bool isChannelPaired(std::uint32_t id, std::uint8_t channel) override;
 
+    /// The devices whose plug-in refused the state the session held for it
+    /// since the last take (they keep their defaults).
+    std::vector<std::uint32_t> takeUnrestoredDevices() { return std::exchange(unrestored_, {}); }
     /// Whether any plug-in told of anything since the last take (what the
     /// manage window shows of them may have changed).
     bool takeShownChanges();
@@ -149,6 +153,7 @@ private:
 
     std::map<std::uint32_t, std::map<std::uint8_t, Provider*>> providers_;
     std::map<std::uint32_t, Verdict> verdicts_;
+    std::vector<std::uint32_t> unrestored_;
     Steinberg::Vst::VST3Host* host_;
     SessionManager* session_ = nullptr;
     Provider* currentEditor_ = nullptr;

@@ -10,6 +10,7 @@
 #include <core/file/config_keys.h>
 #include <core/file/config_reader.h>
 #include <core/file/file_helpers.h>
+#include <core/jox_config_manager.h>
 #include <core/logger/log.h>
 #include <core/logger/scope_logger.h>
 #include <runtime/iconnection_manager.h>
@@ -84,10 +85,16 @@ bool JOXSAManager::loadSession(const std::string& path)
     closeAllDetachedWindows();
     plugins_.closeEditor();
     plugins_.removeAllDevices();
+    (void)plugins_.takeUnrestoredDevices();
     const bool loaded = readSession(path);
     if (!loaded) {
-        wxMessageDialog box(nullptr, "Something went wrong during session read!", caption, wxOK | wxICON_ERROR);
+        const std::string reason = session_.lastLoadError();
+        const std::string text = "Something went wrong during session read!\n\n" + path +
+                                 (reason.empty() ? std::string() : ": " + reason + ".");
+        wxMessageDialog box(nullptr, wxString::FromUTF8(text), caption, wxOK | wxICON_ERROR);
         box.ShowModal();
+    } else {
+        reportUnreadStates(path);
     }
     periodicEnabled_ = true;
     notifyViewChanged();
@@ -147,6 +154,35 @@ void JOXSAManager::restoreDetachedSessionWindows()
     // The selected unit's window last, so that it ends on top.
     if (selectedLast)
         (void)restoreDetachedWindow(selected, x, y, width, height);
+}
+
+void JOXSAManager::reportUnreadStates(const std::string& path)
+{
+    std::vector<std::string> units;
+    const auto name = [](std::uint32_t id, std::uint16_t vendor, std::uint16_t hwType) {
+        return JOXConfigManager::getUnitName(vendor, hwType, false, true) + " " + std::to_string(id);
+    };
+    for (const SessionElement& dropped : session_.droppedChunks())
+        units.push_back(name(dropped.elementId, dropped.vendorId, dropped.hardwareType));
+    for (const std::uint32_t id : plugins_.takeUnrestoredDevices()) {
+        std::uint8_t channel = 0, slot = 0;
+        std::uint16_t vendor = ownVendor, hwType = 0, hwVersion = 0;
+        (void)session_.getDeviceInfo(static_cast<std::int32_t>(id), &channel, &vendor, &slot, &hwType, &hwVersion);
+        units.push_back(name(id, vendor, hwType));
+    }
+    if (units.empty())
+        return;
+    std::string list;
+    for (const std::string& unit : units)
+        list += (list.empty() ? "" : ", ") + unit;
+    JOX_LOG(LogLevel::Warning, "Session " << path << ": the saved state of " << list
+                                          << " could not be read; they start from their defaults");
+    const std::string text = "The session \"" + getSessionName() + "\" (" + path +
+                             ") is damaged: the saved state of these units could not be read, and they start "
+                             "from their default settings:\n\n" +
+                             list;
+    wxMessageDialog box(this, wxString::FromUTF8(text), caption, wxOK | wxICON_WARNING);
+    box.ShowModal();
 }
 
 bool JOXSAManager::askSaveSession(bool quitting)

@@ -193,6 +193,9 @@ private:
     bool createSession(const std::string& path, bool defaultMode, bool autoAdd, bool autoConnect);
     bool readSession(const std::string& path);
     void restoreDetachedSessionWindows();
+    /// One message naming the units whose saved state the session at `path`
+    /// could not give (dropped or refused): they start from their defaults.
+    void reportUnreadStates(const std::string& path);
     void storeDetachedGeometry();
     /// Shows why the save to `path` failed; the session stays modified.
     void reportFailedSave(const std::string& path);
