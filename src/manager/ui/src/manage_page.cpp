@@ -185,7 +185,7 @@ void JOXSAManager::runOncePerSecond()
 void JOXSAManager::pollMidi()
 {
     PluginManagerMidiTarget target(plugins_, [this](const std::string& path) { (void)loadSession(path); });
-    applyFirstMidiEvent(midi_->pollEvents(), target);
+    applyNewestMidiEvents(midi_->pollEvents(), target);
 }
 
 void JOXSAManager::refreshHeaderStatus()
