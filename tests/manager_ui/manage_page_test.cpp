@@ -38,12 +38,14 @@
 
 #include <vst3/iedit_controller.h>
 
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <tuple>
@@ -571,6 +573,11 @@ TEST_F(ManagePageTest, TheShownEditorLiesInAHoleOfTheManageWindow)
     ASSERT_TRUE(page->openSession(path("studio.joxp"), true, false, true, true));
     const auto xid = reinterpret_cast<std::uintptr_t>(window->getHWND());
     ASSERT_NE(xid, 0u);
+    // Asked to show the editor panel (an overlay closed) with no unit
+    // selected: nothing to show, and no hole.
+    page->showPluginHost(true);
+    EXPECT_FALSE(pluginHost->IsShown()) << "an empty editor panel is shown";
+    EXPECT_EQ(X11::shapeRectangles(xid).size(), 1u) << "a hole without an editor";
     page->selectWholeDevice(kLeft);
     ASSERT_TRUE(pluginHost->IsShown());
     EXPECT_EQ(page->plugins().currentEditor(), page->plugins().findFirstProvider(kLeft));
@@ -615,6 +622,7 @@ TEST_F(ManagePageTest, FittingGrowsTheFrameToTheMarginsAndCentresTheEditor)
     const Case cases[] = {{"small: the minimum frame", 700, 400}, {"taller than the space between the margins", 700, 1400}};
     for (const Case& c : cases) {
         page->fitFrameToPlugin(c.width, c.height);
+        ASSERT_FALSE(HasFailure()) << c.name;
         const wxSize decorations = frame->GetSize() - frame->GetClientSize();
         const int neededHeight = decorations.y + 48 + 48 + 8 + c.height;
         EXPECT_EQ(frame->GetMinSize(), wxSize(std::max(decorations.x + 256 + 8 + c.width, 1130),
@@ -630,6 +638,108 @@ TEST_F(ManagePageTest, FittingGrowsTheFrameToTheMarginsAndCentresTheEditor)
             EXPECT_EQ(placed.y, 48 + std::max(4, (client.y - 48 - 48 - c.height) / 2)) << c.name;
         }
     }
+}
+
+TEST_F(ManagePageTest, TheFrameGrowingForAnEditorStaysOnItsScreen)
+{
+    ASSERT_TRUE(page->openSession(path("studio.joxp"), true, false, true, true));
+    pluginHost->Show();
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    struct Case {
+        const char* name;
+        wxPoint at;
+        int editorWidth;
+    };
+    // A wide editor grows the frame past the screen's right edge when its
+    // left edge stays; the same from the screen's left edge fits as it is.
+    const Case cases[] = {{"near the right edge", wxPoint(area.GetRight() - 400, area.y + 10), area.width - 300},
+                          {"at the left edge", wxPoint(area.x, area.y), area.width - 300},
+                          {"near the bottom", wxPoint(area.x + 20, area.GetBottom() - 100), 700}};
+    for (const Case& c : cases) {
+        frame->SetMinSize(wxSize(100, 100));
+        frame->SetSize(wxRect(c.at, wxSize(800, 600)));
+        page->fitFrameToPlugin(c.editorWidth, 400);
+        const wxRect placed = frame->GetRect();
+        EXPECT_TRUE(area.Contains(placed)) << c.name << ": frame at " << placed.x << "," << placed.y << " "
+                                           << placed.width << "x" << placed.height << " on a screen of "
+                                           << area.width << "x" << area.height;
+        EXPECT_EQ(placed.GetSize(), frame->GetMinSize()) << c.name << ": the frame has the size the editor needs";
+    }
+}
+
+TEST_F(ManagePageTest, EveryWayOfOpeningASessionShowsItsSelectedUnitsEditorThroughAHole)
+{
+    // b's selected unit is the right one.
+    makeSession(path("a.joxp"), 0.0);
+    ASSERT_TRUE(page->openSession(path("b.joxp"), true, false, true, true));
+    page->selectWholeDevice(kRight);
+    page->saveCurrentSession();
+    page->closeSession();
+    page->midiManager().addWorkspaceMapping(0, JOXMidiManager::PROGRAM_CHANGE, 5, path("b.joxp"), 0);
+    const auto xid = reinterpret_cast<std::uintptr_t>(window->getHWND());
+    IJOXManageWindow* attached = nullptr;
+    page->setManageWindowLookup([&] { return attached; });
+    struct Way {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Way ways[] = {
+        {"opened before the manage window was attached (the command line)",
+         [&] {
+             page->setManageWindow(nullptr);
+             ASSERT_TRUE(page->openSession(path("b.joxp"), false, false, true, true));
+             page->runPeriodicWork();
+             attached = window.get();
+         }},
+        {"a MIDI program change", [&] {
+             ASSERT_TRUE(page->openSession(path("a.joxp"), false, false, true, true));
+             midi->send(midiPort, {0xC0, 5});
+         }},
+        {"the recent list, the window attached", [&] {
+             ASSERT_TRUE(page->openSession(path("b.joxp"), false, false, true, true));
+         }},
+    };
+    for (const Way& way : ways) {
+        page->closeSession();
+        window->selected.clear();
+        way.open();
+        ASSERT_FALSE(HasFailure()) << way.name;
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                page->runPeriodicWork();
+                return pluginHost->IsShown() && X11::shapeRectangles(xid).size() > 1;
+            },
+            std::chrono::seconds(10)))
+            << way.name << ": no editor in a hole";
+        EXPECT_EQ(page->getSessionName(), "b") << way.name;
+        EXPECT_EQ(page->plugins().currentEditor(), page->plugins().findFirstProvider(kRight)) << way.name;
+        EXPECT_NE(std::find(window->selected.begin(), window->selected.end(), int{kRight}), window->selected.end())
+            << way.name << ": the window shows another selection";
+    }
+}
+
+TEST_F(ManagePageTest, TheSaveQuestionIsNeverUnderADetachedWindow)
+{
+    page->setManageWindow(window.get());
+    ASSERT_TRUE(page->openSession(path("studio.joxp"), true, false, true, true));
+    page->DetachWindow(kLeft);
+    const DetachedPluginWindow* detached = page->detachedEditors().window(kLeft);
+    ASSERT_TRUE(detached != nullptr && detached->frame() != nullptr);
+    ASSERT_TRUE(detached->frame()->IsShown());
+
+    // The manage window's question (closing the program), cancelled.
+    page->prepareSaveQuestion();
+    EXPECT_FALSE(detached->frame()->IsShown()) << "the detached window stays over the question";
+    page->onSaveCancelled();
+    EXPECT_TRUE(detached->frame()->IsShown()) << "cancelled: the window comes back";
+
+    // The page's own question, cancelled.
+    bool shownDuringQuestion = true;
+    wxTEST_DIALOG((void)page->askSaveSession(false), ExpectDialog<wxMessageDialog>(wxID_CANCEL, [&](wxMessageDialog*) {
+                      shownDuringQuestion = detached->frame()->IsShown();
+                  }));
+    EXPECT_FALSE(shownDuringQuestion);
+    EXPECT_TRUE(detached->frame()->IsShown());
 }
 
 TEST_F(ManagePageTest, DetachedWindowsCarryAHeaderAndComeBackWithTheSession)

@@ -264,6 +264,10 @@ void JOXSA::buildManageContainer()
     pluginPanel_ = makeContainer(manageContainer_);
     pluginPanel_->Hide();
     managerPage_->setHostWindows(pluginPanel_, manageHost_);
+    // The manage window may attach after the page opened (its panel is
+    // realized later): the page picks it up then.
+    managerPage_->setManageWindowLookup(
+        [this]() -> IJOXManageWindow* { return manageHost_ != nullptr ? manageHost_->manageWindow() : nullptr; });
     auto* manageSizer = new wxBoxSizer(wxVERTICAL);
     manageSizer->Add(manageHost_, 1, wxEXPAND);
     manageContainer_->SetSizer(manageSizer);
@@ -509,7 +513,7 @@ void JOXSA::onClose(wxCloseEvent& event)
         const bool unsaved = managerPage_->hasUnsavedChanges();
         if (unsaved && manageHost_ != nullptr) {
             managerPage_->setPendingClose(true);
-            managerPage_->showPluginHost(false);
+            managerPage_->prepareSaveQuestion();
             manageHost_->holder().showSaveConfirmation(managerPage_->getSessionName());
             if (event.CanVeto()) {
                 event.Veto();
@@ -812,7 +816,7 @@ void JOXSA::goBack(bool forced)
         if (!forced && managerPage_->hasUnsavedChanges()) {
             const std::string name = managerPage_->getSessionName();
             if (manageHost_ != nullptr) {
-                managerPage_->showPluginHost(false);
+                managerPage_->prepareSaveQuestion();
                 manageHost_->holder().showSaveConfirmation(name);
             }
             if (manageContainer_ != nullptr && manageContainer_->IsShown())

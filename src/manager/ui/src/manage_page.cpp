@@ -169,6 +169,7 @@ void JOXSAManager::runPeriodicWork()
     if (midiPolling_)
         pollMidi();
     refreshHeaderStatus();
+    settleWorkspaceView();
     // Both flags are taken: each is a change the window has not read yet.
     const bool units = takeUnitsChanged();
     if (plugins_.takeShownChanges() || units)
@@ -299,7 +300,21 @@ void JOXSAManager::onSaveCancelled()
 {
     pendingClose_ = false;
     pendingAction_ = false;
+    restoreAfterQuestion();
+}
+
+void JOXSAManager::restoreAfterQuestion()
+{
+    detached_.showAll(true);
     showPluginHost(true);
+}
+
+void JOXSAManager::prepareSaveQuestion()
+{
+    showPluginHost(false);
+    detached_.showAll(false);
+    if (parentWindow_ != nullptr)
+        wxGetTopLevelParent(parentWindow_)->Raise();
 }
 
 void JOXSAManager::leaveOrQuit()

@@ -125,6 +125,9 @@ bool JOXSAManager::readSession(const std::string& path)
     sessionOpen_ = true;
     restoreDetachedSessionWindows();
     plugins_.storeSessionStates(connections_);
+    // Shown once the manage window and the editor's panel can take it (at
+    // once when they can, by the periodic work when they could not yet).
+    selectionPending_ = selectedId_ != noDevice;
     return true;
 }
 
@@ -193,15 +196,24 @@ bool JOXSAManager::askSaveSession(bool quitting)
     JOX_LOG(LogLevel::Info, "Session: " << name << ", is modified.");
     const std::string text =
         "Do you want to save current session \"" + name + "\"" + (quitting ? " before quitting?" : "?");
+    prepareSaveQuestion();
     wxMessageDialog question(this, wxString::FromUTF8(text), caption, wxYES_NO | wxCANCEL | wxICON_INFORMATION);
+    bool goOn = true;
     switch (question.ShowModal()) {
     case wxID_YES:
         // A save that failed was shown; the session stays open, modified.
         saveCurrentSession();
-        return !saveFailed_;
-    case wxID_NO: return true;
-    default: JOX_LOG(LogLevel::Info, "Session is modified and CANCEL was pressed."); return false;
+        goOn = !saveFailed_;
+        break;
+    case wxID_NO: break;
+    default:
+        JOX_LOG(LogLevel::Info, "Session is modified and CANCEL was pressed.");
+        goOn = false;
+        break;
     }
+    if (!goOn)
+        restoreAfterQuestion();
+    return goOn;
 }
 
 bool JOXSAManager::sessionModified(bool compareEveryPlugin)

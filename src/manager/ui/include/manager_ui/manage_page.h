@@ -85,6 +85,17 @@ public:
     bool periodicTimerRunning() const { return refreshTimer_.IsRunning(); }
     /// The manage window (not owned); null while there is none.
     void setManageWindow(IJOXManageWindow* window) { manageWindow_ = window; }
+    /// Where the page finds the manage window once it is attached, when it
+    /// had none at the time the page opened.
+    void setManageWindowLookup(std::function<IJOXManageWindow*()> lookup) { manageWindowLookup_ = std::move(lookup); }
+    /// Before the main frame asks whether to save: the editor shown over the
+    /// manage window and the detached windows are hidden (the question is
+    /// never under one of them) and the frame is raised; `onSaveCancelled`
+    /// shows them again.
+    void prepareSaveQuestion();
+    /// The editor and the detached windows shown again after a question
+    /// that left the session open.
+    void restoreAfterQuestion();
     IJOXManageWindow* manageWindow() const { return manageWindow_; }
 
     // Sessions ---------------------------------------------------------------
@@ -190,6 +201,10 @@ private:
     /// The MIDI mapping dialog, opened by `open` and shown modally.
     void runMidiDialog(bool darkPlugin, const std::function<void(SlintMidiDialog&)>& open);
     void refreshHeaderStatus();
+    /// The periodic part that follows the manage window's attach: takes the
+    /// window, cuts the editor's hole into it, and shows the selected unit's
+    /// editor of a session opened before the window or the panels could.
+    void settleWorkspaceView();
     bool createSession(const std::string& path, bool defaultMode, bool autoAdd, bool autoConnect);
     bool readSession(const std::string& path);
     void restoreDetachedSessionWindows();
@@ -229,6 +244,11 @@ private:
     wxWindow* pluginHost_ = nullptr;
     wxWindow* manageHost_ = nullptr;
     IJOXManageWindow* manageWindow_ = nullptr;
+    std::function<IJOXManageWindow*()> manageWindowLookup_;
+    /// The window the editor's hole was last cut into (0: none).
+    std::uintptr_t holeWindow_ = 0;
+    /// A session was opened whose selected unit's editor is not shown yet.
+    bool selectionPending_ = false;
     std::set<int> pressedKeys_;
 };
 
