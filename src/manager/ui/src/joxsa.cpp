@@ -349,6 +349,10 @@ JOXSA::~JOXSA()
         configPage_->endCalibrationOnQuit();
     controllerApp_.reset();
     controllerConfig_.reset();
+    // The pages go after this body: the workspace page lets go of the
+    // connection manager before it is released.
+    if (managerPage_ != nullptr)
+        managerPage_->forgetConnections();
     if (IConnectionManager* plain = VexoContext::getConnectionManager())
         plain->release();
     JOX_LOG(LogLevel::Info, "JOXSA - manager destroyed, closing app...");
@@ -784,7 +788,8 @@ void JOXSA::runInstall()
     if (env_.silent) {
         JOX_LOG(LogLevel::Info, "Silent install: applying default plug-in selection, skipping firmware upgrade.");
         installer->refreshScan();
-        installer->applyChanges(installer->getFormatSelection(), installer->scanInstalledProducts());
+        // What could not be done is in the installer's log lines.
+        (void)installer->applyChanges(installer->getFormatSelection(), installer->scanInstalledProducts());
         Close(true);
         return;
     }

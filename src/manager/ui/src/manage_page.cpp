@@ -89,8 +89,7 @@ JOXSAManager::~JOXSAManager()
 {
     alive_ = false;
     refreshTimer_.Stop();
-    if (connections_ != nullptr)
-        connections_->removeUpdateListener(this);
+    forgetConnections();
     if (mirrorMode_) {
         storeMirrorGuiState();
         (void)mirrorSettings_.save();
@@ -105,6 +104,13 @@ JOXSAManager::~JOXSAManager()
     midi_->closePorts();
     embeddedFrame_->release();
     runLoop_->release();
+}
+
+void JOXSAManager::forgetConnections()
+{
+    if (connections_ != nullptr)
+        connections_->removeUpdateListener(this);
+    connections_ = nullptr;
 }
 
 bool JOXSAManager::Create()

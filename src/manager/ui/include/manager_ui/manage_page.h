@@ -71,6 +71,9 @@ public:
     JOXSAManager(IConnectionManager* connections, wxWindow* parent);
     ~JOXSAManager() override;
 
+    /// The connection manager is about to be released (the frame's end):
+    /// the page stops listening to it and uses it no more.
+    void forgetConnections();
     /// Second stage: the timer, the plug-ins' run loop and session, MIDI
     /// input (when "core/protocols/midi" is not 0), the window preferences.
     bool Create();
