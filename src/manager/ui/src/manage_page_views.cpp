@@ -201,7 +201,10 @@ void JOXSAManager::settleWorkspaceView()
         if (manageWindow_ != nullptr)
             refreshDetachedWindows();
     }
-    if (manageWindow_ == nullptr || manageWindow_->getHWND() == nullptr || pluginHost_ == nullptr)
+    // Most ticks have nothing to settle: only cheap checks run then.
+    const bool holeMissing = pluginHost_ != nullptr && pluginHost_->IsShown() && holeWindow_ == 0;
+    if (manageWindow_ == nullptr || pluginHost_ == nullptr || (!selectionPending_ && !holeMissing) ||
+        manageWindow_->getHWND() == nullptr)
         return;
     const bool panelsReady = manageHost_ != nullptr && manageHost_->IsShownOnScreen() &&
                              X11::handleOf(pluginHost_) != nullptr;
@@ -212,7 +215,7 @@ void JOXSAManager::settleWorkspaceView()
             selectWholeDevice(selectedId_);
         }
     }
-    if (pluginHost_->IsShown() && holeWindow_ != reinterpret_cast<std::uintptr_t>(manageWindow_->getHWND()))
+    if (pluginHost_->IsShown() && holeWindow_ == 0)
         updateWindowRegion();
 }
 
