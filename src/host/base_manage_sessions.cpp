@@ -234,10 +234,18 @@ void BaseManageApp::restoreMirrorGuiState(std::uint32_t id)
     IParamContainer* container = plugins->getParameterAccess(id);
     if (container == nullptr)
         return;
+    // The mirror's refresh restores every second: only a setting that
+    // differs is set (and told), so a mirror at rest changes and logs nothing.
     const auto values = guiValues(entry);
-    for (std::size_t i = 0; i < mirrorGuiParams.size(); ++i)
+    bool changed = false;
+    for (std::size_t i = 0; i < mirrorGuiParams.size(); ++i) {
+        if (container->getParameterValue(mirrorGuiParams[i]) == *values[i])
+            continue;
         container->setParameterValue(mirrorGuiParams[i], *values[i]);
-    JOX_LOG(LogLevel::Info, "Restored mirror GUI settings for device " << id);
+        changed = true;
+    }
+    if (changed)
+        JOX_LOG(LogLevel::Info, "Restored mirror GUI settings for device " << id);
 }
 
 void BaseManageApp::restoreAllMirrorGuiState()
