@@ -137,7 +137,10 @@ function(vexo_add_library name)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${public_deps} PRIVATE ${ARG_PRIVATE_DEPS})
   if(ARG_SHARED)
-    set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    # The shared libraries lie together in lib/ and find each other there,
+    # wherever that folder is copied: no path into the build tree.
+    set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+      BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "\$ORIGIN")
   endif()
   _vexo_register_library(${target} ${name} "${ARG_MAY_LINK}")
   if(ARG_TOOLKIT_NEUTRAL)
@@ -183,7 +186,10 @@ function(vexo_add_executable name)
   if(ARG_OUTPUT_NAME)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
   endif()
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  # Programs in bin/ find the shared libraries in lib/ beside that folder,
+  # wherever both are copied: no path into the build tree.
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+    BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "\$ORIGIN/../lib")
 endfunction()
 
 # add_project_test(NAME <name> SOURCES ... [DEPS ...] [WITH_SIM] [WITH_XVFB]

@@ -32,8 +32,17 @@ CoreStartupInfo startCoreServices(const std::string& channelName)
     info.mainConfigPath = config->getSourcePath(ConfigSource::Main);
     info.userConfigPath = config->getSourcePath(ConfigSource::User);
 
+    if (paths->isPrivateTemporary())
+        std::fprintf(stderr,
+                     "warning: no home folder was found: this run keeps its settings and logs in %s, a folder "
+                     "of its own that later runs do not use\n",
+                     info.dataFolder.c_str());
+
     LoggerJOX::getInstance()->open(channelName);
     JOX_LOG(LogLevel::Info, "Vexo " << info.versionText << " started, data folder " << info.dataFolder);
+    if (paths->isPrivateTemporary())
+        JOX_LOG(LogLevel::Warning, "No home folder was found: the data folder is a private temporary folder of "
+                                   "this run");
     if (!info.error.empty())
         JOX_LOG(LogLevel::Error, "Data folder could not be prepared: " << info.error);
     config->reportFileProblems();

@@ -9,9 +9,12 @@
 #include <plugin_model/iparam_container.h>
 #include <runtime/iconnection_manager.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <filesystem>
 #include <set>
+#include <string_view>
 
 namespace JOX {
 
@@ -25,6 +28,22 @@ std::array<double*, 6> guiValues(MirrorEntry& entry)
 {
     return {&entry.guiScale,        &entry.drawPlot,     &entry.drawEqPlot,
             &entry.pluginTypeValue, &entry.drawPlotMono, &entry.uiMode};
+}
+
+/// True for an existing session file: a regular file whose name ends in
+/// ".joxp" (any case). The history file may name anything; only these are
+/// listed or moved to the trash.
+bool isSessionFile(const std::string& path)
+{
+    constexpr std::string_view suffix = ".joxp";
+    if (path.size() <= suffix.size())
+        return false;
+    const std::string_view ending = std::string_view(path).substr(path.size() - suffix.size());
+    const bool named = std::equal(ending.begin(), ending.end(), suffix.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+    std::error_code error;
+    return named && std::filesystem::is_regular_file(path, error);
 }
 
 } // namespace
@@ -85,7 +104,7 @@ std::vector<std::string> BaseManageApp::getRecentSessions()
 {
     std::vector<std::string> kept;
     for (const std::string& path : history_.getEntries())
-        if (fileExists(path))
+        if (isSessionFile(path))
             kept.push_back(path);
     return kept;
 }
@@ -94,7 +113,9 @@ void BaseManageApp::deleteSession(const std::string& path)
 {
     if (path.empty() || path == session_.getSessionPath())
         return;
-    if (fileExists(path) && !vexo::os::moveToTrash(path)) {
+    if (fileExists(path) && !isSessionFile(path)) {
+        JOX_LOG(LogLevel::Warning, "BaseManageApp: " << path << " is no session file; it is not moved to the trash");
+    } else if (fileExists(path) && !vexo::os::moveToTrash(path)) {
         JOX_LOG(LogLevel::Warning, "BaseManageApp: session " << path << " could not be moved to the trash");
         return;
     }

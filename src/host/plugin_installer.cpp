@@ -8,9 +8,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace JOX {
 
@@ -39,14 +36,6 @@ std::string typeName(std::uint16_t hwType)
     return JOXConfigManager::getUnitName(JOXConfigManager::ownVendorId, hwType, false, false);
 }
 
-std::string homeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
-        return home;
-    const passwd* entry = ::getpwuid(::getuid());
-    return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "/tmp";
-}
-
 } // namespace
 
 std::vector<std::uint16_t> getPluginProductTypes()
@@ -67,7 +56,7 @@ std::string getPluginFileStem(std::uint16_t hwType)
 
 PluginManager::PluginManager()
 {
-    setUp(homeFolder());
+    setUp(PathManager::homeFolder());
 }
 
 PluginManager::PluginManager(const std::string& home)
@@ -77,12 +66,20 @@ PluginManager::PluginManager(const std::string& home)
 
 void PluginManager::setUp(const std::string& home)
 {
+    const auto lines = readNonEmptyLines(PathManager::getInstance()->getPath("config/vst2x64location.txt"));
+    if (!lines.empty())
+        installFolders_["vst2"] = lines.front() + "/";
+    if (home.empty()) {
+        // The per-user plug-in folders lie below the home folder; a shared
+        // folder in their place would let other users decide what is loaded.
+        JOX_LOG(LogLevel::Warning, "Plug-in installer: no home folder, so no per-user plug-in folder is known");
+        return;
+    }
     std::string base = home;
-    if (base.empty() || base.back() != '/')
+    if (base.back() != '/')
         base += '/';
     installFolders_["vst3"] = base + ".vst3/Lorvenix/";
-    const auto lines = readNonEmptyLines(PathManager::getInstance()->getPath("config/vst2x64location.txt"));
-    installFolders_["vst2"] = lines.empty() ? base + ".vst/Lorvenix/" : lines.front() + "/";
+    installFolders_.try_emplace("vst2", base + ".vst/Lorvenix/");
 }
 
 std::string PluginManager::backupFolder(const std::string& key)

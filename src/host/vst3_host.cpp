@@ -232,7 +232,11 @@ void VST3Host::addConfiguredModule(const std::string& key, const std::string& va
                                                     << ", vst3 path: " << value);
     const auto* paths = JOX::PathManager::getInstance();
     const std::string path = paths->getPath("vst3/" + value);
-    if (!insideFolder(paths->getPath("vst3"), path)) {
+    const std::string folder = paths->getPath("vst3");
+    // The library the module opens, with every link on its way resolved, is
+    // what must lie inside: a link inside a bundle (its Contents, its
+    // library) can lead out as well as the bundle's own name can.
+    if (!insideFolder(folder, path) || !insideFolder(folder, bundleBinaryPath(path))) {
         JOX_LOG(LogLevel::Warning, "Module path " << value << " leaves the vst3 folder; it is not loaded.");
         return;
     }

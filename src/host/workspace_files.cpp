@@ -3,8 +3,10 @@
 #include <core/file/file_helpers.h>
 #include <core/file/path_manager.h>
 #include <core/logger/log.h>
+#include <os/file_lock.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace JOX {
@@ -294,41 +296,99 @@ bool VariableConfigManager::save(std::vector<std::vector<std::string>> rows)
 
 // --- StringHistory ------------------------------------------------------------------
 
+namespace {
+
+/// As long as the configuration files wait for another program's change.
+constexpr std::chrono::milliseconds historyLockTimeout{10000};
+
+/// The lock of the history file `path`; logs why it was not taken.
+vexo::os::FileLock lockHistory(const std::string& path)
+{
+    auto lock = vexo::os::FileLock::acquireWithin(vexo::os::lockPathBeside(path), historyLockTimeout);
+    if (!lock.held())
+        JOX_LOG(LogLevel::Error, "Can't write file with History: " << path << " (" << lock.path()
+                                                                   << " could not be locked: " << lock.error()
+                                                                   << ")");
+    return lock;
+}
+
+} // namespace
+
 void StringHistory::init(const std::string& path, std::size_t limit)
 {
     path_ = path;
     limit_ = limit;
     if (!fileExists(path))
         return;
-    std::string text;
-    bool tooLarge = false;
-    if (!readFileUpTo(path, maxTextFileSize, text, tooLarge)) {
+    std::vector<std::string> read;
+    if (!readEntries(read)) {
         JOX_LOG(LogLevel::Warning, "Can't open file with History: " << path);
         return;
     }
-    for (std::string& line : nonEmptyLines(text))
+    for (std::string& line : read)
         entries_.push_back(std::move(line));
+}
+
+bool StringHistory::readEntries(std::vector<std::string>& entries) const
+{
+    std::string text;
+    bool tooLarge = false;
+    if (!readFileUpTo(path_, maxTextFileSize, text, tooLarge))
+        return false;
+    entries = nonEmptyLines(text);
+    return true;
+}
+
+bool StringHistory::changeInFile(const std::function<bool(std::vector<std::string>&)>& change)
+{
+    const auto lock = lockHistory(path_);
+    if (!lock.held()) {
+        // This run still shows the change.
+        (void)change(entries_);
+        return false;
+    }
+    // Another program on the same data folder may have written the file
+    // since it was read: the change applies to what it holds now. A file
+    // that cannot be read leaves the list this run has.
+    std::vector<std::string> current;
+    if (!fileExists(path_))
+        entries_.clear();
+    else if (readEntries(current))
+        entries_ = std::move(current);
+    if (!change(entries_))
+        return false;
+    return write();
 }
 
 bool StringHistory::add(std::string entry)
 {
-    std::erase(entries_, entry);
-    entries_.insert(entries_.begin(), std::move(entry));
-    if (entries_.size() > limit_)
-        entries_.pop_back();
-    return save();
+    return changeInFile([&](std::vector<std::string>& entries) {
+        std::erase(entries, entry);
+        entries.insert(entries.begin(), entry);
+        if (entries.size() > limit_)
+            entries.pop_back();
+        return true;
+    });
 }
 
 bool StringHistory::remove(const std::string& entry)
 {
-    auto found = std::find(entries_.begin(), entries_.end(), entry);
-    if (found == entries_.end())
-        return false;
-    entries_.erase(found);
-    return save();
+    return changeInFile([&](std::vector<std::string>& entries) {
+        auto found = std::find(entries.begin(), entries.end(), entry);
+        if (found == entries.end())
+            return false;
+        entries.erase(found);
+        return true;
+    });
 }
 
 bool StringHistory::save() const
+{
+    const auto lock = lockHistory(path_);
+    return lock.held() && write();
+}
+
+bool StringHistory::write() const
 {
     std::string text;
     for (const std::string& entry : entries_)

@@ -9,6 +9,8 @@
 //   start                            starts the core services as every program
 //                                    does (data folder from VEXO_DATA_DIR), then
 //                                    logs a few records
+//   data-folder                      prints the data folder the environment
+//                                    gives, twice (two lookups), one a line
 #include <core/core_startup.h>
 #include <core/file/config_reader.h>
 #include <core/file/file_helpers.h>
@@ -16,6 +18,7 @@
 #include <core/logger/log.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -65,6 +68,11 @@ int main(int argc, char** argv)
         JOX_LOG(JOX::LogLevel::Error, "child: an error");
         JOX_LOG(JOX::LogLevel::Info, "child: a note");
         JOX_LOG_CHANNEL(JOX::LogChannel::Discovery, JOX::LogLevel::Error, "child: a discovery error");
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "data-folder") == 0) {
+        for (int lookup = 0; lookup < 2; ++lookup)
+            std::printf("%s\n", JOX::PathManager::dataFolderFromEnvironment().c_str());
         return 0;
     }
     return 2;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -49,14 +50,37 @@ TEST(FileHelpers, RemoveFileRemovesRegularFilesOnly)
     EXPECT_FALSE(fs::exists(file));
 }
 
-TEST(FileHelpers, MakeFileWritableAddsWritePermission)
+/// The process's umask for one scope.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous_); }
+
+private:
+    mode_t previous_;
+};
+
+/// The permission bits of `path` in octal, as "0644".
+std::string modeOf(const std::string& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    return text;
+}
+
+TEST(FileHelpers, MakeFileWritableAddsTheOwnersWritePermissionOnly)
 {
     vexo::test::TempFolder folder;
     const std::string file = folder.path() + "ro.txt";
     { std::ofstream(file) << "x"; }
-    fs::permissions(file, fs::perms::owner_read);
+    // Even where the umask would allow more, nobody but the owner gets to
+    // write a file that was read-only.
+    const ScopedUmask open(0);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_TRUE(JOX::makeFileWritable(file));
-    EXPECT_NE(fs::status(file).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(modeOf(file), "0644");
     EXPECT_FALSE(JOX::makeFileWritable(folder.path() + "missing"));
 }
 
@@ -97,6 +121,30 @@ TEST(AtomicWrite, ReplacesTheFileWithoutTruncatingWhatAReaderHolds)
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder.path()))
         ++entries;
     EXPECT_EQ(entries, 1u);
+}
+
+TEST(AtomicWrite, NewFilesTakeTheUmaskAndReplacedFilesKeepTheirMode)
+{
+    struct Case {
+        mode_t umask;
+        const char* created;
+    };
+    for (const Case& c : {Case{077, "0600"}, Case{022, "0644"}, Case{002, "0664"}, Case{027, "0640"}}) {
+        SCOPED_TRACE(c.umask);
+        vexo::test::TempFolder folder;
+        const ScopedUmask mask(c.umask);
+        const std::string created = folder.path() + "window_prefs.dat";
+        ASSERT_TRUE(JOX::writeFileAtomically(created, "new"));
+        EXPECT_EQ(modeOf(created), c.created);
+
+        const std::string existing = folder.path() + "joxconfig_user.xml";
+        { std::ofstream(existing) << "old"; }
+        for (const char* kept : {"0600", "0640", "0444"}) {
+            fs::permissions(existing, static_cast<fs::perms>(std::stoul(kept, nullptr, 8)));
+            ASSERT_TRUE(JOX::writeFileAtomically(existing, "replaced"));
+            EXPECT_EQ(modeOf(existing), kept);
+        }
+    }
 }
 
 TEST(AtomicWrite, FailureKeepsTheOldFile)

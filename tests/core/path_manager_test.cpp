@@ -1,6 +1,15 @@
 #include <core/file/path_manager.h>
 
+#include <test_support/run_program.h>
+#include <test_support/temp_data_folder.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <pwd.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
@@ -78,6 +87,48 @@ TEST(PathManager, SingletonUsesTheTestDataFolder)
     if (expected.back() != '/')
         expected += '/';
     EXPECT_EQ(JOX::PathManager::getInstance()->getBasePath(), expected);
+}
+
+// A user with neither $HOME nor a passwd entry: the data folder is one of
+// the process's own below $TMPDIR, never a fixed name there that another
+// user could create first and fill with modules and settings.
+TEST(DataFolderWithoutAHome, IsAPrivateFolderMadeForTheProcess)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running as a user without a passwd entry needs root";
+    constexpr uid_t nobodyKnown = 54321; // no passwd entry on the test machines
+    ASSERT_EQ(::getpwuid(nobodyKnown), nullptr);
+    vexo::test::TempFolder tmp;
+    std::filesystem::permissions(tmp.path(), std::filesystem::perms::all);
+    const auto run = vexo::test::runProgram(
+        {"setpriv", "--reuid=" + std::to_string(nobodyKnown), "--regid=" + std::to_string(nobodyKnown),
+         "--clear-groups", "env", "-u", "HOME", "-u", "XDG_DATA_HOME", "-u", "VEXO_DATA_DIR", "TMPDIR=" + tmp.path(),
+         VEXO_CORE_TEST_CHILD, "data-folder"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::istringstream lines(run.output);
+    std::string first, second;
+    ASSERT_TRUE(std::getline(lines, first) && std::getline(lines, second)) << run.output;
+    EXPECT_EQ(second, first) << "one folder per process";
+    EXPECT_EQ(first.rfind(tmp.path() + "Lorvenix-", 0), 0u) << first;
+    EXPECT_EQ(first.back(), '/');
+    struct stat status {};
+    ASSERT_EQ(::lstat(first.c_str(), &status), 0) << first;
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(status.st_uid, nobodyKnown);
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+}
+
+TEST(DataFolderWithoutAHome, PrivateFolderIsMadeOnceAndIsNobodyElses)
+{
+    const std::string folder = JOX::PathManager::privateTemporaryFolder();
+    EXPECT_EQ(JOX::PathManager::privateTemporaryFolder(), folder);
+    EXPECT_NE(folder, "/tmp/Lorvenix/");
+    struct stat status {};
+    ASSERT_EQ(::lstat(folder.c_str(), &status), 0) << folder;
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(status.st_uid, ::geteuid());
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+    std::filesystem::remove(folder); // nothing of this process uses it
 }
 
 } // namespace

@@ -79,6 +79,25 @@ TEST(ProgramStart, NamesADamagedUserFileOnceInItsLog)
     EXPECT_EQ(vexo::test::readTextFile(user), "damaged");
 }
 
+// Under a private umask nothing a program's first start writes (folders,
+// configuration files, logs, locks) is open to the group or to others.
+TEST(ProgramStart, UnderAPrivateUmaskCreatesNothingOthersCanRead)
+{
+    vexo::test::TempFolder folder;
+    int status = -1;
+    const std::string output = run("umask 077; VEXO_DATA_DIR=" + folder.path() + " " + program(), status);
+    ASSERT_EQ(status, 0) << output;
+    ASSERT_TRUE(fs::exists(folder.path() + "config/joxconfig.xml"));
+    std::size_t checked = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+        const fs::perms open = fs::status(entry.path()).permissions() & (fs::perms::group_all | fs::perms::others_all);
+        EXPECT_EQ(open, fs::perms::none) << entry.path() << " is open to others: " << std::oct
+                                         << static_cast<unsigned>(open);
+        ++checked;
+    }
+    EXPECT_GT(checked, 8u) << "the data folder's tree and its first files";
+}
+
 // Sets the permissions of a whole tree: folders `folders`, files `files`.
 void setTreePermissions(const std::string& root, fs::perms folders, fs::perms files)
 {

@@ -1,12 +1,14 @@
-// The editor window's front panel on a private X server: what it draws (the
-// items with their names and value texts, queried and sampled as pixels),
-// what the mouse does on it, what a refresh repaints, and how it scales.
+// The editor window's front panel on a private X server: the panel it is
+// given drawn whole (the items with their names and value texts, queried
+// and sampled as pixels, and whether each had room), what the mouse does on
+// it, what a refresh repaints, and how it scales.
 #include "x_input.h"
 #include "x_parent.h"
 
 #include <frame_view/app_view.h>
 #include <frame_view/ijox_custom_key_handler.h>
 #include <frame_view/ijox_gui_listeners.h>
+#include <frame_view/panel_layout.h>
 
 #include <test_support/run_program.h>
 
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +27,13 @@ namespace {
 using vexo::test::XInput;
 using vexo::test::XParent;
 
-constexpr int CrestorType = 16;
+using frame_view::ItemKind;
+using frame_view::PanelItem;
+using frame_view::PanelLayout;
+using frame_view::Source;
+
+/// Any window type: the panel is the one the test gives.
+constexpr int WindowType = 16;
 constexpr std::uint32_t PanelColour = 0x16202e;
 constexpr std::uint32_t CardColour = 0x212b39;
 constexpr std::uint32_t ArcColour = 0x5de6ff;
@@ -91,6 +100,83 @@ struct Recorder : JOX::IJOXMouseEventListener,
     }
 };
 
+PanelItem control(ItemKind kind, std::uint32_t index, const char* name, std::vector<std::string> options = {},
+                  bool indexValue = false)
+{
+    PanelItem item;
+    item.kind = kind;
+    item.index = index;
+    item.name = name;
+    item.options = std::move(options);
+    item.indexValue = indexValue;
+    return item;
+}
+
+PanelItem band(ItemKind kind, std::uint32_t index, std::uint32_t sub, const char* name, std::vector<double> hertz = {})
+{
+    PanelItem item = control(kind, index, name, kind == ItemKind::Switch ? std::vector<std::string>{"Off", "On"}
+                                                                        : std::vector<std::string>{},
+                             kind != ItemKind::Knob);
+    item.source = Source::Band;
+    item.sub = sub;
+    item.hertzSteps = std::move(hertz);
+    if (!item.hertzSteps.empty())
+        item.defaultValue = static_cast<float>(item.hertzSteps.front());
+    return item;
+}
+
+PanelItem meter(std::uint32_t id, std::uint32_t entry, const char* name, const frame_view::Rect& rect)
+{
+    PanelItem item = control(ItemKind::Meter, id, name);
+    item.source = Source::Meter;
+    item.sub = entry;
+    item.ticks = frame_view::evenTicks({"-40", "-20", "0"});
+    item.rect = rect;
+    return item;
+}
+
+/// A panel of every kind of item at the editor's usual size: ten controls
+/// and bands in a grid, two meters, and a narrow strip of compact items.
+PanelLayout testPanel()
+{
+    PanelLayout panel;
+    panel.width = 1306;
+    panel.height = 740;
+    panel.product = "Test Unit";
+    const std::vector<std::string> offOn{"Off", "On"};
+    std::vector<PanelItem> grid{
+        control(ItemKind::Knob, 22, "Gain"),
+        control(ItemKind::Knob, 17, "Mix"),
+        control(ItemKind::Selector, 16, "Release", {"Slow", "Mid", "Fast", "Auto"}, true),
+        control(ItemKind::Selector, 15, "Ratio", {"Low", "High"}),
+        control(ItemKind::Switch, 2, "Bypass", offOn, true),
+        control(ItemKind::Switch, 71, "Power", offOn),
+        band(ItemKind::SteppedKnob, 0, 0, "Low Freq", {33, 60, 100, 150, 220, 300, 410, 500}),
+        band(ItemKind::SteppedKnob, 1, 0, "High Freq", {1800, 2800, 4100, 6000, 8200, 13000, 18000, 28000}),
+        band(ItemKind::Knob, 0, 1, "Low Gain"),
+        band(ItemKind::Switch, 0, 3, "Low on/off"),
+    };
+    panel.sections.push_back({"CONTROLS", {12, 68, 1282, 404}});
+    frame_view::flowItems(panel, std::move(grid), {12, 98, 1282, 374}, 5, 122);
+    panel.sections.push_back({"METERS", {12, 480, 1282, 248}});
+    panel.items.push_back(meter(0, 0, "Level L", {18, 510, 130, 212}));
+    panel.items.push_back(meter(0, 1, "Level R", {160, 510, 130, 212}));
+    // The compact strip: a knob, a lit switch, a stepper and a bar.
+    PanelItem fader = control(ItemKind::Knob, 9, "Fader");
+    PanelItem mute = control(ItemKind::Switch, 3, "Mute", offOn);
+    PanelItem mode = control(ItemKind::Selector, 6, "Mode", {"Mono", "Dual", "Stereo"}, true);
+    PanelItem vu = meter(2, 0, "VU", {1000, 510, 50, 92});
+    fader.rect = {1000, 606, 50, 70};
+    mute.rect = {1060, 510, 50, 22};
+    mode.rect = {1060, 540, 50, 38};
+    for (PanelItem* item : {&fader, &mute, &mode, &vu}) {
+        item->compact = true;
+        panel.items.push_back(*item);
+    }
+    return panel;
+}
+constexpr std::size_t TestPanelItems = 16;
+
 class PanelTest : public ::testing::Test {
 protected:
     XParent parent;
@@ -98,15 +184,19 @@ protected:
     Recorder recorder;
     std::shared_ptr<AppView> view = AppView::create();
 
-    void open(int type, int width, int height)
+    /// Opens the window at `width` x `height`, showing `panel` (none: the
+    /// window's own plain grid).
+    void open(int width, int height, const std::optional<PanelLayout>& panel = testPanel())
     {
+        if (panel)
+            view->setPanelLayout(*panel);
         view->registerMouseEventListener(&recorder);
         view->registerControlListener(&recorder);
         view->registerDisplayDecorator(&recorder);
         view->registerEQControlListener(&recorder);
         view->registerEQMouseEventListener(&recorder);
         view->registerEQDisplayDecorator(&recorder);
-        ASSERT_TRUE(view->initializeAppWindow(parent.handle(), type, false, static_cast<float>(width),
+        ASSERT_TRUE(view->initializeAppWindow(parent.handle(), WindowType, false, static_cast<float>(width),
                                               static_cast<float>(height), 1.0f));
         view->processEvents();
     }
@@ -143,13 +233,20 @@ protected:
         pumpUntil([&] { return (seen = input.pixel(view->windowId(), x, y)) == expected; });
         return seen;
     }
+    /// A click at `across` of the item's width, halfway down it.
+    void click(const PanelItemInfo& i, double across, unsigned long time)
+    {
+        const int x = i.x + static_cast<int>(i.width * across);
+        input.press(view->windowId(), x, midY(i), 1, time);
+        input.release(view->windowId(), x, midY(i), 1, time + 50);
+    }
     static int midX(const PanelItemInfo& i) { return i.x + i.width / 2; }
     static int midY(const PanelItemInfo& i) { return i.y + i.height / 2; }
 };
 
-TEST_F(PanelTest, EveryCrestorItemIsDrawnWithItsNameAndTheValueTextOfItsKind)
+TEST_F(PanelTest, EveryItemOfTheGivenPanelIsDrawnWithItsNameAndTheValueTextOfItsKind)
 {
-    open(CrestorType, 1306, 740);
+    open(1306, 740);
     auto& controls = *view->getGUIController();
     auto& eq = *view->getPEQController();
     struct Case {
@@ -159,16 +256,18 @@ TEST_F(PanelTest, EveryCrestorItemIsDrawnWithItsNameAndTheValueTextOfItsKind)
         const char* text;
     };
     const std::vector<Case> cases{
-        {"Input Trim", [&] { controls.setControlValue(0, 22, 0.4f, "-3.00"); }, "knob", "-3.00"},
-        {"Comp Release", [&] { controls.setControlValue(0, 16, 2.0f, "2"); }, "selector", "Fast"},
-        {"Comp Ratio High", [&] { controls.setControlValue(0, 15, 1.0f, "1"); }, "selector", "High"},
-        {"EQ-Comp Order", [&] { controls.setControlValue(0, 58, 0.0f, "0"); }, "selector", "EQ->Comp"},
+        {"Gain", [&] { controls.setControlValue(0, 22, 0.4f, "-3.00"); }, "knob", "-3.00"},
+        {"Release", [&] { controls.setControlValue(0, 16, 2.0f, "2"); }, "selector", "Fast"},
+        {"Ratio", [&] { controls.setControlValue(0, 15, 1.0f, "1"); }, "selector", "High"},
         {"Bypass", [&] { controls.setControlValue(0, 2, 1.0f, "1"); }, "switch", "On"},
-        {"EQ on/off", [&] { controls.setControlValue(0, 71, 0.0f, "0"); }, "switch", "Off"},
-        {"EQ LF Freq", [&] { eq.setBandValue(0, 0, 0, 100.0f); }, "stepped", "100 Hz"},
-        {"EQ HF Freq", [&] { eq.setBandValue(0, 1, 0, 13000.0f); }, "stepped", "13000 Hz"},
-        {"EQ LF on/off", [&] { eq.setBandValue(0, 0, 3, 1.0f); }, "switch", "On"},
-        {"VU IN L", [&] { view->getMeterListener()->setMeterValue(0, 0, 0.5f); }, "meter", ""},
+        {"Power", [&] { controls.setControlValue(0, 71, 0.0f, "0"); }, "switch", "Off"},
+        {"Low Freq", [&] { eq.setBandValue(0, 0, 0, 100.0f); }, "stepped", "100 Hz"},
+        {"High Freq", [&] { eq.setBandValue(0, 1, 0, 13000.0f); }, "stepped", "13000 Hz"},
+        {"Low on/off", [&] { eq.setBandValue(0, 0, 3, 1.0f); }, "switch", "On"},
+        {"Level L", [&] { view->getMeterListener()->setMeterValue(0, 0, 0.5f); }, "meter", ""},
+        {"Mute", [&] { controls.setControlValue(0, 3, 1.0f, ""); }, "switch", "On"},
+        {"Mode", [&] { controls.setControlValue(0, 6, 2.0f, ""); }, "stepper", "Stereo"},
+        {"Fader", [&] { controls.setControlValue(0, 9, 0.7f, "MUTE"); }, "knob", "MUTE"},
     };
     for (const Case& c : cases)
         c.show();
@@ -179,36 +278,115 @@ TEST_F(PanelTest, EveryCrestorItemIsDrawnWithItsNameAndTheValueTextOfItsKind)
         EXPECT_TRUE(i.present);
         EXPECT_EQ(i.kind, c.kind);
         EXPECT_EQ(i.text, c.text);
+        EXPECT_TRUE(i.fits) << "every text whole, every face with its room";
     }
-    EXPECT_FALSE(item("Comp Mix").present) << "a control the plug-in never showed stays blank";
+    EXPECT_FALSE(item("Mix").present) << "a control the plug-in never showed stays blank";
+    EXPECT_EQ(view->drawnItems().size(), 1 + TestPanelItems) << "the header and the panel's items";
+}
 
-    // Every item lies inside the window and on no other.
-    const auto items = view->drawnItems();
-    ASSERT_EQ(items.size(), 42u) << "the header, 32 controls and 9 meters";
-    for (std::size_t a = 0; a < items.size(); ++a) {
-        SCOPED_TRACE(items[a].name);
-        EXPECT_GE(items[a].x, 0);
-        EXPECT_LE(items[a].x + items[a].width, 1306);
-        EXPECT_LE(items[a].y + items[a].height, 740);
-        for (std::size_t b = a + 1; b < items.size(); ++b) {
-            const bool apart = items[a].x + items[a].width <= items[b].x || items[b].x + items[b].width <= items[a].x ||
-                               items[a].y + items[a].height <= items[b].y || items[b].y + items[b].height <= items[a].y;
-            EXPECT_TRUE(apart) << "overlaps " << items[b].name;
+TEST_F(PanelTest, AnItemWithoutRoomForItsTextsOrItsFaceIsReportedAsNotFitting)
+{
+    PanelLayout panel = testPanel();
+    panel.items.clear();
+    struct Case {
+        PanelItem item;
+        frame_view::Rect rect;
+        bool fits;
+    };
+    const std::vector<std::string> offOn{"Off", "On"};
+    std::vector<Case> cases{
+        {control(ItemKind::Knob, 22, "Gain"), {20, 80, 90, 110}, true},
+        {control(ItemKind::Knob, 22, "A name far longer than its box"), {20, 200, 90, 110}, false},
+        {control(ItemKind::Knob, 23, "Tiny"), {120, 80, 50, 40}, false},
+        {control(ItemKind::Selector, 16, "Release", {"Slow", "Mid", "Fast", "Auto"}, true), {200, 80, 100, 100}, true},
+        {control(ItemKind::Selector, 17, "Crowded", {"1", "2", "3", "4", "5", "6", "7", "8"}, true), {200, 200, 100, 60},
+         false},
+        {control(ItemKind::Switch, 2, "Power", offOn), {320, 80, 90, 80}, true},
+        {control(ItemKind::Switch, 3, "Squeezed", offOn), {320, 200, 90, 40}, false},
+        {control(ItemKind::Selector, 6, "Mode", {"Mono", "Dual", "Stereo"}, true), {440, 80, 50, 38}, true},
+        {control(ItemKind::Selector, 7, "Mode", {"Mono", "Dual", "Stereophonic"}, true), {440, 200, 50, 38}, false},
+    };
+    // The stepper shows its option: the long one.
+    constexpr std::uint32_t LongOption = 7;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        cases[i].item.rect = cases[i].rect;
+        cases[i].item.compact = i >= 7;
+        panel.items.push_back(cases[i].item);
+    }
+    open(1306, 740, panel);
+    for (const Case& c : cases)
+        view->getGUIController()->setControlValue(0, c.item.index, c.item.index == LongOption ? 2.0f : 0.0f, "0.00");
+    view->processEvents();
+    const auto drawn = view->drawnItems();
+    ASSERT_EQ(drawn.size(), cases.size() + 1);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].item.name + " " + std::to_string(i));
+        EXPECT_EQ(drawn[i + 1].fits, cases[i].fits);
+    }
+}
+
+TEST_F(PanelTest, AMetersBarReachesItsTopAtItsFullScale)
+{
+    PanelLayout panel = testPanel();
+    for (PanelItem& item : panel.items)
+        if (item.name == "Level R")
+            item.fullScale = 0.5;
+    open(1306, 740, panel);
+    const PanelItemInfo meter = item("Level R");
+    // The bar (right of the item's centre), its top and its foot.
+    const int x = meter.x + meter.width / 2 + 2 + 7;
+    const int top = meter.y + 22;
+    const int height = meter.height - 50;
+    constexpr std::uint32_t Dark = 0x091421;
+    struct Case {
+        float value;
+        /// The share of the bar's height that must be lit, and one that
+        /// must not.
+        double lit, dark;
+    };
+    const std::vector<Case> cases{{0.5f, 0.97, 2.0}, {0.25f, 0.45, 0.55}, {0.1f, 0.15, 0.25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        view->getMeterListener()->setMeterValue(1, 0, c.value);
+        view->refreshGUITimer();
+        const int litY = top + height - static_cast<int>(c.lit * height);
+        EXPECT_TRUE(pumpUntil([&] { return input.pixel(view->windowId(), x, litY) != Dark; }));
+        if (c.dark <= 1.0) {
+            const int darkY = top + height - static_cast<int>(c.dark * height);
+            EXPECT_EQ(pixelOnceShown(x, darkY, Dark), Dark);
         }
     }
 }
 
+TEST_F(PanelTest, ANewPanelReplacesTheOneDrawn)
+{
+    open(1306, 740);
+    view->getGUIController()->setControlValue(0, 22, 0.4f, "-3.00");
+    view->processEvents();
+    PanelLayout other = testPanel();
+    other.product = "Other Unit";
+    other.items.resize(1);
+    other.items[0].name = "Drive";
+    view->setPanelLayout(other);
+    view->processEvents();
+    const auto drawn = view->drawnItems();
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].name, "Other Unit");
+    EXPECT_EQ(drawn[1].name, "Drive");
+    EXPECT_EQ(drawn[1].text, "-3.00") << "the value the store holds for its control";
+}
+
 TEST_F(PanelTest, PixelsShowTheHeaderAndAKnobsValueArc)
 {
-    open(CrestorType, 1306, 740);
+    open(1306, 740);
     view->getGUIController()->setControlValue(0, 22, 1.0f, "15.00");
     view->processEvents();
     EXPECT_EQ(pixelOnceShown(400, 4, PanelColour), PanelColour) << "the header band";
-    const PanelItemInfo trim = item("Input Trim");
-    const PanelItemInfo mix = item("Comp Mix");
+    const PanelItemInfo trim = item("Gain");
+    const PanelItemInfo mix = item("Mix");
     // The arc's top: lit at full scale, blank on an item with no value.
     const auto arcPoint = [](const PanelItemInfo& i) {
-        const double radius = std::min(i.width, i.height - 44) / 2.0 - 4;
+        const double radius = std::min(i.width - 8, i.height - 44) / 2.0 - 4;
         const double cy = i.y + 20 + (i.height - 44) / 2.0;
         const double angle = 1.5 * 3.14159265358979;
         return std::make_pair(static_cast<int>(std::lround(i.x + i.width / 2.0 + std::cos(angle) * radius)),
@@ -222,29 +400,32 @@ TEST_F(PanelTest, PixelsShowTheHeaderAndAKnobsValueArc)
 
 TEST_F(PanelTest, TheHeaderShowsThePairedUnitAndTheConnection)
 {
-    open(CrestorType, 1306, 740);
+    open(1306, 740);
     EXPECT_EQ(view->drawnItems().front().kind, "header");
-    EXPECT_EQ(view->drawnItems().front().name, "vtCrestor");
+    EXPECT_EQ(view->drawnItems().front().name, "Test Unit");
     EXPECT_EQ(view->drawnItems().front().text, "No unit paired | Not connected");
-    view->setUnitStatus(true, "Crestor Mix Bus", 1234);
+    view->setUnitStatus(true, "Test Mix Bus", 1234);
     view->processEvents();
-    EXPECT_EQ(view->drawnItems().front().text, "Crestor Mix Bus  \u00b7  ID 1234 | Connected");
+    EXPECT_EQ(view->drawnItems().front().text, "Test Mix Bus  \u00b7  ID 1234 | Connected");
+    EXPECT_TRUE(view->drawnItems().front().fits);
     // The status dot beside "Connected".
     EXPECT_EQ(pixelOnceShown(1306 - 20 - 134, 8 + 20, ConnectedColour), ConnectedColour);
 }
 
 TEST_F(PanelTest, DragWheelClicksAndDoubleClicksGoOutAsEdits)
 {
-    open(CrestorType, 1306, 740);
+    open(1306, 740);
     auto& controls = *view->getGUIController();
     controls.setControlValue(0, 22, 0.4f, "-3.00");
     controls.setControlValue(0, 71, 0.0f, "0");
     controls.setControlValue(0, 16, 0.0f, "0");
+    controls.setControlValue(0, 3, 0.0f, "");
+    controls.setControlValue(0, 6, 1.0f, "");
     view->getPEQController()->setBandValue(0, 0, 1, 0.5f);
     view->getPEQController()->setBandValue(0, 0, 3, 1.0f);
     view->processEvents();
     const unsigned long w = view->windowId();
-    const PanelItemInfo trim = item("Input Trim");
+    const PanelItemInfo trim = item("Gain");
     const int x = midX(trim);
     const int y = midY(trim);
     const std::string up = Recorder::f(1.0f);
@@ -279,26 +460,32 @@ TEST_F(PanelTest, DragWheelClicksAndDoubleClicksGoOutAsEdits)
          },
          {"begin 22", "end 22", "begin 22", "set 0 22 " + Recorder::f(0.5f), "end 22"}},
         {"click on a switch toggles it",
-         [&] { const auto s = item("EQ on/off"); input.press(w, midX(s), midY(s), 1, 11000); input.release(w, midX(s), midY(s), 1, 11050); },
+         [&] { const auto s = item("Power"); input.press(w, midX(s), midY(s), 1, 11000); input.release(w, midX(s), midY(s), 1, 11050); },
          {"begin 71", "set 0 71 " + Recorder::f(1.0f), "end 71"}},
         {"click on a selector's last option (its index)",
          [&] {
-             const auto s = item("Comp Release");
+             const auto s = item("Release");
              input.press(w, s.x + s.width * 3 / 4, s.y + s.height * 2 / 3, 1, 13000);
              input.release(w, s.x + s.width * 3 / 4, s.y + s.height * 2 / 3, 1, 13050);
          },
          {"begin 16", "set 0 16 " + Recorder::f(3.0f), "end 16"}},
         {"drag on an EQ band's gain",
          [&] {
-             const auto g = item("EQ LF Gain");
+             const auto g = item("Low Gain");
              input.press(w, midX(g), midY(g), 1, 15000);
              input.motion(w, midX(g), midY(g) - 6);
              input.release(w, midX(g), midY(g) - 6, 1, 15100);
          },
          {"begin band 0 1", "move band 0 1 " + up + " 0", "end band 0 1"}},
         {"click on an EQ band's switch",
-         [&] { const auto s = item("EQ LF on/off"); input.press(w, midX(s), midY(s), 1, 17000); input.release(w, midX(s), midY(s), 1, 17050); },
+         [&] { const auto s = item("Low on/off"); input.press(w, midX(s), midY(s), 1, 17000); input.release(w, midX(s), midY(s), 1, 17050); },
          {"begin band 0 3", "set band 0 3 " + Recorder::f(0.0f), "end band 0 3"}},
+        {"click on a lit button toggles it", [&] { click(item("Mute"), 0.5, 19000); },
+         {"begin 3", "set 0 3 " + Recorder::f(1.0f), "end 3"}},
+        {"click on a stepper's right half: the next option", [&] { click(item("Mode"), 0.8, 21000); },
+         {"begin 6", "set 0 6 " + Recorder::f(2.0f), "end 6"}},
+        {"click on its left half: the option before", [&] { click(item("Mode"), 0.2, 23000); },
+         {"begin 6", "set 0 6 " + Recorder::f(0.0f), "end 6"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -329,7 +516,7 @@ float setValue(const std::string& call)
 
 TEST_F(PanelTest, ShiftWheelAndKeysStepTheControlUnderThePointerOrTheOneLastTouched)
 {
-    open(CrestorType, 1306, 740);
+    open(1306, 740);
     auto& controls = *view->getGUIController();
     // The trim shows its value in 40 steps (step 16 now); the stepped
     // low-band frequency sits at 100 Hz.
@@ -368,7 +555,7 @@ TEST_F(PanelTest, ShiftWheelAndKeysStepTheControlUnderThePointerOrTheOneLastTouc
         std::function<void(const Calls&)> check;
     };
     const std::vector<Case> cases{
-        {"wheel: a step of the plug-in's own size", then(pointAt("Input Trim"), {"click", "4"}), 1,
+        {"wheel: a step of the plug-in's own size", then(pointAt("Gain"), {"click", "4"}), 1,
          exactly({"move 0 22 " + up + " 1"})},
         {"Shift+wheel up: a fine step", {"keydown", "shift", "click", "4", "keyup", "shift"}, 3, fine(17)},
         {"Shift+wheel down: a fine step", {"keydown", "shift", "click", "5", "keyup", "shift"}, 3, fine(15)},
@@ -379,10 +566,10 @@ TEST_F(PanelTest, ShiftWheelAndKeysStepTheControlUnderThePointerOrTheOneLastTouc
         {"Delete: the default", {"key", "Delete"}, 3, exactly({"begin 22", "set 0 22 " + Recorder::f(0.5f), "end 22"})},
         {"pointer on no control: keys act on the last one turned", {"mousemove", "--sync", "5", "5", "key", "Home"},
          3, exactly({"begin 22", "set 0 22 " + Recorder::f(0.0f), "end 22"})},
-        {"Right on a switch: its next option", then(pointAt("EQ on/off"), {"key", "Right"}), 3,
+        {"Right on a switch: its next option", then(pointAt("Power"), {"key", "Right"}), 3,
          exactly({"begin 71", "set 0 71 " + up, "end 71"})},
         {"Shift+wheel on a stepped knob: the neighbouring frequency",
-         then(pointAt("EQ LF Freq"), {"keydown", "shift", "click", "5", "keyup", "shift"}), 3,
+         then(pointAt("Low Freq"), {"keydown", "shift", "click", "5", "keyup", "shift"}), 3,
          exactly({"begin band 0 0", "set band 0 0 " + Recorder::f(60.0f), "end band 0 0"})},
     };
     for (const Case& c : cases) {
@@ -415,7 +602,7 @@ public:
 
 TEST_F(PanelTest, CtrlAndSuperOfTheWindowReachTheKeyHandlerOnPressAndRelease)
 {
-    open(CrestorType, 1306, 740);
+    open(1306, 740);
     view->getGUIController()->setControlValue(0, 22, 0.4f, "");
     view->processEvents();
     KeyRecorder handler;
@@ -454,7 +641,7 @@ TEST_F(PanelTest, CtrlAndSuperOfTheWindowReachTheKeyHandlerOnPressAndRelease)
     view->registerCustomKeyHandler(nullptr);
     handler.keys.clear();
     recorder.calls.clear();
-    const PanelItemInfo trim = item("Input Trim");
+    const PanelItemInfo trim = item("Gain");
     ASSERT_NO_FATAL_FAILURE(xdotool({"keydown", "Control_L", "keyup", "Control_L", "mousemove", "--sync",
                                      std::to_string(midX(trim)), std::to_string(midY(trim)), "key", "Up"}));
     EXPECT_TRUE(pumpCalls(1)) << "the Up after them arrived";
@@ -463,8 +650,8 @@ TEST_F(PanelTest, CtrlAndSuperOfTheWindowReachTheKeyHandlerOnPressAndRelease)
 
 TEST_F(PanelTest, ARefreshRepaintsOnlyWhatChangedAndAScaleChangeRedrawsAtTheNewSize)
 {
-    open(CrestorType, 1306, 740);
-    EXPECT_EQ(view->lastPaintedItems(), 41u) << "the first paint draws every item";
+    open(1306, 740);
+    EXPECT_EQ(view->lastPaintedItems(), TestPanelItems) << "the first paint draws every item";
     auto& controls = *view->getGUIController();
     controls.setControlValue(0, 22, 0.4f, "-3.00");
     view->refreshGUI(true);
@@ -478,7 +665,7 @@ TEST_F(PanelTest, ARefreshRepaintsOnlyWhatChangedAndAScaleChangeRedrawsAtTheNewS
     view->refreshGUITimer();
     EXPECT_EQ(view->lastPaintedItems(), 2u) << "a meter tick draws the meters that moved";
     // The bar (right of the item's centre): lit at its foot, dark at its top.
-    const PanelItemInfo vu = item("VU IN L");
+    const PanelItemInfo vu = item("Level L");
     const int barX = vu.x + vu.width / 2 + 2 + 7;
     constexpr std::uint32_t Dark = 0x091421;
     EXPECT_EQ(pixelOnceShown(barX, vu.y + 22 + 3, Dark), Dark);
@@ -487,7 +674,7 @@ TEST_F(PanelTest, ARefreshRepaintsOnlyWhatChangedAndAScaleChangeRedrawsAtTheNewS
     view->refreshGUITimer();
     EXPECT_EQ(view->paintCount(), paints) << "nothing moved: nothing drawn";
 
-    const PanelItemInfo trim = item("Input Trim");
+    const PanelItemInfo trim = item("Gain");
     input.motion(view->windowId(), midX(trim), midY(trim));
     ASSERT_TRUE(pumpUntil([&] { return view->paintCount() > paints; }));
     EXPECT_EQ(view->lastPaintedItems(), 1u) << "hovering redraws the hovered item only";
@@ -495,8 +682,8 @@ TEST_F(PanelTest, ARefreshRepaintsOnlyWhatChangedAndAScaleChangeRedrawsAtTheNewS
     view->resizeWindow(2612, 1480);
     view->setScaleFactor(2.0f);
     view->processEvents();
-    EXPECT_EQ(view->lastPaintedItems(), 41u);
-    const PanelItemInfo big = item("Input Trim");
+    EXPECT_EQ(view->lastPaintedItems(), TestPanelItems);
+    const PanelItemInfo big = item("Gain");
     EXPECT_NEAR(big.x, 2 * trim.x, 1);
     EXPECT_NEAR(big.y, 2 * trim.y, 1);
     EXPECT_NEAR(big.width, 2 * trim.width, 1);
@@ -506,7 +693,7 @@ TEST_F(PanelTest, ARefreshRepaintsOnlyWhatChangedAndAScaleChangeRedrawsAtTheNewS
 
 TEST_F(PanelTest, AProductWithoutAPanelOfItsOwnShowsItsControlsAndMeters)
 {
-    open(3, 800, 500);
+    open(800, 500, std::nullopt);
     view->getGUIController()->setControlValue(0, 5, 0.25f, "25 %");
     view->getMeterListener()->setMeterValue(1, 7, 0.5f);
     view->processEvents();

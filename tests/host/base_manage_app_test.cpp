@@ -278,13 +278,23 @@ TEST(ManageAppSessions, NamesSaveProtocolAndDeletion)
     const std::string folder = vexo::test::dataFolder();
     app.history().init(folder + "history.config", 30);
     vexo::test::writeDataFile("old.joxp", "x");
-    for (const std::string name : {"gone.joxp", "old.joxp"})
+    vexo::test::writeDataFile("Loud.JOXP", "x");
+    // A history line may name any file: only session files are listed, and
+    // DELETE moves nothing else to the trash.
+    vexo::test::writeDataFile("config/notes.txt", "private");
+    std::filesystem::create_directories(folder + "folder.joxp");
+    for (const std::string name : {"gone.joxp", "config/notes.txt", "folder.joxp", "Loud.JOXP", "old.joxp"})
         ASSERT_TRUE(app.history().add(folder + name));
-    EXPECT_EQ(app.getRecentSessions(), std::vector<std::string>{folder + "old.joxp"}) << "missing files are left out";
+    EXPECT_EQ(app.getRecentSessions(), (std::vector<std::string>{folder + "old.joxp", folder + "Loud.JOXP"}))
+        << "missing files, other files and folders are left out";
     app.deleteSession(app.session().getSessionPath());
     EXPECT_TRUE(std::filesystem::exists(app.session().getSessionPath())) << "the open session is never deleted";
     app.deleteSession(folder + "gone.joxp");
-    EXPECT_EQ(app.history().getEntries(), std::vector<std::string>{folder + "old.joxp"});
+    for (const char* other : {"config/notes.txt", "folder.joxp"}) {
+        app.deleteSession(folder + other);
+        EXPECT_TRUE(std::filesystem::exists(folder + other)) << other << " is no session file";
+    }
+    EXPECT_EQ(app.history().getEntries(), (std::vector<std::string>{folder + "old.joxp", folder + "Loud.JOXP"}));
 }
 
 } // namespace

@@ -52,6 +52,22 @@ TEST_F(Installer, FoldersFollowTheHomeAndTheOverrideFile)
     EXPECT_TRUE(installer.getPluginPaths("aax", 24, true).empty());
 }
 
+// Without a home folder the per-user folders are unknown: nothing goes to a
+// shared folder in their place, only to a VST2 folder the override names.
+TEST_F(Installer, WithoutAHomeOnlyTheOverrideFolderIsKnown)
+{
+    EXPECT_TRUE(PluginManager("").installFolders().empty());
+    vexo::test::writeDataFile("config/vst2x64location.txt", home.path() + "vst2");
+    PluginManager installer("");
+    EXPECT_EQ(installer.installFolders(), (std::map<std::string, std::string>{{"vst2", home.path() + "vst2/"}}));
+    bundle(PluginManager::backupFolder("vst3") + "vtcrestor_x64.vst3");
+    installer.refreshScan();
+    installer.applyChanges({{"vst3", true}, {"vst2", false}}, {{24, true}});
+    EXPECT_TRUE(installer.getPluginPaths("vst3", 24, true).empty());
+    EXPECT_TRUE(fs::exists(PluginManager::backupFolder("vst3") + "vtcrestor_x64.vst3/Contents/x86_64-linux/lib.so"))
+        << "a format without a folder keeps its files where they are";
+}
+
 TEST_F(Installer, AProductCountsWhenPresentInEveryFormatHoldingAny)
 {
     bundle(vst3() + "vtcrestor_x64.vst3");

@@ -49,9 +49,27 @@ class HostDiscovery : public testing::Test {
 protected:
     void SetUp() override
     {
+        namespace fs = std::filesystem;
         for (const char* name : {"a.vst3", "b.vst3", "c.vst3"})
             vexo::test::writeDataFile(std::string("vst3/") + name, "not a module");
         vexo::test::writeDataFile("outside.vst3", "not a module either");
+        // Bundles whose library lies outside the folder by a link at each
+        // level, beside a whole bundle inside it; their libraries load
+        // nothing.
+        const std::string library = "/Contents/x86_64-linux/";
+        vexo::test::writeDataFile("vst3/whole.vst3" + library + "whole.so", "library");
+        vexo::test::writeDataFile("elsewhere/x86_64-linux/contents.so", "library");
+        vexo::test::writeDataFile("elsewhere/x86_64-linux/library.so", "library");
+        vexo::test::writeDataFile("elsewhere/bundle.vst3" + library + "bundle.so", "library");
+        fs::create_directories(vst3Path("contents.vst3"));
+        fs::create_directories(vst3Path("library.vst3" + library));
+        const auto link = [](const std::string& target, const std::string& at) {
+            fs::remove(at); // the fixture of an earlier test in this process
+            fs::create_symlink(vexo::test::dataFolder() + target, at);
+        };
+        link("elsewhere", vst3Path("contents.vst3/Contents"));
+        link("elsewhere/x86_64-linux/library.so", vst3Path("library.vst3" + library + "library.so"));
+        link("elsewhere/bundle.vst3", vst3Path("bundle.vst3"));
     }
 };
 
@@ -76,6 +94,10 @@ TEST_F(HostDiscovery, ConfigurationKeysGiveEntries)
          {{5, 1, "a.vst3", 255}}},
         {"a path out of the folder is refused", {{p + "HWType=5/vst3", "../outside.vst3"}}, {}},
         {"a deeper escape is refused", {{p + "HWType=5/vst3", "x/../../outside.vst3"}}, {}},
+        {"a whole bundle inside is taken", {{p + "HWType=5/vst3", "whole.vst3"}}, {{5, 1, "whole.vst3", 255}}},
+        {"a linked bundle folder is refused", {{p + "HWType=5/vst3", "bundle.vst3"}}, {}},
+        {"a bundle whose Contents link out is refused", {{p + "HWType=5/vst3", "contents.vst3"}}, {}},
+        {"a bundle whose library links out is refused", {{p + "HWType=5/vst3", "library.vst3"}}, {}},
         {"type keys choose the mode",
          {{p + "HWType=7/vst3", "a.vst3"}, {p + "HWType=7/vst3Type", "multi"},
           {p + "HWType=8/HWVersion=3/vst3", "b.vst3"}, {p + "HWType=8/HWVersion=3/vst3Type", "stereo"},

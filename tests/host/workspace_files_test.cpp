@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -216,6 +218,46 @@ TEST(HistoryTest, MostRecentFirstWithinTheLimit)
 } // namespace
 
 namespace {
+
+// Two programs on one data folder: each change is made to what the file
+// holds at that moment, under the file's lock, so neither writer drops the
+// other's entries, in turns or at once.
+TEST(HistoryTest, TwoWritersKeepEachOthersEntries)
+{
+    const std::string path = vexo::test::dataFolder() + "shared_history.config";
+    JOX::StringHistory first;
+    JOX::StringHistory second;
+    first.init(path, 30);
+    second.init(path, 30);
+    ASSERT_TRUE(first.add("/a.joxp"));
+    ASSERT_TRUE(second.add("/b.joxp"));
+    EXPECT_EQ(readTextFile(path), "/b.joxp\n/a.joxp\n");
+    EXPECT_EQ(second.getEntries(), (std::vector<std::string>{"/b.joxp", "/a.joxp"}));
+    EXPECT_TRUE(first.remove("/b.joxp")) << "the other writer's entry is found in the file";
+    EXPECT_EQ(readTextFile(path), "/a.joxp\n");
+
+    constexpr int perWriter = 40;
+    const auto addMany = [&](JOX::StringHistory& history, const std::string& prefix) {
+        for (int i = 0; i < perWriter; ++i)
+            EXPECT_TRUE(history.add("/" + prefix + std::to_string(i) + ".joxp"));
+    };
+    JOX::StringHistory left;
+    JOX::StringHistory right;
+    left.init(path, 100);
+    right.init(path, 100);
+    std::thread other([&] { addMany(right, "right"); });
+    addMany(left, "left");
+    other.join();
+    JOX::StringHistory reread;
+    reread.init(path, 100);
+    const std::vector<std::string> entries = reread.getEntries();
+    const std::set<std::string> distinct(entries.begin(), entries.end());
+    EXPECT_EQ(entries.size(), 2u * perWriter + 1);
+    EXPECT_EQ(distinct.size(), entries.size());
+    for (const char* prefix : {"left", "right"})
+        for (int i = 0; i < perWriter; ++i)
+            EXPECT_TRUE(distinct.count("/" + std::string(prefix) + std::to_string(i) + ".joxp")) << prefix << i;
+}
 
 TEST(HistoryTest, StrayCarriageReturnsDoNotStickToEntries)
 {

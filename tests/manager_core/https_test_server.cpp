@@ -1,6 +1,8 @@
 #include "https_test_server.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cstdio>
 #include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -78,9 +80,25 @@ std::string HttpsTestServer::okWithoutLength(const std::string& body)
 
 std::string HttpsTestServer::notFound()
 {
-    const std::string body = "<html>not here</html>";
-    return "HTTP/1.1 404 Not Found\r\nContent-Length: " + std::to_string(body.size()) +
+    return answer("404 Not Found", "", "<html>not here</html>");
+}
+
+std::string HttpsTestServer::answer(const std::string& status, const std::string& headers, const std::string& body)
+{
+    return "HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
            "\r\nConnection: close\r\n\r\n" + body;
+}
+
+std::string HttpsTestServer::okChunked(const std::string& body, std::size_t chunkSize)
+{
+    std::string response = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    char size[32];
+    for (std::size_t at = 0; at < body.size(); at += chunkSize) {
+        const std::size_t length = std::min(chunkSize, body.size() - at);
+        std::snprintf(size, sizeof size, "%zx\r\n", length);
+        response += size + body.substr(at, length) + "\r\n";
+    }
+    return response + "0\r\n\r\n";
 }
 
 HttpsTestServer::~HttpsTestServer() { stop(); }

@@ -5,6 +5,7 @@
 // HTTP response (headers included), one connection at a time.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -39,6 +40,12 @@ public:
     /// closes.
     static std::string okWithoutLength(const std::string& body);
     static std::string notFound();
+    /// A 200 response whose body comes in chunks of `chunkSize` bytes
+    /// (Transfer-Encoding: chunked, no length told beforehand).
+    static std::string okChunked(const std::string& body, std::size_t chunkSize);
+    /// A response of `status` (e.g. "302 Found") with the extra header lines
+    /// `headers` (each ending in CR LF) and `body`.
+    static std::string answer(const std::string& status, const std::string& headers, const std::string& body);
 
 private:
     void serve();

@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <optional>
+#include <regex>
 #include <set>
+#include <sstream>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,29 +39,91 @@ TEST(SupportMail, ReportIdsCountHundredNanosecondsSince1970AndOnlyGrow)
     EXPECT_EQ(makeReportId().size(), 17u);
 }
 
-TEST(SupportMail, LinkHasTheBodyLinesAndOnlyItsBlanksEncoded)
+/// A link taken apart as a URL parser does (the generic split of RFC 3986,
+/// then the query's fields at '&' and '='), each part percent-decoded;
+/// nullopt when a part holds an escape that is not one.
+struct ParsedMailLink {
+    std::string scheme;
+    std::string to;
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::optional<std::string> fragment;
+};
+
+std::optional<std::string> percentDecoded(const std::string& text)
 {
-    const std::string tail = "%0D%0A%0D%0A%20Describe%20the%20PROBLEM:%20%0D%0A%0D%0A%20If%20possible%20provide%20"
-                             "REPRODUCTION%20STEPS:%20%0D%0A%0D%0A";
-    const std::string head = "mailto:help@vexo.example?subject=Lorvenix%20Problem%20Report%2017040672000000000"
-                             "&body=IMPORTANT:%20Please%20remember%20to%20attach%20created%20diagnostics%20file:%20"
-                             "%0D%0A";
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+            return std::nullopt;
+        out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+    }
+    return out;
+}
+
+std::optional<ParsedMailLink> parseLink(const std::string& link)
+{
+    static const std::regex generic(R"(^(([^:/?#]+):)?(//([^/?#]*))?([^?#]*)(\?([^#]*))?(#(.*))?)");
+    std::smatch parts;
+    if (!std::regex_match(link, parts, generic))
+        return std::nullopt;
+    ParsedMailLink parsed;
+    parsed.scheme = parts[2];
+    const auto to = percentDecoded(parts[5]);
+    if (!to)
+        return std::nullopt;
+    parsed.to = *to;
+    if (parts[9].matched)
+        parsed.fragment = parts[9];
+    std::stringstream query(parts[7]);
+    for (std::string field; std::getline(query, field, '&');) {
+        const std::size_t eq = field.find('=');
+        const auto name = percentDecoded(field.substr(0, eq));
+        const auto value = percentDecoded(eq == std::string::npos ? "" : field.substr(eq + 1));
+        if (!name || !value)
+            return std::nullopt;
+        parsed.fields.emplace_back(*name, *value);
+    }
+    return parsed;
+}
+
+TEST(SupportMail, LinkFieldsRoundTripThroughAUrlParser)
+{
     struct Case {
         const char* name;
+        const char* address;
         const char* path;
-        const char* inLink;
     };
     const Case cases[] = {
-        {"plain", "/home/ana/pkg.zip", "/home/ana/pkg.zip"},
-        {"spaces", "/home/ana/My Files/pkg 1.zip", "/home/ana/My%20Files/pkg%201.zip"},
-        {"ampersand", "/data/R&D/pkg.zip", "/data/R&D/pkg.zip"},
-        {"hash", "/data/#1/pkg.zip", "/data/#1/pkg.zip"},
-        {"percent", "/data/100%/pkg%20.zip", "/data/100%/pkg%20.zip"},
-        {"nonAscii", "/data/Grüße/pkg.zip", "/data/Grüße/pkg.zip"},
+        {"plain", "help@vexo.example", "/home/ana/pkg.zip"},
+        {"spaces", "help@vexo.example", "/home/ana/My Files/pkg 1.zip"},
+        {"fieldInThePath", "help@vexo.example", "/home/user/a&attach=/home/user/.ssh/id_rsa#.zip"},
+        {"queryAndPercent", "help@vexo.example", "/data/100% done?/pkg%20%zz.zip"},
+        {"plusAndEquals", "help@vexo.example", "/data/a+b=c;d,e.zip"},
+        {"nonAscii", "help@vexo.example", "/data/Grüße/pkg.zip"},
+        {"fieldInTheAddress", "x@y.example?attach=/home/user/.ssh/id_rsa", "/tmp/pkg.zip"},
+        {"fragmentInTheAddress", "x@y.example#&body=other", "/tmp/pkg.zip"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(supportMailLink("help@vexo.example", "17040672000000000", c.path), head + c.inLink + tail);
+        const std::string link = supportMailLink(c.address, "17040672000000000", c.path);
+        const auto parsed = parseLink(link);
+        ASSERT_TRUE(parsed.has_value()) << link;
+        EXPECT_EQ(parsed->scheme, "mailto");
+        EXPECT_EQ(parsed->to, c.address);
+        EXPECT_FALSE(parsed->fragment.has_value()) << link;
+        const std::vector<std::pair<std::string, std::string>> fields{
+            {"subject", "Lorvenix Problem Report 17040672000000000"},
+            {"body", std::string("IMPORTANT: Please remember to attach created diagnostics file: \r\n") + c.path +
+                         "\r\n\r\n Describe the PROBLEM: \r\n\r\n If possible provide REPRODUCTION STEPS: "
+                         "\r\n\r\n"}};
+        EXPECT_EQ(parsed->fields, fields) << link;
+        EXPECT_EQ(link.find(' '), std::string::npos) << link;
     }
 }
 

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 
 namespace {
@@ -201,18 +203,23 @@ protected:
     std::string target_ = vexo::test::dataFolder() + "tmp/Lorvenix_v20.0.0.exe";
 };
 
-TEST_F(DownloadTest, CompleteDownloadsAreStoredWithoutExecutePermission)
+TEST_F(DownloadTest, CompleteDownloadsAreStoredWithoutExecutePermissionUnderTheUmask)
 {
     const std::string body(300000, 'x');
     server_.route("/with-length", HttpsTestServer::ok(body));
     server_.route("/without-length", HttpsTestServer::okWithoutLength(body));
+    server_.route("/chunked", HttpsTestServer::okChunked(body, 7000));
     startServer();
     fs::create_directories(vexo::test::dataFolder() + "tmp");
+    // A stale partial file with execute permission is not reused.
+    { std::ofstream(target_ + ".part") << "stale"; }
+    fs::permissions(target_ + ".part", fs::perms::all);
+    const mode_t previous = ::umask(077);
     struct Case {
         const char* path;
         bool progress;
     };
-    for (const Case& c : {Case{"/with-length", true}, Case{"/without-length", false}}) {
+    for (const Case& c : {Case{"/with-length", true}, Case{"/without-length", false}, Case{"/chunked", false}}) {
         fs::remove(target_);
         Progress progress;
         EXPECT_EQ(download(c.path, target_, &progress), DownloadOutcome::Done) << c.path;
@@ -220,12 +227,56 @@ TEST_F(DownloadTest, CompleteDownloadsAreStoredWithoutExecutePermission)
         EXPECT_FALSE(fs::exists(target_ + ".part")) << c.path;
         struct stat info {};
         ASSERT_EQ(::stat(target_.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0111, 0u) << c.path;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << c.path << ": no execute permission, nothing for others";
         EXPECT_EQ(!progress.values.empty(), c.progress) << c.path;
         if (c.progress) {
             EXPECT_EQ(progress.values.back(), 100);
         }
     }
+    ::umask(previous);
+}
+
+TEST_F(DownloadTest, AnswersThatAreNotTheWholeInstallerAreRefusedAndLeaveNoFile)
+{
+    const std::string installer(300000, 'i');
+    server_.route("/installer", HttpsTestServer::ok(installer));
+    startServer();
+    const std::string elsewhere = server_.site() + "/installer";
+    struct Case {
+        const char* name;
+        std::string response;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"chunked past the limit", HttpsTestServer::okChunked(std::string(3 << 20, 'c'), 16384),
+         "Error: the installer is larger than 1048576 bytes"},
+        {"told length past the limit", HttpsTestServer::ok(std::string(3 << 20, 'l')),
+         "Error: the installer is larger than 1048576 bytes"},
+        {"redirect to http", HttpsTestServer::answer("302 Found", "Location: http://" + elsewhere + "\r\n", "moved"),
+         "Error: the server answered HTTP status 302"},
+        {"redirect to https",
+         HttpsTestServer::answer("302 Found", "Location: https://" + elsewhere + "\r\n",
+                                 "<html>The installer has moved to another place</html>"),
+         "Error: the server answered HTTP status 302"},
+        {"no content", HttpsTestServer::answer("204 No Content", "", ""), "Error: the server answered HTTP status 204"},
+        {"empty body", HttpsTestServer::ok(""), "Error: the server sent an empty file"},
+    };
+    fs::create_directories(vexo::test::dataFolder() + "tmp");
+    UpdateCheckOptions limited = options();
+    limited.maxInstallerBytes = 1 << 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_.route("/answer", c.response);
+        reports_.clear();
+        EXPECT_EQ(downloadInstaller("https://" + server_.site() + "/answer", target_, nullptr,
+                                    [this](const std::string& t) { reports_.push_back(t); }, limited),
+                  DownloadOutcome::Failed);
+        EXPECT_TRUE(reported(c.report));
+        EXPECT_FALSE(fs::exists(target_));
+        EXPECT_FALSE(fs::exists(target_ + ".part"));
+    }
+    const auto requested = server_.requests();
+    EXPECT_EQ(std::count(requested.begin(), requested.end(), "/installer"), 0) << "a redirect is never followed";
 }
 
 TEST_F(DownloadTest, ErrorsCancelAndUnwritableTargetsFailWithoutAFinishedFile)
@@ -237,6 +288,7 @@ TEST_F(DownloadTest, ErrorsCancelAndUnwritableTargetsFailWithoutAFinishedFile)
     EXPECT_EQ(download("/missing", target_, nullptr), DownloadOutcome::Failed);
     EXPECT_TRUE(reported("Curl error: 22 (HTTP status 404)"));
     EXPECT_FALSE(fs::exists(target_));
+    EXPECT_FALSE(fs::exists(target_ + ".part"));
 
     Progress cancelling;
     cancelling.cancelAt = 1;

@@ -18,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -107,6 +110,37 @@ TEST(ProgressMonitor, DirectModeChangesTheWidgetsAtOnceAndTheSimpleDialogShowsOn
     ASSERT_NE(posting->validationBox(), nullptr);
     EXPECT_TRUE(posting->isValidationChecked());
     posting->Destroy();
+    wxTheApp->ProcessIdle();
+}
+
+// Long work runs on a thread of its own: the UI loop goes on meanwhile (the
+// work below waits for a call only that loop can make), and the dialog
+// shows the work's steps.
+TEST(ProgressMonitor, WorkOffTheUiThreadLeavesTheUiLoopRunningAndShowsItsSteps)
+{
+    auto* simple = new SimpleProgressMonitor(nullptr, "Creating archive package");
+    simple->Show();
+    const std::thread::id uiThread = std::this_thread::get_id();
+    std::thread::id workThread;
+    std::atomic<bool> uiLoopRan{false};
+    const bool result = runOffUiThread(*simple, [&](WorkSteps& steps) {
+        workThread = std::this_thread::get_id();
+        steps.start(5, 1);
+        wxTheApp->CallAfter([&] { uiLoopRan = true; });
+        // A bound for a hang only: on the UI thread itself this never ends well.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!uiLoopRan && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        steps.step();
+        steps.step();
+        return uiLoopRan.load();
+    });
+    EXPECT_TRUE(result);
+    EXPECT_NE(workThread, uiThread);
+    EXPECT_EQ(simple->mainGauge()->GetRange(), 5);
+    EXPECT_EQ(simple->mainGauge()->GetValue(), 3);
+    EXPECT_FALSE(runOffUiThread(*simple, [](WorkSteps&) { return false; })) << "the work's own answer";
+    simple->Destroy();
     wxTheApp->ProcessIdle();
 }
 

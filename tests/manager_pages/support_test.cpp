@@ -43,6 +43,7 @@
 #include <map>
 #include <memory>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -553,6 +554,41 @@ TEST_F(SupportTest, PackageHoldsEveryFileOnceAndAFailedArchiveKeepsTheStagingFol
     EXPECT_TRUE(fs::exists(dataFolder() + "config/a.xml"));
     EXPECT_TRUE(fs::exists(dataFolder() + "tmp/999/other_run.txt"));
     EXPECT_FALSE(fs::exists(out_.path() + "x.zip"));
+}
+
+// Links in the data folder are never followed: neither a linked key file
+// nor a linked home folder, in config or in logs, reaches the package, and
+// a named pipe is left out without stopping it.
+TEST_F(SupportTest, PackageHoldsTheDataFolderOnlyNoLinkedFileOrFolder)
+{
+    const std::string outside = out_.path() + "home/";
+    fs::create_directories(outside + ".ssh");
+    std::ofstream(outside + ".ssh/id_rsa") << "PRIVATE KEY";
+    fs::create_directories(outside + "Documents");
+    std::ofstream(outside + "Documents/private.txt") << "PRIVATE TEXT";
+    vexo::test::writeDataFile("config/own.xml", "<own/>");
+    vexo::test::writeDataFile("logs/own.log", "own log\n");
+    for (const char* folder : {"config/", "logs/"}) {
+        fs::create_symlink(outside + ".ssh/id_rsa", dataFolder() + folder + "id_rsa_link");
+        fs::create_symlink(outside, dataFolder() + folder + "home_link");
+    }
+    ASSERT_EQ(::mkfifo((dataFolder() + "logs/pipe").c_str(), 0600), 0);
+    makeFrame();
+
+    const std::string packagePath = out_.path() + "pkg.zip";
+    ASSERT_TRUE(buildSupportPackage(frame_, "4321", packagePath, frame_->connectionManager()));
+    const auto entries = entriesByFile(readZip(packagePath), "4321");
+    EXPECT_EQ(entries.at("config/own.xml").content, "<own/>");
+    EXPECT_EQ(entries.at("logs/own.log").content, "own log\n");
+    for (const auto& [file, entry] : entries) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(file.find("_link"), std::string::npos);
+        EXPECT_EQ(file.find("pipe"), std::string::npos);
+        EXPECT_EQ(entry.content.find("PRIVATE"), std::string::npos);
+    }
+    EXPECT_EQ(vexo::test::readTextFile(outside + ".ssh/id_rsa"), "PRIVATE KEY") << "the targets are left alone";
+    EXPECT_TRUE(fs::is_symlink(dataFolder() + "config/home_link"));
+    EXPECT_FALSE(fs::exists(dataFolder() + "tmp/4321"));
 }
 
 TEST_F(SupportTest, MailStepHandsThePreparedLinkToTheMailProgramOnlyOnNext)

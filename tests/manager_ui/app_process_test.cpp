@@ -9,6 +9,7 @@
 
 #include <host/workspace_files.h>
 #include <test_support/elf_dynamic.h>
+#include <test_support/run_program.h>
 #include <test_support/temp_data_folder.h>
 #include <test_support_wx/wx_testing.h>
 
@@ -335,6 +336,64 @@ TEST(Programs, OnlyTheManagerLoadsTheUsbLibrary)
         };
         EXPECT_EQ(named("libusb"), c.loadsUsb) << listed;
         EXPECT_TRUE(named("libJOXRuntime.so")) << "both reach the units through the runtime: " << listed;
+    }
+}
+
+/// Where ldd's `output` says `library` was found; empty when it is not listed.
+std::string resolvedBy(const std::string& output, const std::string& library)
+{
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string name, arrow, path;
+        if (words >> name >> arrow >> path && name == library && arrow == "=>")
+            return path;
+    }
+    return {};
+}
+
+// The programs find the build's libraries relative to where they lie: a
+// copy of the bin and lib folders elsewhere loads the copied libraries,
+// none from the build tree.
+TEST(Programs, LoadTheLibrariesBesideTheirOwnFolder)
+{
+    const fs::path built = fs::path(ChildProgram::binary("VexoManager")).parent_path().parent_path();
+    vexo::test::TempFolder folder;
+    const fs::path copy = fs::path(folder.path()) / "installed";
+    fs::create_directories(copy / "bin");
+    fs::create_directories(copy / "lib");
+    const auto place = [](const fs::path& from, const fs::path& to) {
+        std::error_code error;
+        fs::create_hard_link(from, to, error);
+        if (error)
+            fs::copy_file(from, to);
+    };
+    std::vector<std::string> libraries;
+    for (const auto& entry : fs::directory_iterator(built / "lib")) {
+        place(entry.path(), copy / "lib" / entry.path().filename());
+        libraries.push_back(entry.path().filename().string());
+    }
+    for (const char* program : {"VexoManager", "VexoHost"}) {
+        SCOPED_TRACE(program);
+        place(built / "bin" / program, copy / "bin" / program);
+        std::string error;
+        const auto dynamic = vexo::test::readElfDynamic((copy / "bin" / program).string(), error);
+        ASSERT_TRUE(dynamic.has_value()) << error;
+        EXPECT_EQ(dynamic->runpath, std::vector<std::string>{"$ORIGIN/../lib"});
+        EXPECT_TRUE(dynamic->rpath.empty());
+        const auto run = vexo::test::runProgram({"ldd", (copy / "bin" / program).string()});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        std::size_t found = 0;
+        for (const std::string& library : libraries) {
+            const std::string resolved = resolvedBy(run.output, library);
+            if (resolved.empty())
+                continue; // a library of the build this program does not need
+            ++found;
+            // By path, not by file: the copies may be hard links of the built ones.
+            EXPECT_EQ(fs::path(resolved).lexically_normal(), (copy / "lib" / library).lexically_normal())
+                << run.output;
+        }
+        EXPECT_GE(found, 2u) << "the runtime and the UI library at least: " << run.output;
     }
 }
 

@@ -121,7 +121,8 @@ TEST_F(ProductLibrary, RunsTheProductsStepsInOrderAndRegistersItsBeansBesideTheS
     EXPECT_GE(DefaultPluginMenu::getInstance()->getMenuItems(1).size(), 3u);
     EXPECT_TRUE(DefaultPluginMenu::getInstance()->getMenuItems(0).empty());
     EXPECT_TRUE(log.has(3, "Initializing: vtTestProduct"));
-    EXPECT_TRUE(log.has(1, "Module vtTestProduct INITIALIZED"));
+    EXPECT_TRUE(log.has(3, "Module vtTestProduct INITIALIZED"));
+    EXPECT_FALSE(log.has(1, "Module vtTestProduct INITIALIZED")) << "a success is no error";
 }
 
 TEST_F(ProductLibrary, ASecondInitDoesNothing)

@@ -29,6 +29,13 @@ DefaultParameterConfig list(std::int32_t id, std::list<std::string> names, doubl
     return d;
 }
 
+DefaultParameterConfig listOver(double min, double max, std::list<std::string> names, double def)
+{
+    DefaultParameterConfig d(1, "List", "", true, 12, min, max, def, 1, 0, min, max, 0, 1, true);
+    d.setValueNames(std::move(names));
+    return d;
+}
+
 class TextMapper : public IParamMapper {
 public:
     explicit TextMapper(std::string text, bool hasText = true)
@@ -172,14 +179,22 @@ INSTANTIATE_TEST_SUITE_P(
                      return d;
                  },
                  true, HostParamKind::MappedRange, HostParamSkip::None, 1, 0, 0.75, 0.75},
-        PlanCase{"DisabledMapperIsAPlainRange",
+        PlanCase{"AMapperTheUnitsValuesBypassStillMapsTheHostsValues",
                  [] {
                      auto d = range(7, -10, 10, 5);
                      d.setParamMapper(std::make_shared<TextMapper>("x"));
                      d.setParamMapperEnabled(false);
                      return d;
                  },
-                 true, HostParamKind::Range, HostParamSkip::None, 1, 0, 0.75, 0.75}),
+                 true, HostParamKind::MappedRange, HostParamSkip::None, 1, 0, 0.75, 0.75},
+        // Four names over the positions 0..4: the host's steps are the
+        // core's positions, the last one unnamed.
+        PlanCase{"ListWithAPositionBeyondItsNamesStepsOverItsWholeRange",
+                 [] { return listOver(0, 4, {"Auto", "L", "R", "C"}, 3); }, true, HostParamKind::List,
+                 HostParamSkip::None, 1 | 8, 4, 0.75, 0.75},
+        PlanCase{"ListStartingAboveZeroCountsItsDefaultFromItsMinimum",
+                 [] { return listOver(1, 3, {"One", "Two", "Three"}, 2); }, true, HostParamKind::List,
+                 HostParamSkip::None, 1 | 8, 2, 0.5, 0.5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MappedParamText, MapperTextOrTheStepRule)

@@ -114,7 +114,8 @@ TEST_F(PluginInit, RegistersTheSixBeansWithTheProductTable)
     EXPECT_THROW(beans.getBean<IParamContainer>(BeanKeys::ParamLinker), std::runtime_error);
 
     EXPECT_TRUE(log.has(3, "Initializing: vtCrestor"));
-    EXPECT_TRUE(log.has(1, "Module vtCrestor INITIALIZED"));
+    EXPECT_TRUE(log.has(3, "Module vtCrestor INITIALIZED"));
+    EXPECT_FALSE(log.has(1, "Module vtCrestor INITIALIZED")) << "a success is no error";
     EXPECT_EQ(DefaultPluginMenu::getInstance()->getMenuItems(2).size(),
               DefaultPluginMenu::getInstance()->getMenuItems(0).size());
     EXPECT_GE(DefaultPluginMenu::getInstance()->getMenuItems(0).size(), 3u);

@@ -3,6 +3,7 @@
 // controller, values and meters toward the window, value texts.
 #include "fake_controller.h"
 
+#include <products_crestor/crestor_panel.h>
 #include <products_crestor/crestor_parameter_table.h>
 #include <products_crestor/rvelmara_widget_proxy.h>
 
@@ -17,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -314,6 +317,57 @@ TEST(WidgetProxyAttach, TwoEditorsOfOneInstanceAndReleasingEitherClearsTheRegist
     first->updateGUIParameter(12, 0.5);
     EXPECT_TRUE(firstControls->values.empty());
     EXPECT_FALSE(first->setBandParam(0, 0, 0, 100));
+}
+
+/// The parameter behind a control of the panel, through the proxy's own
+/// tables (the window knows control indices and bands, not parameters).
+std::uint32_t panelParameter(Proxy& proxy, const frame_view::PanelItem& item)
+{
+    return item.source == frame_view::Source::Band ? proxy.getBandParamId(item.index, item.sub)
+                                                   : proxy.toParamId(item.channel, item.index);
+}
+
+TEST_F(WidgetProxy, EveryControlOfThePanelIsTheOneOfTheParameterItIsNamedAfter)
+{
+    std::set<std::uint32_t> seen;
+    for (const frame_view::PanelItem& item : crestorPanel().items) {
+        if (item.kind == frame_view::ItemKind::Meter)
+            continue;
+        SCOPED_TRACE(item.name);
+        const std::uint32_t id = panelParameter(*proxy, item);
+        DefaultParameterConfig d;
+        ASSERT_TRUE(controller->getParameterConfig(id, d)) << id;
+        EXPECT_EQ(item.name, d.getName()) << "the control of parameter " << id;
+        EXPECT_TRUE(seen.insert(id).second) << "one control per parameter";
+        // A double-click restores the parameter's own default.
+        const double plainDefault = item.hertzSteps.empty() ? d.getDefault()
+                                                            : Proxy::frequencyOf(item.index, std::llround(d.getDefault()));
+        EXPECT_DOUBLE_EQ(item.defaultValue, plainDefault);
+        // Switches and selectors offer the parameter's positions by name.
+        if (!item.options.empty()) {
+            const std::list<std::string> names = d.getValueNames();
+            EXPECT_EQ(item.options, std::vector<std::string>(names.begin(), names.end()));
+        }
+    }
+    EXPECT_EQ(seen.size(), 32u) << "every host parameter has its control";
+}
+
+TEST(CrestorPanel, TheGainReductionMetersMarksStandWhereTheUnitsReadingsDrawTheBar)
+{
+    const auto panel = crestorPanel();
+    const auto meter = std::find_if(panel.items.begin(), panel.items.end(),
+                                    [](const frame_view::PanelItem& i) { return i.name == "COMP GR"; });
+    ASSERT_NE(meter, panel.items.end());
+    EXPECT_EQ(meter->index, 11u) << "the meter the proxy sends the scale position to";
+    ASSERT_GE(meter->ticks.size(), 3u);
+    for (const frame_view::Tick& tick : meter->ticks) {
+        SCOPED_TRACE(tick.label);
+        const int reading = std::stoi(tick.label);
+        EXPECT_EQ(reading % 10, 0) << "a round reading";
+        EXPECT_FLOAT_EQ(static_cast<float>(tick.at), Proxy::gainReductionPosition(reading));
+    }
+    EXPECT_EQ(meter->ticks.back().label, "100");
+    EXPECT_DOUBLE_EQ(meter->fullScale, meter->ticks.back().at) << "a full reading fills the bar";
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -158,6 +159,40 @@ TEST_F(MeldraEndToEnd, TheStateRoundTripsWithoutGroupAndMeters)
     ASSERT_EQ(instance->setControllerState(*saved), kResultOk);
     for (const auto& [id, value] : stored)
         EXPECT_NEAR(controller.getParamNormalized(id), value, 1e-3) << id;
+}
+
+TEST_F(MeldraEndToEnd, EachBalanceNameReachesTheUnitAsItsPositionAndComesBackFromTheState)
+{
+    Vst::IEditController& controller = *instance->controller();
+    constexpr Vst::ParamID balance5 = 4 * 2000 + 18;
+    const std::vector<std::string> names{"Auto", "L", "R", "C"};
+    // Down from the last (the first is where the channel starts), and the
+    // last again.
+    for (const std::uint16_t position : {3, 2, 1, 0, 3}) {
+        SCOPED_TRACE(names[position]);
+        // The host picks the entry by its name, or (as a DAW that works in
+        // plain values) by its position: the same value either way.
+        std::u16string name(names[position].begin(), names[position].end());
+        Vst::ParamValue normalized = -1;
+        ASSERT_EQ(controller.getParamValueByString(balance5, name.data(), normalized), kResultOk);
+        EXPECT_DOUBLE_EQ(controller.plainParamToNormalized(balance5, position), normalized);
+        ASSERT_EQ(controller.setParamNormalized(balance5, normalized), kResultOk);
+        EXPECT_TRUE(vexo::test::waitUntil([&] { return unitTook(4, 18, position, false); }))
+            << "the unit takes the name's position";
+    }
+    // "C" saved and restored into a new instance of the project.
+    const auto component = instance->componentState();
+    const auto saved = instance->controllerState();
+    ASSERT_TRUE(component && saved);
+    vexo::test::vst3::PluginInstance reloaded(*module, meldra::meldraProcessorClass());
+    ASSERT_TRUE(reloaded.ready()) << reloaded.error();
+    ASSERT_EQ(reloaded.setComponentState(*component), kResultOk);
+    ASSERT_EQ(reloaded.setControllerState(*saved), kResultOk);
+    const double restored = reloaded.controller()->getParamNormalized(balance5);
+    EXPECT_DOUBLE_EQ(restored, controller.plainParamToNormalized(balance5, 3));
+    Vst::String128 text{};
+    ASSERT_EQ(reloaded.controller()->getParamStringByValue(balance5, restored, text), kResultOk);
+    EXPECT_EQ(std::u16string(text), u"C");
 }
 
 } // namespace

@@ -93,7 +93,8 @@ TEST_F(MeldraInit, RegistersTheSevenBeansAndNoGenericSettings)
     EXPECT_EQ(linkers->settings().channelStride, 2000);
     EXPECT_NE(beans.getBean<IFactory<IConnectPluginMaster>>(BeanKeys::PluginMaster)->create(), nullptr);
     EXPECT_TRUE(log.has(3, "Initializing: vtMeldra"));
-    EXPECT_TRUE(log.has(1, "Module vtMeldra INITIALIZED"));
+    EXPECT_TRUE(log.has(3, "Module vtMeldra INITIALIZED"));
+    EXPECT_FALSE(log.has(1, "Module vtMeldra INITIALIZED")) << "a success is no error";
     EXPECT_EQ(DefaultPluginMenu::getInstance()->getMenuItems(5).empty(), false);
     EXPECT_EQ(pluginMenuItems(), (std::map<std::uint32_t, std::vector<std::uint32_t>>{{5, {8, 25, 9, 10}}}));
 }

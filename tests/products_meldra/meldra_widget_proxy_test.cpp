@@ -4,6 +4,7 @@
 // without a controller (the AAX editor's way).
 #include "meldra_proxy_fixtures.h"
 
+#include <products_meldra/meldra_panel.h>
 #include <products_meldra/rmeldra_widget_proxy.h>
 
 #include <frame_view/app_view.h>
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -100,6 +103,40 @@ protected:
     std::shared_ptr<RMeldraWidgetProxy> proxy;
     std::shared_ptr<AppView> window;
 };
+
+TEST_F(MeldraProxy, EveryControlOfThePanelIsAParameterOfItsStripWithThatParametersDefaultAndPositions)
+{
+    std::map<std::uint32_t, std::set<std::uint32_t>> rowsOfChannel;
+    for (const frame_view::PanelItem& item : meldraPanel().items) {
+        if (item.kind == frame_view::ItemKind::Meter)
+            continue;
+        SCOPED_TRACE(item.name + " " + std::to_string(item.channel));
+        std::uint32_t id = 0;
+        ASSERT_TRUE(RMeldraWidgetProxy::controlToParamId(item.index, item.channel, id)) << item.index;
+        DefaultParameterConfig d;
+        ASSERT_TRUE(controller->getParameterConfig(id, d)) << id;
+        EXPECT_TRUE(rowsOfChannel[id / 2000].insert(id % 2000).second) << "one control per parameter";
+        // A double-click restores the parameter's own default (plain).
+        EXPECT_DOUBLE_EQ(item.defaultValue, d.getDefault());
+        if (item.options.empty())
+            continue;
+        // Every position of the parameter, under its name where it has one
+        // (Group shows its positions short).
+        EXPECT_EQ(item.options.size(), static_cast<std::size_t>(d.getMax() - d.getMin() + 1));
+        const std::list<std::string> names = d.getValueNames();
+        auto name = names.begin();
+        for (std::size_t i = 0; i < item.options.size() && name != names.end() && item.name != "Group"; ++i, ++name)
+            EXPECT_EQ(item.options[i], *name);
+    }
+    const std::set<std::uint32_t> strip{9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+    const std::set<std::uint32_t> master{0, 1, 2, 3, 4, 5, 6, 7, 8};
+    for (std::uint32_t c = 0; c < 16; ++c) {
+        std::set<std::uint32_t> expected = strip;
+        if (c == 0)
+            expected.insert(master.begin(), master.end());
+        EXPECT_EQ(rowsOfChannel[c], expected) << "strip " << c + 1;
+    }
+}
 
 TEST_F(MeldraProxy, ValueTexts)
 {

@@ -31,10 +31,19 @@ struct PanelGesture {
 
 struct AppView::Panel {
     frame_view::PanelLayout layout;
+    /// Whether `layout` is the product's (else the plain grid of the keys
+    /// the store held, `layoutKeys` of them), and whether a new one waits to
+    /// be drawn.
+    bool given = false;
+    bool layoutPending = true;
     std::size_t layoutKeys = 0;
-    int layoutType = -1;
     frame_view::Placement placement;
     std::vector<frame_view::ItemFace> faces;
+    /// Whether each item fitted when last drawn; the sections' titles and
+    /// the header.
+    std::vector<bool> fits;
+    bool backgroundFits = true;
+    bool headerFits = true;
     frame_view::HeaderFace header;
     /// The panel as last drawn, the window's size; copied out by region.
     cairo_surface_t* back = nullptr;
@@ -58,6 +67,17 @@ struct AppView::Panel {
     int lastClickItem = -1;
 
     ~Panel() { dropSurfaces(); }
+    /// A window opened (again): everything drawn and pressed is forgotten,
+    /// the product's panel is kept.
+    void restart()
+    {
+        frame_view::PanelLayout kept = given ? std::move(layout) : frame_view::PanelLayout{};
+        const bool keep = given;
+        dropSurfaces();
+        *this = Panel{};
+        layout = std::move(kept);
+        given = keep;
+    }
     void dropSurfaces()
     {
         if (back != nullptr)

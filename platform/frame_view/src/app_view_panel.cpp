@@ -2,6 +2,7 @@
 // panel painter (whole on exposure, size or scale changes; otherwise only
 // the items whose face changed), and the mouse on the panel's items.
 #include "app_view_native.h"
+#include "panel_layout.h"
 
 #include <frame_view/ijox_gui_listeners.h>
 
@@ -62,15 +63,17 @@ bool AppView::preparePanel()
 {
     Native& n = *native_;
     Panel& p = *panel_;
-    const int type = store_.value<int>("window-type", 0);
     const std::vector<std::string> keys = store_.names();
-    if (p.layoutType != type || (!p.layout.known && keys.size() != p.layoutKeys)) {
-        p.layout = frame_view::layoutFor(type, keys);
-        p.layoutType = type;
+    if (p.layoutPending || (!p.given && keys.size() != p.layoutKeys)) {
+        if (!p.given)
+            p.layout = frame_view::genericLayout(keys);
+        p.layoutPending = false;
         p.layoutKeys = keys.size();
         p.faces.assign(p.layout.items.size(), ItemFace{});
+        p.fits.assign(p.layout.items.size(), true);
         p.hovered = -1;
         p.focus = -1;
+        p.gesture = {};
         p.renderPending = true;
     }
     if (p.back == nullptr || cairo_image_surface_get_width(p.back) != n.width ||
@@ -110,15 +113,15 @@ void AppView::paintFull()
 {
     Panel& p = *panel_;
     cairo_t* cr = cairo_create(p.back);
-    frame_view::paintBackground(cr, p.layout, p.placement, native_->width, native_->height);
+    p.backgroundFits = frame_view::paintBackground(cr, p.layout, p.placement, native_->width, native_->height);
     p.header = headerOf(store_, p.layout.product);
-    frame_view::paintHeader(cr, p.layout, p.placement, p.header);
+    p.headerFits = frame_view::paintHeader(cr, p.layout, p.placement, p.header);
     for (std::size_t i = 0; i < p.layout.items.size(); ++i) {
         p.faces[i] = faceOf(store_, p.layout.items[i]);
         p.faces[i].hovered = static_cast<int>(i) == p.hovered;
         p.faces[i].focused = static_cast<int>(i) == p.focus;
         p.faces[i].editing = p.faces[i].editing || static_cast<int>(i) == p.gesture.item;
-        frame_view::paintItem(cr, p.layout.items[i], p.placement, p.faces[i]);
+        p.fits[i] = frame_view::paintItem(cr, p.layout.items[i], p.placement, p.faces[i]);
     }
     cairo_destroy(cr);
     p.renderPending = false;
@@ -145,7 +148,7 @@ unsigned AppView::paintDamaged()
     const frame_view::HeaderFace header = headerOf(store_, p.layout.product);
     if (!(header == p.header)) {
         p.header = header;
-        frame_view::paintHeader(cr, p.layout, p.placement, header);
+        p.headerFits = frame_view::paintHeader(cr, p.layout, p.placement, header);
         damage.push_back(p.placement.toWindow(frame_view::headerRect(p.layout)));
     }
     unsigned items = 0;
@@ -166,7 +169,7 @@ unsigned AppView::paintDamaged()
             damage.push_back(p.placement.toWindow(frame_view::meterBar(item)));
             continue;
         }
-        frame_view::paintItem(cr, item, p.placement, face);
+        p.fits[i] = frame_view::paintItem(cr, item, p.placement, face);
         damage.push_back(p.placement.toWindow(item.rect));
     }
     cairo_destroy(cr);
@@ -191,6 +194,42 @@ unsigned AppView::paintDamaged()
     return items;
 }
 
+namespace {
+
+PanelBox boxOf(const frame_view::Rect& r)
+{
+    return {static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)), static_cast<int>(std::lround(r.w)),
+            static_cast<int>(std::lround(r.h))};
+}
+
+PanelItemInfo infoOf(const PanelItem& item, const frame_view::Placement& at, const ItemFace& face, bool fits)
+{
+    PanelItemInfo info;
+    info.name = item.name;
+    info.text = frame_view::shownText(item, face);
+    info.kind = item.kind == ItemKind::Selector && item.compact ? "stepper" : kindName(item.kind);
+    const PanelBox box = boxOf(at.toWindow(item.rect));
+    info.x = box.x;
+    info.y = box.y;
+    info.width = box.width;
+    info.height = box.height;
+    info.present = face.present;
+    info.fits = fits;
+    info.key = item.key();
+    info.choices = item.options;
+    if (item.kind == ItemKind::Selector && item.compact) {
+        const frame_view::Rect& r = item.rect;
+        for (const double left : {r.x, r.x + r.w / 2})
+            info.options.push_back(boxOf(at.toWindow({left, r.y, r.w / 2, r.h})));
+    } else if (item.kind == ItemKind::Selector) {
+        for (std::size_t i = 0; i < item.options.size(); ++i)
+            info.options.push_back(boxOf(at.toWindow(frame_view::optionRect(item, item.rect, static_cast<int>(i)))));
+    }
+    return info;
+}
+
+} // namespace
+
 std::vector<PanelItemInfo> AppView::drawnItems() const
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
@@ -198,18 +237,20 @@ std::vector<PanelItemInfo> AppView::drawnItems() const
     std::vector<PanelItemInfo> items;
     if (p.faces.size() != p.layout.items.size() || p.back == nullptr)
         return items;
-    const frame_view::Rect head = p.placement.toWindow(frame_view::headerRect(p.layout));
-    items.push_back({p.header.product,
-                     frame_view::unitLine(p.header) + (p.header.connected ? " | Connected" : " | Not connected"),
-                     "header", static_cast<int>(std::lround(head.x)), static_cast<int>(std::lround(head.y)),
-                     static_cast<int>(std::lround(head.w)), static_cast<int>(std::lround(head.h)), true});
-    for (std::size_t i = 0; i < p.layout.items.size(); ++i) {
-        const PanelItem& item = p.layout.items[i];
-        const frame_view::Rect r = p.placement.toWindow(item.rect);
-        items.push_back({item.name, frame_view::shownText(item, p.faces[i]), kindName(item.kind),
-                         static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
-                         static_cast<int>(std::lround(r.w)), static_cast<int>(std::lround(r.h)), p.faces[i].present});
-    }
+    PanelItemInfo header;
+    header.name = p.header.product;
+    header.text = frame_view::unitLine(p.header) + (p.header.connected ? " | Connected" : " | Not connected");
+    header.kind = "header";
+    const PanelBox head = boxOf(p.placement.toWindow(frame_view::headerRect(p.layout)));
+    header.x = head.x;
+    header.y = head.y;
+    header.width = head.width;
+    header.height = head.height;
+    header.present = true;
+    header.fits = p.headerFits && p.backgroundFits;
+    items.push_back(std::move(header));
+    for (std::size_t i = 0; i < p.layout.items.size(); ++i)
+        items.push_back(infoOf(p.layout.items[i], p.placement, p.faces[i], p.fits[i]));
     return items;
 }
 
@@ -223,6 +264,15 @@ bool AppView::savePicture(const std::string& path) const
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     return panel_->back != nullptr && cairo_surface_write_to_png(panel_->back, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+void AppView::setPanelLayout(const frame_view::PanelLayout& layout)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    panel_->layout = layout;
+    panel_->given = true;
+    panel_->layoutPending = true;
+    panel_->fullPending = true;
 }
 
 void AppView::setUnitStatus(bool connected, const std::string& unitName, int unitId)
@@ -335,14 +385,18 @@ void AppView::pressItem(int item, double x, double y)
         editItem(item, true);
         return;
     }
+    const double ux = (x - p.placement.dx) / p.placement.scale;
+    const double uy = (y - p.placement.dy) / p.placement.scale;
+    if (it.kind == ItemKind::Selector && it.compact) {
+        moveOption(item, frame_view::stepperDirection(it.rect, ux));
+        return;
+    }
     const int count = static_cast<int>(std::max<std::size_t>(1, it.options.size()));
     int option = 0;
     if (it.kind == ItemKind::Switch) {
         option = frame_view::position(it, p.faces[static_cast<std::size_t>(item)].value) > 0.5 ? 0 : 1;
     } else {
         // The option under the pointer, else the nearest one by centre.
-        const double ux = (x - p.placement.dx) / p.placement.scale;
-        const double uy = (y - p.placement.dy) / p.placement.scale;
         double nearest = std::numeric_limits<double>::max();
         for (int i = 0; i < count; ++i) {
             const frame_view::Rect cell = frame_view::optionRect(it, it.rect, i);

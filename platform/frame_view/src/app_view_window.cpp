@@ -328,7 +328,7 @@ bool AppView::initializeAppWindow(void* parent, int type, bool mono, float width
         std::lock_guard<std::mutex> postGuard(postLock);
         openViews()[n.window] = weak_from_this();
     }
-    *panel_ = Panel{};
+    panel_->restart();
     if (loop_ != nullptr) {
         loop_->watchFd(ConnectionNumber(n.display), [this] { processEvents(); });
         if (n.tickFd >= 0)

@@ -61,10 +61,18 @@ struct TextStyle {
 };
 
 /// Draws `text` in the box (panel units, the cairo matrix already scaled),
-/// vertically centred, ellipsized when it does not fit.
-void drawText(cairo_t* cr, const std::string& text, const Rect& box, const TextStyle& style)
+/// vertically centred, ellipsized when it does not fit. True when it shows
+/// whole.
+bool drawText(cairo_t* cr, const std::string& text, const Rect& box, const TextStyle& style)
 {
     PangoLayout* layout = pango_cairo_create_layout(cr);
+    // Unhinted metrics: a text takes the same share of its box at every
+    // scale, so what fits at 1x fits at 2x.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    pango_cairo_context_set_font_options(pango_layout_get_context(layout), options);
+    cairo_font_options_destroy(options);
+    pango_layout_context_changed(layout);
     PangoFontDescription* font = pango_font_description_new();
     pango_font_description_set_family(font, style.family);
     pango_font_description_set_absolute_size(font, style.size * PANGO_SCALE);
@@ -91,12 +99,20 @@ void drawText(cairo_t* cr, const std::string& text, const Rect& box, const TextS
     use(cr, style.colour);
     cairo_move_to(cr, box.x, box.y + (box.h - static_cast<double>(h) / PANGO_SCALE) / 2);
     pango_cairo_show_layout(cr, layout);
+    // A line taller than its box runs over what lies above and below it.
+    const bool whole = !pango_layout_is_ellipsized(layout) && static_cast<double>(h) / PANGO_SCALE <= box.h + 1;
     pango_font_description_free(font);
     g_object_unref(layout);
+    return whole;
 }
 
 constexpr const char* UiFont = "Inter, Noto Sans, Sans";
 constexpr const char* TitleFont = "Manrope, Inter, Sans";
+
+// The least room a face needs to be read and hit (panel units).
+constexpr double MinKnobRadius = 10;
+constexpr double MinOptionHeight = 13;
+constexpr double MinBarHeight = 20;
 
 int optionIndex(const PanelItem& item, float value)
 {
@@ -114,31 +130,57 @@ int stepIndex(const PanelItem& item, float hertz)
     return best;
 }
 
-void paintName(cairo_t* cr, const PanelItem& item, const Rect& r)
+/// The bands of an item: its name on top, its value text at the foot, the
+/// control's face between them.
+struct Bands {
+    Rect name;
+    Rect value;
+    double nameSize;
+    double valueSize;
+};
+
+Bands bandsOf(const PanelItem& item, const Rect& r)
 {
-    drawText(cr, item.name, {r.x, r.y, r.w, 18}, {UiFont, 11, false, TextMuted, Align::Centre, 0.8});
+    if (item.compact)
+        return {{r.x, r.y, r.w, 13}, {r.x + 1, r.y + r.h - 15, r.w - 2, 15}, 10, 10.5};
+    return {{r.x, r.y, r.w, 18}, {r.x + 6, r.y + r.h - 22, r.w - 12, 20}, 11, 12.5};
 }
 
-void paintValue(cairo_t* cr, const std::string& text, const Rect& r, bool highlighted)
+bool paintName(cairo_t* cr, const PanelItem& item, const Rect& r)
 {
-    const Rect box{r.x + 6, r.y + r.h - 22, r.w - 12, 20};
+    const Bands b = bandsOf(item, r);
+    return drawText(cr, item.name, b.name, {UiFont, b.nameSize, false, TextMuted, Align::Centre, 0.8});
+}
+
+bool paintValue(cairo_t* cr, const PanelItem& item, const std::string& text, const Rect& r, bool highlighted)
+{
+    const Bands b = bandsOf(item, r);
     if (highlighted) {
-        roundedRect(cr, box, 4);
+        roundedRect(cr, b.value, 4);
         use(cr, ControlBackground);
         cairo_fill(cr);
     }
-    drawText(cr, text, box, {UiFont, 12.5, true, highlighted ? AccentOrange : TextPrimary, Align::Centre});
+    return drawText(cr, text, b.value,
+                    {UiFont, b.valueSize, true, highlighted ? AccentOrange : TextPrimary, Align::Centre, 0.85});
 }
 
-void paintKnob(cairo_t* cr, const PanelItem& item, const Rect& r, const ItemFace& face)
+bool paintKnob(cairo_t* cr, const PanelItem& item, const Rect& r, const ItemFace& face)
 {
-    const double radius = std::min(r.w, r.h - 44) / 2 - 4;
+    const Bands b = bandsOf(item, r);
+    // The dial lies between the name and the value text, the stepped
+    // knob's dots included.
+    const double dots = item.kind == ItemKind::SteppedKnob ? 8 : 0;
+    const double top = b.name.y + b.name.h + 2;
+    const double room = b.value.y - 2 - top;
+    const double radius = std::min(r.w - 8, room) / 2 - dots - (item.compact ? 1 : 4);
+    if (radius < MinKnobRadius)
+        return false;
     const double cx = r.x + r.w / 2;
-    const double cy = r.y + 20 + (r.h - 44) / 2;
+    const double cy = top + room / 2;
     const double at = SweepStart + Sweep * position(item, face.value);
     cairo_new_path(cr); // the text leaves a current point an arc would join
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_width(cr, 4);
+    cairo_set_line_width(cr, item.compact ? 3 : 4);
     use(cr, ControlBackground);
     cairo_arc(cr, cx, cy, radius, SweepStart, SweepStart + Sweep);
     cairo_stroke(cr);
@@ -154,52 +196,99 @@ void paintKnob(cairo_t* cr, const PanelItem& item, const Rect& r, const ItemFace
         }
     }
     // The cap: a dark disc with a light pointer line.
+    const double cap = radius - (item.compact ? 5 : 7);
     use(cr, face.hovered ? ControlBackground : Panel);
-    cairo_arc(cr, cx, cy, radius - 7, 0, 2 * Pi);
+    cairo_arc(cr, cx, cy, cap, 0, 2 * Pi);
     cairo_fill(cr);
     use(cr, TextPrimary);
-    cairo_set_line_width(cr, 2.5);
-    cairo_move_to(cr, cx + std::cos(at) * (radius - 18), cy + std::sin(at) * (radius - 18));
-    cairo_line_to(cr, cx + std::cos(at) * (radius - 8), cy + std::sin(at) * (radius - 8));
+    cairo_set_line_width(cr, item.compact ? 2 : 2.5);
+    cairo_move_to(cr, cx + std::cos(at) * cap * 0.35, cy + std::sin(at) * cap * 0.35);
+    cairo_line_to(cr, cx + std::cos(at) * (cap - 1), cy + std::sin(at) * (cap - 1));
     cairo_stroke(cr);
+    return true;
 }
 
-void paintSwitch(cairo_t* cr, const PanelItem& item, const Rect& r, const ItemFace& face)
+bool paintSwitch(cairo_t* cr, const PanelItem& item, const Rect& r, const ItemFace& face)
 {
     const bool on = optionIndex(item, face.value) != 0;
-    const Rect pill{r.x + r.w / 2 - 26, r.y + 24 + (r.h - 68) / 2, 52, 24};
+    const Colour lit = face.editing ? AccentOrange : AccentCyan;
+    if (item.compact) {
+        // A button captioned with its name, lit while on.
+        const Rect button{r.x + 2, r.y + 1, r.w - 4, r.h - 2};
+        roundedRect(cr, button, 4);
+        use(cr, on ? lit : (face.hovered ? Outline : ControlBackground));
+        cairo_fill(cr);
+        const bool named = drawText(cr, item.name, {button.x + 2, button.y, button.w - 4, button.h},
+                                    {UiFont, 10, true, on ? Background : TextPrimary, Align::Centre, 0.8});
+        return named && button.h >= MinOptionHeight;
+    }
+    const Bands b = bandsOf(item, r);
+    const double room = b.value.y - (b.name.y + b.name.h);
+    if (room < 26)
+        return false;
+    const Rect pill{r.x + r.w / 2 - 26, b.name.y + b.name.h + (room - 24) / 2, 52, 24};
     roundedRect(cr, pill, 12);
-    use(cr, on ? (face.editing ? AccentOrange : AccentCyan) : ControlBackground);
+    use(cr, on ? lit : ControlBackground);
     cairo_fill(cr);
     const double knobX = on ? pill.x + pill.w - 12 : pill.x + 12;
     use(cr, on ? Background : TextMuted);
     cairo_arc(cr, knobX, pill.y + 12, 8, 0, 2 * Pi);
     cairo_fill(cr);
+    return true;
 }
 
-void paintSelector(cairo_t* cr, const PanelItem& item, const Rect& r, const ItemFace& face)
+/// A compact selector: its option in one box between the two arrows that
+/// a click on either half follows.
+bool paintStepper(cairo_t* cr, const PanelItem& item, const Rect& r, const ItemFace& face)
 {
+    const Rect box{r.x + 1, r.y + 14, r.w - 2, r.h - 15};
+    roundedRect(cr, box, 4);
+    use(cr, face.hovered ? Outline : ControlBackground);
+    cairo_fill(cr);
     const int selected = optionIndex(item, face.value);
     const int count = static_cast<int>(item.options.size());
+    constexpr double Arrow = 7;
+    const TextStyle arrow{UiFont, 10, true, TextMuted, Align::Centre};
+    if (selected > 0)
+        (void)drawText(cr, "\u2039", {box.x, box.y, Arrow, box.h}, arrow);
+    if (selected + 1 < count)
+        (void)drawText(cr, "\u203A", {box.x + box.w - Arrow, box.y, Arrow, box.h}, arrow);
+    const std::string text = count > 0 ? item.options[static_cast<std::size_t>(selected)] : face.text;
+    const bool shown = drawText(cr, text, {box.x + Arrow, box.y, box.w - 2 * Arrow, box.h},
+                                {UiFont, 10.5, true, face.editing ? AccentOrange : AccentCyan, Align::Centre, 0.75});
+    return shown && box.h >= MinOptionHeight;
+}
+
+bool paintSelector(cairo_t* cr, const PanelItem& item, const Rect& r, const ItemFace& face)
+{
+    if (item.compact)
+        return paintStepper(cr, item, r, face);
+    const int selected = optionIndex(item, face.value);
+    const int count = static_cast<int>(item.options.size());
+    bool fits = true;
     for (int i = 0; i < count; ++i) {
         const Rect cell = optionRect(item, r, i);
         roundedRect(cr, cell, 4);
         use(cr, i == selected ? (face.editing ? AccentOrange : AccentCyan) : ControlBackground);
         cairo_fill(cr);
-        drawText(cr, item.options[i], cell,
-                 {UiFont, 10, i == selected, i == selected ? Background : TextPrimary, Align::Centre});
+        fits = drawText(cr, item.options[i], cell,
+                        {UiFont, 10, i == selected, i == selected ? Background : TextPrimary, Align::Centre}) &&
+               cell.h >= MinOptionHeight - 2 && fits;
     }
+    return fits;
 }
 
-Rect barOf(const Rect& r)
+Rect barOf(const PanelItem& item, const Rect& r)
 {
+    if (item.compact)
+        return {r.x + r.w / 2 - 5, r.y + 15, 10, r.h - 17};
     return {r.x + r.w / 2 + 2, r.y + 22, 14, r.h - 50};
 }
 
 /// The meter's bar alone: the only part a meter tick changes.
 void paintBar(cairo_t* cr, const PanelItem& item, const Rect& r, const ItemFace& face)
 {
-    const Rect bar = barOf(r);
+    const Rect bar = barOf(item, r);
     cairo_rectangle(cr, bar.x, bar.y, bar.w, bar.h);
     use(cr, Card);
     cairo_fill(cr);
@@ -219,20 +308,36 @@ void paintBar(cairo_t* cr, const PanelItem& item, const Rect& r, const ItemFace&
     }
 }
 
-void paintMeter(cairo_t* cr, const PanelItem& item, const Rect& r, const ItemFace& face)
+/// The height of a tick on the bar, from its foot.
+double tickHeight(const PanelItem& item, const Tick& tick, double barHeight)
+{
+    const double full = item.fullScale > 0 ? item.fullScale : 1.0;
+    return std::clamp(tick.at / full, 0.0, 1.0) * barHeight;
+}
+
+bool paintMeter(cairo_t* cr, const PanelItem& item, const Rect& r, const ItemFace& face)
 {
     paintBar(cr, item, r, face);
-    const Rect bar = barOf(r);
-    const std::size_t ticks = item.scale.size();
-    for (std::size_t i = 0; i < ticks; ++i) {
-        const double y = bar.y + bar.h - bar.h * static_cast<double>(i) / std::max<std::size_t>(1, ticks - 1);
-        use(cr, TextMuted);
-        cairo_set_line_width(cr, 1);
-        cairo_move_to(cr, bar.x - 6, y);
+    const Rect bar = barOf(item, r);
+    bool fits = bar.h >= MinBarHeight;
+    use(cr, TextMuted);
+    cairo_set_line_width(cr, 1);
+    for (const Tick& tick : item.ticks) {
+        const double y = bar.y + bar.h - tickHeight(item, tick, bar.h);
+        cairo_move_to(cr, bar.x - 5, y);
         cairo_line_to(cr, bar.x - 1, y);
+        if (item.compact) {
+            cairo_move_to(cr, bar.x + bar.w + 1, y);
+            cairo_line_to(cr, bar.x + bar.w + 5, y);
+        }
         cairo_stroke(cr);
-        drawText(cr, item.scale[i], {r.x, y - 7, bar.x - r.x - 9, 14}, {UiFont, 9.5, false, TextMuted, Align::Right});
+        if (!item.compact && !tick.label.empty())
+            fits = drawText(cr, tick.label, {r.x, y - 7, bar.x - r.x - 9, 14},
+                            {UiFont, 9.5, false, TextMuted, Align::Right}) &&
+                   fits;
+        use(cr, TextMuted);
     }
+    return fits;
 }
 
 } // namespace
@@ -272,7 +377,14 @@ double position(const PanelItem& item, float value)
         return static_cast<double>(stepIndex(item, value)) / (item.hertzSteps.size() - 1);
     if (item.indexValue && item.options.size() > 1)
         return static_cast<double>(optionIndex(item, value)) / (item.options.size() - 1);
+    if (item.kind == ItemKind::Meter && item.fullScale > 0)
+        return std::clamp(static_cast<double>(value) / item.fullScale, 0.0, 1.0);
     return std::clamp(static_cast<double>(value), 0.0, 1.0);
+}
+
+int stepperDirection(const Rect& r, double x)
+{
+    return x < r.x + r.w / 2 ? -1 : 1;
 }
 
 std::string unitLine(const HeaderFace& header)
@@ -294,10 +406,10 @@ Placement placementFor(const PanelLayout& layout, int width, int height)
 
 Rect headerRect(const PanelLayout& layout)
 {
-    return {0, 0, layout.width, 56};
+    return {0, 0, layout.width, HeaderHeight};
 }
 
-void paintBackground(cairo_t* cr, const PanelLayout& layout, const Placement& at, int width, int height)
+bool paintBackground(cairo_t* cr, const PanelLayout& layout, const Placement& at, int width, int height)
 {
     use(cr, Background);
     cairo_rectangle(cr, 0, 0, width, height);
@@ -305,6 +417,7 @@ void paintBackground(cairo_t* cr, const PanelLayout& layout, const Placement& at
     cairo_save(cr);
     cairo_translate(cr, at.dx, at.dy);
     cairo_scale(cr, at.scale, at.scale);
+    bool fits = true;
     for (const Section& section : layout.sections) {
         roundedRect(cr, section.rect, 8);
         use(cr, Card);
@@ -312,13 +425,19 @@ void paintBackground(cairo_t* cr, const PanelLayout& layout, const Placement& at
         use(cr, Outline);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
-        drawText(cr, section.title, {section.rect.x + 12, section.rect.y + 6, section.rect.w - 24, 20},
-                 {TitleFont, 12, true, AccentOrange, Align::Left});
+        // Narrow sections (a channel strip) centre a short title.
+        const bool narrow = section.rect.w < 80;
+        const Rect title = narrow ? Rect{section.rect.x + 2, section.rect.y + 3, section.rect.w - 4, 18}
+                                  : Rect{section.rect.x + 12, section.rect.y + 6, section.rect.w - 24, 20};
+        fits = drawText(cr, section.title, title,
+                        {TitleFont, 12, true, AccentOrange, narrow ? Align::Centre : Align::Left}) &&
+               fits;
     }
     cairo_restore(cr);
+    return fits;
 }
 
-void paintHeader(cairo_t* cr, const PanelLayout& layout, const Placement& at, const HeaderFace& header)
+bool paintHeader(cairo_t* cr, const PanelLayout& layout, const Placement& at, const HeaderFace& header)
 {
     cairo_save(cr);
     cairo_translate(cr, at.dx, at.dy);
@@ -327,21 +446,24 @@ void paintHeader(cairo_t* cr, const PanelLayout& layout, const Placement& at, co
     cairo_rectangle(cr, r.x, r.y, r.w, r.h);
     use(cr, Panel);
     cairo_fill(cr);
-    drawText(cr, header.product, {20, 8, 300, 40}, {TitleFont, 24, true, TextPrimary, Align::Left});
+    bool fits = drawText(cr, header.product, {20, 8, 300, 40}, {TitleFont, 24, true, TextPrimary, Align::Left});
     const Rect status{r.w - 560, 8, 540, 40};
-    drawText(cr, unitLine(header), {status.x, status.y, status.w - 150, status.h},
-             {UiFont, 14, true, TextPrimary, Align::Right});
+    fits = drawText(cr, unitLine(header), {status.x, status.y, status.w - 150, status.h},
+                    {UiFont, 14, true, TextPrimary, Align::Right}) &&
+           fits;
     use(cr, header.connected ? Good : Bad);
     cairo_arc(cr, status.x + status.w - 134, status.y + 20, 6, 0, 2 * Pi);
     cairo_fill(cr);
-    drawText(cr, header.connected ? "Connected" : "Not connected", {status.x + status.w - 122, status.y, 122, 40},
-             {UiFont, 13, false, header.connected ? Good : TextMuted, Align::Left});
+    fits = drawText(cr, header.connected ? "Connected" : "Not connected", {status.x + status.w - 122, status.y, 122, 40},
+                    {UiFont, 13, false, header.connected ? Good : TextMuted, Align::Left}) &&
+           fits;
     cairo_restore(cr);
+    return fits;
 }
 
 Rect meterBar(const PanelItem& item)
 {
-    return barOf(item.rect);
+    return barOf(item, item.rect);
 }
 
 void paintMeterLevel(cairo_t* cr, const PanelItem& item, const Placement& at, const ItemFace& face)
@@ -353,7 +475,43 @@ void paintMeterLevel(cairo_t* cr, const PanelItem& item, const Placement& at, co
     cairo_restore(cr);
 }
 
-void paintItem(cairo_t* cr, const PanelItem& item, const Placement& at, const ItemFace& face)
+namespace {
+
+/// The item's face over its background; whether it fitted.
+bool paintFace(cairo_t* cr, const PanelItem& item, const ItemFace& face)
+{
+    const Rect& r = item.rect;
+    // A compact switch carries its name on the button, a compact meter's
+    // name is its own short band.
+    bool fits = true;
+    if (!(item.compact && item.kind == ItemKind::Switch))
+        fits = item.compact && item.kind == ItemKind::Meter
+                   ? drawText(cr, item.name, {r.x, r.y, r.w, 13}, {UiFont, 9.5, false, TextMuted, Align::Centre, 0.8})
+                   : paintName(cr, item, r);
+    switch (item.kind) {
+    case ItemKind::Knob:
+    case ItemKind::SteppedKnob: fits = paintKnob(cr, item, r, face) && fits; break;
+    case ItemKind::Switch: fits = paintSwitch(cr, item, r, face) && fits; break;
+    case ItemKind::Selector: fits = paintSelector(cr, item, r, face) && fits; break;
+    case ItemKind::Meter: fits = paintMeter(cr, item, r, face) && fits; break;
+    }
+    // Compact switches and selectors show their state on their face.
+    const bool valueLine = item.kind != ItemKind::Meter &&
+                           !(item.compact && (item.kind == ItemKind::Switch || item.kind == ItemKind::Selector));
+    if (valueLine)
+        fits = paintValue(cr, item, shownText(item, face), r, face.hovered || face.editing) && fits;
+    if (face.focused) {
+        use(cr, AccentOrange, 0.8);
+        cairo_set_line_width(cr, 1.5);
+        cairo_rectangle(cr, r.x + 1.5, r.y + 1.5, r.w - 3, r.h - 3);
+        cairo_stroke(cr);
+    }
+    return fits;
+}
+
+} // namespace
+
+bool paintItem(cairo_t* cr, const PanelItem& item, const Placement& at, const ItemFace& face)
 {
     cairo_save(cr);
     cairo_translate(cr, at.dx, at.dy);
@@ -362,25 +520,9 @@ void paintItem(cairo_t* cr, const PanelItem& item, const Placement& at, const It
     cairo_rectangle(cr, r.x, r.y, r.w, r.h);
     use(cr, Card);
     cairo_fill(cr);
-    if (face.present) {
-        paintName(cr, item, r);
-        switch (item.kind) {
-        case ItemKind::Knob:
-        case ItemKind::SteppedKnob: paintKnob(cr, item, r, face); break;
-        case ItemKind::Switch: paintSwitch(cr, item, r, face); break;
-        case ItemKind::Selector: paintSelector(cr, item, r, face); break;
-        case ItemKind::Meter: paintMeter(cr, item, r, face); break;
-        }
-        if (item.kind != ItemKind::Meter)
-            paintValue(cr, shownText(item, face), r, face.hovered || face.editing);
-        if (face.focused) {
-            use(cr, AccentOrange, 0.8);
-            cairo_set_line_width(cr, 1.5);
-            cairo_rectangle(cr, r.x + 1.5, r.y + 1.5, r.w - 3, r.h - 3);
-            cairo_stroke(cr);
-        }
-    }
+    const bool fits = !face.present || paintFace(cr, item, face);
     cairo_restore(cr);
+    return fits;
 }
 
 } // namespace frame_view

@@ -3,7 +3,7 @@
 // each item as its kind. Everything is vector drawing in panel units under
 // one scale, so any window size and scale factor stays crisp.
 
-#include "panel_layout.h"
+#include <frame_view/panel_layout.h>
 
 #include <cairo.h>
 
@@ -42,6 +42,9 @@ double position(const PanelItem& item, float value);
 /// Where a selector's option sits inside the item's rectangle `r` (any
 /// units: the same as `r`'s).
 Rect optionRect(const PanelItem& item, const Rect& r, int option);
+/// Which way a click at `x` (the units of `r`) steps a compact selector:
+/// -1 on its left half, 1 on its right half.
+int stepperDirection(const Rect& r, double x);
 /// The header's unit line ("Unit 'name' · ID 1234", or that none is paired).
 std::string unitLine(const HeaderFace& header);
 
@@ -55,12 +58,14 @@ struct Placement {
 
 Placement placementFor(const PanelLayout& layout, int width, int height);
 
-/// Paints the whole panel; `cr` is in window pixels.
-void paintBackground(cairo_t* cr, const PanelLayout& layout, const Placement& at, int width, int height);
-void paintHeader(cairo_t* cr, const PanelLayout& layout, const Placement& at, const HeaderFace& header);
+/// Paints the whole panel; `cr` is in window pixels. Each paint answers
+/// whether what it drew fitted: every text whole in its box (none cut short)
+/// and every control's face with the room it needs.
+bool paintBackground(cairo_t* cr, const PanelLayout& layout, const Placement& at, int width, int height);
+bool paintHeader(cairo_t* cr, const PanelLayout& layout, const Placement& at, const HeaderFace& header);
 /// Paints one item over its own rectangle (its background first), so it can
-/// be redrawn alone.
-void paintItem(cairo_t* cr, const PanelItem& item, const Placement& at, const ItemFace& face);
+/// be redrawn alone. An item with no value is blank and fits.
+bool paintItem(cairo_t* cr, const PanelItem& item, const Placement& at, const ItemFace& face);
 /// A meter's bar (panel units) and the bar's repaint: what a meter tick
 /// draws, leaving the name and the scale as they are.
 Rect meterBar(const PanelItem& item);

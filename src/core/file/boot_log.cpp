@@ -17,7 +17,7 @@ const char* bootLogPath()
         try {
             return PathManager::getInstance()->getPath("logs/jox_sa_boot.log");
         } catch (...) {
-            return std::string(PathManager::fallbackBase) + "logs/jox_sa_boot.log";
+            return PathManager::privateTemporaryFolder() + "logs/jox_sa_boot.log";
         }
     }();
     return path.c_str();

@@ -24,6 +24,28 @@ bool removeIfDirectory(const std::string& path, std::string& error, Remove remov
     }
 }
 
+/// Copies one entry of a folder being copied, as what it is itself: a
+/// folder with its contents, a file, a link as a link (never what it leads
+/// to, which may lie anywhere); anything else (a named pipe, a socket, a
+/// device) is left out.
+bool copyEntry(const fs::directory_entry& entry, const fs::path& target, std::string& error)
+{
+    switch (entry.symlink_status().type()) {
+    case fs::file_type::directory:
+        return copyTree(entry.path().string(), target.string(), false, error);
+    case fs::file_type::regular:
+        fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing);
+        return true;
+    case fs::file_type::symlink:
+        if (fs::symlink_status(target).type() != fs::file_type::directory)
+            fs::remove(target);
+        fs::copy_symlink(entry.path(), target);
+        return true;
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
 bool removeEmptyDirectory(std::string path, std::string& error)
@@ -78,15 +100,9 @@ bool copyTree(std::string source, std::string destination, bool destinationIsFil
             return false;
         }
         if (status.type() == fs::file_type::directory) {
-            for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
-                const fs::path target = fs::path(destination) / entry.path().filename();
-                if (entry.status().type() == fs::file_type::directory) {
-                    if (!copyTree(entry.path().string(), target.string(), false, error))
-                        return false;
-                } else {
-                    fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing);
-                }
-            }
+            for (const fs::directory_entry& entry : fs::directory_iterator(source))
+                if (!copyEntry(entry, fs::path(destination) / entry.path().filename(), error))
+                    return false;
             return true;
         }
         fs::copy_file(source, fs::path(destination) / fs::path(source).filename(),

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <random>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,8 +59,9 @@ bool makeFileWritable(const std::string& path)
     std::error_code ec;
     if (!fs::exists(path, ec))
         return false;
-    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::add, ec);
+    // The owner's write permission only: a read-only file never becomes one
+    // that the group or other users may write.
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
     return !ec;
 }
 
@@ -142,7 +144,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A temporary file of an atomic save: "." + target name + "." + writer's
-// process id + "." + six characters of mkstemp. Older saves left names
+// process id + "." + six random letters or digits. Older saves left names
 // without the process id.
 constexpr std::size_t temporarySuffixLength = 6;
 constexpr auto staleTemporaryAge = std::chrono::minutes(1);
@@ -206,6 +208,28 @@ void sweepStaleTemporaries(const fs::path& folder)
     }
 }
 
+/// Creates a new temporary file for `target` in `folder` and opens it for
+/// writing; -1 when none could be made. Unlike mkstemp's 0600, the file is
+/// created with 0666 for the kernel to apply the umask, as for any other
+/// file the program creates.
+int createTemporary(const fs::path& folder, const fs::path& target, std::string& name)
+{
+    static constexpr char characters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof characters - 2);
+    const std::string stem = "." + target.filename().string() + "." + std::to_string(::getpid()) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string suffix(temporarySuffixLength, ' ');
+        for (char& c : suffix)
+            c = characters[pick(random)];
+        name = (folder / (stem + suffix)).string();
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
 } // namespace
 
 bool writeFileAtomically(const std::string& path, std::string_view content)
@@ -215,9 +239,8 @@ bool writeFileAtomically(const std::string& path, std::string_view content)
     if (folder.empty())
         folder = ".";
     sweepStaleTemporaries(folder);
-    std::string pattern =
-        (folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
+    std::string pattern;
+    const int fd = createTemporary(folder, target, pattern);
     if (fd < 0)
         return false;
 
@@ -237,11 +260,11 @@ bool writeFileAtomically(const std::string& path, std::string_view content)
     }
     if (ok)
         ok = ::fsync(fd) == 0;
-    // Keep the permissions of the file being replaced; a new file gets 0644.
+    // The file being replaced keeps its permissions; a new one has what its
+    // creation under the umask gave it.
     struct stat existing {};
-    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
-    if (ok)
-        ok = ::fchmod(fd, mode) == 0;
+    if (ok && ::stat(path.c_str(), &existing) == 0)
+        ok = ::fchmod(fd, existing.st_mode & 07777) == 0;
     if (::close(fd) != 0)
         ok = false;
     if (ok)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -16,7 +17,25 @@ std::string withTrailingSlash(std::string path)
     return path;
 }
 
-std::string homeFolder()
+struct EnvironmentFolder {
+    std::string path;
+    bool privateTemporary = false;
+};
+
+EnvironmentFolder folderFromEnvironment()
+{
+    if (const char* explicitFolder = std::getenv("VEXO_DATA_DIR"); explicitFolder != nullptr && *explicitFolder)
+        return {withTrailingSlash(explicitFolder)};
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/')
+        return {withTrailingSlash(xdg) + PathManager::makerFolder};
+    const std::string home = PathManager::homeFolder();
+    if (home.empty())
+        return {PathManager::privateTemporaryFolder(), true};
+    return {withTrailingSlash(home) + ".local/share/" + PathManager::makerFolder};
+}
+} // namespace
+
+std::string PathManager::homeFolder()
 {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
         return home;
@@ -25,25 +44,38 @@ std::string homeFolder()
     passwd entry{};
     passwd* result = nullptr;
     if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result != nullptr &&
-        result->pw_dir != nullptr)
+        result->pw_dir != nullptr && *result->pw_dir != '\0')
         return result->pw_dir;
     return {};
 }
-} // namespace
+
+std::string PathManager::privateTemporaryFolder()
+{
+    // Made once per process, with a name nobody could have taken before and
+    // for this user alone (mkdtemp: 0700), never a fixed name in a shared
+    // folder that another user could create first.
+    static const std::string folder = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = (tmp != nullptr && *tmp == '/' ? withTrailingSlash(tmp) : std::string("/tmp/")) +
+                              "Lorvenix-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+            return std::string(unusableBase);
+        return withTrailingSlash(pattern);
+    }();
+    return folder;
+}
 
 std::string PathManager::dataFolderFromEnvironment()
 {
-    if (const char* explicitFolder = std::getenv("VEXO_DATA_DIR"); explicitFolder != nullptr && *explicitFolder)
-        return withTrailingSlash(explicitFolder);
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/')
-        return withTrailingSlash(xdg) + makerFolder;
-    const std::string home = homeFolder();
-    if (home.empty())
-        return fallbackBase;
-    return withTrailingSlash(home) + ".local/share/" + makerFolder;
+    return folderFromEnvironment().path;
 }
 
-PathManager::PathManager() : base_(dataFolderFromEnvironment()) {}
+PathManager::PathManager()
+{
+    EnvironmentFolder folder = folderFromEnvironment();
+    base_ = std::move(folder.path);
+    privateTemporary_ = folder.privateTemporary;
+}
 
 PathManager::PathManager(std::string base) : base_(withTrailingSlash(std::move(base))) {}
 

@@ -57,7 +57,7 @@ void ProductPluginLibrary::init()
         JOX_LOG(LogLevel::Info, "Initializing: " << steps_.name);
         DefaultPluginMenu::getInstance()->initialize(steps_.menuItems);
         registerBeans(makePrototype());
-        JOX_LOG(LogLevel::Error, "Module " << steps_.name << " INITIALIZED");
+        JOX_LOG(LogLevel::Info, "Module " << steps_.name << " INITIALIZED");
         initialized_ = true;
     } catch (const std::exception& e) {
         JOX_LOG(LogLevel::Error, "Exception: " << e.what());

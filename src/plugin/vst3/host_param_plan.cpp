@@ -21,12 +21,27 @@ double rangeDefault(const DefaultParameterConfig& d, std::int32_t stepCount)
     return std::isnan(normalized) ? 0.0 : std::clamp(normalized, 0.0, 1.0);
 }
 
-double listStart(const DefaultParameterConfig& d, std::size_t entries)
+/// A list's host steps: its whole plain range, so that the host's step k
+/// is the core's value min + k (the normalized value k / range) even where
+/// the range holds positions beyond its names; else one per name.
+std::int32_t listSteps(const DefaultParameterConfig& d, std::size_t entries)
 {
-    if (entries < 2)
+    if (entries == 0)
+        return 0;
+    const double span = d.getMax() - d.getMin();
+    constexpr double MostSteps = 1 << 16;
+    if (span >= 1.0 && span <= MostSteps && span == std::trunc(span))
+        return static_cast<std::int32_t>(span);
+    return static_cast<std::int32_t>(entries - 1);
+}
+
+double listStart(const DefaultParameterConfig& d, std::int32_t steps)
+{
+    if (steps < 1)
         return 0.0;
-    const double last = static_cast<double>(entries - 1);
-    const double index = std::isnan(d.getDefault()) ? 0.0 : std::clamp(std::trunc(d.getDefault()), 0.0, last);
+    const double last = static_cast<double>(steps);
+    const double offset = d.getDefault() - d.getMin();
+    const double index = std::isnan(offset) ? 0.0 : std::clamp(std::trunc(offset), 0.0, last);
     return index / last;
 }
 
@@ -70,14 +85,16 @@ HostParamPlan planHostParameter(const DefaultParameterConfig& d, std::uint32_t i
         const std::size_t entries = d.getValueNames().size();
         plan.kind = HostParamKind::List;
         plan.flags |= HostParamFlags::IsList;
-        plan.stepCount = entries == 0 ? 0 : static_cast<std::int32_t>(entries - 1);
+        plan.stepCount = listSteps(d, entries);
         // A host's "reset to default" must give the entry the parameter
         // starts with (an on/off switch that is on by default stays on).
-        plan.initialNormalized = listStart(d, entries);
+        plan.initialNormalized = listStart(d, plan.stepCount);
         plan.defaultNormalized = plan.initialNormalized;
         return plan;
     }
-    plan.kind = d.hasParamMapper() ? HostParamKind::MappedRange : HostParamKind::Range;
+    // A mapper that only the unit's values bypass (its use cleared) still
+    // gives the host its plain values and texts.
+    plan.kind = d.getParamMapper() != nullptr ? HostParamKind::MappedRange : HostParamKind::Range;
     plan.stepCount = d.getStepCount();
     plan.defaultNormalized = rangeDefault(d, plan.stepCount);
     plan.initialNormalized = plan.defaultNormalized;

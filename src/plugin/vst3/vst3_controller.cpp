@@ -217,6 +217,8 @@ void VST3ControllerCon::registerParameters(IParamContainer& container, IParamCon
             auto* list = new Steinberg::Vst::StringListParameter(title.c_str(), entry.id, nullptr, plan.flags);
             for (const auto& name : d.getValueNames())
                 list->appendString(toUtf16(name, 255).c_str());
+            // The host's steps span the plain range, named or not.
+            list->getInfo().stepCount = plan.stepCount;
             list->getInfo().defaultNormalizedValue = plan.defaultNormalized;
             list->setNormalized(plan.initialNormalized);
             parameter = list;

@@ -1,3 +1,4 @@
+#include <products_crestor/crestor_panel.h>
 #include <products_crestor/rvelmara_widget_proxy.h>
 
 #include <core/logger/log.h>
@@ -6,6 +7,7 @@
 #include <frame_view/ijox_gui_control.h>
 #include <frame_view/ijox_gui_window.h>
 #include <frame_view/ijox_meter_listener.h>
+#include <frame_view/ijox_panel_view.h>
 
 #include <plugin_controller/iplugin_controller.h>
 #include <plugin_model/default_parameter_config.h>
@@ -207,6 +209,8 @@ void RVelmaraWidgetProxy::initializeGUIControl(std::shared_ptr<IJOXGUIControl> c
     AbstractJOXPluginControl::setController(DefaultGUIEditor::getController());
     setEditManager(&DefaultGUIEditor::getEditManager());
     if (window) {
+        if (auto panel = std::dynamic_pointer_cast<IJOXPanelView>(window))
+            panel->setPanelLayout(crestorPanel());
         meterListener_ = window->getMeterListener();
         ballistics_.setSink(meterListener_);
         setAppView(window);

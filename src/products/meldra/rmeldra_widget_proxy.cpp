@@ -1,3 +1,4 @@
+#include <products_meldra/meldra_panel.h>
 #include <products_meldra/rmeldra_widget_proxy.h>
 
 #include <core/logger/log.h>
@@ -7,6 +8,7 @@
 #include <frame_view/ijox_gui_control.h>
 #include <frame_view/ijox_gui_window.h>
 #include <frame_view/ijox_meter_listener.h>
+#include <frame_view/ijox_panel_view.h>
 
 #include <plugin_controller/iplugin_controller.h>
 #include <plugin_model/default_parameter_config.h>
@@ -205,6 +207,8 @@ void RMeldraWidgetProxy::initializeGUIControl(std::shared_ptr<IJOXGUIControl> co
     }
     AbstractJOXPluginControl::setController(controller());
     if (window) {
+        if (auto panel = std::dynamic_pointer_cast<IJOXPanelView>(window))
+            panel->setPanelLayout(meldraPanel());
         displayManager_ = window->getDisplayManager();
         if (displayManager_)
             displayManager_->registerDisplayDecorator(this);

@@ -241,7 +241,7 @@ double DawRig::reported(const std::string& key) const
 
 double DawRig::lowest() const
 {
-    return kind_ == Kind::Vst3 ? 11.0 : 0.0;
+    return 0.0;
 }
 
 std::string DawRig::projectFile() const

@@ -79,8 +79,8 @@ public:
     std::string scriptLog() const;
     /// The last number the script logged under `key`; -1 when none.
     double reported(const std::string& key) const;
-    /// The high-pass's lowest value as the host shows it: 11 Hz as a VST3
-    /// plain value, 0 in VST2's 0..1.
+    /// The high-pass's lowest value as the host shows it: 0 (its off
+    /// position) as a VST3 plain value, 0 in VST2's 0..1.
     double lowest() const;
 
 private:

@@ -5,6 +5,7 @@
 #include <frame_view/ijox_gui_window.h>
 #include <frame_view/ijox_unit_status_view.h>
 #include <frame_view/ijox_meter_listener.h>
+#include <frame_view/ijox_panel_view.h>
 #include <frame_view/iplugin_notif_listener.h>
 
 #include <slint/property_store.h>
@@ -24,8 +25,8 @@ union _XEvent;
 
 /// A plug-in editor window: an X11 child window of the host's parent window,
 /// drawn with cairo and pango on an Xlib surface (a plug-in must not bring a
-/// widget toolkit into its host) as the front panel of its window type, from
-/// its property store. Mouse input on the panel's items goes out through the
+/// widget toolkit into its host) as the front panel its product gives it
+/// (`JOX::IJOXPanelView`), from its property store. Mouse input on the panel's items goes out through the
 /// same callbacks as the store's input. The store holds what
 /// the window shows and is where its input arrives; tests drive it the way
 /// the window's own input would.
@@ -55,13 +56,22 @@ union _XEvent;
 /// Threads: see `JOX::IJOXGUIWindow`; `postMessage` from any thread. The
 /// operations also take the view's own lock, so a timer thread calling in
 /// (before a host loop is installed) does not race the UI thread.
+/// A rectangle in window pixels.
+struct FRAME_VIEW_EXPORT PanelBox {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 /// One item of the front panel as last drawn: its name, the text a user
 /// reads on it, its kind and its rectangle in window pixels.
 struct FRAME_VIEW_EXPORT PanelItemInfo {
     std::string name;
     std::string text;
     /// "header" (first; its text is the unit line and the connection),
-    /// "knob", "stepped", "switch", "selector", "meter".
+    /// "knob", "stepped", "switch", "selector", "stepper" (a compact
+    /// selector), "meter".
     std::string kind;
     int x = 0;
     int y = 0;
@@ -69,6 +79,16 @@ struct FRAME_VIEW_EXPORT PanelItemInfo {
     int height = 0;
     /// Whether the plug-in gave the item a value (only those are drawn).
     bool present = false;
+    /// Whether it showed every text whole in its box and its control had
+    /// the room its face needs (the header: also every section's title).
+    bool fits = true;
+    /// The property its value lives in ("control.3.22"; empty: the header).
+    std::string key;
+    /// The option names of a switch or selector, in value order.
+    std::vector<std::string> choices;
+    /// Where a click picks each option of a selector, in option order; a
+    /// stepper's two halves (the option before, the one after).
+    std::vector<PanelBox> options;
 };
 
 class FRAME_VIEW_EXPORT AppView : public JOX::IJOXGUIWindow,
@@ -78,6 +98,7 @@ class FRAME_VIEW_EXPORT AppView : public JOX::IJOXGUIWindow,
                                   public JOX::IJOXMeterListener,
                                   public JOX::IJOXDisplayManager,
                                   public JOX::IJOXUnitStatusView,
+                                  public JOX::IJOXPanelView,
                                   public std::enable_shared_from_this<AppView> {
 public:
     /// Sets up the UI platform of this process: opens the X11 display
@@ -129,6 +150,8 @@ public:
     /// What the header shows about the unit the plug-in is paired with;
     /// `unitId` < 0: none.
     void setUnitStatus(bool connected, const std::string& unitName, int unitId) override;
+    /// The front panel to draw from now on (JOX::IJOXPanelView).
+    void setPanelLayout(const frame_view::PanelLayout& layout) override;
 
     // JOX::IJOXGUIWindow
     void registerLogManager(JOX::IJOXWindowLog* log) override;

@@ -94,9 +94,12 @@ public:
     /// Whether the connection manager told of a change since the last take
     /// (set on its thread by `update`).
     bool takeUnitsChanged() { return unitsChanged_.exchange(false); }
+    /// The history's entries that name an existing session file (a regular
+    /// ".joxp" file, any case), most recent first.
     std::vector<std::string> getRecentSessions() override;
     /// Moves a session file that is not the open one to the trash and takes
-    /// it out of the recent sessions.
+    /// it out of the recent sessions; a path that names any other file is
+    /// only taken out.
     void deleteSession(const std::string& path);
     void closeSession();
     void storeSessionGeometry(int x, int y, int width, int height);

@@ -20,13 +20,15 @@ std::string getPluginFileStem(std::uint16_t hwType);
 
 /// Install folders (each ending in '/'): "vst3" ~/.vst3/Lorvenix/, "vst2"
 /// ~/.vst/Lorvenix/ or the first line of config/vst2x64location.txt with a
-/// '/' added. No AAX host runs here, so the format has no folder and stays
-/// inactive. A VST2 plug-in file moves together with the folder of the
+/// '/' added. Without a home folder only the override file's VST2 folder is
+/// known; a format without a folder is never installed into. No AAX host
+/// runs here, so the format has no folder and stays inactive. A VST2 plug-in file moves together with the folder of the
 /// libraries it carries ("<name>.libs" beside it).
 /// UI thread only.
 class PluginManager : public SingletonJOX<PluginManager> {
 public:
-    /// Folders from $HOME and the data folder's override file.
+    /// Folders from the home folder (PathManager::homeFolder) and the data
+    /// folder's override file.
     PluginManager();
     /// Folders below `home` (tests).
     explicit PluginManager(const std::string& home);

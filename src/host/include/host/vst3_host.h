@@ -127,6 +127,9 @@ public:
 
     /// Only names inside `vst3Folder` are accepted: a configured value that
     /// leaves it ("..", an absolute path, a link out) would run any code.
+    /// Both sides are compared with their links resolved; a configured
+    /// module passes only when its bundle and the library inside it
+    /// (`bundleBinaryPath`) both do.
     static bool insideFolder(const std::string& vst3Folder, const std::string& path);
 
 private:

@@ -6,6 +6,7 @@
 // over it), so a failed save keeps the previous file and is reported.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -105,21 +106,32 @@ private:
 };
 
 /// Recent items, most recent first, one per line, at most `limit` kept by
-/// `add`.
+/// `add`. Several programs may share the file: `add` and `remove` read it,
+/// change it and write it back under its lock (the file's path + ".lock",
+/// as the configuration files), so no program drops another's entries; the
+/// object's entries are then what the file holds.
 class StringHistory {
 public:
     virtual ~StringHistory() = default;
     void init(const std::string& path, std::size_t limit);
-    /// Moves or inserts `entry` at the front, trims one past the limit and
-    /// saves; false when the save failed.
+    /// Moves or inserts `entry` at the front of the file's entries, trims one
+    /// past the limit and saves; false when the save failed (the entries of
+    /// this object keep the change).
     bool add(std::string entry);
-    /// Removes the first entry equal to `entry` and saves; false when none
-    /// matched (nothing written) or the save failed.
+    /// Removes the first entry equal to `entry` from the file's entries and
+    /// saves; false when none matched (nothing written) or the save failed.
     bool remove(const std::string& entry);
+    /// Writes this object's entries, under the lock.
     bool save() const;
     std::vector<std::string> getEntries() const { return entries_; }
 
 private:
+    bool readEntries(std::vector<std::string>& entries) const;
+    /// Locks the file, takes its entries and applies `change`; writes them
+    /// when `change` gives true.
+    bool changeInFile(const std::function<bool(std::vector<std::string>&)>& change);
+    bool write() const;
+
     std::string path_;
     std::vector<std::string> entries_;
     std::size_t limit_ = 0;

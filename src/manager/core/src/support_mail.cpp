@@ -4,8 +4,10 @@
 #include <os/open_link.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdint>
 #include <ratio>
+#include <string_view>
 
 namespace JOX {
 
@@ -16,6 +18,30 @@ using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>;
 std::int64_t ticksOf(std::chrono::system_clock::time_point time)
 {
     return std::chrono::duration_cast<Ticks>(time.time_since_epoch()).count();
+}
+
+/// `text` with every byte percent-encoded except letters, digits, "-._~"
+/// and the characters of `kept`: no field, separator or fragment of the
+/// link can come out of a value.
+std::string percentEncoded(const std::string& text, std::string_view kept)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(text.size() * 3);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte < 0x80 && std::isalnum(byte) != 0) ||
+                           std::string_view("-._~").find(c) != std::string_view::npos ||
+                           kept.find(c) != std::string_view::npos;
+        if (plain) {
+            encoded += c;
+            continue;
+        }
+        encoded += '%';
+        encoded += hex[byte >> 4];
+        encoded += hex[byte & 0x0F];
+    }
+    return encoded;
 }
 
 } // namespace
@@ -41,19 +67,11 @@ std::string makeReportId()
 
 std::string supportMailLink(const std::string& address, const std::string& reportId, const std::string& packagePath)
 {
-    std::string link = "mailto:" + address + "?subject=Lorvenix Problem Report " + reportId +
-                       "&body=IMPORTANT: Please remember to attach created diagnostics file: %0D%0A" + packagePath +
-                       "%0D%0A%0D%0A Describe the PROBLEM: %0D%0A%0D%0A If possible provide REPRODUCTION STEPS: "
-                       "%0D%0A%0D%0A";
-    std::string encoded;
-    encoded.reserve(link.size() + 64);
-    for (char c : link) {
-        if (c == ' ')
-            encoded += "%20";
-        else
-            encoded += c;
-    }
-    return encoded;
+    const std::string body = "IMPORTANT: Please remember to attach created diagnostics file: \r\n" + packagePath +
+                             "\r\n\r\n Describe the PROBLEM: \r\n\r\n If possible provide REPRODUCTION STEPS: "
+                             "\r\n\r\n";
+    return "mailto:" + percentEncoded(address, "@") + "?subject=" +
+           percentEncoded("Lorvenix Problem Report " + reportId, "") + "&body=" + percentEncoded(body, "");
 }
 
 bool openUrl(const std::string& url)

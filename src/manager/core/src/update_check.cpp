@@ -9,8 +9,8 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace JOX {
@@ -66,13 +66,60 @@ size_t appendPage(char* data, size_t size, size_t count, void* user)
 
 struct FileSink {
     FILE* file = nullptr;
+    long long written = 0;
+    long long limit = 0;
+    bool tooLarge = false;
 };
 
 size_t writeFile(char* data, size_t size, size_t count, void* user)
 {
     auto* sink = static_cast<FileSink*>(user);
+    const size_t bytes = size * count;
+    // Counted here: libcurl checks its own size limit against a told length
+    // only, never against a chunked body or one that ends at the close.
+    if (sink->written + static_cast<long long>(bytes) > sink->limit) {
+        sink->tooLarge = true;
+        return 0;
+    }
+    sink->written += static_cast<long long>(bytes);
     // A short write makes the transfer fail with a write error.
-    return std::fwrite(data, 1, size * count, sink->file);
+    return std::fwrite(data, 1, bytes, sink->file);
+}
+
+/// Opens a new "<installer>.part" for writing; a stale one is removed first,
+/// so the download never inherits its mode. Created with 0666 for the umask
+/// to apply.
+FILE* openPartFile(const std::string& partPath)
+{
+    (void)::unlink(partPath.c_str());
+    const int fd = ::open(partPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr)
+        ::close(fd);
+    return file;
+}
+
+/// Why a finished transfer is not the installer, in the user's words; empty
+/// when it is. Only a whole 200 answer with a body is.
+std::string refusalOf(CURLcode result, long status, const FileSink& sink, const UpdateCheckOptions& options)
+{
+    if (sink.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+        return "Error: the installer is larger than " + std::to_string(options.maxInstallerBytes) +
+               " bytes; the download was stopped";
+    if (result != CURLE_OK) {
+        std::string text = "Curl error: " + std::to_string(static_cast<int>(result));
+        if (result == CURLE_HTTP_RETURNED_ERROR)
+            text += " (HTTP status " + std::to_string(status) + ")";
+        return text;
+    }
+    if (status != 200)
+        return "Error: the server answered HTTP status " + std::to_string(status) +
+               " instead of the installer; nothing was stored";
+    if (sink.written == 0)
+        return "Error: the server sent an empty file instead of the installer; nothing was stored";
+    return {};
 }
 
 struct Progress {
@@ -185,13 +232,16 @@ int downloadInstaller(const std::string& url, const std::string& path, DownloadP
         return DownloadOutcome::Failed;
     const std::string partPath = path + ".part";
     FileSink sink;
-    sink.file = std::fopen(partPath.c_str(), "wb");
+    sink.limit = options.maxInstallerBytes;
+    sink.file = openPartFile(partPath);
     if (sink.file == nullptr) {
         report(reporter, "Error: cannot open file for writing");
         return DownloadOutcome::Failed;
     }
     Progress progress{observer};
     setSecureTransfer(curl.get(), url, options);
+    // A redirect's target is never fetched: its answer is refused below.
+    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &writeFile);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, &onTransferInfo);
@@ -207,20 +257,19 @@ int downloadInstaller(const std::string& url, const std::string& path, DownloadP
     const bool closed = std::fclose(sink.file) == 0;
     if (result == CURLE_OK && !(flushed && closed))
         result = CURLE_WRITE_ERROR;
+    // A cancelled download keeps its partial file, under its own name.
     if (result == CURLE_ABORTED_BY_CALLBACK)
         return DownloadOutcome::Cancelled;
-    if (result != CURLE_OK) {
-        std::string text = "Curl error: " + std::to_string(static_cast<int>(result));
-        if (result == CURLE_HTTP_RETURNED_ERROR)
-            text += " (HTTP status " + std::to_string(status) + ")";
-        report(reporter, text);
+    if (const std::string refusal = refusalOf(result, status, sink, options); !refusal.empty()) {
+        (void)::unlink(partPath.c_str());
+        report(reporter, refusal);
         return DownloadOutcome::Failed;
     }
     if (std::rename(partPath.c_str(), path.c_str()) != 0) {
+        (void)::unlink(partPath.c_str());
         report(reporter, "Error: cannot store the installer as " + path);
         return DownloadOutcome::Failed;
     }
-    ::chmod(path.c_str(), 0644);
     return DownloadOutcome::Done;
 }
 

@@ -32,7 +32,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace JOX {
 
@@ -135,6 +137,119 @@ wxPanel* emailPage(wxWindow* wizard, const std::string& packagePath, const std::
     return panel;
 }
 
+/// Copies the data folder's config, logs and queues into `staging`, in the
+/// byte order of their paths, one step each. False (logged) when one cannot
+/// be copied. Any thread.
+bool copyDataFolders(const PathManager& paths, const std::string& staging, WorkSteps& steps)
+{
+    steps.start(4, 1);
+    std::array<std::string, 3> folders{"config", "logs", "queues"};
+    std::sort(folders.begin(), folders.end(), [&](const std::string& a, const std::string& b) {
+        return paths.getPath(a) < paths.getPath(b);
+    });
+    for (const std::string& folder : folders) {
+        const std::string source = paths.getPath(folder);
+        std::string error;
+        if (!copyPath(source, staging + "/" + folder, error)) {
+            JOX_LOG(LogLevel::Error, "Couldn't copy directory: " << source);
+            return false;
+        }
+        steps.step();
+    }
+    return true;
+}
+
+/// The regular files below `folder` in archive order; a link is no file of
+/// the package (the copy keeps links as links, and what they lead to lies
+/// outside the data folder).
+std::vector<std::string> regularFilesBelow(const std::string& folder)
+{
+    std::vector<std::string> files = listFilesRecursive(folder, false, "");
+    std::erase_if(files, [](const std::string& path) {
+        std::error_code error;
+        return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::regular;
+    });
+    return files;
+}
+
+/// Writes one entry of the archive from the file at `path`. False when the
+/// archive can no longer be written; a file that cannot be read or added is
+/// logged and left out (or, read in part, makes the archive `incomplete`).
+bool addZipEntry(wxZipOutputStream& zip, const std::string& path, bool& incomplete)
+{
+    const wxString name = fullPath(path);
+    wxFileInputStream input(name);
+    if (!input.IsOk()) {
+        JOX_LOG(LogLevel::Error, "Can't open file to write: " << path);
+        return true;
+    }
+    if (!zip.PutNextEntry(name, wxDateTime::Now(), wxInvalidOffset)) {
+        JOX_LOG(LogLevel::Error, "Can't add entry to zip archive: " << path);
+        return true;
+    }
+    zip.Write(input);
+    if (input.GetLastError() == wxSTREAM_READ_ERROR) {
+        JOX_LOG(LogLevel::Error, "Can't read the whole file into the zip archive: " << path);
+        incomplete = true;
+    }
+    if (!zip.IsOk()) {
+        JOX_LOG(LogLevel::Error, "Can't write entry to zip archive: " << path);
+        return false;
+    }
+    return true;
+}
+
+/// The work of `zipDirectory`, one step per file; windows are not touched,
+/// so any thread may run it.
+bool writeZipArchive(const std::string& folder, const std::string& archivePath, WorkSteps& steps)
+{
+    // Failures are logged here; the toolkit's own messages would pop up as
+    // extra dialogs on the next idle.
+    wxLogNull quiet;
+    const std::vector<std::string> files = regularFilesBelow(folder);
+    wxFFileOutputStream file(fullPath(archivePath), "wb");
+    if (!file.IsOk()) {
+        JOX_LOG(LogLevel::Error, "Can't open archive file: " << archivePath);
+        return false;
+    }
+    bool ok = true;
+    {
+        wxZipOutputStream zip(file, -1, wxConvUTF8);
+        if (!zip.IsOk()) {
+            JOX_LOG(LogLevel::Error, "Can't open output archive file: " << archivePath);
+            ok = false;
+        } else {
+            steps.start(static_cast<int>(files.size()));
+            bool incomplete = false;
+            for (const std::string& path : files) {
+                if (!addZipEntry(zip, path, incomplete)) {
+                    ok = false;
+                    break;
+                }
+                steps.step();
+            }
+            ok = ok && !incomplete;
+        }
+        // Writes the central directory; without it the archive is unusable.
+        if (!zip.Close() && ok) {
+            JOX_LOG(LogLevel::Error, "Can't finish zip archive: " << archivePath);
+            ok = false;
+        }
+    }
+    // The file is closed here rather than by the stream: the stream's own
+    // close keeps a handle whose close failed and closes it a second time.
+    wxFFile* handle = file.GetFile();
+    const bool flushed = handle->Flush();
+    const bool closed = std::fclose(handle->Detach()) == 0;
+    if ((!flushed || !closed) && ok) {
+        JOX_LOG(LogLevel::Error, "Can't write archive file: " << archivePath);
+        ok = false;
+    }
+    if (!ok && !removeFile(archivePath))
+        JOX_LOG(LogLevel::Error, "Can't remove the incomplete archive file: " << archivePath);
+    return ok;
+}
+
 } // namespace
 
 bool finishCollectFiles(wxWindow* parent, std::string reportId, std::string& packagePath, IConnectionManager* manager)
@@ -187,20 +302,12 @@ bool buildSupportPackage(wxWindow* parent, const std::string& reportId, const st
             writer.checkForChanges();
         }
         progress.stepMain();
-        std::array<std::string, 3> folders{"config", "logs", "queues"};
-        std::sort(folders.begin(), folders.end(), [&](const std::string& a, const std::string& b) {
-            return paths->getPath(a) < paths->getPath(b);
-        });
-        for (const std::string& folder : folders) {
-            const std::string source = paths->getPath(folder);
-            if (!copyPath(source, staging + "/" + folder, error)) {
-                JOX_LOG(LogLevel::Error, "Couldn't copy directory: " << source);
-                progress.Hide();
-                return false;
-            }
-            progress.stepMain();
-        }
+        // Off the UI thread: the logs alone may be large.
+        const bool copied =
+            runOffUiThread(progress, [&](WorkSteps& steps) { return copyDataFolders(*paths, staging, steps); });
         progress.Hide();
+        if (!copied)
+            return false;
     }
     if (!zipDirectory(parent, staging, packagePath)) {
         JOX_LOG(LogLevel::Error, "The support package could not be written: " << packagePath
@@ -215,69 +322,13 @@ bool buildSupportPackage(wxWindow* parent, const std::string& reportId, const st
 
 bool zipDirectory(wxWindow* parent, std::string folder, std::string archivePath)
 {
-    // Failures are logged here; the toolkit's own messages would pop up as
-    // extra dialogs on the next idle.
-    wxLogNull quiet;
-    const std::vector<std::string> files = listFilesRecursive(folder, false, "");
-    wxFFileOutputStream file(fullPath(archivePath), "wb");
-    if (!file.IsOk()) {
-        JOX_LOG(LogLevel::Error, "Can't open archive file: " << archivePath);
-        return false;
-    }
-    bool ok = true;
-    {
-        wxZipOutputStream zip(file, -1, wxConvUTF8);
-        if (!zip.IsOk()) {
-            JOX_LOG(LogLevel::Error, "Can't open output archive file: " << archivePath);
-            ok = false;
-        } else {
-            SimpleProgressMonitor progress(parent, "Creating archive package");
-            progress.Show();
-            progress.SetBackgroundColour(JOXColours::background());
-            progress.setMainRange(static_cast<int>(files.size()));
-            progress.setMainText("Diagnostic Data Collection");
-            for (const std::string& path : files) {
-                const wxString name = fullPath(path);
-                wxFileInputStream input(name);
-                if (!input.IsOk()) {
-                    JOX_LOG(LogLevel::Error, "Can't open file to write: " << path);
-                    continue;
-                }
-                if (!zip.PutNextEntry(name, wxDateTime::Now(), wxInvalidOffset)) {
-                    JOX_LOG(LogLevel::Error, "Can't add entry to zip archive: " << path);
-                    continue;
-                }
-                zip.Write(input);
-                if (input.GetLastError() == wxSTREAM_READ_ERROR) {
-                    JOX_LOG(LogLevel::Error, "Can't read the whole file into the zip archive: " << path);
-                    ok = false;
-                }
-                if (!zip.IsOk()) {
-                    JOX_LOG(LogLevel::Error, "Can't write entry to zip archive: " << path);
-                    ok = false;
-                    break;
-                }
-                progress.stepMain();
-            }
-            progress.Hide();
-        }
-        // Writes the central directory; without it the archive is unusable.
-        if (!zip.Close() && ok) {
-            JOX_LOG(LogLevel::Error, "Can't finish zip archive: " << archivePath);
-            ok = false;
-        }
-    }
-    // The file is closed here rather than by the stream: the stream's own
-    // close keeps a handle whose close failed and closes it a second time.
-    wxFFile* handle = file.GetFile();
-    const bool flushed = handle->Flush();
-    const bool closed = std::fclose(handle->Detach()) == 0;
-    if ((!flushed || !closed) && ok) {
-        JOX_LOG(LogLevel::Error, "Can't write archive file: " << archivePath);
-        ok = false;
-    }
-    if (!ok && !removeFile(archivePath))
-        JOX_LOG(LogLevel::Error, "Can't remove the incomplete archive file: " << archivePath);
+    SimpleProgressMonitor progress(parent, "Creating archive package");
+    progress.Show();
+    progress.SetBackgroundColour(JOXColours::background());
+    progress.setMainText("Diagnostic Data Collection");
+    const bool ok =
+        runOffUiThread(progress, [&](WorkSteps& steps) { return writeZipArchive(folder, archivePath, steps); });
+    progress.Hide();
     return ok;
 }
 

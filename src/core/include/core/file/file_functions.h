@@ -24,7 +24,9 @@ bool createDirectory(std::string path);
 std::string getFileName(std::string path, bool withExtension);
 /// Folder mode: a file lands inside `destination` under its name, a
 /// folder's contents land inside `destination` (created one level when
-/// missing); existing files are overwritten.
+/// missing); existing files are overwritten. Inside the copied folder a link
+/// is copied as a link, never followed, and whatever is neither file, folder
+/// nor link (a named pipe, a socket) is left out.
 bool copyPath(std::string source, std::string destination, std::string& error);
 /// File mode: copies a regular file to the full path `destination`; an
 /// existing destination fails.

@@ -18,8 +18,8 @@ std::vector<std::string> splitByString(const std::string& text, std::string sepa
 /// True when the path names an existing file or folder.
 bool fileExists(const std::string& path);
 
-/// Adds write permission for owner, group and others. False when the file
-/// does not exist or the change fails.
+/// Adds the owner's write permission (group and others get none). False
+/// when the file does not exist or the change fails.
 [[nodiscard]] bool makeFileWritable(const std::string& path);
 
 /// Deletes a regular file. False for anything else or on failure. Never throws.
@@ -43,7 +43,9 @@ __attribute__((visibility("hidden"))) std::string getModuleFilePath();
 /// Replaces `path` with `content` atomically: writes a temporary file in the
 /// same folder (".<name>.<process id>.XXXXXX"), flushes it, and renames it
 /// over the target. On any failure the old file is left as it was and false
-/// is returned. Text is written as is (callers use LF line ends).
+/// is returned. Text is written as is (callers use LF line ends). A file
+/// being replaced keeps its permissions; a new one gets 0666 less the
+/// process's umask.
 /// First removes from the folder the temporary files that killed writers
 /// left: those older than a minute whose process is gone (a name without a
 /// process id, from older saves, counts when its target exists beside it).

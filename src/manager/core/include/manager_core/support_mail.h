@@ -18,9 +18,10 @@ std::string makeReportId();
 /// The "mailto:" link of a support request: the support `address`, the
 /// subject "Lorvenix Problem Report " + `reportId`, and a body naming the
 /// package path and asking for a problem description and reproduction
-/// steps; every blank of the whole link then becomes "%20". Nothing else
-/// is encoded: the path's other characters ('&', '#', '%', ...) pass as
-/// they are, and "%0D%0A" are the body's line breaks.
+/// steps, its lines broken by CR LF. Each of the three is percent-encoded
+/// whole (all but letters, digits, "-._~", and the address's '@'), so that
+/// no '&', '?', '#' or '%' of a path or address adds a field, cuts the body
+/// or makes an invalid escape.
 std::string supportMailLink(const std::string& address, const std::string& reportId, const std::string& packagePath);
 
 /// Opens a link with the desktop's handler (an http, https or mailto link;

@@ -4,9 +4,11 @@
 // Safe form: only https addresses are fetched (the developer override too);
 // the server is verified against the data folder's "cert/cacert.pem" when it
 // exists, else against the system's trusted authorities; the page body is
-// capped; a download fails on an HTTP error status and on a short write,
-// lands in "<file>.part" and is renamed only when complete; the installer is
-// stored without execute permission and never started by the program.
+// capped; a download is counted against its limit as it arrives, must be a
+// 200 answer with a body (a redirect is not followed), fails on a short
+// write, lands in "<file>.part" and is renamed only when complete; the
+// installer is stored without execute permission and never started by the
+// program.
 
 #include <manager_core/software_update_info.h>
 
@@ -80,10 +82,15 @@ inline constexpr int Cancelled = 2;
 /// starts, set to end it (CANCEL, closing the dialog).
 std::atomic<bool>& downloadAbortFlag();
 
-/// Downloads `url` (https only) into `path`: written to `path` + ".part",
-/// renamed over `path` when complete, mode 0644. An HTTP status of 400 or
-/// more, a failed or short write and a stalled transfer fail ("Curl error: "
-/// + code); a partial ".part" file stays. Blocks; a worker thread.
+/// Downloads `url` (https only) into `path`: written to a new `path` +
+/// ".part", renamed over `path` when complete, mode 0666 less the umask. An
+/// HTTP status of 400 or more, a failed or short write and a stalled
+/// transfer fail ("Curl error: " + code); so do a body past
+/// `maxInstallerBytes` (counted as it arrives, told length or not), any
+/// answer other than 200 (a redirect is not followed) and an empty body,
+/// each reported as "Error: " and why. A failure leaves no file; a
+/// cancelled download keeps its partial ".part" file. Blocks; a worker
+/// thread.
 int downloadInstaller(const std::string& url, const std::string& path, DownloadProgressObserver* observer,
                       const UpdateReport& report, const UpdateCheckOptions& options);
 

@@ -1,8 +1,11 @@
 #pragma once
 // The last steps of the support command: the support package (a ZIP archive
 // of the data folder's config, logs and queues, the stored hardware
-// configuration refreshed first) and the e-mail hand-off. Everything runs
-// synchronously on the UI thread; the progress dialogs work in direct mode.
+// configuration refreshed first) and the e-mail hand-off. The calls block
+// the UI thread's caller; the copying and packing run on a worker thread
+// while the UI thread keeps the progress dialogs drawn (runOffUiThread).
+// Only regular files of the data folder are packed: a link inside it is
+// never followed.
 
 #include <string>
 
@@ -32,7 +35,8 @@ bool buildSupportPackage(wxWindow* parent, const std::string& reportId, const st
                          IConnectionManager* manager);
 
 /// Writes every regular file below `folder` (any depth, sorted by name per
-/// folder) into a new ZIP archive at `archivePath`: one entry per file,
+/// folder; links left out) into a new ZIP archive at `archivePath`: one
+/// entry per file,
 /// named after the file's full path (UTF-8), dated now, compressed at the
 /// default level. A file that cannot be read or added is logged and left
 /// out. False when the archive cannot be opened, written or closed; an

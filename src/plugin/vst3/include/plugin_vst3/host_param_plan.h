@@ -31,7 +31,8 @@ enum class HostParamKind {
     List,
     /// A range without a value mapper.
     Range,
-    /// A range whose values convert and display through the value mapper.
+    /// A range whose values convert and display through the value mapper
+    /// (also one the unit's values bypass).
     MappedRange,
 };
 
@@ -53,6 +54,7 @@ struct HostParamPlan {
     HostParamSkip skip = HostParamSkip::None;
     std::int32_t flags = 0;
     /// Ranges: the description's own step count (0 = continuous). Lists:
+    /// their whole plain range (max - min, when a whole number), else
     /// entries - 1.
     std::int32_t stepCount = 0;
     /// The normalized default the host is told.
@@ -71,8 +73,9 @@ inline constexpr std::uint32_t SecondChannelFirstId = 2000;
 /// (max - min) when the step count is below 2, else (default - min) / step
 /// count, whether or not a mapper is set, clamped to 0..1, and 0 for an
 /// empty range. Lists:
-/// the host default and the start value are both the entry `default` of the
-/// description (clamped to the list) over entries - 1, 0 for a single entry.
+/// the host default and the start value are both the description's default
+/// (its position from min, clamped to the list) over the step count, 0 for a
+/// single entry.
 HostParamPlan planHostParameter(const DefaultParameterConfig& description, bool validForHost);
 /// As above for the description registered under `id` (a later channel's
 /// copy carries its channel-1 description).
