@@ -145,8 +145,11 @@ std::vector<std::string> PluginManager::applyChanges(const std::map<std::string,
     const auto holding = getFormatSelection();
     for (const auto& [key, selected] : formats) {
         if (selected && key != "au" && installFolders_.count(key) == 0)
-            problems.push_back(formatName(key) + ": no plug-in host of this format runs on this system, so there is "
-                                                 "no folder to install into");
+            problems.push_back(formatName(key) +
+                               (key == "aax" ? ": no plug-in host of this format runs on this system, so there is "
+                                               "no folder to install into"
+                                             : ": no per-user plug-in folder is known (the program found no home "
+                                               "folder)"));
         auto held = holding.find(key);
         if (held == holding.end() || installFolders_.count(key) == 0)
             continue;
