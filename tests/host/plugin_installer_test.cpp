@@ -62,7 +62,9 @@ TEST_F(Installer, WithoutAHomeOnlyTheOverrideFolderIsKnown)
     EXPECT_EQ(installer.installFolders(), (std::map<std::string, std::string>{{"vst2", home.path() + "vst2/"}}));
     bundle(PluginManager::backupFolder("vst3") + "vtcrestor_x64.vst3");
     installer.refreshScan();
-    installer.applyChanges({{"vst3", true}, {"vst2", false}}, {{24, true}});
+    EXPECT_EQ(installer.applyChanges({{"vst3", true}, {"vst2", false}}, {{24, true}}),
+              std::vector<std::string>{"VST3: no per-user plug-in folder is known (the program found no home folder)"})
+        << "the user is told why nothing was installed";
     EXPECT_TRUE(installer.getPluginPaths("vst3", 24, true).empty());
     EXPECT_TRUE(fs::exists(PluginManager::backupFolder("vst3") + "vtcrestor_x64.vst3/Contents/x86_64-linux/lib.so"))
         << "a format without a folder keeps its files where they are";
