@@ -17,18 +17,45 @@ if [[ -n "${VEXO_RUN_PREBUILT:-}" ]]; then
   bin="$VEXO_RUN_PREBUILT"
 else
   "$root/scripts/setup.sh"
-  "$root/scripts/build.sh" default VexoManager vexo_service_sim vtcrestor_x64
+  "$root/scripts/build.sh" default VexoManager vexo_service_sim vexo_sim_firmware \
+    vtcrestor_x64 vtmeldra_x64 vtCrestor_vst2_x64 vtMeldra_vst2_x64
   bin="$root/build/default/bin"
 fi
 
-# The hosted plug-ins are loaded from the data folder's vst3 folder (as the
-# shipped configuration names them): this build's vtCrestor bundle goes there.
+# The data folder holds what a user's installation would, from this build.
 data_dir="${VEXO_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/Lorvenix}"
-bundle="$bin/../plugins/vtcrestor_x64.vst3"
-if [[ -d "$bundle" ]]; then
-  mkdir -p "$data_dir/vst3"
-  rm -rf "$data_dir/vst3/vtcrestor_x64.vst3"
-  cp -r "$bundle" "$data_dir/vst3/"
+plugins="$bin/../plugins"
+mkdir -p "$data_dir/config" "$data_dir/vst3" "$data_dir/hw" "$data_dir/plugins/x64/vst3" "$data_dir/plugins/x64/vst2"
+# The shipped main configuration names the hosted modules of both products:
+# written before any program of the run starts (the simulated service would
+# leave an empty one), and again into a data folder from before vtMeldra's
+# entry.
+if [[ ! -f "$data_dir/config/joxconfig.xml" ]] || ! grep -q 'HWType="20"' "$data_dir/config/joxconfig.xml"; then
+  cp "$root/assets/config/joxconfig.xml" "$data_dir/config/joxconfig.xml"
+fi
+for product in vtcrestor vtmeldra; do
+  bundle="${product}_x64.vst3"
+  vst2="${product}_vst2_x64"
+  # The modules the workspace hosts, as the configuration names them.
+  if [[ -d "$plugins/$bundle" ]]; then
+    rm -rf "$data_dir/vst3/$bundle"
+    cp -r "$plugins/$bundle" "$data_dir/vst3/"
+  fi
+  # The files the plug-in selector installs for DAWs wait in the data
+  # folder, unless they are installed in the per-user folders already.
+  if [[ -d "$plugins/$bundle" && ! -e "$HOME/.vst3/Lorvenix/$bundle" ]]; then
+    rm -rf "$data_dir/plugins/x64/vst3/$bundle"
+    cp -r "$plugins/$bundle" "$data_dir/plugins/x64/vst3/"
+  fi
+  if [[ -f "$plugins/vst2/$vst2.so" && ! -e "$HOME/.vst/Lorvenix/$vst2.so" ]]; then
+    rm -rf "$data_dir/plugins/x64/vst2/$vst2.so" "$data_dir/plugins/x64/vst2/$vst2.libs"
+    cp -r "$plugins/vst2/$vst2.so" "$plugins/vst2/$vst2.libs" "$data_dir/plugins/x64/vst2/"
+  fi
+done
+# Firmware files for the simulated units (the simulator's images, never a
+# real unit's), so that a firmware upgrade runs against them.
+if [[ -x "$bin/vexo_sim_firmware" ]]; then
+  "$bin/vexo_sim_firmware" "$data_dir/hw" >/dev/null
 fi
 
 service_pid=""

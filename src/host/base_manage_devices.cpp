@@ -291,6 +291,7 @@ void BaseManageApp::addConnectedDevices()
     IPluginManagerBase* plugins = getPluginManager();
     if (connections == nullptr || plugins == nullptr || !autoAdd_ || !sessionOpen_)
         return;
+    const std::size_t listed = workspaceDevices_.size();
     std::uint32_t chassis = noDevice;
     for (const ConnectionEntry& unit : units()) {
         const std::uint32_t id = unit.getElementId();
@@ -310,6 +311,8 @@ void BaseManageApp::addConnectedDevices()
     plugins->syncDevices(connections, false, &workspaceDevices_);
     if (mirrorMode_)
         restoreAllMirrorGuiState();
+    if (workspaceDevices_.size() != listed)
+        notifyViewChanged();
 }
 
 } // namespace JOX

@@ -62,19 +62,21 @@ std::string BaseManageApp::getSessionName()
     return name;
 }
 
-bool BaseManageApp::isSessionModified()
+bool BaseManageApp::sessionModified(bool compareEveryPlugin)
 {
     if (!sessionOpen_ || mirrorMode_)
         return false;
-    IPluginManagerBase* plugins = getPluginManager();
-    if (plugins != nullptr && plugins->differsFromSession(getConnectionManager()))
+    if (session_.devicesChangedSinceFile() || session_.selectedId != selectedId_ ||
+        autoAdd_ != (session_.autoAdd != 0) || autoConnect_ != (session_.autoConnect != 0) ||
+        autoShow_ != (session_.autoShow != 0))
         return true;
     if (detachedWindowsDiffer())
         return true;
-    if (session_.selectedId != selectedId_)
-        return true;
-    return autoAdd_ != (session_.autoAdd != 0) || autoConnect_ != (session_.autoConnect != 0) ||
-           autoShow_ != (session_.autoShow != 0);
+    IPluginManagerBase* plugins = getPluginManager();
+    if (plugins == nullptr)
+        return false;
+    IConnectionManager* connections = getConnectionManager();
+    return compareEveryPlugin ? plugins->compareWithSession(connections) : plugins->differsFromSession(connections);
 }
 
 bool BaseManageApp::detachedWindowsDiffer()
@@ -126,8 +128,6 @@ void BaseManageApp::closeSession()
         return;
     closeAllDetachedWindows();
     if (mirrorMode_) {
-        if (IConnectionManager* connections = getConnectionManager())
-            connections->removeUpdateListener(this);
         storeMirrorGuiState();
         (void)mirrorSettings_.save();
     }
@@ -149,6 +149,7 @@ void BaseManageApp::closeSession()
             plugins->setMirrorMode(false);
     }
     onSessionClosed();
+    notifyViewChanged();
 }
 
 void BaseManageApp::storeSessionGeometry(int x, int y, int width, int height)
@@ -204,8 +205,21 @@ void BaseManageApp::refreshMirrorState()
     }
 }
 
+bool BaseManageApp::setChangeListener(std::function<void()> changed)
+{
+    changeListener_ = std::move(changed);
+    return true;
+}
+
+void BaseManageApp::notifyViewChanged()
+{
+    if (changeListener_)
+        changeListener_();
+}
+
 void BaseManageApp::update()
 {
+    (void)unitsChanged_.exchange(true);
     if (!mirrorMode_)
         return;
     JOX_LOG(LogLevel::Info, "Topology change detected, scheduling refresh");
@@ -241,10 +255,18 @@ void BaseManageApp::restoreMirrorGuiState(std::uint32_t id)
     IParamContainer* container = plugins->getParameterAccess(id);
     if (container == nullptr)
         return;
+    // The mirror's refresh restores every second: only a setting that
+    // differs is set (and told), so a mirror at rest changes and logs nothing.
     const auto values = guiValues(entry);
-    for (std::size_t i = 0; i < mirrorGuiParams.size(); ++i)
+    bool changed = false;
+    for (std::size_t i = 0; i < mirrorGuiParams.size(); ++i) {
+        if (container->getParameterValue(mirrorGuiParams[i]) == *values[i])
+            continue;
         container->setParameterValue(mirrorGuiParams[i], *values[i]);
-    JOX_LOG(LogLevel::Info, "Restored mirror GUI settings for device " << id);
+        changed = true;
+    }
+    if (changed)
+        JOX_LOG(LogLevel::Info, "Restored mirror GUI settings for device " << id);
 }
 
 void BaseManageApp::restoreAllMirrorGuiState()

@@ -172,6 +172,20 @@ std::map<std::uint16_t, bool> PluginManager::scanInstalledProducts() const
     return installed;
 }
 
+std::map<std::uint16_t, bool> PluginManager::availableProducts() const
+{
+    std::map<std::uint16_t, bool> available;
+    for (const std::uint16_t type : getPluginProductTypes()) {
+        bool found = false;
+        for (const auto& [key, folder] : installFolders_)
+            for (const bool installSide : {true, false})
+                for (const std::string& path : getPluginPaths(key, type, installSide))
+                    found = found || fileExists(path);
+        available[type] = found;
+    }
+    return available;
+}
+
 std::vector<std::string> PluginManager::getPluginPaths(const std::string& key, std::uint16_t hwType,
                                                        bool installSide) const
 {

@@ -5,8 +5,10 @@
 #include <core/file/file_functions.h>
 #include <core/file/file_helpers.h>
 #include <core/file/path_manager.h>
+#include <core/jox_config_manager.h>
 #include <core/logger/log.h>
 
+#include <cctype>
 #include <filesystem>
 
 namespace JOX {
@@ -28,6 +30,19 @@ std::string librariesOf(const std::string& file)
     return file.substr(0, file.size() - suffix.size()) + ".libs";
 }
 
+std::string productName(std::uint16_t hwType)
+{
+    return JOXConfigManager::getUnitName(JOXConfigManager::ownVendorId, hwType, false, false);
+}
+
+std::string formatName(const std::string& key)
+{
+    std::string name = key;
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
 void removeFolder(const std::string& source)
 {
     JOX_LOG(LogLevel::Info, "Trying to delete directory: " << source);
@@ -47,7 +62,7 @@ void removeFolder(const std::string& source)
 
 } // namespace
 
-void PluginManager::moveOne(const std::string& source, const std::string& destination) const
+std::string PluginManager::moveOne(const std::string& source, const std::string& destination) const
 {
     JOX_LOG(LogLevel::Trace, "Copy - source: " << source << ", dst: " << destination);
     const bool file = isRegularFile(source);
@@ -57,32 +72,52 @@ void PluginManager::moveOne(const std::string& source, const std::string& destin
     if (!copied) {
         JOX_LOG(LogLevel::Error, "Can't copy source: " << source << ", to: " << destination
                                                        << ". Source file won't be deleted. Error: " << error);
-        return;
+        return source + " could not be copied to " + destination + (error.empty() ? "" : " (" + error + ")");
     }
     if (!file) {
         removeFolder(source);
-        return;
+        return {};
     }
     JOX_LOG(LogLevel::Info, "Trying to delete file: " << source);
     (void)removeFile(source);
+    return {};
 }
 
-void PluginManager::moveProductFiles(const std::string& key, std::uint16_t hwType, bool install)
+std::vector<std::string> PluginManager::moveProductFiles(const std::string& key, std::uint16_t hwType, bool install)
 {
+    const std::string what = productName(hwType) + " " + formatName(key) + ": ";
     const auto sources = getPluginPaths(key, hwType, !install);
     const auto destinations = getPluginPaths(key, hwType, install);
+    std::vector<std::string> problems;
     if (install && installFolders_.count(key) != 0) {
         // The per-user plug-in folders need not exist yet on a fresh system.
         std::error_code error;
         std::filesystem::create_directories(installFolders_.at(key), error);
+        if (error) {
+            problems.push_back(what + "the folder " + installFolders_.at(key) + " could not be made (" +
+                               error.message() + ")");
+            JOX_LOG(LogLevel::Error, "Can't create folder: " << installFolders_.at(key));
+            return problems;
+        }
     }
+    bool anySource = false;
     for (std::size_t i = 0; i < sources.size() && i < destinations.size(); ++i) {
+        // Of a product's names only those it ships exist (no stereo file of
+        // a mono product).
+        if (!fileExists(sources[i]))
+            continue;
+        anySource = true;
         // A VST2 file's libraries go first: the file only loads beside them.
         const std::string libraries = librariesOf(sources[i]);
         if (!libraries.empty() && fileExists(libraries))
-            moveOne(libraries, librariesOf(destinations[i]));
-        moveOne(sources[i], destinations[i]);
+            if (std::string failed = moveOne(libraries, librariesOf(destinations[i])); !failed.empty())
+                problems.push_back(what + failed);
+        if (std::string failed = moveOne(sources[i], destinations[i]); !failed.empty())
+            problems.push_back(what + failed);
     }
+    if (install && !anySource && !sources.empty())
+        problems.push_back(what + "there is no plug-in file to install (" + sources.front() + ")");
+    return problems;
 }
 
 void PluginManager::createBackupFolders() const
@@ -98,20 +133,30 @@ void PluginManager::createBackupFolders() const
             (void)createDirectory(paths->getPath(std::string(arch) + key));
 }
 
-void PluginManager::applyChanges(const std::map<std::string, bool>& formats,
-                                 const std::map<std::uint16_t, bool>& products)
+std::vector<std::string> PluginManager::applyChanges(const std::map<std::string, bool>& formats,
+                                                     const std::map<std::uint16_t, bool>& products)
 {
     JOX_LOG(LogLevel::Info, "JOX::PluginManager::applyChanges");
     createBackupFolders();
+    std::vector<std::string> problems;
+    const auto add = [&problems](std::vector<std::string> more) {
+        problems.insert(problems.end(), more.begin(), more.end());
+    };
     const auto holding = getFormatSelection();
     for (const auto& [key, selected] : formats) {
+        if (selected && key != "au" && installFolders_.count(key) == 0)
+            problems.push_back(formatName(key) +
+                               (key == "aax" ? ": no plug-in host of this format runs on this system, so there is "
+                                               "no folder to install into"
+                                             : ": no per-user plug-in folder is known (the program found no home "
+                                               "folder)"));
         auto held = holding.find(key);
         if (held == holding.end() || installFolders_.count(key) == 0)
             continue;
         if (!selected) {
             if (held->second)
                 for (const auto& [type, wanted] : products)
-                    moveProductFiles(key, type, false);
+                    add(moveProductFiles(key, type, false));
             continue;
         }
         const auto states = getFormatProductStates(key);
@@ -120,11 +165,12 @@ void PluginManager::applyChanges(const std::map<std::string, bool>& formats,
             if (state == states.end())
                 continue;
             if (wanted && !state->second)
-                moveProductFiles(key, type, true);
+                add(moveProductFiles(key, type, true));
             else if (!wanted && state->second)
-                moveProductFiles(key, type, false);
+                add(moveProductFiles(key, type, false));
         }
     }
+    return problems;
 }
 
 void PluginManager::removePluginsFolder()

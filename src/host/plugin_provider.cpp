@@ -23,6 +23,7 @@ PluginProvider::PluginProvider(IPluginFactory* factory, const PClassInfo2& class
 PluginProvider::~PluginProvider()
 {
     terminate();
+    changes_->release();
 }
 
 bool PluginProvider::setupPlugin()
@@ -39,8 +40,13 @@ bool PluginProvider::setupPlugin()
         else
             result = createController(result);
     }
-    if (result)
+    if (result) {
+        // The plug-in's own notifications tell the host of changes to its
+        // state: the session's modified state follows them.
+        if (controller_ != nullptr)
+            controller_->setComponentHandler(changes_);
         return true;
+    }
     JOX_LOG(LogLevel::Error, "Failed to create instance of " << classInfo_.name << "!");
     return false;
 }
@@ -101,6 +107,8 @@ void PluginProvider::terminate()
     JOX_LOG(LogLevel::Info, "Terminating plugin for hwType: " << hwType_);
     stopGUI();
     jox_ = nullptr;
+    if (controller_ != nullptr)
+        controller_->setComponentHandler(nullptr);
     bool single = false;
     if (component_ != nullptr) {
         void* asController = nullptr;

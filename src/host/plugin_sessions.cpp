@@ -66,14 +66,40 @@ void VST3PluginManager::loadSessionStates(IConnectionManager* connections)
 
 void VST3PluginManager::storeSessionStates(IConnectionManager* connections)
 {
-    for (const ConnectionEntry& unit : units(connections)) {
-        if (findFirstProvider(unit.getElementId()) == nullptr) {
-            JOX_LOG(LogLevel::Info, "Can't find plugin provider for ID: " << unit.getElementId());
+    // Every plug-in of the workspace, its unit present or not: a unit that
+    // went away keeps the state its plug-in holds.
+    std::vector<std::uint32_t> ids;
+    for (const auto& [id, channels] : providers_)
+        if (findFirstProvider(id) != nullptr)
+            ids.push_back(id);
+    for (const std::uint32_t id : ids) {
+        DeviceRequest device;
+        if (!sessionRequestOf(id, connections, device)) {
+            JOX_LOG(LogLevel::Warning, "No unit and no session chunk for ID: " << id << ", its state is not stored");
             continue;
         }
         bool switched = false;
-        syncDevice(requestOf(unit), Direction::Store, switched);
+        syncDevice(device, Direction::Store, switched);
     }
+}
+
+bool VST3PluginManager::sessionRequestOf(std::uint32_t id, IConnectionManager* connections, DeviceRequest& out) const
+{
+    std::shared_ptr<ConnectionEntry> unit;
+    if (connections != nullptr && connections->getConnectionEntry(unit, id) && unit) {
+        out = requestOf(*unit);
+        return true;
+    }
+    std::uint8_t channel = 0;
+    std::uint8_t slot = 0;
+    std::uint16_t vendorId = 0;
+    std::uint16_t hwType = 0;
+    std::uint16_t hwVersion = 0;
+    if (session_ == nullptr ||
+        !session_->getDeviceInfo(static_cast<std::int32_t>(id), &channel, &vendorId, &slot, &hwType, &hwVersion))
+        return false;
+    out = {id, hwType, wholeUnit, vendorId, slot, hwVersion};
+    return true;
 }
 
 void VST3PluginManager::syncDevice(const DeviceRequest& device, Direction direction, bool& switchedToStereo)
@@ -97,7 +123,10 @@ void VST3PluginManager::syncDevice(const DeviceRequest& device, Direction direct
         session_->setPluginMode(id, device.channel, device.vendorId, static_cast<std::uint32_t>(provider->mode()));
         if (provider->leftId() != noUnit && provider->rightId() != noUnit)
             session_->setStereoPair(id, device.channel, device.vendorId, provider->leftId(), provider->rightId());
+        // A change told after this read is compared again.
+        (void)provider->takeStateChange();
         controller->getState(stream);
+        verdicts_[device.id] = {false, false};
         return;
     }
     if (record.pluginMode != 255 && static_cast<int>(record.pluginMode) != provider->mode()) {
@@ -119,25 +148,32 @@ void VST3PluginManager::syncDevice(const DeviceRequest& device, Direction direct
             return;
         }
     }
-    controller->setState(stream);
+    if (controller->setState(stream) != Steinberg::kResultOk) {
+        JOX_LOG(LogLevel::Warning, "The session's state for ID: " << device.id
+                                                                   << " was refused; the plug-in keeps its defaults");
+        unrestored_.push_back(device.id);
+    }
     if (IPluginController* own = provider->getJOXPluginController()) {
         const bool pair = record.pluginMode == 1 && provider->leftId() != noUnit && provider->rightId() != noUnit;
         assignUnit(*own, {pair ? provider->leftId() : device.id, pair ? provider->rightId() : noUnit, wholeUnit,
                           !connectOnAdd_});
     }
     stream->clear();
+    (void)provider->takeStateChange();
     controller->getState(stream);
+    verdicts_[device.id] = {false, false};
 }
 
-bool VST3PluginManager::pluginDiffers(const ConnectionEntry& unit, Provider& provider)
+bool VST3PluginManager::pluginDiffers(std::uint32_t id, Provider& provider, IConnectionManager* connections)
 {
-    const std::uint32_t id = unit.getElementId();
     IPtr<IEditController> controller = controllerOf(provider);
     if (!controller) {
         JOX_LOG(LogLevel::Error, "No controller! This shouldn't happen!");
         return false;
     }
-    if (session_ == nullptr || !session_->hasChunk(static_cast<std::int32_t>(id), wholeUnit, unit.getVendorId())) {
+    DeviceRequest device;
+    if (!sessionRequestOf(id, connections, device) ||
+        !session_->hasChunk(static_cast<std::int32_t>(id), wholeUnit, device.vendorId)) {
         JOX_LOG(LogLevel::Trace, "No stream in memory, session is modified.");
         return true;
     }
@@ -145,9 +181,8 @@ bool VST3PluginManager::pluginDiffers(const ConnectionEntry& unit, Provider& pro
     controller->getState(current);
     // The link's slot and status change by themselves as units come and go:
     // only what the plug-in keeps of the user's settings counts.
-    const bool differs = session_->compareChunkStateWithout(static_cast<std::int32_t>(id), wholeUnit,
-                                                            unit.getVendorId(), unit.getSlot(), current,
-                                                            connectionStateIds) != 0;
+    const bool differs = session_->compareChunkStateWithout(static_cast<std::int32_t>(id), wholeUnit, device.vendorId,
+                                                            device.slot, current, connectionStateIds) != 0;
     current->release();
     if (differs)
         JOX_LOG(LogLevel::Debug, "Chunk is not the same in memory for ID: " << id);
@@ -156,28 +191,36 @@ bool VST3PluginManager::pluginDiffers(const ConnectionEntry& unit, Provider& pro
 
 bool VST3PluginManager::differsFromSession(IConnectionManager* connections)
 {
-    std::vector<Provider*> handled;
-    for (const ConnectionEntry& unit : units(connections)) {
-        Provider* provider = findFirstProvider(unit.getElementId());
-        if (provider == nullptr) {
-            JOX_LOG(LogLevel::Trace, "Can't find plugin provider for ID: " << unit.getElementId());
-            continue;
-        }
-        if (std::find(handled.begin(), handled.end(), provider) != handled.end()) {
-            JOX_LOG(LogLevel::Trace, "This Plugin Provider is a duplicate, ID: " << unit.getElementId());
-            continue;
-        }
-        if (pluginDiffers(unit, *provider))
-            return true;
-        handled.push_back(provider);
-    }
+    return comparePlugins(connections, false);
+}
+
+bool VST3PluginManager::compareWithSession(IConnectionManager* connections)
+{
+    return comparePlugins(connections, true);
+}
+
+bool VST3PluginManager::comparePlugins(IConnectionManager* connections, bool everyPlugin)
+{
     if (session_ == nullptr)
         return !providers_.empty();
-    const auto inSession = session_->getDevices(false);
-    for (const auto& [id, channels] : providers_)
-        if (inSession.count(static_cast<std::int32_t>(id)) == 0)
-            return true;
-    return false;
+    // A stereo pair's one plug-in is compared once, with its first unit's
+    // chunk; every device of the workspace counts, its unit present or not.
+    std::set<const Provider*> compared;
+    bool differs = false;
+    for (const auto& [id, channels] : providers_) {
+        Provider* provider = findFirstProvider(id);
+        if (provider == nullptr || !compared.insert(provider).second)
+            continue;
+        Verdict& verdict = verdicts_[id];
+        if (provider->takeStateChange() || everyPlugin)
+            verdict.due = true;
+        if (verdict.due) {
+            verdict.differs = pluginDiffers(id, *provider, connections);
+            verdict.due = false;
+        }
+        differs = differs || verdict.differs;
+    }
+    return differs;
 }
 
 bool VST3PluginManager::hasDevice(std::uint32_t id) const
@@ -286,6 +329,8 @@ void VST3PluginManager::setParameterFromMidi(std::uint32_t id, std::uint8_t para
     if (!controller || container == nullptr || !container->getParameterConfig(parameterId, config))
         return;
     controller->setParamNormalized(parameterId, std::clamp(value / 127.0, 0.0, 1.0));
+    // The plug-in tells of no value its host sets: the session's own edit.
+    provider->noteStateChange();
 }
 
 } // namespace JOX

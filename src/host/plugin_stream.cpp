@@ -41,13 +41,16 @@ uint32 PLUGIN_API PluginStream::release()
 
 tresult PLUGIN_API PluginStream::read(void* data, int32 numBytes, int32* numBytesRead)
 {
+    // The stream answers no tell or seek, so a plug-in learns where its
+    // state ends by reading past it: on every normal restore. A state that
+    // is cut short is the plug-in's to report (it refuses it).
     const int32 available = static_cast<int32>(buffer_.size()) - readPosition_;
     if (numBytes > available) {
-        JOX_LOG(LogLevel::Warning, "Trying to read memory which isn't available!");
+        JOX_LOG(LogLevel::Debug, "Trying to read memory which isn't available!");
         numBytes = available;
     }
     if (data == nullptr || numBytes <= 0) {
-        JOX_LOG(LogLevel::Error, "Can't ready buffer in memory!");
+        JOX_LOG(LogLevel::Debug, "Can't ready buffer in memory!");
         return kResultFalse;
     }
     std::memcpy(data, buffer_.data() + readPosition_, static_cast<std::size_t>(numBytes));

@@ -300,12 +300,13 @@ std::uint32_t SessionManager::partnerOf(std::int32_t elementId) const
 
 void SessionManager::removeChunks(std::int32_t elementId)
 {
-    std::erase_if(chunks_, [&](Chunk& chunk) {
-        if (chunk.record.elementId != static_cast<std::uint32_t>(elementId))
-            return false;
-        chunk.stream->release();
-        return true;
-    });
+    if (std::erase_if(chunks_, [&](Chunk& chunk) {
+            if (chunk.record.elementId != static_cast<std::uint32_t>(elementId))
+                return false;
+            chunk.stream->release();
+            return true;
+        }) != 0)
+        devicesChanged_ = true;
 }
 
 std::vector<SessionElement> SessionManager::elements() const

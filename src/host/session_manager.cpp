@@ -136,11 +136,14 @@ void SessionManager::releaseChunks()
 
 bool SessionManager::loadSession(const std::string& path)
 {
+    loadError_.clear();
     if (!fileExists(path)) {
         JOX_LOG(LogLevel::Info, "File: " << path << " doesn't exist.");
+        loadError_ = "the file does not exist";
         return false;
     }
-    if (!checkSession(path)) {
+    loadError_ = checkFailure(path);
+    if (!loadError_.empty()) {
         JOX_LOG(LogLevel::Error, "Session: " << path << " can't be loaded!");
         return false;
     }
@@ -149,27 +152,33 @@ bool SessionManager::loadSession(const std::string& path)
 
 bool SessionManager::checkSession(const std::string& path) const
 {
+    return checkFailure(path).empty();
+}
+
+std::string SessionManager::checkFailure(const std::string& path) const
+{
     if (!fileExists(path)) {
         JOX_LOG(LogLevel::Info, "File: " << path << " doesn't exist.");
-        return false;
+        return "the file does not exist";
     }
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) {
         JOX_LOG(LogLevel::Info, "checkSession: can't open file for reading: " << path);
-        return false;
+        return "the file cannot be opened for reading";
     }
     const auto size = static_cast<long long>(file.tellg());
     if (size < static_cast<long long>(headerSize)) {
         JOX_LOG(LogLevel::Info, "checkSession: file too small (" << size << " bytes): " << path);
-        return false;
+        return "the file is too small for a session (" + std::to_string(size) + " bytes, a session has at least " +
+               std::to_string(headerSize) + ")";
     }
     char header[headerSize];
     file.seekg(0);
     if (!file.read(header, headerSize)) {
         JOX_LOG(LogLevel::Error, "checkSession: couldn't read session header: " << path);
-        return false;
+        return "the session header cannot be read";
     }
-    return true;
+    return {};
 }
 
 bool SessionManager::openSession(const std::string& path)
@@ -179,20 +188,24 @@ bool SessionManager::openSession(const std::string& path)
         closeSession();
     }
     path_.clear();
+    droppedChunks_.clear();
     SessionFile file(path);
     // The session is rewritten in place on every save: it must be writable.
     if (!file.usable() || ::access(path.c_str(), W_OK) != 0) {
         JOX_LOG(LogLevel::Error,
                 "Can't open file for writing: " << path << ". Check application file access permissions.");
+        loadError_ = "the file cannot be opened for reading and writing";
         return false;
     }
     if (file.size() > maxFileSize) {
         JOX_LOG(LogLevel::Error, "Session: " << path << " is larger than " << maxFileSize << " bytes.");
+        loadError_ = "the file is larger than " + std::to_string(maxFileSize) + " bytes";
         return false;
     }
     JOX_LOG(LogLevel::Info, "File: " << path << " openned.");
     path_ = path;
     open_ = true;
+    devicesChanged_ = false;
     JOX_LOG(LogLevel::Info, "Reading Session header...");
     std::uint8_t header[headerSize];
     if (!file.read(0, header, headerSize)) {
@@ -230,6 +243,7 @@ bool SessionManager::readChunks(const SessionFile& file)
         if (size - pos < chunkHeaderSize || !file.read(pos, header, chunkHeaderSize)) {
             JOX_LOG(LogLevel::Error, "Couldn't read header!");
             JOX_LOG(LogLevel::Error, "Error during header read! Terminating...");
+            loadError_ = "the device record at byte " + std::to_string(pos) + " is cut short";
             return false;
         }
         const std::uint32_t stateSize = get<std::uint32_t>(header + 2);
@@ -242,6 +256,7 @@ bool SessionManager::readChunks(const SessionFile& file)
             JOX_LOG(LogLevel::Error, "Chunk for ID: " << record.elementId << " claims " << stateSize
                                                       << " state bytes, but only " << size - pos
                                                       << " are left in the file; it is dropped.");
+            droppedChunks_.push_back(record);
             return true;
         }
         dropChunks(record);
@@ -252,6 +267,7 @@ bool SessionManager::readChunks(const SessionFile& file)
         if (stateSize > 0 && !file.read(pos, stream->getWritableData(), stateSize)) {
             JOX_LOG(LogLevel::Error, "Chunk for ID: " << record.elementId << " could not be read; it is dropped.");
             stream->release();
+            droppedChunks_.push_back(record);
             return true;
         }
         chunks_.push_back({record, stream});
@@ -309,6 +325,7 @@ PluginStream* SessionManager::getChunkStream(std::int32_t elementId, std::uint8_
     fresh.hardwareType = hardwareType;
     fresh.hardwareVersion = hardwareVersion;
     chunks_.push_back({fresh, new PluginStream});
+    devicesChanged_ = true;
     if (record != nullptr)
         *record = fresh;
     return chunks_.back().stream;
@@ -337,6 +354,7 @@ bool SessionManager::createSession(const std::string& path, bool overwrite)
     JOX_LOG(LogLevel::Info, "File: " << path << "openned.");
     path_ = path;
     open_ = true;
+    devicesChanged_ = false;
     return true;
 }
 
@@ -347,10 +365,15 @@ bool SessionManager::saveSession()
         return true;
     if (!chunks_.empty())
         JOX_LOG(LogLevel::Info, "Write to STREAM...");
+    errno = 0;
     if (!writeFileAtomically(path_, encode())) {
-        JOX_LOG(LogLevel::Error, "Can't open file for writing: " << path_);
+        const int error = errno;
+        lastSaveError_ = error != 0 ? std::strerror(error) : "the file could not be written";
+        JOX_LOG(LogLevel::Error, "Can't open file for writing: " << path_ << " (" << lastSaveError_ << ")");
         return false;
     }
+    lastSaveError_.clear();
+    devicesChanged_ = false;
     return true;
 }
 
@@ -376,6 +399,7 @@ bool SessionManager::saveSessionAs(const std::string& path)
 bool SessionManager::closeSession()
 {
     open_ = false;
+    devicesChanged_ = false;
     releaseChunks();
     path_.clear();
     return true;

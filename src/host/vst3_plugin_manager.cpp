@@ -81,6 +81,7 @@ void VST3PluginManager::removeAllDevices()
             if (provider != nullptr)
                 provider->release();
     providers_.clear();
+    verdicts_.clear();
     currentEditor_ = nullptr;
 }
 
@@ -98,6 +99,7 @@ void VST3PluginManager::releaseDevice(std::uint32_t id)
         provider->release();
     }
     found->second.clear();
+    verdicts_.erase(id);
 }
 
 void VST3PluginManager::destroyProvider(std::uint32_t id)
@@ -119,6 +121,7 @@ void VST3PluginManager::enter(std::uint32_t id, std::uint8_t channel, Provider* 
     if (slot != nullptr && slot != provider)
         slot->release();
     slot = provider;
+    verdicts_[id].due = true;
 }
 
 VST3PluginManager::Provider* VST3PluginManager::findFirstProvider(std::uint32_t id) const
@@ -136,6 +139,17 @@ VST3PluginManager::Provider* VST3PluginManager::findProvider(std::uint32_t id, s
         return nullptr;
     auto inner = found->second.find(channel);
     return inner == found->second.end() ? nullptr : inner->second;
+}
+
+bool VST3PluginManager::takeShownChanges()
+{
+    bool any = false;
+    std::set<Provider*> taken;
+    for (const auto& [id, channels] : providers_)
+        for (const auto& [channel, provider] : channels)
+            if (provider != nullptr && taken.insert(provider).second)
+                any = provider->takeShownChange() || any;
+    return any;
 }
 
 std::size_t VST3PluginManager::providerCount() const

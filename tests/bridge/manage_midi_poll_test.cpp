@@ -1,6 +1,7 @@
-// The manage page's MIDI poll over the in-memory MIDI input: the first
-// event of each poll is applied, sessions open only when their file exists,
-// and nothing is polled while the page is not active.
+// The manage page's MIDI poll over the in-memory MIDI input: the newest value
+// of each parameter of a poll is applied (after the last session opened in
+// it), sessions open only when their file exists, and nothing is polled
+// while the page is not active.
 #include "bridge_fixture.h"
 
 #include <bridge/manage_midi_poll.h>
@@ -58,15 +59,27 @@ protected:
     std::string session;
 };
 
-TEST_F(MidiPoll, OnlyTheFirstEventOfAPollIsApplied)
+TEST_F(MidiPoll, AFaderSweepWithinOnePollEndsOnItsLastValue)
 {
-    inputs->send(first, {0xB0, 7, 99});
-    inputs->send(second, {0xB1, 7, 5});
+    // Two faders swept within one 30 ms poll, the second one slower.
+    for (int v = 0; v <= 127; ++v)
+        inputs->send(first, {0xB0, 7, static_cast<std::uint8_t>(v)});
+    for (int v = 127; v >= 40; --v)
+        inputs->send(second, {0xB1, 7, static_cast<std::uint8_t>(v)});
     poll.onTimer();
-    EXPECT_THAT(target.applied, ElementsAre("param 12/3=99"));
-    EXPECT_EQ(inputs->pending(second), 0u) << "the second port's event was read and dropped";
+    EXPECT_THAT(target.applied, ElementsAre("param 12/3=127", "param 13/4=40"));
     poll.onTimer();
-    EXPECT_THAT(target.applied, ElementsAre("param 12/3=99"));
+    EXPECT_EQ(target.applied.size(), 2u) << "nothing was left for the next poll";
+}
+
+TEST_F(MidiPoll, ParameterMovesBeforeASessionOpensInTheSamePollAreLeftToTheSessionItReplaces)
+{
+    inputs->send(first, {0xB0, 7, 10});
+    inputs->send(first, {0xC0, 4});
+    inputs->send(first, {0xB0, 7, 20});
+    inputs->send(first, {0xB0, 7, 30});
+    poll.onTimer();
+    EXPECT_THAT(target.applied, ElementsAre("session " + session, "param 12/3=30"));
 }
 
 TEST_F(MidiPoll, AProgramChangeOpensItsSessionOnlyWhenTheFileExists)

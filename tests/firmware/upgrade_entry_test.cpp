@@ -4,13 +4,16 @@
 #include "firmware_test_support.h"
 #include "runtime_units.h"
 
+#include <firmware/firmware_image_file.h>
 #include <firmware/iusb_bootloader_finder.h>
 #include <firmware/jox_sw_manager_entry.h>
 #include "runs/jox_upgrade_marker_p.h"
 #include "runs/upgrade_result_registry_p.h"
 #include <runtime/simulation_control.h>
+#include <sim_bootloader/simulated_firmware.h>
 
 #include <core/file/file_helpers.h>
+#include <core/jox_config_manager.h>
 
 #include <test_support/temp_data_folder.h>
 
@@ -274,6 +277,32 @@ TEST_F(UpgradeInProcess, ARetryWithinTheRunMakesUpForAFailedStart)
     EXPECT_EQ(monitor.count("log(ERROR: can't start SW Upgrade for element: 6001)"), 1u);
     EXPECT_TRUE(log.contains("All upgrades were successful, let's update result to TRUE."));
     EXPECT_TRUE(units.waitForVersion(6001, "19.0.5973"));
+}
+
+TEST_F(UpgradeInProcess, TheSimulatorsFirmwareFilesUpgradeEveryUnitOfTheirModels)
+{
+    // What the run command puts into the data folder's hw/: the simulator's
+    // marked image of the version, in the HEX form of the library's writer.
+    startUnits(Road::Direct,
+               "restart-delay-ms 100\n"
+               "unit id=6201 type=13 firmware=18.5.100\n"
+               "unit id=6202 type=24 firmware=18.5.100\n"
+               "unit id=6203 type=24 firmware=18.5.100\n",
+               3);
+    for (const std::uint16_t type : {13, 24}) {
+        const auto image = JOX::sim::simulatedFirmwareImage("model", fileVersion);
+        std::string text;
+        ASSERT_TRUE(JOX::formatFirmwareImage(JOX::JOXConfigManager::getMCUType(1, type), image, text)) << type;
+        vexo::test::writeDataFile("hw/" + JOX::JOXConfigManager::getFirmwareFileStem(type) + "19-0-5973.hex", text);
+    }
+    EXPECT_TRUE(entry().upgradeAllUnits(false));
+    for (const std::uint32_t id : {6201u, 6202u, 6203u})
+        EXPECT_TRUE(units.waitForVersion(id, "19.0.5973")) << id;
+    EXPECT_EQ(results(), "Element: 6201 Result: SUCCESS\nElement: 6202 Result: SUCCESS\nElement: 6203 Result: SUCCESS\n");
+    std::string text;
+    EXPECT_FALSE(JOX::formatFirmwareImage(99, JOX::sim::simulatedFirmwareImage("model", fileVersion), text))
+        << "an MCU without a memory map";
+    EXPECT_TRUE(text.empty());
 }
 
 TEST_F(UpgradeInProcess, NoUnitAtAll)

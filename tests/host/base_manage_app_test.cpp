@@ -7,7 +7,9 @@
 #include <host/plugin_provider.h>
 
 #include <core/connection/connection_entry.h>
+#include <plugin_model/iparam_container.h>
 
+#include <test_support/log_capture.h>
 #include <test_support/temp_data_folder.h>
 
 #include <filesystem>
@@ -178,6 +180,28 @@ TEST_F(ManageApp, TheSessionIsModifiedByItsSwitchesAndSelectionAndSavedClean)
     EXPECT_TRUE(app->workspaceDevices().empty());
     EXPECT_EQ(manager.providerCount(), 0u);
     EXPECT_EQ(app->getSessionName(), "No Workspace");
+}
+
+TEST_F(ManageApp, AMirrorAtRestRestoresAndLogsNothingEachSecond)
+{
+    vexo::test::LogCapture log;
+    app->setMirrorMode(true);
+    JOX::IParamContainer* left = manager.getParameterAccess(kLeft);
+    ASSERT_NE(left, nullptr);
+    constexpr std::uint32_t guiScale = 133;
+    app->storeMirrorGuiState();
+    const double stored = left->getParameterValue(guiScale);
+    const std::string told = "Restored mirror GUI settings for device " + std::to_string(kLeft);
+    for (int second = 0; second < 3; ++second)
+        app->refreshMirrorState();
+    EXPECT_FALSE(log.has(3, told)) << "settings that did not change were set and told again";
+
+    // A stored setting the plug-in no longer shows is set back, once.
+    left->setParameterValue(guiScale, stored > 0.5 ? 0.0 : 1.0);
+    app->restoreAllMirrorGuiState();
+    EXPECT_DOUBLE_EQ(left->getParameterValue(guiScale), stored);
+    EXPECT_EQ(vexo::test::LogCapture::count(log.lines(), 3, told), 1u);
+    app->setMirrorMode(false);
 }
 
 TEST_F(ManageApp, LinkRequestsPutTheLowerSlotLeftAndUnlinkClears)

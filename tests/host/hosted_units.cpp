@@ -2,6 +2,8 @@
 
 #include <host/plugin_provider.h>
 
+#include <plugin_controller/iplugin_controller.h>
+
 #include <runtime/runtime_options.h>
 #include <runtime/simulation_control.h>
 #include <runtime/vexo_context.h>
@@ -150,6 +152,23 @@ void HostedUnits::setValue(std::uint32_t unitId, std::uint32_t id, double normal
     ASSERT_NE(provider, nullptr);
     auto controller = Steinberg::IPtr<Steinberg::Vst::IEditController>::adopt(provider->getController());
     ASSERT_EQ(controller->setParamNormalized(id, normalized), Steinberg::kResultOk);
+}
+
+void HostedUnits::editValue(std::uint32_t unitId, std::uint32_t id, double normalized)
+{
+    editLikeTheEditor(manager, unitId, id, normalized);
+}
+
+void editLikeTheEditor(JOX::VST3PluginManager& manager, std::uint32_t unitId, std::uint32_t id, double normalized)
+{
+    auto* provider = manager.findFirstProvider(unitId);
+    ASSERT_NE(provider, nullptr);
+    JOX::IPluginController* own = provider->getJOXPluginController();
+    ASSERT_NE(own, nullptr);
+    own->beginParamEdit(id);
+    own->setParamNormalizedEntry(id, normalized, true, true, false);
+    own->performParamEdit(id, normalized);
+    own->endParamEdit(id);
 }
 
 } // namespace vexo::test::host

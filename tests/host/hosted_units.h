@@ -41,6 +41,9 @@ std::optional<std::uint16_t> unitValueOf(std::uint32_t unitId, std::uint8_t addr
 bool unitHolds(std::uint32_t unitId, std::uint8_t address, std::uint16_t value);
 /// Whether some plug-in is paired with the whole unit.
 bool unitPaired(std::uint32_t unitId);
+/// Moves parameter `id` of the unit's plug-in as its editor does (begin,
+/// value, the edit told to the host, end).
+void editLikeTheEditor(JOX::VST3PluginManager& manager, std::uint32_t unitId, std::uint32_t id, double normalized);
 /// How often the library ended ("Module vtCrestor UNLOADED" in its logs).
 std::size_t crestorEndCount();
 
@@ -75,8 +78,11 @@ protected:
     std::string sessionPath() const;
     /// The provider's edit controller value of `id`.
     double valueOf(std::uint32_t unitId, std::uint32_t id);
-    /// Sets it as a host does.
+    /// Sets it as a host does (the plug-in tells of no change it did not make).
     void setValue(std::uint32_t unitId, std::uint32_t id, double normalized);
+    /// Moves it as the plug-in's editor does: an edit gesture the plug-in
+    /// tells its host of.
+    void editValue(std::uint32_t unitId, std::uint32_t id, double normalized);
 
     vexo::test::vst3::TestPlugFrame* loop = new vexo::test::vst3::TestPlugFrame;
     JOX::IConnectionManager* connections = nullptr;

@@ -62,7 +62,9 @@ TEST_F(Installer, WithoutAHomeOnlyTheOverrideFolderIsKnown)
     EXPECT_EQ(installer.installFolders(), (std::map<std::string, std::string>{{"vst2", home.path() + "vst2/"}}));
     bundle(PluginManager::backupFolder("vst3") + "vtcrestor_x64.vst3");
     installer.refreshScan();
-    installer.applyChanges({{"vst3", true}, {"vst2", false}}, {{24, true}});
+    EXPECT_EQ(installer.applyChanges({{"vst3", true}, {"vst2", false}}, {{24, true}}),
+              std::vector<std::string>{"VST3: no per-user plug-in folder is known (the program found no home folder)"})
+        << "the user is told why nothing was installed";
     EXPECT_TRUE(installer.getPluginPaths("vst3", 24, true).empty());
     EXPECT_TRUE(fs::exists(PluginManager::backupFolder("vst3") + "vtcrestor_x64.vst3/Contents/x86_64-linux/lib.so"))
         << "a format without a folder keeps its files where they are";
@@ -136,11 +138,18 @@ TEST_F(Installer, AFailedCopyKeepsTheSource)
     installer.refreshScan();
     // vtCrestor counts as present in vst2 already: ask for a removal of a
     // product that is not there instead, and an install over a file.
-    installer.moveProductFiles("vst2", 24, true);
+    const auto refused = installer.moveProductFiles("vst2", 24, true);
+    ASSERT_EQ(refused.size(), 1u) << "one file, one sentence";
+    EXPECT_EQ(refused[0].rfind("vtCrestor VST2: " + backup2 + "vtcrestor_vst2_x64.so could not be copied to " + vst2(), 0),
+              0u)
+        << refused[0];
     EXPECT_EQ(readTextFile(backup2 + "vtcrestor_vst2_x64.so"), "new") << "a file is never copied over another";
     EXPECT_EQ(readTextFile(vst2() + "vtcrestor_vst2_x64.so"), "already there");
-    installer.moveProductFiles("vst3", 20, false);
+    EXPECT_TRUE(installer.moveProductFiles("vst3", 20, false).empty()) << "nothing to move back is no failure";
     EXPECT_FALSE(fs::exists(PluginManager::backupFolder("vst3") + "vtmeldra_x64.vst3"));
+    const auto missing = installer.moveProductFiles("vst3", 20, true);
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_NE(missing[0].find("no plug-in file to install"), std::string::npos) << missing[0];
 
     installer.removePluginsFolder();
     EXPECT_FALSE(fs::exists(vexo::test::dataFolder() + "plugins"));

@@ -63,6 +63,9 @@ TEST_F(HostedUnits, SavedStatesComeBackWhenTheSessionIsOpenedAgain)
     ASSERT_TRUE(session.saveSession());
     EXPECT_FALSE(manager.differsFromSession(connections)) << "just saved";
     setValue(kRight, kInputHpf, 0.5);
+    EXPECT_FALSE(manager.differsFromSession(connections)) << "a host's own change tells nothing";
+    EXPECT_TRUE(manager.compareWithSession(connections)) << "a host's own change since the save";
+    editValue(kRight, kInputHpf, 0.25);
     EXPECT_TRUE(manager.differsFromSession(connections)) << "an edit since the save";
 
     manager.removeAllDevices();
@@ -81,7 +84,7 @@ TEST_F(HostedUnits, SavedStatesComeBackWhenTheSessionIsOpenedAgain)
     // of a plug-in's state), the session matches until the next edit.
     manager.storeSessionStates(connections);
     EXPECT_FALSE(manager.differsFromSession(connections));
-    setValue(kLeft, kInputHpf, 0.0);
+    editValue(kLeft, kInputHpf, 0.0);
     EXPECT_TRUE(manager.differsFromSession(connections));
     manager.removeAllDevices();
     manager.setSessionManager(&session);
@@ -155,7 +158,8 @@ TEST_F(ReopenedSession, ConnectingLeavesTheSessionUnmodified)
     reopen(reopened);
     ASSERT_TRUE(pumpUntil([&] { return linksActive(); }));
     EXPECT_FALSE(manager.differsFromSession(connections)) << "the links' own state is no edit";
-    setValue(kLeft, kInputHpf, 0.0);
+    EXPECT_FALSE(manager.compareWithSession(connections)) << "nor when every state is read";
+    editValue(kLeft, kInputHpf, 0.0);
     EXPECT_TRUE(manager.differsFromSession(connections)) << "an edit still counts";
 }
 

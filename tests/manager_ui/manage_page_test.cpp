@@ -38,14 +38,17 @@
 
 #include <vst3/iedit_controller.h>
 
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <tuple>
 
 namespace manage_page_test {
 
@@ -287,7 +290,7 @@ TEST_F(ManagePageTest, ASessionIsMadeSavedWithCtrlSClosedAndOpenedAgain)
     ASSERT_FALSE(page->history().getEntries().empty());
     EXPECT_EQ(page->history().getEntries().front(), file);
 
-    setValue(kLeft, kInputHpf, 1.0);
+    editLikeTheEditor(page->plugins(), kLeft, kInputHpf, 1.0);
     EXPECT_TRUE(page->isSessionModified());
     key(wxEVT_KEY_DOWN, 'S');
     key(wxEVT_KEY_UP, 'S');
@@ -301,7 +304,7 @@ TEST_F(ManagePageTest, ASessionIsMadeSavedWithCtrlSClosedAndOpenedAgain)
     ASSERT_TRUE(onDisk.loadSession(file));
     EXPECT_EQ(onDisk.elements().size(), 2u);
 
-    setValue(kLeft, kInputHpf, 0.0);
+    editLikeTheEditor(page->plugins(), kLeft, kInputHpf, 0.0);
     EXPECT_TRUE(page->isSessionModified());
     ASSERT_TRUE(pumpUntil([&] { return unitHolds(kLeft, kInputHpf, 0); }, std::chrono::seconds(30)))
         << "the unsaved edit reached the unit";
@@ -331,6 +334,101 @@ TEST_F(ManagePageTest, AFailedSaveIsShownAndTheSessionStaysModified)
     page->saveCurrentSession();
     EXPECT_FALSE(page->isSessionModified());
     EXPECT_TRUE(fs::is_regular_file(file));
+}
+
+TEST_F(ManagePageTest, ASaveThatFailsWhenClosingKeepsTheProgramAndTheChangesAndSaysWhy)
+{
+    const std::string file = path("studio.joxp");
+    ASSERT_TRUE(page->openSession(file, true, false, true, true));
+    // A folder where the file was: the new file cannot take its name.
+    fs::remove(file);
+    fs::create_directory(file);
+    std::string said;
+    const auto failure = [&](wxMessageDialog* box) { said = box->GetMessage().utf8_string(); };
+    struct Answer {
+        const char* how;
+        std::function<void()> answerYes;
+    };
+    const Answer answers[] = {
+        {"the manage window's question at quit",
+         [&] {
+             page->setPendingClose(true);
+             wxTEST_DIALOG(page->onSaveConfirmed(), ExpectDialog<wxMessageDialog>(wxID_OK, failure));
+         }},
+        {"the page's own question at quit",
+         [&] {
+             bool close = true;
+             wxTEST_DIALOG(close = page->askSaveSession(true), ExpectDialog<wxMessageDialog>(wxID_YES),
+                           ExpectDialog<wxMessageDialog>(wxID_OK, failure));
+             EXPECT_FALSE(close) << "the close goes on as if saved";
+         }},
+    };
+    for (const Answer& answer : answers) {
+        said.clear();
+        answer.answerYes();
+        EXPECT_FALSE(frame->IsBeingDeleted()) << answer.how << ": the program ends";
+        EXPECT_FALSE(page->pendingClose()) << answer.how;
+        EXPECT_TRUE(page->isSessionOpen()) << answer.how;
+        EXPECT_TRUE(page->isSessionModified()) << answer.how;
+        EXPECT_NE(said.find("Is a directory"), std::string::npos) << answer.how << ": " << said;
+        EXPECT_NE(said.find(file), std::string::npos) << answer.how << ": " << said;
+    }
+}
+
+/// The element id and the state's place of each device chunk of a session
+/// file: (id, offset of the state, its size).
+std::vector<std::tuple<std::uint32_t, std::size_t, std::size_t>> chunksOf(const std::string& bytes)
+{
+    const auto u32 = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+        return value;
+    };
+    std::vector<std::tuple<std::uint32_t, std::size_t, std::size_t>> chunks;
+    for (std::size_t at = 200; at + 200 <= bytes.size();) {
+        const std::size_t size = u32(at + 2);
+        chunks.emplace_back(u32(at + 6), at + 200, size);
+        at += 200 + size;
+    }
+    return chunks;
+}
+
+TEST_F(ManagePageTest, ADamagedSessionNamesTheUnitsLeftAtTheirDefaultsAndARefusedOneTheFileAndWhy)
+{
+    const std::string file = path("damaged.joxp");
+    makeSession(file, 1.0);
+    std::string bytes = vexo::test::readTextFile(file);
+    const auto chunks = chunksOf(bytes);
+    ASSERT_EQ(chunks.size(), 2u);
+    const auto [firstId, firstAt, firstSize] = chunks[0];
+    const auto [secondId, secondAt, secondSize] = chunks[1];
+    ASSERT_GT(firstSize, 32u);
+    // The first state's head overwritten (its plug-in refuses it), the
+    // second state cut short by the end of the file.
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(firstAt), 16, '\xff');
+    bytes.resize(secondAt + secondSize / 2);
+    vexo::test::writeDataFile("damaged.joxp", bytes);
+
+    std::string said;
+    const auto tell = [&](wxMessageDialog* box) { said = box->GetMessage().utf8_string(); };
+    bool opened = false;
+    wxTEST_DIALOG(opened = page->openSession(file, false, false, true, true),
+                  ExpectDialog<wxMessageDialog>(wxID_OK, tell));
+    EXPECT_TRUE(opened) << "what is whole opens";
+    for (const std::uint32_t id : {firstId, secondId})
+        EXPECT_NE(said.find(std::to_string(id)), std::string::npos) << id << " not named in: " << said;
+    EXPECT_NE(said.find(file), std::string::npos) << said;
+    EXPECT_TRUE(page->plugins().hasDevice(firstId)) << "its unit keeps a plug-in, at its defaults";
+    page->closeSession();
+
+    vexo::test::writeDataFile("short.joxp", std::string(120, 'x'));
+    wxTEST_DIALOG(opened = page->openSession(path("short.joxp"), false, false, true, true),
+                  ExpectDialog<wxMessageDialog>(wxID_OK, tell));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(said.rfind("Something went wrong during session read!", 0), 0u) << said;
+    EXPECT_NE(said.find(path("short.joxp")), std::string::npos) << said;
+    EXPECT_NE(said.find("too small"), std::string::npos) << said;
 }
 
 TEST_F(ManagePageTest, MidiLoadsAMappedSessionAndMovesAMappedParameter)
@@ -475,6 +573,11 @@ TEST_F(ManagePageTest, TheShownEditorLiesInAHoleOfTheManageWindow)
     ASSERT_TRUE(page->openSession(path("studio.joxp"), true, false, true, true));
     const auto xid = reinterpret_cast<std::uintptr_t>(window->getHWND());
     ASSERT_NE(xid, 0u);
+    // Asked to show the editor panel (an overlay closed) with no unit
+    // selected: nothing to show, and no hole.
+    page->showPluginHost(true);
+    EXPECT_FALSE(pluginHost->IsShown()) << "an empty editor panel is shown";
+    EXPECT_EQ(X11::shapeRectangles(xid).size(), 1u) << "a hole without an editor";
     page->selectWholeDevice(kLeft);
     ASSERT_TRUE(pluginHost->IsShown());
     EXPECT_EQ(page->plugins().currentEditor(), page->plugins().findFirstProvider(kLeft));
@@ -519,6 +622,7 @@ TEST_F(ManagePageTest, FittingGrowsTheFrameToTheMarginsAndCentresTheEditor)
     const Case cases[] = {{"small: the minimum frame", 700, 400}, {"taller than the space between the margins", 700, 1400}};
     for (const Case& c : cases) {
         page->fitFrameToPlugin(c.width, c.height);
+        ASSERT_FALSE(HasFailure()) << c.name;
         const wxSize decorations = frame->GetSize() - frame->GetClientSize();
         const int neededHeight = decorations.y + 48 + 48 + 8 + c.height;
         EXPECT_EQ(frame->GetMinSize(), wxSize(std::max(decorations.x + 256 + 8 + c.width, 1130),
@@ -534,6 +638,108 @@ TEST_F(ManagePageTest, FittingGrowsTheFrameToTheMarginsAndCentresTheEditor)
             EXPECT_EQ(placed.y, 48 + std::max(4, (client.y - 48 - 48 - c.height) / 2)) << c.name;
         }
     }
+}
+
+TEST_F(ManagePageTest, TheFrameGrowingForAnEditorStaysOnItsScreen)
+{
+    ASSERT_TRUE(page->openSession(path("studio.joxp"), true, false, true, true));
+    pluginHost->Show();
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    struct Case {
+        const char* name;
+        wxPoint at;
+        int editorWidth;
+    };
+    // A wide editor grows the frame past the screen's right edge when its
+    // left edge stays; the same from the screen's left edge fits as it is.
+    const Case cases[] = {{"near the right edge", wxPoint(area.GetRight() - 400, area.y + 10), area.width - 300},
+                          {"at the left edge", wxPoint(area.x, area.y), area.width - 300},
+                          {"near the bottom", wxPoint(area.x + 20, area.GetBottom() - 100), 700}};
+    for (const Case& c : cases) {
+        frame->SetMinSize(wxSize(100, 100));
+        frame->SetSize(wxRect(c.at, wxSize(800, 600)));
+        page->fitFrameToPlugin(c.editorWidth, 400);
+        const wxRect placed = frame->GetRect();
+        EXPECT_TRUE(area.Contains(placed)) << c.name << ": frame at " << placed.x << "," << placed.y << " "
+                                           << placed.width << "x" << placed.height << " on a screen of "
+                                           << area.width << "x" << area.height;
+        EXPECT_EQ(placed.GetSize(), frame->GetMinSize()) << c.name << ": the frame has the size the editor needs";
+    }
+}
+
+TEST_F(ManagePageTest, EveryWayOfOpeningASessionShowsItsSelectedUnitsEditorThroughAHole)
+{
+    // b's selected unit is the right one.
+    makeSession(path("a.joxp"), 0.0);
+    ASSERT_TRUE(page->openSession(path("b.joxp"), true, false, true, true));
+    page->selectWholeDevice(kRight);
+    page->saveCurrentSession();
+    page->closeSession();
+    page->midiManager().addWorkspaceMapping(0, JOXMidiManager::PROGRAM_CHANGE, 5, path("b.joxp"), 0);
+    const auto xid = reinterpret_cast<std::uintptr_t>(window->getHWND());
+    IJOXManageWindow* attached = nullptr;
+    page->setManageWindowLookup([&] { return attached; });
+    struct Way {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Way ways[] = {
+        {"opened before the manage window was attached (the command line)",
+         [&] {
+             page->setManageWindow(nullptr);
+             ASSERT_TRUE(page->openSession(path("b.joxp"), false, false, true, true));
+             page->runPeriodicWork();
+             attached = window.get();
+         }},
+        {"a MIDI program change", [&] {
+             ASSERT_TRUE(page->openSession(path("a.joxp"), false, false, true, true));
+             midi->send(midiPort, {0xC0, 5});
+         }},
+        {"the recent list, the window attached", [&] {
+             ASSERT_TRUE(page->openSession(path("b.joxp"), false, false, true, true));
+         }},
+    };
+    for (const Way& way : ways) {
+        page->closeSession();
+        window->selected.clear();
+        way.open();
+        ASSERT_FALSE(HasFailure()) << way.name;
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                page->runPeriodicWork();
+                return pluginHost->IsShown() && X11::shapeRectangles(xid).size() > 1;
+            },
+            std::chrono::seconds(10)))
+            << way.name << ": no editor in a hole";
+        EXPECT_EQ(page->getSessionName(), "b") << way.name;
+        EXPECT_EQ(page->plugins().currentEditor(), page->plugins().findFirstProvider(kRight)) << way.name;
+        EXPECT_NE(std::find(window->selected.begin(), window->selected.end(), int{kRight}), window->selected.end())
+            << way.name << ": the window shows another selection";
+    }
+}
+
+TEST_F(ManagePageTest, TheSaveQuestionIsNeverUnderADetachedWindow)
+{
+    page->setManageWindow(window.get());
+    ASSERT_TRUE(page->openSession(path("studio.joxp"), true, false, true, true));
+    page->DetachWindow(kLeft);
+    const DetachedPluginWindow* detached = page->detachedEditors().window(kLeft);
+    ASSERT_TRUE(detached != nullptr && detached->frame() != nullptr);
+    ASSERT_TRUE(detached->frame()->IsShown());
+
+    // The manage window's question (closing the program), cancelled.
+    page->prepareSaveQuestion();
+    EXPECT_FALSE(detached->frame()->IsShown()) << "the detached window stays over the question";
+    page->onSaveCancelled();
+    EXPECT_TRUE(detached->frame()->IsShown()) << "cancelled: the window comes back";
+
+    // The page's own question, cancelled.
+    bool shownDuringQuestion = true;
+    wxTEST_DIALOG((void)page->askSaveSession(false), ExpectDialog<wxMessageDialog>(wxID_CANCEL, [&](wxMessageDialog*) {
+                      shownDuringQuestion = detached->frame()->IsShown();
+                  }));
+    EXPECT_FALSE(shownDuringQuestion);
+    EXPECT_TRUE(detached->frame()->IsShown());
 }
 
 TEST_F(ManagePageTest, DetachedWindowsCarryAHeaderAndComeBackWithTheSession)

@@ -11,6 +11,8 @@
 
 #include <test_support/temp_data_folder.h>
 
+#include <wx/msgdlg.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -72,6 +74,8 @@ protected:
 
 TEST_F(PluginSelectorTest, SettingsApplyOnlyARealChangeWithAFormatAndAProduct)
 {
+    // vtMeldra's bundle waits in the data folder: it can be ticked.
+    touch(JOX::PluginManager::backupFolder("vst3") + "vtmeldra_x64.vst3/Contents/x86_64-linux/vtmeldra_x64.so");
     auto* dialog = new JOXSAPluginSelector(nullptr, false);
     EXPECT_TRUE(dialog->productBox(crestor)->GetValue());
     EXPECT_FALSE(dialog->productBox(meldra)->GetValue());
@@ -127,6 +131,58 @@ TEST_F(PluginSelectorTest, AConfirmedChoiceMovesTheFilesAndQuitMovesNothing)
     EXPECT_TRUE(fs::exists(JOX::PluginManager::backupFolder("vst3") + "vtcrestor_x64.vst3/Contents/x86_64-linux/"
                                                                      "vtcrestor_x64.so"))
         << "vtCrestor moved to the backup folder";
+}
+
+TEST_F(PluginSelectorTest, ApplyInstallsFromTheDataFolderIntoTheHomesFoldersOrSaysWhyNot)
+{
+    // The data folder holds vtMeldra's files as an installation leaves them.
+    const std::string backup3 = JOX::PluginManager::backupFolder("vst3");
+    const std::string backup2 = JOX::PluginManager::backupFolder("vst2");
+    touch(backup3 + "vtmeldra_x64.vst3/Contents/x86_64-linux/vtmeldra_x64.so");
+    touch(backup2 + "vtmeldra_vst2_x64.so");
+    touch(backup2 + "vtmeldra_vst2_x64.libs/libJOXRuntime.so");
+    {
+        auto* dialog = new JOXSAPluginSelector(nullptr, false);
+        EXPECT_FALSE(dialog->productBox(15)->isEnabledFlag()) << "vt52 has no plug-in files to install";
+        EXPECT_TRUE(dialog->productBox(meldra)->isEnabledFlag());
+        click(dialog->productBox(15));
+        EXPECT_FALSE(dialog->productBox(15)->GetValue()) << "a product without files was ticked";
+        click(dialog->productBox(meldra));
+        ASSERT_TRUE(dialog->confirmButton()->IsEnabled());
+        vexo::test::pressButton(dialog->confirmButton());
+        dialog->Destroy();
+    }
+    const std::string home3 = home.path() + ".vst3/Lorvenix/";
+    const std::string home2 = home.path() + ".vst/Lorvenix/";
+    EXPECT_TRUE(fs::exists(home3 + "vtmeldra_x64.vst3/Contents/x86_64-linux/vtmeldra_x64.so"));
+    EXPECT_TRUE(fs::exists(home2 + "vtmeldra_vst2_x64.so"));
+    EXPECT_TRUE(fs::exists(home2 + "vtmeldra_vst2_x64.libs/libJOXRuntime.so"));
+    EXPECT_FALSE(fs::exists(backup3 + "vtmeldra_x64.vst3")) << "moved, not copied";
+
+    // Back to the data folder, then again into a home whose VST3 folder
+    // cannot be made: APPLY says so.
+    {
+        auto* dialog = new JOXSAPluginSelector(nullptr, false);
+        click(dialog->productBox(meldra));
+        vexo::test::pressButton(dialog->confirmButton());
+        dialog->Destroy();
+    }
+    ASSERT_TRUE(fs::exists(backup3 + "vtmeldra_x64.vst3"));
+    fs::remove_all(home.path() + ".vst3");
+    touch(home.path() + ".vst3");
+    std::string said;
+    auto* dialog = new JOXSAPluginSelector(nullptr, false);
+    click(dialog->productBox(meldra));
+    click(dialog->formatBox("vst3"));
+    wxTEST_DIALOG(vexo::test::pressButton(dialog->confirmButton()),
+                  ExpectDialog<wxMessageDialog>(wxID_OK, [&](wxMessageDialog* box) {
+                      said = box->GetMessage().utf8_string();
+                  }));
+    dialog->Destroy();
+    EXPECT_NE(said.find("VST3"), std::string::npos) << said;
+    EXPECT_NE(said.find(home.path() + ".vst3/Lorvenix/"), std::string::npos) << said;
+    EXPECT_TRUE(fs::exists(backup3 + "vtmeldra_x64.vst3")) << "the source stays where it was";
+    fs::remove(home.path() + ".vst3");
 }
 
 } // namespace

@@ -136,7 +136,7 @@ TEST(MidiEngineFile, MissingFileIsNoErrorAndSaveLoadGivesTheSameTable)
     EXPECT_EQ(LogCapture::count(log.defaultLines(), 1, ""), 0u) << "written lines load without an error";
 }
 
-TEST(MidiEngineFile, LoadSkipsEmptyLinesReadsCrLfAndDropsInvalidLinesWithTheirDescription)
+TEST(MidiEngineFile, LoadSkipsEmptyLinesReadsCrLfAndDropsInvalidLines)
 {
     LogCapture log;
     const std::string invalid =
@@ -150,19 +150,38 @@ TEST(MidiEngineFile, LoadSkipsEmptyLinesReadsCrLfAndDropsInvalidLinesWithTheirDe
     EXPECT_EQ(all[0].getElementId(), 13u);
     EXPECT_EQ(all[0].getParameterId(), 4u);
     const auto lines = log.defaultLines();
-    EXPECT_EQ(LogCapture::count(lines, 1, "this config will be ignored"), 1u);
-    EXPECT_EQ(LogCapture::count(lines, 3, "MIDI key: 192, dataType: 5eventType: 2"), 1u);
-    EXPECT_EQ(LogCapture::count(lines, 1, "key/value pair doesn't match"), 0u);
+    EXPECT_EQ(LogCapture::count(lines, 1, "is damaged: 1 of 3 lines were ignored, and 0 more"), 1u);
+    EXPECT_EQ(LogCapture::count(lines, 1, ""), 1u) << "one line tells of the damage";
 }
 
-TEST(MidiEngineFile, MalformedPiecesAreEachReported)
+TEST(MidiEngineFile, ADamagedFileOfAnySizeIsToldInOneLineNamingItAndItsIgnoredLines)
 {
+    struct Case {
+        const char* name;
+        std::size_t garbage;     ///< lines that are no mapping
+        std::size_t badFields;   ///< mappings with fields that are no KEY=VALUE
+    };
     LogCapture log;
-    vexo::test::writeDataFile("config/joxsa_midi.config", "junk|,|" + parameterLine(0, 7, 12, 3, 0) + "|,|more\n");
-    Engine e;
-    e.manager.init();
-    EXPECT_EQ(e.manager.allMappings().size(), 1u);
-    EXPECT_EQ(LogCapture::count(log.defaultLines(), 1, "key/value pair doesn't match!"), 2u);
+    std::size_t told = 0;
+    for (const Case& c : {Case{"a few", 2, 1}, Case{"thousands", 30000, 5}}) {
+        std::string file;
+        for (std::size_t i = 0; i < c.garbage; ++i)
+            file += "\x7f\x01 garbage " + std::to_string(i) + "\n";
+        for (std::size_t i = 0; i < c.badFields; ++i)
+            file += "junk|,|" + parameterLine(0, 7, static_cast<std::uint32_t>(20 + i), 3, 0) + "|,|more\n";
+        file += parameterLine(0, 8, 12, 3, 0) + "\n";
+        vexo::test::writeDataFile("config/joxsa_midi.config", file);
+        Engine e;
+        e.manager.init();
+        EXPECT_EQ(e.manager.allMappings().size(), 2u) << c.name << ": the last bad-field line and the whole one";
+        ++told;
+        const auto lines = log.defaultLines();
+        EXPECT_EQ(LogCapture::count(lines, 1, ""), told) << c.name << ": one line per damaged file read";
+        const std::string counts = std::to_string(c.garbage) + " of " + std::to_string(c.garbage + c.badFields + 1) +
+                                   " lines were ignored, and " + std::to_string(c.badFields) + " more";
+        EXPECT_EQ(LogCapture::count(lines, 1, counts), 1u) << c.name << ": " << counts;
+        EXPECT_EQ(LogCapture::count(lines, 1, e.manager.filePath()), told) << c.name << ": the file is named";
+    }
 }
 
 TEST(MidiEngineFile, LoadAddsToTheTableWithoutClearingIt)

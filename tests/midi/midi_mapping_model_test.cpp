@@ -107,7 +107,9 @@ TEST(MidiMappingModel, WarningsWhenNothingIsLeftToMap)
     Dialog noNames;
     noNames.openParameters({});
     noNames.model.addMapping();
-    EXPECT_EQ(noNames.view.warnings, Texts{"All parameters already mapped!"});
+    EXPECT_EQ(noNames.view.warnings, Texts{JOX::MidiMappingModel::noParametersWarning})
+        << "a unit without a plug-in has nothing mapped";
+    EXPECT_TRUE(noNames.model.rows().empty());
 
     Dialog full;
     for (std::uint8_t c = 0; c < 16; ++c)

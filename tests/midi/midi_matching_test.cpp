@@ -93,22 +93,25 @@ TEST_P(MidiPollMatch, YieldsAnEventOnlyForAMappingOfItsKind)
 INSTANTIATE_TEST_SUITE_P(Messages, MidiPollMatch, ::testing::ValuesIn(messageCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MidiPoll, TakesOneMessagePerPortPerPollInPortOrder)
+TEST(MidiPoll, TakesEveryWaitingMessageInPortOrderUpToTheLimitOfAPort)
 {
     MappedEngine e(2);
     for (std::uint8_t v = 1; v <= 5; ++v)
         e.inputs->send(1, {0xB1, 7, v});
     e.inputs->send(0, {0xC1, 5});
     auto events = e.manager.pollEvents();
-    ASSERT_EQ(events.size(), 2u);
+    ASSERT_EQ(events.size(), 6u);
     EXPECT_EQ(events[0].getConfigType(), 2u) << "port 0 first";
-    EXPECT_EQ(events[1].getValue(), 1);
-    for (std::uint8_t v = 2; v <= 5; ++v) {
-        events = e.manager.pollEvents();
-        ASSERT_EQ(events.size(), 1u);
-        EXPECT_EQ(events[0].getValue(), v);
-    }
+    for (std::uint8_t v = 1; v <= 5; ++v)
+        EXPECT_EQ(events[v].getValue(), v) << "in the order they came";
     EXPECT_TRUE(e.manager.pollEvents().empty());
+
+    // A port that floods is read up to its limit per poll; the rest waits.
+    const std::size_t flood = JOX::JOXMidiManager::maxMessagesPerPort + 10;
+    for (std::size_t i = 0; i < flood; ++i)
+        e.inputs->send(1, {0xB1, 7, static_cast<std::uint8_t>(i % 128)});
+    EXPECT_EQ(e.manager.pollEvents().size(), JOX::JOXMidiManager::maxMessagesPerPort);
+    EXPECT_EQ(e.manager.pollEvents().size(), 10u);
 }
 
 TEST(MidiPoll, LogsTheStampOfEveryMessageMatchedOrNot)

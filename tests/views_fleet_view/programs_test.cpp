@@ -24,8 +24,12 @@
 #include <frame_view/window_adapter.h>
 
 #include <host/plugin_provider.h>
+#include <host/plugin_state_values.h>
+#include <host/plugin_stream.h>
+#include <host/session_manager.h>
 
 #include <core/jox_config_manager.h>
+#include <core/logger/logger_jox.h>
 
 #include <runtime/iconnection_manager_ext.h>
 #include <runtime/runtime_options.h>
@@ -54,8 +58,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -283,6 +289,74 @@ std::optional<PanelItemInfo> panelItem(const AppView& editor, const std::string&
 
 constexpr std::uint32_t kLeft = 2001;
 constexpr std::uint32_t kRight = 2002;
+/// vtCrestor's input high-pass frequency.
+constexpr std::uint32_t kInputHpf = 3;
+
+/// The sizes of the log files this process writes (the service's own are
+/// left out: it is a program of its own).
+std::map<std::string, std::uintmax_t> programLogSizes()
+{
+    std::map<std::string, std::uintmax_t> sizes;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dataFolder() + "logs", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find("service") == std::string::npos)
+            sizes[name] = entry.file_size(error);
+    }
+    return sizes;
+}
+
+/// A state without the values the link keeps of itself (its slot and
+/// status change as units come and go).
+std::vector<char> userSettingsOf(const std::string& state)
+{
+    return JOX::withoutStateValues(std::span<const char>(state.data(), state.size()), JOX::connectionStateIds);
+}
+
+/// The state bytes a session file holds for a whole unit of vendor 1.
+std::string chunkState(const std::string& file, std::uint32_t id)
+{
+    JOX::SessionManager onDisk;
+    if (!onDisk.loadSession(file) || !onDisk.hasChunk(static_cast<std::int32_t>(id), 249, 1))
+        return {};
+    JOX::PluginStream* stream =
+        onDisk.getChunkStream(static_cast<std::int32_t>(id), 249, 1, 0, 0, 0, nullptr, nullptr, nullptr, false);
+    std::int32_t length = 0;
+    const char* bytes = stream->getData(&length);
+    return std::string(bytes, static_cast<std::size_t>(length));
+}
+
+/// What the plug-in would save now.
+std::string pluginState(Steinberg::Vst::PluginProvider& provider)
+{
+    auto controller = Steinberg::IPtr<Steinberg::Vst::IEditController>::adopt(provider.getController());
+    auto* stream = new JOX::PluginStream;
+    controller->getState(stream);
+    std::int32_t length = 0;
+    const char* bytes = stream->getData(&length);
+    std::string state(bytes, static_cast<std::size_t>(length));
+    stream->release();
+    return state;
+}
+
+/// What the log files gained since `before` was read, each file's new
+/// text after its name.
+std::string addedLogText(const std::map<std::string, std::uintmax_t>& before)
+{
+    std::string added;
+    for (const auto& [name, size] : programLogSizes()) {
+        const auto it = before.find(name);
+        const std::uintmax_t from = it == before.end() ? 0 : it->second;
+        if (size == from)
+            continue;
+        std::ifstream in(dataFolder() + "logs/" + name, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(from));
+        added += "--- " + name + "\n" +
+                 std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()).substr(0, 4000);
+    }
+    return added;
+}
+
 
 class ManageInFrame : public ::testing::Test {
 protected:
@@ -791,6 +865,82 @@ TEST_F(ManageInFrame, LoadWithUnsavedChangesAsksAndNoReturnsToTheStarterWithoutW
     if (existed) {
         EXPECT_EQ(readFile(workspace()), stored) << "the session file was written";
     }
+}
+
+TEST_F(ManageInFrame, ASavedSessionComesToRestReadingNoPluginStateAndWritingNoLogLine)
+{
+    // The level a user's installation logs at (each test's capture starts
+    // at TRACE).
+    JOX::LoggerJOX::getInstance()->setLevel(3);
+    ManageView* view = openWorkspace(JOX::Flavour::Host);
+    ASSERT_NE(view, nullptr);
+    page().saveCurrentSession();
+    ASSERT_TRUE(pumpUntil(
+        [&] { return !page().hasUnsavedChanges() && view->root()->fetch("session-modified").dump() == "false"; },
+        std::chrono::seconds(20)))
+        << "the saved session never showed as saved";
+
+    // Once the units are connected nothing happens: a second of the
+    // window's 10 ms refresh and the page's 30 ms work passes without a
+    // line in any log (a plug-in's state read logs its save).
+    auto before = programLogSizes();
+    ASSERT_FALSE(before.empty()) << "no log file to watch";
+    std::string added;
+    const bool quiet = pumpUntil(
+        [&] {
+            before = programLogSizes();
+            pumpFor(std::chrono::seconds(1));
+            added = addedLogText(before);
+            return added.empty();
+        },
+        std::chrono::seconds(20));
+    EXPECT_TRUE(quiet) << "still written to after 20 s:\n" << added;
+    EXPECT_EQ(view->root()->fetch("session-modified").dump(), "false");
+}
+
+TEST_F(ManageInFrame, AModifiedSessionWhoseUnitsVanishStillAsksBeforeClosingAndSavesTheirStates)
+{
+    ManageView* view = openWorkspace(JOX::Flavour::Host);
+    ASSERT_NE(view, nullptr);
+    page().saveCurrentSession();
+    ASSERT_FALSE(page().hasUnsavedChanges());
+    const std::string original = chunkState(workspace(), kRight);
+    ASSERT_FALSE(original.empty());
+
+    // An edit from a mapped MIDI fader, then the service goes away with
+    // every unit: the plug-ins stay, holding the edit.
+    auto* provider = page().plugins().findFirstProvider(kRight);
+    ASSERT_NE(provider, nullptr);
+    page().plugins().setParameterFromMidi(kRight, kInputHpf, 96);
+    ASSERT_TRUE(pumpUntil([&] { return view->root()->fetch("session-modified").dump() == "true"; },
+                          std::chrono::seconds(20)));
+    (void)service_.stop();
+    ASSERT_FALSE(service_.running());
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            const auto rows = page().getDevices();
+            return std::all_of(rows.begin(), rows.end(), [](const JOX::ManageDeviceRow& r) { return r.offline; });
+        },
+        std::chrono::seconds(30)))
+        << "the units never went away";
+    pumpFor(std::chrono::milliseconds(300));
+    EXPECT_TRUE(page().isSessionModified()) << "the edit is forgotten with its unit";
+    EXPECT_EQ(view->root()->fetch("session-modified").dump(), "true");
+    const std::string edited = pluginState(*provider);
+    ASSERT_NE(userSettingsOf(edited), userSettingsOf(original));
+
+    // Closing asks; YES saves the plug-ins of the units that are gone.
+    frame_->Close();
+    ASSERT_TRUE(pumpUntil([&] { return view->root()->fetch("show-save-confirm").dump() == "true"; },
+                          std::chrono::seconds(10)))
+        << "the program closes without asking";
+    JOX::JOXSA* closing = frame_;
+    page().onSaveConfirmed();
+    ASSERT_TRUE(pumpUntil([&] { return wxTopLevelWindows.Find(closing) == nullptr; }, std::chrono::seconds(20)))
+        << "YES did not close the program";
+    frame_ = nullptr;
+    EXPECT_EQ(userSettingsOf(chunkState(workspace(), kRight)), userSettingsOf(edited))
+        << "the file does not hold the edit made before the unit went away";
 }
 
 TEST_F(ManageInFrame, HostShowsTheManageWindowWithTheUnitsRows)

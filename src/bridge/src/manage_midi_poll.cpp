@@ -9,21 +9,40 @@
 #include <midi/jox_midi_manager.h>
 #include <timer/jox_timer.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace JOX {
 
-void applyFirstMidiEvent(const std::deque<JOXMidiEvent>& events, IMidiEventTarget& target)
+void applyNewestMidiEvents(const std::deque<JOXMidiEvent>& events, IMidiEventTarget& target)
 {
-    if (events.empty())
-        return;
-    const JOXMidiEvent& event = events.front();
-    if (event.getConfigType() == JOXMidiConfig::typeWorkspace) {
-        if (fileExists(event.getPresetPath()))
-            target.loadSession(event.getPresetPath());
+    // Parameter events before the last session opened belong to the session
+    // it replaces.
+    auto after = events.begin();
+    for (auto it = events.begin(); it != events.end(); ++it)
+        if (it->getConfigType() == JOXMidiConfig::typeWorkspace)
+            after = it;
+    if (after != events.end() && after->getConfigType() == JOXMidiConfig::typeWorkspace) {
+        if (fileExists(after->getPresetPath()))
+            target.loadSession(after->getPresetPath());
         else
             JOX_LOG(LogLevel::Error, "Can't load session from MIDI mapping - session file doesn't exist!");
-    } else if (event.getConfigType() == JOXMidiConfig::typeParameter) {
-        target.setParameterFromMidi(event.getElementId(), event.getParameterId(), event.getValue());
+        ++after;
     }
+    std::vector<const JOXMidiEvent*> newest;
+    for (auto it = after; it != events.end(); ++it) {
+        if (it->getConfigType() != JOXMidiConfig::typeParameter)
+            continue;
+        const auto same = std::find_if(newest.begin(), newest.end(), [&](const JOXMidiEvent* seen) {
+            return seen->getElementId() == it->getElementId() && seen->getParameterId() == it->getParameterId();
+        });
+        if (same == newest.end())
+            newest.push_back(&*it);
+        else
+            *same = &*it;
+    }
+    for (const JOXMidiEvent* event : newest)
+        target.setParameterFromMidi(event->getElementId(), event->getParameterId(), event->getValue());
 }
 
 PluginManagerMidiTarget::PluginManagerMidiTarget(VST3PluginManager& plugins,
@@ -72,7 +91,7 @@ void ManageMidiPoll::stop()
 void ManageMidiPoll::onTimer()
 {
     if (active_)
-        applyFirstMidiEvent(engine_.pollEvents(), target_);
+        applyNewestMidiEvents(engine_.pollEvents(), target_);
 }
 
 } // namespace JOX

@@ -100,31 +100,37 @@ std::deque<JOXMidiEvent> JOXMidiManager::pollEvents()
 {
     std::deque<JOXMidiEvent> events;
     try {
-        for (const auto& port : ports_)
-            readOnePort(*port, events);
+        // Every message waiting: a fader moved fast must end on its last
+        // value, which one message per poll would reach late or, once the
+        // port's queue was full, never.
+        for (const auto& port : ports_) {
+            std::size_t taken = 0;
+            while (taken < maxMessagesPerPort && takeOneMessage(*port, events))
+                ++taken;
+        }
     } catch (const MidiInputError& error) {
         JOX_LOG(LogLevel::Error, "MIDI Exception: " << error.what());
     }
     return events;
 }
 
-void JOXMidiManager::readOnePort(IMidiInputPort& port, std::deque<JOXMidiEvent>& events)
+bool JOXMidiManager::takeOneMessage(IMidiInputPort& port, std::deque<JOXMidiEvent>& events)
 {
     std::vector<std::uint8_t> bytes;
     double stamp = 0.0;
     port.takeMessage(bytes, stamp);
     if (bytes.empty())
-        return;
+        return false;
     JOX_LOG(LogLevel::Info, "stamp = " << stamp);
     if (bytes.size() > 3)
-        return;
+        return true;
     const std::uint8_t data = bytes.size() > 1 ? bytes[1] : JOXMidiConfig::noData;
     const DataTable* mappings = dataTable(bytes[0]);
     if (mappings == nullptr)
-        return;
+        return true;
     const auto hit = mappings->find(data);
     if (hit == mappings->end())
-        return;
+        return true;
     const JOXMidiConfig& mapping = hit->second;
     // A mapping answers only messages of its own kind: program changes have
     // two bytes, control changes three.
@@ -132,6 +138,7 @@ void JOXMidiManager::readOnePort(IMidiInputPort& port, std::deque<JOXMidiEvent>&
         events.emplace_back(mapping, std::uint8_t(255));
     else if (mapping.getConfigType() == JOXMidiConfig::typeParameter && bytes.size() == 3)
         events.emplace_back(mapping, bytes[2]);
+    return true;
 }
 
 const JOXMidiManager::DataTable* JOXMidiManager::dataTable(std::uint8_t status) const
@@ -324,6 +331,10 @@ void JOXMidiManager::load()
         JOX_LOG(LogLevel::Warning, "Can't open midi config file: " << filePath_ << (tooLarge ? " (too large)" : ""));
         return;
     }
+    // A damaged file is told in one line, whatever its size.
+    std::size_t lines = 0;
+    std::size_t ignored = 0;
+    std::size_t partly = 0;
     try {
         std::size_t start = 0;
         while (start < content.size()) {
@@ -333,28 +344,31 @@ void JOXMidiManager::load()
             std::size_t length = end - start;
             if (length > 0 && content[start + length - 1] == '\r')
                 --length; // files written on Windows end their lines with CR LF
-            if (length > 0)
-                parseLine(content.substr(start, length));
+            if (length > 0) {
+                ++lines;
+                const LineReading reading = parseLine(content.substr(start, length));
+                ignored += reading == LineReading::Ignored ? 1 : 0;
+                partly += reading == LineReading::KeptWithoutBadFields ? 1 : 0;
+            }
             start = end + 1;
         }
     } catch (const std::exception& error) {
         JOX_LOG(LogLevel::Error, "Something went wrong during file readout: " << error.what());
     }
+    if (ignored != 0 || partly != 0)
+        JOX_LOG(LogLevel::Error, "The MIDI mapping file " << filePath_ << " is damaged: " << ignored << " of " << lines
+                                                         << " lines were ignored, and " << partly
+                                                         << " more lost fields that were not KEY=VALUE");
 }
 
-void JOXMidiManager::parseLine(const std::string& line)
+JOXMidiManager::LineReading JOXMidiManager::parseLine(const std::string& line)
 {
     const MidiMappingLine::Reading reading = MidiMappingLine::read(line);
-    for (std::size_t i = 0; i < reading.malformedPieces; ++i)
-        JOX_LOG(LogLevel::Error,
-                "Somethign went wrong during line parse of midi config! key/value pair doesn't match!");
     const JOXMidiConfig& mapping = reading.mapping;
-    if (!mapping.isValid()) {
-        JOX_LOG(LogLevel::Error, "Something went wrong during midi config line parse, this config will be ignored: ");
-        JOX_LOG(LogLevel::Info, mapping.describe());
-        return;
-    }
+    if (!mapping.isValid())
+        return LineReading::Ignored;
     table_[mapping.getStatus()][mapping.getMidiData()] = mapping;
+    return reading.malformedPieces == 0 ? LineReading::Kept : LineReading::KeptWithoutBadFields;
 }
 
 } // namespace JOX

@@ -147,6 +147,12 @@ void MidiMappingModel::addMapping()
         view_.setWorkspacePopupOpen(true);
         return;
     }
+    // A unit whose plug-in is missing has no parameter to map at all: saying
+    // that they are all mapped would send the user looking for mappings.
+    if (parameterNames_.empty()) {
+        view_.showWarning(noParametersWarning);
+        return;
+    }
     const auto free = freeParameters(std::string());
     if (free.empty()) {
         view_.showWarning("All parameters already mapped!");

@@ -101,6 +101,20 @@ void MainThreadUpdater::setParamValueLater(std::uint32_t tag, double start, doub
     }
 }
 
+void MainThreadUpdater::runQueuedUpdates()
+{
+    std::deque<ControllerUpdate> batch;
+    {
+        std::lock_guard<std::mutex> lock(_updatesMutex);
+        batch.swap(_updates);
+    }
+    while (!batch.empty()) {
+        ControllerUpdate update = std::move(batch.front());
+        batch.pop_front();
+        runUpdate(update);
+    }
+}
+
 void MainThreadUpdater::onTimer()
 {
     if (_timerThreadHash == 0) {
@@ -125,16 +139,15 @@ void MainThreadUpdater::onTimer()
     }
 
     try {
-        std::deque<ControllerUpdate> batch;
+        // Most ticks find nothing queued: a batch (whose queue allocates as
+        // it is made) is taken only when there is something to run.
+        bool queued = false;
         {
             std::lock_guard<std::mutex> lock(_updatesMutex);
-            batch.swap(_updates);
+            queued = !_updates.empty();
         }
-        while (!batch.empty()) {
-            ControllerUpdate update = std::move(batch.front());
-            batch.pop_front();
-            runUpdate(update);
-        }
+        if (queued)
+            runQueuedUpdates();
         if (_paramUpdateActive)
             stepRamps();
     } catch (const std::exception& e) {

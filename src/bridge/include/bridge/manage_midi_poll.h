@@ -1,9 +1,9 @@
 #pragma once
-// The manage page's MIDI control: a 30 ms tick polls the MIDI engine and
-// applies the first event of each poll (the others are dropped, so a port
-// delivers about 33 messages a second): a parameter event sets the unit's
-// plug-in parameter, a workspace event opens its session when the file
-// exists.
+// The manage page's MIDI control: a 30 ms tick polls the MIDI engine, which
+// hands over every message waiting, and applies the newest of each poll: the
+// last workspace event opens its session (when the file exists), and each
+// parameter moved since then takes its newest value, so a fader moved fast
+// ends where the fader ended.
 
 #include <midi/jox_midi_config.h>
 #include <timer/ijox_timer_callback.h>
@@ -30,9 +30,11 @@ public:
     virtual void loadSession(const std::string& path) = 0;
 };
 
-/// Applies the first of `events` to `target`; a workspace event whose file
-/// is missing is logged and dropped.
-void applyFirstMidiEvent(const std::deque<JOXMidiEvent>& events, IMidiEventTarget& target);
+/// Applies `events` (oldest first) to `target`: the last workspace event,
+/// then the newest value of each parameter that moved after it, in the order
+/// the parameters first moved. A workspace event whose file is missing is
+/// logged and dropped.
+void applyNewestMidiEvents(const std::deque<JOXMidiEvent>& events, IMidiEventTarget& target);
 
 /// A target over the plug-in manager, with the page's own session opening.
 class PluginManagerMidiTarget : public IMidiEventTarget {

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -80,7 +81,19 @@ public:
 
     // Sessions.
     std::string getSessionName() override;
-    bool isSessionModified() override;
+    /// From what told of changes since the last look (the plug-ins'
+    /// notifications, the session's own edits): reads no plug-in's state
+    /// while nothing happens.
+    bool isSessionModified() override { return sessionModified(false); }
+    /// Compares every plug-in's state with the session now.
+    bool hasUnsavedChanges() override { return sessionModified(true); }
+    /// Kept and called by `notifyViewChanged`.
+    bool setChangeListener(std::function<void()> changed) override;
+    /// Tells the window that what it shows may have changed (UI thread).
+    void notifyViewChanged();
+    /// Whether the connection manager told of a change since the last take
+    /// (set on its thread by `update`).
+    bool takeUnitsChanged() { return unitsChanged_.exchange(false); }
     /// The history's entries that name an existing session file (a regular
     /// ".joxp" file, any case), most recent first.
     std::vector<std::string> getRecentSessions() override;
@@ -131,6 +144,10 @@ public:
     bool takeDevicesChanged() { return devicesChanged_.exchange(false); }
 
 protected:
+    /// True when a host session is open and its plug-ins' states (of every
+    /// device, its unit present or not), its devices, the selection or the
+    /// switches differ from the file.
+    virtual bool sessionModified(bool compareEveryPlugin);
     std::vector<ConnectionEntry> units();
     bool isChannelPaired(const ConnectionEntry& unit, std::uint8_t channel);
     /// The partner of a stereo-linked unit: the plug-in manager's, else the
@@ -158,6 +175,8 @@ protected:
     std::map<std::uint32_t, std::uint8_t> dualMonoChannel_;
     std::atomic<bool> topologyChanged_{false};
     std::atomic<bool> devicesChanged_{false};
+    std::atomic<bool> unitsChanged_{false};
+    std::function<void()> changeListener_;
     std::set<std::uint32_t> autoLinkedDevices_;
     bool autoLinkRunning_ = false;
 

@@ -32,7 +32,13 @@ public:
     virtual void setMirrorMode(bool on) = 0;
     virtual void loadSessionStates(IConnectionManager* connections) = 0;
     virtual void storeSessionStates(IConnectionManager* connections) = 0;
+    /// Whether some plug-in's state differs from the session, comparing only
+    /// the plug-ins that told of a change since they were last compared
+    /// (no plug-in's state is read while nothing happens).
     virtual bool differsFromSession(IConnectionManager* connections) = 0;
+    /// The same, comparing every plug-in's state now (before a decision
+    /// such as closing, which must not miss a change no notification told).
+    virtual bool compareWithSession(IConnectionManager* connections) = 0;
     virtual bool hasDevice(std::uint32_t id) const = 0;
     virtual bool isDeviceConnected(std::uint32_t id) = 0;
     virtual bool isPluginAvailable(std::uint16_t hwType, std::uint16_t hwVersion) const = 0;

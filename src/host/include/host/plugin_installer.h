@@ -45,11 +45,19 @@ public:
     /// The expected plug-in paths of a product in a format, in its install
     /// folder or in its backup folder.
     std::vector<std::string> getPluginPaths(const std::string& key, std::uint16_t hwType, bool installSide) const;
+    /// Product type to true when its plug-in files exist in some format,
+    /// installed or in the backup folder (a product without any cannot be
+    /// installed).
+    std::map<std::uint16_t, bool> availableProducts() const;
     /// Installs selected products missing in a selected format, removes
-    /// unselected ones, and empties unselected formats. Failures are logged;
-    /// a source is deleted only after its copy succeeded.
-    void applyChanges(const std::map<std::string, bool>& formats, const std::map<std::uint16_t, bool>& products);
-    void moveProductFiles(const std::string& key, std::uint16_t hwType, bool install);
+    /// unselected ones, and empties unselected formats. A source is deleted
+    /// only after its copy succeeded. Returns what could not be done, one
+    /// sentence for the user each (logged as well); empty when all was done.
+    std::vector<std::string> applyChanges(const std::map<std::string, bool>& formats,
+                                          const std::map<std::uint16_t, bool>& products);
+    /// Moves a product's files of one format to the install folder or back
+    /// to the backup folder; what failed, as `applyChanges` tells it.
+    std::vector<std::string> moveProductFiles(const std::string& key, std::uint16_t hwType, bool install);
     /// Deletes the whole backup tree.
     void removePluginsFolder();
 
@@ -60,7 +68,8 @@ public:
 private:
     void setUp(const std::string& home);
     void createBackupFolders() const;
-    void moveOne(const std::string& source, const std::string& destination) const;
+    /// Empty when the move worked, else why not.
+    std::string moveOne(const std::string& source, const std::string& destination) const;
 
     std::map<std::string, std::string> installFolders_;
     std::map<std::string, std::map<std::uint16_t, bool>> scanMap_;

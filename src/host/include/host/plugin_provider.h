@@ -9,6 +9,8 @@
 #include <vst3/iplugin_factory.h>
 #include <vst3/kit/fobject.h>
 
+#include <host/plugin_changes.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -46,6 +48,14 @@ public:
     /// of the system's.
     JOX::IPluginController* getJOXPluginController() const;
     std::map<std::uint32_t, std::string> getParameterNames() const;
+    /// Whether the plug-in told of a change to its state since the last
+    /// take (`PluginChangeHandler`); lowers the flag.
+    bool takeStateChange() { return changes_->takeChange(); }
+    /// A change the host made (a value it set): the next take sees it.
+    void noteStateChange() { changes_->noteChange(); }
+    /// Whether the plug-in told of anything since the last take (its
+    /// link's own state included); lowers that flag.
+    bool takeShownChange() { return changes_->takeShownChange(); }
 
     const ViewRect& viewRect() const { return viewRect_; }
     /// Reads the shown view's size again.
@@ -83,6 +93,8 @@ private:
     std::uint16_t hwVersion_;
     /// The own controller as the plug-in answered it (no reference kept).
     JOX::IPluginController* jox_ = nullptr;
+    /// The controller's component handler (one reference, the provider's).
+    PluginChangeHandler* changes_ = new PluginChangeHandler;
 };
 
 } // namespace Steinberg::Vst

@@ -138,6 +138,18 @@ public:
     /// The other member of the element's stereo pair; 65530 when none.
     std::uint32_t partnerOf(std::int32_t elementId) const;
     bool isOpen() const { return open_; }
+    /// Why the last load was refused ("the file is too small for a
+    /// session ..."); empty after one that worked.
+    const std::string& lastLoadError() const { return loadError_; }
+    /// The devices whose chunk the last open read in part and dropped (their
+    /// state ran past the end of the file).
+    const std::vector<SessionElement>& droppedChunks() const { return droppedChunks_; }
+    /// Why the last save failed, in the system's words ("Is a directory");
+    /// empty after a save that worked.
+    const std::string& lastSaveError() const { return lastSaveError_; }
+    /// A chunk was added or removed since the file was read or written:
+    /// the file no longer lists the session's devices.
+    bool devicesChangedSinceFile() const { return devicesChanged_; }
     /// The records in list order.
     std::vector<SessionElement> elements() const;
     /// The whole file as a save writes it.
@@ -149,6 +161,8 @@ private:
         PluginStream* stream = nullptr; // one reference, the list's
     };
 
+    /// Why `path` is no session file to read; empty when it is one.
+    std::string checkFailure(const std::string& path) const;
     std::string encodeHeader() const;
     void decodeHeader(const std::uint8_t* bytes);
     /// Reads the chunks after the header; false when a chunk header is cut.
@@ -162,6 +176,10 @@ private:
     std::vector<Chunk> chunks_;
     std::string path_;
     bool open_ = false;
+    bool devicesChanged_ = false;
+    std::string lastSaveError_;
+    std::string loadError_;
+    std::vector<SessionElement> droppedChunks_;
 };
 
 } // namespace JOX

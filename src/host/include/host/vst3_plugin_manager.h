@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Steinberg::Vst {
@@ -50,6 +51,7 @@ public:
     void loadSessionStates(IConnectionManager* connections) override;
     void storeSessionStates(IConnectionManager* connections) override;
     bool differsFromSession(IConnectionManager* connections) override;
+    bool compareWithSession(IConnectionManager* connections) override;
     bool hasDevice(std::uint32_t id) const override;
     bool isDeviceConnected(std::uint32_t id) override;
     bool isPluginAvailable(std::uint16_t hwType, std::uint16_t hwVersion) const override;
@@ -74,6 +76,12 @@ public:
     void setPluginEventHook(std::function<void(std::uint32_t)> hook) override { eventHook_ = std::move(hook); }
     bool isChannelPaired(std::uint32_t id, std::uint8_t channel) override;
 
+    /// The devices whose plug-in refused the state the session held for it
+    /// since the last take (they keep their defaults).
+    std::vector<std::uint32_t> takeUnrestoredDevices() { return std::exchange(unrestored_, {}); }
+    /// Whether any plug-in told of anything since the last take (what the
+    /// manage window shows of them may have changed).
+    bool takeShownChanges();
     /// A MIDI value 0..127 to parameter `parameterId` of the unit's plug-in.
     void setParameterFromMidi(std::uint32_t id, std::uint8_t parameterId, std::uint8_t value);
     /// Where a device's plug-in comes from.
@@ -123,13 +131,29 @@ private:
     void releaseDevice(std::uint32_t id);
     std::vector<ConnectionEntry> units(IConnectionManager* connections) const;
     void loadDeviceState(const DeviceRequest& device, Provider*& provider, bool& switchedToStereo);
-    bool pluginDiffers(const ConnectionEntry& unit, Provider& provider);
+    /// Where the device's plug-in state goes in the session: its unit's
+    /// identity while connected, else its chunk's. False when neither.
+    bool sessionRequestOf(std::uint32_t id, IConnectionManager* connections, DeviceRequest& out) const;
+    bool pluginDiffers(std::uint32_t id, Provider& provider, IConnectionManager* connections);
+    /// Compares the plug-ins whose verdict is due (every plug-in with
+    /// `everyPlugin`); true when any differs from its chunk.
+    bool comparePlugins(IConnectionManager* connections, bool everyPlugin);
     bool replaceWithStereo(IConnectionManager* connections, std::uint32_t referenceId, std::uint32_t leftId,
                            std::uint32_t rightId);
     bool replaceWithMonos(IConnectionManager* connections, std::uint32_t id);
     void createHalf(std::uint32_t id, std::uint8_t channel, std::uint16_t hwType, std::uint16_t hwVersion);
 
+    /// Whether a device's plug-in state differs from its session chunk, as
+    /// last compared; due again when the plug-in tells of a change or is
+    /// replaced.
+    struct Verdict {
+        bool due = true;
+        bool differs = false;
+    };
+
     std::map<std::uint32_t, std::map<std::uint8_t, Provider*>> providers_;
+    std::map<std::uint32_t, Verdict> verdicts_;
+    std::vector<std::uint32_t> unrestored_;
     Steinberg::Vst::VST3Host* host_;
     SessionManager* session_ = nullptr;
     Provider* currentEditor_ = nullptr;

@@ -141,6 +141,13 @@ void DetachedEditors::close(std::uint32_t id)
     entries_.erase(it);
 }
 
+void DetachedEditors::showAll(bool shown)
+{
+    for (const std::uint32_t id : ids())
+        if (const DetachedPluginWindow* detached = window(id); detached != nullptr && detached->frame() != nullptr)
+            detached->frame()->Show(shown);
+}
+
 void DetachedEditors::closeAll()
 {
     while (!entries_.empty())

@@ -264,6 +264,10 @@ void JOXSA::buildManageContainer()
     pluginPanel_ = makeContainer(manageContainer_);
     pluginPanel_->Hide();
     managerPage_->setHostWindows(pluginPanel_, manageHost_);
+    // The manage window may attach after the page opened (its panel is
+    // realized later): the page picks it up then.
+    managerPage_->setManageWindowLookup(
+        [this]() -> IJOXManageWindow* { return manageHost_ != nullptr ? manageHost_->manageWindow() : nullptr; });
     auto* manageSizer = new wxBoxSizer(wxVERTICAL);
     manageSizer->Add(manageHost_, 1, wxEXPAND);
     manageContainer_->SetSizer(manageSizer);
@@ -345,6 +349,10 @@ JOXSA::~JOXSA()
         configPage_->endCalibrationOnQuit();
     controllerApp_.reset();
     controllerConfig_.reset();
+    // The pages go after this body: the workspace page lets go of the
+    // connection manager before it is released.
+    if (managerPage_ != nullptr)
+        managerPage_->forgetConnections();
     if (IConnectionManager* plain = VexoContext::getConnectionManager())
         plain->release();
     JOX_LOG(LogLevel::Info, "JOXSA - manager destroyed, closing app...");
@@ -506,15 +514,16 @@ void JOXSA::onAbout(wxCommandEvent&)
 void JOXSA::onClose(wxCloseEvent& event)
 {
     if (managerPage_ != nullptr && managerPage_->isSessionOpen()) {
-        if (managerPage_->isSessionModified() && manageHost_ != nullptr) {
+        const bool unsaved = managerPage_->hasUnsavedChanges();
+        if (unsaved && manageHost_ != nullptr) {
             managerPage_->setPendingClose(true);
-            managerPage_->showPluginHost(false);
+            managerPage_->prepareSaveQuestion();
             manageHost_->holder().showSaveConfirmation(managerPage_->getSessionName());
             if (event.CanVeto()) {
                 event.Veto();
                 return;
             }
-        } else if (managerPage_->isSessionModified() && !managerPage_->askSaveSession(true) && event.CanVeto()) {
+        } else if (unsaved && !managerPage_->askSaveSession(true) && event.CanVeto()) {
             event.Veto();
             return;
         }
@@ -779,7 +788,8 @@ void JOXSA::runInstall()
     if (env_.silent) {
         JOX_LOG(LogLevel::Info, "Silent install: applying default plug-in selection, skipping firmware upgrade.");
         installer->refreshScan();
-        installer->applyChanges(installer->getFormatSelection(), installer->scanInstalledProducts());
+        // What could not be done is in the installer's log lines.
+        (void)installer->applyChanges(installer->getFormatSelection(), installer->scanInstalledProducts());
         Close(true);
         return;
     }
@@ -808,10 +818,10 @@ void JOXSA::runInstall()
 void JOXSA::goBack(bool forced)
 {
     if (pageState_ == 4 && managerPage_ != nullptr) {
-        if (!forced && managerPage_->isSessionModified()) {
+        if (!forced && managerPage_->hasUnsavedChanges()) {
             const std::string name = managerPage_->getSessionName();
             if (manageHost_ != nullptr) {
-                managerPage_->showPluginHost(false);
+                managerPage_->prepareSaveQuestion();
                 manageHost_->holder().showSaveConfirmation(name);
             }
             if (manageContainer_ != nullptr && manageContainer_->IsShown())

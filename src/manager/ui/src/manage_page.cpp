@@ -89,9 +89,8 @@ JOXSAManager::~JOXSAManager()
 {
     alive_ = false;
     refreshTimer_.Stop();
+    forgetConnections();
     if (mirrorMode_) {
-        if (connections_ != nullptr)
-            connections_->removeUpdateListener(this);
         storeMirrorGuiState();
         (void)mirrorSettings_.save();
     }
@@ -107,6 +106,13 @@ JOXSAManager::~JOXSAManager()
     runLoop_->release();
 }
 
+void JOXSAManager::forgetConnections()
+{
+    if (connections_ != nullptr)
+        connections_->removeUpdateListener(this);
+    connections_ = nullptr;
+}
+
 bool JOXSAManager::Create()
 {
     ScopeLogger trace(__FILE__, __LINE__, "JOX::JOXSAManager::Create", LogLevel::Trace);
@@ -116,6 +122,10 @@ bool JOXSAManager::Create()
     plugins_.host().setRunLoop(runLoop_);
     plugins_.setSessionManager(&session_);
     plugins_.setPluginEventHook([this](std::uint32_t id) { onPluginActivity(id); });
+    // Told of every change of the units (the window follows them); the
+    // mirror session's refresh also acts on it.
+    if (connections_ != nullptr)
+        connections_->addUpdateListener(this);
     if (midiPolling_)
         (void)midi_->init();
     (void)windowPrefs_.load();
@@ -165,6 +175,11 @@ void JOXSAManager::runPeriodicWork()
     if (midiPolling_)
         pollMidi();
     refreshHeaderStatus();
+    settleWorkspaceView();
+    // Both flags are taken: each is a change the window has not read yet.
+    const bool units = takeUnitsChanged();
+    if (plugins_.takeShownChanges() || units)
+        notifyViewChanged();
 }
 
 void JOXSAManager::runOncePerSecond()
@@ -177,7 +192,7 @@ void JOXSAManager::runOncePerSecond()
 void JOXSAManager::pollMidi()
 {
     PluginManagerMidiTarget target(plugins_, [this](const std::string& path) { (void)loadSession(path); });
-    applyFirstMidiEvent(midi_->pollEvents(), target);
+    applyNewestMidiEvents(midi_->pollEvents(), target);
 }
 
 void JOXSAManager::refreshHeaderStatus()
@@ -201,7 +216,7 @@ void JOXSAManager::onKeyDown(wxKeyEvent& event)
 {
     const int code = event.GetKeyCode();
     pressedKeys_.insert(code);
-    if ((code == 'S' || code == 's') && pressedKeys_.count(ctrlKey) != 0 && isSessionModified())
+    if ((code == 'S' || code == 's') && pressedKeys_.count(ctrlKey) != 0 && hasUnsavedChanges())
         saveCurrentSession();
     event.Skip();
 }
@@ -274,6 +289,11 @@ bool JOXSAManager::isDarkPluginType(std::uint16_t hwType)
 void JOXSAManager::onSaveConfirmed()
 {
     saveCurrentSession();
+    if (saveFailed_) {
+        // Shown already: nothing is closed or left, so no change is lost.
+        onSaveCancelled();
+        return;
+    }
     leaveOrQuit();
 }
 
@@ -286,7 +306,21 @@ void JOXSAManager::onSaveCancelled()
 {
     pendingClose_ = false;
     pendingAction_ = false;
+    restoreAfterQuestion();
+}
+
+void JOXSAManager::restoreAfterQuestion()
+{
+    detached_.showAll(true);
     showPluginHost(true);
+}
+
+void JOXSAManager::prepareSaveQuestion()
+{
+    showPluginHost(false);
+    detached_.showAll(false);
+    if (parentWindow_ != nullptr)
+        wxGetTopLevelParent(parentWindow_)->Raise();
 }
 
 void JOXSAManager::leaveOrQuit()

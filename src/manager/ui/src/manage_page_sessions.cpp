@@ -10,6 +10,7 @@
 #include <core/file/config_keys.h>
 #include <core/file/config_reader.h>
 #include <core/file/file_helpers.h>
+#include <core/jox_config_manager.h>
 #include <core/logger/log.h>
 #include <core/logger/scope_logger.h>
 #include <runtime/iconnection_manager.h>
@@ -48,6 +49,7 @@ bool JOXSAManager::openSession(const std::string& path, bool create, bool defaul
     const bool opened = create ? createSession(path, defaultMode, autoAdd, autoConnect) : loadSession(path);
     if (opened)
         sessionOpen_ = true;
+    notifyViewChanged();
     return opened;
 }
 
@@ -83,12 +85,19 @@ bool JOXSAManager::loadSession(const std::string& path)
     closeAllDetachedWindows();
     plugins_.closeEditor();
     plugins_.removeAllDevices();
+    (void)plugins_.takeUnrestoredDevices();
     const bool loaded = readSession(path);
     if (!loaded) {
-        wxMessageDialog box(nullptr, "Something went wrong during session read!", caption, wxOK | wxICON_ERROR);
+        const std::string reason = session_.lastLoadError();
+        const std::string text = "Something went wrong during session read!\n\n" + path +
+                                 (reason.empty() ? std::string() : ": " + reason + ".");
+        wxMessageDialog box(nullptr, wxString::FromUTF8(text), caption, wxOK | wxICON_ERROR);
         box.ShowModal();
+    } else {
+        reportUnreadStates(path);
     }
     periodicEnabled_ = true;
+    notifyViewChanged();
     return loaded;
 }
 
@@ -116,6 +125,9 @@ bool JOXSAManager::readSession(const std::string& path)
     sessionOpen_ = true;
     restoreDetachedSessionWindows();
     plugins_.storeSessionStates(connections_);
+    // Shown once the manage window and the editor's panel can take it (at
+    // once when they can, by the periodic work when they could not yet).
+    selectionPending_ = selectedId_ != noDevice;
     return true;
 }
 
@@ -147,25 +159,66 @@ void JOXSAManager::restoreDetachedSessionWindows()
         (void)restoreDetachedWindow(selected, x, y, width, height);
 }
 
+void JOXSAManager::reportUnreadStates(const std::string& path)
+{
+    std::vector<std::string> units;
+    const auto name = [](std::uint32_t id, std::uint16_t vendor, std::uint16_t hwType) {
+        return JOXConfigManager::getUnitName(vendor, hwType, false, true) + " " + std::to_string(id);
+    };
+    for (const SessionElement& dropped : session_.droppedChunks())
+        units.push_back(name(dropped.elementId, dropped.vendorId, dropped.hardwareType));
+    for (const std::uint32_t id : plugins_.takeUnrestoredDevices()) {
+        std::uint8_t channel = 0, slot = 0;
+        std::uint16_t vendor = ownVendor, hwType = 0, hwVersion = 0;
+        (void)session_.getDeviceInfo(static_cast<std::int32_t>(id), &channel, &vendor, &slot, &hwType, &hwVersion);
+        units.push_back(name(id, vendor, hwType));
+    }
+    if (units.empty())
+        return;
+    std::string list;
+    for (const std::string& unit : units)
+        list += (list.empty() ? "" : ", ") + unit;
+    JOX_LOG(LogLevel::Warning, "Session " << path << ": the saved state of " << list
+                                          << " could not be read; they start from their defaults");
+    const std::string text = "The session \"" + getSessionName() + "\" (" + path +
+                             ") is damaged: the saved state of these units could not be read, and they start "
+                             "from their default settings:\n\n" +
+                             list;
+    wxMessageDialog box(this, wxString::FromUTF8(text), caption, wxOK | wxICON_WARNING);
+    box.ShowModal();
+}
+
 bool JOXSAManager::askSaveSession(bool quitting)
 {
-    if (!isSessionModified())
+    if (!hasUnsavedChanges())
         return true;
     const std::string name = getSessionName();
     JOX_LOG(LogLevel::Info, "Session: " << name << ", is modified.");
     const std::string text =
         "Do you want to save current session \"" + name + "\"" + (quitting ? " before quitting?" : "?");
+    prepareSaveQuestion();
     wxMessageDialog question(this, wxString::FromUTF8(text), caption, wxYES_NO | wxCANCEL | wxICON_INFORMATION);
+    bool goOn = true;
     switch (question.ShowModal()) {
-    case wxID_YES: saveCurrentSession(); return true;
-    case wxID_NO: return true;
-    default: JOX_LOG(LogLevel::Info, "Session is modified and CANCEL was pressed."); return false;
+    case wxID_YES:
+        // A save that failed was shown; the session stays open, modified.
+        saveCurrentSession();
+        goOn = !saveFailed_;
+        break;
+    case wxID_NO: break;
+    default:
+        JOX_LOG(LogLevel::Info, "Session is modified and CANCEL was pressed.");
+        goOn = false;
+        break;
     }
+    if (!goOn)
+        restoreAfterQuestion();
+    return goOn;
 }
 
-bool JOXSAManager::isSessionModified()
+bool JOXSAManager::sessionModified(bool compareEveryPlugin)
 {
-    return (sessionOpen_ && !mirrorMode_ && saveFailed_) || BaseManageApp::isSessionModified();
+    return (sessionOpen_ && !mirrorMode_ && saveFailed_) || BaseManageApp::sessionModified(compareEveryPlugin);
 }
 
 void JOXSAManager::saveSession()
@@ -187,19 +240,23 @@ void JOXSAManager::saveCurrentSession()
     const bool saved = session_.saveSession();
     (void)history_.add(session_.getSessionPath());
     if (!saved)
-        reportFailedSave();
+        reportFailedSave(session_.getSessionPath());
     else
         saveFailed_ = false;
     if (manageWindow_ != nullptr)
         manageWindow_->refreshGUI(true);
 }
 
-void JOXSAManager::reportFailedSave()
+void JOXSAManager::reportFailedSave(const std::string& path)
 {
     saveFailed_ = true;
-    JOX_LOG(LogLevel::Error, "JOXSAManager: session " << session_.getSessionPath() << " could not be written");
-    wxMessageDialog box(this, wxString::FromUTF8("The session \"" + getSessionName() + "\" could not be saved."),
-                        caption, wxOK | wxICON_ERROR);
+    const std::string reason = session_.lastSaveError();
+    JOX_LOG(LogLevel::Error,
+            "JOXSAManager: session " << path << " could not be written: " << reason);
+    const std::string text = "The session \"" + getSessionName() + "\" could not be saved to " + path + ": " +
+                             reason +
+                             ".\n\nIt stays open with its changes; save it again or use SAVE AS.";
+    wxMessageDialog box(this, wxString::FromUTF8(text), caption, wxOK | wxICON_ERROR);
     box.ShowModal();
 }
 
@@ -224,7 +281,7 @@ void JOXSAManager::saveSessionAs()
     saveWindowGeometry();
     storeDetachedGeometry();
     if (!session_.saveSessionAs(path)) {
-        reportFailedSave();
+        reportFailedSave(path);
         return;
     }
     saveFailed_ = false;
@@ -279,8 +336,6 @@ void JOXSAManager::onStartMirror()
     plugins_.setMirrorMode(true);
     switchToMirrorUnits();
     restoreAllMirrorGuiState();
-    if (connections_ != nullptr)
-        connections_->addUpdateListener(this);
     sessionOpen_ = periodicEnabled_ = true;
     activate();
     if (manageWindow_ != nullptr)

@@ -15,6 +15,7 @@
 #include <runtime/iconnection_manager.h>
 #include <views_contract/ijox_manage_window.h>
 
+#include <wx/display.h>
 #include <wx/frame.h>
 
 #include <algorithm>
@@ -28,6 +29,19 @@ constexpr int headerHeight = 48;
 constexpr int detachedOffsetX = 300;
 
 using Header = IJOXManageWindow::DetachedHeaderHandle;
+
+/// Where a frame of `size` goes so that it stays on the screen it is on:
+/// its place, moved left and up only as far as the screen's work area
+/// needs (its top-left corner never leaves the area).
+wxRect keptOnScreen(const wxWindow& frame, const wxSize& size)
+{
+    const int index = wxDisplay::GetFromWindow(&frame);
+    const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+    wxPoint at = frame.GetPosition();
+    at.x = std::max(area.x, std::min(at.x, area.GetRight() + 1 - size.x));
+    at.y = std::max(area.y, std::min(at.y, area.GetBottom() + 1 - size.y));
+    return {at, size};
+}
 
 } // namespace
 
@@ -133,7 +147,7 @@ void JOXSAManager::fitFrameToPlugin(int width, int height)
         std::max(decorations.y + frame->FromDIP(marginTop) + frame->FromDIP(marginBottom) + 2 * gap + height,
                  frame->FromDIP(fitMinimumHeight));
     frame->SetMinSize(wxSize(neededWidth, neededHeight));
-    frame->SetSize(neededWidth, neededHeight);
+    frame->SetSize(keptOnScreen(*frame, wxSize(neededWidth, neededHeight)));
     placePluginHost(width, height);
 }
 
@@ -171,17 +185,47 @@ void JOXSAManager::updateWindowRegion()
         return;
     if (!pluginHost_->IsShown()) {
         (void)X11::clearShape(xid);
+        holeWindow_ = 0;
         return;
     }
     const wxSize client = manageHost_->GetClientSize();
     const wxRect hole = pluginHost_->GetRect();
-    (void)X11::cutHole(xid, client.x, client.y, {hole.x, hole.y, hole.width, hole.height});
+    if (X11::cutHole(xid, client.x, client.y, {hole.x, hole.y, hole.width, hole.height}))
+        holeWindow_ = xid;
+}
+
+void JOXSAManager::settleWorkspaceView()
+{
+    if (manageWindow_ == nullptr && manageWindowLookup_) {
+        manageWindow_ = manageWindowLookup_();
+        if (manageWindow_ != nullptr)
+            refreshDetachedWindows();
+    }
+    // Most ticks have nothing to settle: only cheap checks run then.
+    const bool holeMissing = pluginHost_ != nullptr && pluginHost_->IsShown() && holeWindow_ == 0;
+    if (manageWindow_ == nullptr || pluginHost_ == nullptr || (!selectionPending_ && !holeMissing) ||
+        manageWindow_->getHWND() == nullptr)
+        return;
+    const bool panelsReady = manageHost_ != nullptr && manageHost_->IsShownOnScreen() &&
+                             X11::handleOf(pluginHost_) != nullptr;
+    if (selectionPending_ && sessionOpen_ && panelsReady) {
+        selectionPending_ = false;
+        if (selectedId_ != noDevice && !isDetached(selectedId_)) {
+            manageWindow_->setSelectedDeviceId(static_cast<int>(selectedId_));
+            selectWholeDevice(selectedId_);
+        }
+    }
+    if (pluginHost_->IsShown() && holeWindow_ == 0)
+        updateWindowRegion();
 }
 
 void JOXSAManager::showPluginHost(bool show)
 {
     if (pluginHost_ == nullptr)
         return;
+    // Nothing to show without an editor: an empty panel would only cut its
+    // own hole into the manage window.
+    show = show && plugins_.currentEditor() != nullptr;
     pluginHost_->Show(show);
     if (show)
         pluginHost_->Raise();
@@ -216,6 +260,8 @@ void JOXSAManager::showPluginForDevice(std::uint32_t id, std::uint8_t channel)
     plugins_.setEditorScale(scaleFactor_);
     double width = 0, height = 0;
     const bool loaded = plugins_.showEditor(info.request, width, height);
+    if (loaded && id == selectedId_)
+        selectionPending_ = false;
     if (loaded) {
         applyScaleFactor();
         (void)plugins_.getEditorSize(width, height);

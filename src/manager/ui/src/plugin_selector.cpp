@@ -11,6 +11,7 @@
 
 #include <host/plugin_installer.h>
 
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -168,6 +169,10 @@ void JOXSAPluginSelector::loadState()
     for (const auto& [type, installed] : initialProducts_)
         if (auto box = productBoxes_.find(type); box != productBoxes_.end())
             box->second->SetValue(installed);
+    // A product whose plug-in files are nowhere cannot be installed.
+    for (const auto& [type, available] : installer->availableProducts())
+        if (auto box = productBoxes_.find(type); box != productBoxes_.end() && !available)
+            box->second->Enable(false);
     for (const auto& [key, selected] : initialFormats_)
         if (auto box = formatBoxes_.find(key); box != formatBoxes_.end())
             box->second->SetValue(selected);
@@ -197,7 +202,14 @@ void JOXSAPluginSelector::onConfirm(wxCommandEvent&)
     std::map<std::string, bool> formats;
     for (const auto& [key, box] : formatBoxes_)
         formats[key] = box->GetValue();
-    PluginManager::getInstance()->applyChanges(formats, products);
+    const std::vector<std::string> problems = PluginManager::getInstance()->applyChanges(formats, products);
+    if (!problems.empty()) {
+        std::string text = "Not every change could be made:\n";
+        for (const std::string& problem : problems)
+            text += "\n- " + problem;
+        wxMessageDialog box(this, wxString::FromUTF8(text), "Plug-in selector", wxOK | wxICON_ERROR);
+        box.ShowModal();
+    }
     finish();
 }
 

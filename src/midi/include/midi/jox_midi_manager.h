@@ -3,6 +3,7 @@
 #include <midi/imidi_input.h>
 #include <midi/jox_midi_config.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -51,12 +52,14 @@ public:
     virtual bool init();
     /// Closes every open port. The initialised flag stays.
     virtual void closePorts();
-    /// Takes at most one pending message from each port, in port order, and
-    /// returns an event for each one that hits a mapping of its own kind: a
-    /// 3-byte message a parameter mapping (value = byte 2), a 2-byte message
-    /// a workspace mapping. A MIDI error stops the poll; the events gathered
-    /// until then are returned.
+    /// Takes every pending message from each port (up to
+    /// `maxMessagesPerPort`), in port order, and returns an event for each
+    /// one that hits a mapping of its own kind: a 3-byte message a parameter
+    /// mapping (value = byte 2), a 2-byte message a workspace mapping. A MIDI
+    /// error stops the poll; the events gathered until then are returned.
     std::deque<JOXMidiEvent> pollEvents();
+    /// A port that floods cannot hold up the UI thread for longer.
+    static constexpr std::size_t maxMessagesPerPort = 1024;
     /// Every mapping of element `oldId` moves to `newId`; nothing is saved.
     virtual void changeElementId(std::uint32_t oldId, std::uint32_t newId);
 
@@ -124,11 +127,16 @@ public:
 private:
     using DataTable = std::map<std::uint8_t, JOXMidiConfig>;
 
+    /// How one line of the mapping file was taken.
+    enum class LineReading { Kept, KeptWithoutBadFields, Ignored };
+
     void load();
-    void parseLine(const std::string& line);
+    LineReading parseLine(const std::string& line);
     void openAllPorts(unsigned count);
     const DataTable* dataTable(std::uint8_t status) const;
-    void readOnePort(IMidiInputPort& port, std::deque<JOXMidiEvent>& events);
+    /// Takes one pending message of `port` (its event, when it hits a
+    /// mapping, into `events`); false when none was pending.
+    bool takeOneMessage(IMidiInputPort& port, std::deque<JOXMidiEvent>& events);
 
     std::map<std::uint8_t, DataTable> table_;
     std::vector<std::unique_ptr<IMidiInputPort>> ports_;

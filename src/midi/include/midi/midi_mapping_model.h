@@ -21,6 +21,10 @@ namespace JOX {
 /// Threads: UI thread only (the window's callbacks arrive deferred there).
 class MidiMappingModel {
 public:
+    /// Shown when a parameter mapping is asked for a unit that offers no
+    /// parameter (no plug-in stands for it).
+    static constexpr const char* noParametersWarning =
+        "This unit has no plug-in, so it has no parameters to map to MIDI.";
     static constexpr int parameterMode = 0;
     static constexpr int workspaceMode = 1;
 

@@ -118,14 +118,34 @@ void ManageView::refreshGUITimer()
 
 void ManageView::refreshDeviceList()
 {
-    if (root_ && app_ != nullptr)
-        lastRowsWritten_ = JOX::views::refreshDeviceModel(*root_, *app_);
+    if (!root_ || app_ == nullptr)
+        return;
+    // Changes told while the rows are read are read at the next tick.
+    changes_->pending = false;
+    lastRowsWritten_ = JOX::views::refreshDeviceModel(*root_, *app_);
+}
+
+bool ManageView::hasRefreshWork()
+{
+    return !appTellsChanges_ || changes_->pending || core_.hasRefreshWork();
+}
+
+void ManageView::setRefreshWakeup(std::function<void()> wake)
+{
+    changes_->wake = wake;
+    core_.setRefreshWakeup(std::move(wake));
+}
+
+void ManageView::markChanged()
+{
+    changes_->mark();
 }
 
 void ManageView::clearDeviceSelection()
 {
     if (!root_)
         return;
+    markChanged();
     root_->set_selected_device_id(-1);
     root_->set_selected_device_name(slint::SharedString());
     root_->set_selected_device_status(slint::SharedString());
@@ -138,6 +158,7 @@ void ManageView::setSelectedDeviceId(int id)
 {
     if (!root_)
         return;
+    markChanged();
     root_->set_selected_device_id(id);
     if (app_ == nullptr || id < 0)
         return;
@@ -180,6 +201,13 @@ void ManageView::registerLogManager(JOX::IPluginLogDelegate* delegate)
 void ManageView::registerManageApp(JOX::IManageApp* app)
 {
     app_ = app;
+    // The listener reaches the view's mark only while the view lives.
+    std::weak_ptr<ChangeMark> mark = changes_;
+    appTellsChanges_ = app_ != nullptr && app_->setChangeListener([mark] {
+        if (const auto changes = mark.lock())
+            changes->mark();
+    });
+    changes_->pending = true;
     refreshDeviceList();
 }
 
@@ -220,6 +248,7 @@ void ManageView::wireCallbacks()
     };
     config.onRefreshDeviceList = [this] { refreshDeviceList(); };
     config.onThemeForDevice = [this](std::uint16_t id) { updateThemeForDevice(id); };
+    config.onAppEvent = [this] { markChanged(); };
     config.onLogEvent = [this](const char* name) { log(name); };
     JOX::wireSharedManageCallbacks(&root_, config);
 }

@@ -51,6 +51,9 @@ public:
     /// Stops the unit's editors and closes its window; nothing when it is not detached.
     void close(std::uint32_t id);
     void closeAll();
+    /// Hides or shows every detached window (a question of the main frame
+    /// must not sit under them).
+    void showAll(bool shown);
     bool isDetached(std::uint32_t id) const;
     /// The detached units, ascending.
     std::vector<std::uint32_t> ids() const;

@@ -71,6 +71,9 @@ public:
     JOXSAManager(IConnectionManager* connections, wxWindow* parent);
     ~JOXSAManager() override;
 
+    /// The connection manager is about to be released (the frame's end):
+    /// the page stops listening to it and uses it no more.
+    void forgetConnections();
     /// Second stage: the timer, the plug-ins' run loop and session, MIDI
     /// input (when "core/protocols/midi" is not 0), the window preferences.
     bool Create();
@@ -85,6 +88,17 @@ public:
     bool periodicTimerRunning() const { return refreshTimer_.IsRunning(); }
     /// The manage window (not owned); null while there is none.
     void setManageWindow(IJOXManageWindow* window) { manageWindow_ = window; }
+    /// Where the page finds the manage window once it is attached, when it
+    /// had none at the time the page opened.
+    void setManageWindowLookup(std::function<IJOXManageWindow*()> lookup) { manageWindowLookup_ = std::move(lookup); }
+    /// Before the main frame asks whether to save: the editor shown over the
+    /// manage window and the detached windows are hidden (the question is
+    /// never under one of them) and the frame is raised; `onSaveCancelled`
+    /// shows them again.
+    void prepareSaveQuestion();
+    /// The editor and the detached windows shown again after a question
+    /// that left the session open.
+    void restoreAfterQuestion();
     IJOXManageWindow* manageWindow() const { return manageWindow_; }
 
     // Sessions ---------------------------------------------------------------
@@ -135,8 +149,6 @@ public:
 
     // IManageApp ----------------------------------------------------------------
     void requestRefresh() override;
-    /// Also true after a save that failed, until one succeeds.
-    bool isSessionModified() override;
     void saveSession() override;
     void saveSessionAs() override;
     void refreshView() override { requestRefresh(); }
@@ -161,6 +173,8 @@ public:
     bool pendingClose() const { return pendingClose_; }
 
     // BaseManageApp hooks ----------------------------------------------------
+    /// Also true after a save that failed, until one succeeds.
+    bool sessionModified(bool compareEveryPlugin) override;
     IPluginManagerBase* getPluginManager() override { return &plugins_; }
     IConnectionManager* getConnectionManager() override { return connections_; }
     void refreshPluginView() override;
@@ -190,11 +204,19 @@ private:
     /// The MIDI mapping dialog, opened by `open` and shown modally.
     void runMidiDialog(bool darkPlugin, const std::function<void(SlintMidiDialog&)>& open);
     void refreshHeaderStatus();
+    /// The periodic part that follows the manage window's attach: takes the
+    /// window, cuts the editor's hole into it, and shows the selected unit's
+    /// editor of a session opened before the window or the panels could.
+    void settleWorkspaceView();
     bool createSession(const std::string& path, bool defaultMode, bool autoAdd, bool autoConnect);
     bool readSession(const std::string& path);
     void restoreDetachedSessionWindows();
+    /// One message naming the units whose saved state the session at `path`
+    /// could not give (dropped or refused): they start from their defaults.
+    void reportUnreadStates(const std::string& path);
     void storeDetachedGeometry();
-    void reportFailedSave();
+    /// Shows why the save to `path` failed; the session stays modified.
+    void reportFailedSave(const std::string& path);
     void switchToMirrorUnits();
     bool unitInfo(std::uint32_t id, UnitInfo& info);
     std::string statusText(std::uint32_t id, bool known);
@@ -225,6 +247,11 @@ private:
     wxWindow* pluginHost_ = nullptr;
     wxWindow* manageHost_ = nullptr;
     IJOXManageWindow* manageWindow_ = nullptr;
+    std::function<IJOXManageWindow*()> manageWindowLookup_;
+    /// The window the editor's hole was last cut into (0: none).
+    std::uintptr_t holeWindow_ = 0;
+    /// A session was opened whose selected unit's editor is not shown yet.
+    bool selectionPending_ = false;
     std::set<int> pressedKeys_;
 };
 

@@ -80,6 +80,8 @@ protected:
     /// Runs one record's operation (the code table of ControllerEvent).
     /// Runs one queued record through the handler of its kind.
     void runUpdate(ControllerUpdate& update);
+    /// Takes the queue and runs its records in order.
+    void runQueuedUpdates();
     void stepRamps();
 
     vexo::os::IClock& _clock;

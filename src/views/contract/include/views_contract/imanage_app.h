@@ -5,6 +5,7 @@
 // on the program's GUI thread, one at a time.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -43,7 +44,21 @@ public:
     virtual ~IManageApp();
     virtual std::vector<ManageDeviceRow> getDevices() = 0;
     virtual std::string getSessionName() = 0;
+    /// Cheap enough for every refresh of the window.
     virtual bool isSessionModified() = 0;
+    /// Before a decision (loading another session over this one): compares
+    /// everything now.
+    virtual bool hasUnsavedChanges() { return isSessionModified(); }
+    /// The window hands over the call that tells it its rows or the
+    /// session's state may have changed (UI thread; empty: nobody is told).
+    /// An application that makes the call whenever they may have changed
+    /// answers true, and the window's refresh then sleeps between changes;
+    /// the default (false) keeps the window reading it on every tick.
+    virtual bool setChangeListener(std::function<void()> changed)
+    {
+        (void)changed;
+        return false;
+    }
     virtual void requestRefresh() = 0;
     virtual void saveSession() = 0;
     virtual void saveSessionAs() = 0;

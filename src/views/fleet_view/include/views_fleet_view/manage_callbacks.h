@@ -39,6 +39,9 @@ struct ManageCallbackConfig {
     std::function<void(const char*)> onLogEvent;
     /// Empty: every selection is accepted.
     std::function<bool(int, int)> deviceSelectionFilter;
+    /// Called as an event reaches the application (empty: nothing is):
+    /// what the window shows of it may change.
+    std::function<void()> onAppEvent;
 };
 
 namespace manage_wiring {
@@ -54,13 +57,20 @@ inline std::uint8_t selectionChannel(int channel)
 struct Context {
     IManageApp* const* appSlot;
     std::function<void(const char*)> log;
-    IManageApp* app() const { return appSlot != nullptr ? *appSlot : nullptr; }
+    std::function<void()> appEvent;
+    /// The application, read as the event comes (which tells `appEvent`).
+    IManageApp* app() const
+    {
+        if (appEvent)
+            appEvent();
+        return appSlot != nullptr ? *appSlot : nullptr;
+    }
 };
 
 inline Context contextOf(const ManageCallbackConfig& config)
 {
     auto log = config.onLogEvent ? config.onLogEvent : [](const char*) {};
-    return {config.app, std::move(log)};
+    return {config.app, std::move(log), config.onAppEvent};
 }
 
 /// Clears the selection the window shows (the deleted unit was selected).
@@ -254,7 +264,7 @@ void wireSessionBar(slint::ComponentHandle<Root>* handle, const ManageCallbackCo
             return;
         hide();
         Root& r = **handle;
-        if (app->isSessionModified()) {
+        if (app->hasUnsavedChanges()) {
             r.set_save_confirm_session_name(app->getSessionName());
             r.set_show_save_confirm(true);
         } else {

@@ -18,6 +18,7 @@
 #include <views_vxm_view/window_port.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +39,10 @@ public:
     void refreshGUI(bool immediate) override;
     void refreshGUITimer() override;
     unsigned int getRefreshGUITimerFreq() override { return 1000; }
+    /// With an application that tells of its changes: while nothing changed
+    /// since the last refresh and the window has nothing to draw.
+    bool hasRefreshWork() override;
+    void setRefreshWakeup(std::function<void()> wake) override;
     void clearDeviceSelection() override;
     void setSelectedDeviceId(int id) override;
     void showSaveConfirmation(const std::string& sessionName) override;
@@ -73,12 +78,28 @@ public:
     std::size_t lastRowsWritten() const { return lastRowsWritten_; }
 
 private:
+    /// What has changed since the last device-list refresh, shared with the
+    /// application's change listener (which may outlive the view).
+    struct ChangeMark {
+        bool pending = true;
+        std::function<void()> wake;
+        /// Pending, waking a sleeping refresh.
+        void mark()
+        {
+            const bool asleep = !pending;
+            pending = true;
+            if (asleep && wake)
+                wake();
+        }
+    };
     struct HeaderEntry {
         slint::ComponentHandle<JOX::views::DetachedPluginApp> component;
         std::unique_ptr<JOX::views::IAdapterPort> adapter;
     };
 
     void log(std::string_view message) const { core_.log(message); }
+    /// Something the window shows may have changed: the next tick rebuilds.
+    void markChanged();
     /// Runs the device-list refresh when a root and an application are there.
     void refreshDeviceList();
     void updateThemeForDevice(std::uint16_t id);
@@ -96,6 +117,9 @@ private:
     std::map<void*, HeaderEntry> headers_;
     JOX::views::DelegateLog headerLog_;
     JOX::IManageApp* app_ = nullptr;
+    std::shared_ptr<ChangeMark> changes_ = std::make_shared<ChangeMark>();
+    /// The application tells of its changes (`IManageApp::setChangeListener`).
+    bool appTellsChanges_ = false;
     float scale_ = 1.0f;
     std::size_t lastRowsWritten_ = 0;
 };
