@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <random>
 #include <string>
 #include <vector>
@@ -220,6 +221,27 @@ TEST_F(Lifetime, Vst2AndVst3UsersInOneProcess)
     EXPECT_EQ(crestor::endCount(), ends + 1) << "ended under an entered VST3 module";
     module.reset();
     EXPECT_EQ(crestor::endCount(), ends + 2);
+}
+
+// Names that share their first seven characters ("Input H", "Saturat",
+// "Output "): VST2 hosts tell them apart only by their whole names.
+TEST_F(Lifetime, Vst2HostsReadEveryParameterByItsWholeName)
+{
+    vst2::AEffect* effect = open();
+    ASSERT_NE(effect, nullptr);
+    const auto names = wholeParameterNames(effect);
+    close(effect);
+    ASSERT_EQ(names.size(), 34u);
+    const std::pair<std::size_t, const char*> expected[] = {
+        {3, "Input HPF Freq"},   {4, "Input HPF on/off"}, {20, "Saturation Mix"},   {21, "Saturation Drive"},
+        {22, "Saturation on/off"}, {29, "Output Insert"}, {30, "Output Insert MS"}, {32, "ConnectionId"}};
+    for (const auto& [index, name] : expected)
+        EXPECT_EQ(names[index], name) << "index " << index;
+    std::set<std::string> distinct;
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        EXPECT_FALSE(names[index].empty()) << "index " << index << " has no name";
+        EXPECT_TRUE(distinct.insert(names[index]).second) << "two parameters named " << names[index];
+    }
 }
 
 /// The chunk the instance answers now.

@@ -15,6 +15,7 @@
 #include <vst3/kit/fuid.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -207,6 +208,19 @@ vst2::AEffect* Vst2LibraryTest::open()
 void Vst2LibraryTest::close(vst2::AEffect* effect)
 {
     effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.f);
+}
+
+std::vector<std::string> Vst2LibraryTest::wholeParameterNames(vst2::AEffect* effect)
+{
+    std::vector<std::string> names;
+    for (int32_t index = 0; index < effect->numParams; ++index) {
+        vst2::VstParameterProperties properties{};
+        const bool answered =
+            effect->dispatcher(effect, vst2::effGetParameterProperties, index, 0, &properties, 0.f) == 1;
+        names.push_back(answered ? std::string(properties.label, strnlen(properties.label, sizeof properties.label))
+                                 : std::string());
+    }
+    return names;
 }
 
 intptr_t Vst2LibraryTest::hostCallback(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)

@@ -118,6 +118,10 @@ protected:
     /// the library gives none.
     vst2::AEffect* open();
     static void close(vst2::AEffect* effect);
+    /// Every parameter's name as a VST2 host reads it whole
+    /// (effGetParameterProperties), in index order; empty for one that is
+    /// not answered.
+    static std::vector<std::string> wholeParameterNames(vst2::AEffect* effect);
 
     /// The host: answers audioMasterVersion with `hostVersion` (2400 at the
     /// start of each test), every other opcode with 0.
