@@ -185,6 +185,45 @@ intptr_t Vst2LibraryTest::hostVersion = 2400;
 
 Vst2LibraryTest::Vst2LibraryTest(const std::string& file) : library(vexo::os::SharedLibrary::open(file)) {}
 
+void moveProductParameters(Steinberg::Vst::IEditController& controller)
+{
+    for (Steinberg::int32 index = 0; index < controller.getParameterCount(); ++index) {
+        Steinberg::Vst::ParameterInfo info{};
+        if (controller.getParameterInfo(index, info) != Steinberg::kResultOk || info.id % 2000 >= 99 ||
+            (info.flags & Steinberg::Vst::ParameterInfo::kIsReadOnly) != 0)
+            continue;
+        (void)controller.setParamNormalized(info.id, 0.13 + 0.0137 * (index % 53));
+    }
+}
+
+std::optional<std::vector<std::uint8_t>> vst3States(vexo::test::vst3::PluginInstance& instance)
+{
+    const auto component = instance.componentState();
+    const auto controller = instance.controllerState();
+    if (!component || !controller)
+        return std::nullopt;
+    std::vector<std::uint8_t> both(8);
+    for (int i = 0; i < 8; ++i)
+        both[i] = static_cast<std::uint8_t>(component->size() >> (8 * i));
+    both.insert(both.end(), component->begin(), component->end());
+    both.insert(both.end(), controller->begin(), controller->end());
+    return both;
+}
+
+bool restoreVst3States(vexo::test::vst3::PluginInstance& instance, const std::vector<std::uint8_t>& states)
+{
+    if (states.size() < 8)
+        return false;
+    std::size_t component = 0;
+    for (int i = 0; i < 8; ++i)
+        component |= std::size_t{states[i]} << (8 * i);
+    if (component > states.size() - 8)
+        return false;
+    const auto split = states.begin() + 8 + static_cast<std::ptrdiff_t>(component);
+    return instance.setComponentState({states.begin() + 8, split}) == Steinberg::kResultOk &&
+           instance.setControllerState({split, states.end()}) == Steinberg::kResultOk;
+}
+
 void Vst2LibraryTest::SetUp()
 {
     ASSERT_TRUE(library.loaded()) << library.error();
@@ -221,6 +260,27 @@ std::vector<std::string> Vst2LibraryTest::wholeParameterNames(vst2::AEffect* eff
                                  : std::string());
     }
     return names;
+}
+
+std::vector<std::uint8_t> Vst2LibraryTest::chunkOf(vst2::AEffect* effect)
+{
+    void* data = nullptr;
+    const intptr_t size = effect->dispatcher(effect, vst2::effGetChunk, 0, 0, &data, 0.f);
+    if (size <= 0 || data == nullptr)
+        return {};
+    return {static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size};
+}
+
+void Vst2LibraryTest::restoreChunk(vst2::AEffect* effect, std::vector<std::uint8_t> chunk)
+{
+    (void)effect->dispatcher(effect, vst2::effSetChunk, 0, static_cast<intptr_t>(chunk.size()), chunk.data(), 0.f);
+}
+
+void Vst2LibraryTest::moveParameters(vst2::AEffect* effect, int32_t count)
+{
+    for (int32_t index = 0; index < count && index < effect->numParams; ++index)
+        effect->setParameter(effect, index, static_cast<float>(0.13 + 0.0137 * (index % 53)));
+    effect->dispatcher(effect, vst2::effEditIdle, 0, 0, nullptr, 0.f);
 }
 
 intptr_t Vst2LibraryTest::hostCallback(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
