@@ -492,6 +492,10 @@ TEST(VST3Controller, RefusedOrShortWriteFailsGetState)
     EXPECT_EQ(c.controller->getState(nullptr), kResultFalse);
 }
 
+// The component state sends the element ids. The processor keeps no state:
+// an empty one republishes nothing (initialize set up what follows from the
+// configuration parameters), one with bytes republishes every parameter but
+// the commands, whose stored values would run them.
 TEST(VST3Controller, ComponentStateSendsTheElementIds)
 {
     const struct {
@@ -500,21 +504,39 @@ TEST(VST3Controller, ComponentStateSendsTheElementIds)
         bool writesId;
     } cases[] = {{"StereoSingle", 2, true}, {"Mono", 0, true}, {"QuadChannel", 4, false}};
     for (const auto& t : cases) {
-        ControllerUnderTest c(t.type);
-        ASSERT_EQ(c.initialized, kResultOk) << t.name;
-        c.container().setParameterValue(100, 0.0);
-        c.peer->clear();
-        EXPECT_EQ(c.controller->setComponentState(nullptr), kResultOk);
-        const auto messages = c.peer->messages();
-        ASSERT_FALSE(messages.empty()) << t.name;
-        EXPECT_EQ(messages[0].id, "PluginId") << t.name;
-        EXPECT_TRUE(messages[0].intId.has_value()) << t.name;
-        const bool written = c.container().getParameterValue(100) != 0.0;
-        EXPECT_EQ(written, t.writesId && *messages[0].intId != 0) << t.name;
-        EXPECT_NE(std::find(c.controller->calls.begin(), c.controller->calls.end(), "setParams " +
-                                std::to_string(c.container().getParameterIds().size()) + " 1"),
-                  c.controller->calls.end())
-            << t.name;
+        for (const bool withBytes : {false, true}) {
+            SCOPED_TRACE(std::string(t.name) + (withBytes ? ", a state with bytes" : ", no state"));
+            ControllerUnderTest c(t.type);
+            ASSERT_EQ(c.initialized, kResultOk);
+            std::size_t configuration = 0;
+            std::size_t state = 0;
+            for (const std::uint32_t id : c.container().getParameterIds()) {
+                const bool command = c.container().isCommandParameter(id);
+                configuration += c.container().isExtendedParameter(id) && !command ? 1 : 0;
+                state += command ? 0 : 1;
+            }
+            const auto setParamsOf = [&](std::size_t count) {
+                return std::count(c.controller->calls.begin(), c.controller->calls.end(),
+                                  "setParams " + std::to_string(count) + " 1");
+            };
+            EXPECT_EQ(setParamsOf(configuration), 1) << "initialize sets the configuration up";
+            c.container().setParameterValue(100, 0.0);
+            c.peer->clear();
+            c.controller->calls.clear();
+            const std::uint8_t bytes[] = {1, 2, 3};
+            IPtr<MemoryStream> stream = IPtr<MemoryStream>::adopt(new MemoryStream(bytes, sizeof bytes));
+            EXPECT_EQ(c.controller->setComponentState(withBytes ? stream.get() : nullptr), kResultOk);
+            const auto messages = c.peer->messages();
+            ASSERT_FALSE(messages.empty());
+            EXPECT_EQ(messages[0].id, "PluginId");
+            EXPECT_TRUE(messages[0].intId.has_value());
+            const bool written = c.container().getParameterValue(100) != 0.0;
+            EXPECT_EQ(written, t.writesId && *messages[0].intId != 0);
+            EXPECT_EQ(setParamsOf(state), withBytes ? 1 : 0);
+            EXPECT_EQ(std::count_if(c.controller->calls.begin(), c.controller->calls.end(),
+                                    [](const std::string& call) { return call.rfind("setParams", 0) == 0; }),
+                      withBytes ? 1 : 0);
+        }
     }
 }
 
@@ -562,6 +584,8 @@ TEST(VST3Controller, TheRunLoopOfTheHostContextCarriesTheUpdaterAndEveryHostCall
         ControllerUnderTest c(StereoSingle, {}, {}, loop.get());
         ASSERT_EQ(c.initialized, kResultOk);
         ASSERT_GE(loop->timerCount(), 1u) << "the core's updater runs on the host's loop from the start";
+        // What initialize left for the host goes first.
+        (void)loop->fireTimers();
         // Work queued from another thread (as the unit link and the
         // processor's messages do) waits for the host's loop.
         c.handler->clear();

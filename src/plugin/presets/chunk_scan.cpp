@@ -570,6 +570,15 @@ bool ChunkScan::entryAsTheMainSectionGivesIt(std::uint32_t configuration)
     const std::vector<std::uint32_t>& listed = scratch_.listed;
     const auto& sorted = scratch_.sortedIds;
     const std::uint8_t* main = mainTable(configuration);
+    std::vector<ChunkWriter::BankedParameter>& rules = scratch_.rules;
+    if (scratch_.ruleRevision != rules_.revision || scratch_.ruleIds != ids) {
+        rules.assign(ids.size(), ChunkWriter::BankedParameter{});
+        for (std::size_t t = 0; t < ids.size(); ++t)
+            if (const DefaultParameterConfig* d = describe(ids[t]))
+                rules[t] = ChunkWriter::bankedParameter(ids[t], *d);
+        scratch_.ruleIds = ids;
+        scratch_.ruleRevision = rules_.revision;
+    }
     const std::uint8_t* entry = takenEntry_;
     std::size_t next = 0;
     auto where = sorted.begin();
@@ -580,11 +589,11 @@ bool ChunkScan::entryAsTheMainSectionGivesIt(std::uint32_t configuration)
         where = std::lower_bound(where, sorted.end(), std::pair<std::uint32_t, std::uint32_t>{ids[t], 0});
         if (where == sorted.end() || where->first != ids[t])
             continue;
-        const DefaultParameterConfig* d = describe(ids[t]);
-        if (d == nullptr || !d->getPersistent() || d->isRawValue())
+        const DefaultParameterConfig* d = rules[t].description;
+        if (d == nullptr || rules[t].raw || !d->getPersistent())
             continue;
         const double value = decodeF64(main + std::size_t{where->second} * ValueEntrySize + 4);
-        const ChunkWriter::BankEntry expected = ChunkWriter::bankEntryOf(*d, value);
+        const ChunkWriter::BankEntry expected = ChunkWriter::bankEntryOf(rules[t], value);
         if (expected.written != isListed || (isListed && expected.value != listedValue))
             return fail("bank 0 of block 4 does not hold what the main section holds");
     }

@@ -16,6 +16,7 @@
 // told from a real one.
 
 #include "chunk_reader_p.h"
+#include "chunk_writer_p.h"
 #include "parameter_index_p.h"
 
 #include <cstdint>
@@ -42,6 +43,8 @@ struct ChunkRules {
     /// writer writes: version 6, every default as described, and bank 0's
     /// entries of block 4 exactly as its main section's values give them.
     std::string_view buildVersion;
+    /// The description revision of `index`.
+    std::uint64_t revision = 0;
 };
 
 class ChunkScan {
@@ -63,6 +66,11 @@ public:
         std::vector<std::uint32_t> listed;
         std::vector<std::uint32_t> excludedIds;
         std::string versionText;
+        /// How block 4 stores each parameter of the template `ruleIds`, worked
+        /// out at description revision `ruleRevision` (0: none).
+        std::vector<ChunkWriter::BankedParameter> rules;
+        std::vector<std::uint32_t> ruleIds;
+        std::uint64_t ruleRevision = 0;
     };
 
     /// Reads through `input`. With `record`, every byte read is appended

@@ -99,7 +99,12 @@ ChunkWriter::BankedParameter ChunkWriter::bankedParameter(std::uint32_t id, cons
 
 ChunkWriter::BankEntry ChunkWriter::bankEntryOf(const DefaultParameterConfig& d, double normalized)
 {
-    const Stored s = storedValue(bankedParameter(static_cast<std::uint32_t>(d.getId()), d), normalized);
+    return bankEntryOf(bankedParameter(static_cast<std::uint32_t>(d.getId()), d), normalized);
+}
+
+ChunkWriter::BankEntry ChunkWriter::bankEntryOf(const BankedParameter& p, double normalized)
+{
+    const Stored s = p.wholeOnSameScale ? storedWholeValue(p, normalized) : storedValue(p, normalized);
     return {s.value, s.differs};
 }
 

@@ -46,7 +46,6 @@ public:
     };
     static BankEntry bankEntryOf(const DefaultParameterConfig& d, double normalized);
 
-private:
     /// A parameter that takes part in configuration banks (not
     /// config-independent), with what its evaluation needs at hand.
     struct BankedParameter {
@@ -66,8 +65,13 @@ private:
         /// Neither raw nor mapped, on the same scale: whole plain values.
         bool wholeOnSameScale = false;
     };
-
+    /// What the entries of `d` need, worked out once for many values.
     static BankedParameter bankedParameter(std::uint32_t id, const DefaultParameterConfig& d);
+    /// `bankEntryOf` with the parameter worked out already.
+    static BankEntry bankEntryOf(const BankedParameter& p, double normalized);
+
+private:
+
     /// Takes the container's descriptions, its banked parameters and the
     /// parameters excluded from bank recall; kept while the container's
     /// description revision stays the same.

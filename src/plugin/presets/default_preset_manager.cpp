@@ -85,7 +85,7 @@ bool DefaultPresetManager::loadPreset(IParamContainer* container)
         std::vector<std::uint8_t>* copy = unread ? nullptr : &scratch_->copy;
         detail::ChunkInput scanInput = unread ? detail::ChunkInput(source, *unread) : detail::ChunkInput(source);
         static const std::string buildVersion = VersionKeeper::getVersionText();
-        const detail::ChunkRules rules{&scratch.index, container->getBankCount(), buildVersion};
+        const detail::ChunkRules rules{&scratch.index, container->getBankCount(), buildVersion, scratch.revision};
         detail::ChunkScan scan(scanInput, copy, rules, scratch_->scan);
         if (scan.run() == detail::ChunkScan::Verdict::Damaged) {
             if (unread)
