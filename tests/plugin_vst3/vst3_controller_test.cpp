@@ -358,6 +358,16 @@ TEST(VST3Controller, StateRoundTripsWithTheStartUpFlagAroundTheRestore)
 
     ASSERT_FALSE(c.controller->startUpSeenBySetParams.empty());
     EXPECT_DOUBLE_EQ(c.controller->startUpSeenBySetParams.back(), 1.0) << "116 is 1 while the restore applies";
+    // Every parameter but the commands, whose stored values would run them
+    // (the menu's first item stores the preset clipboard).
+    const auto& applied = c.controller->lastSetParams;
+    EXPECT_EQ(std::count(applied.begin(), applied.end(), vexo::test::Gain), 1);
+    EXPECT_EQ(std::count_if(applied.begin(), applied.end(),
+                            [&](std::uint32_t id) { return c.container().isCommandParameter(id); }),
+              0);
+    const auto all = c.container().getParameterIds();
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [&](std::uint32_t id) { return !c.container().isCommandParameter(id); }),
+              static_cast<std::ptrdiff_t>(applied.size()));
     EXPECT_DOUBLE_EQ(c.container().getParameterValue(116), 0.0) << "and 0 afterwards";
     EXPECT_FALSE(c.controller->isRestoringState());
     const auto kinds = c.handlerKinds();
