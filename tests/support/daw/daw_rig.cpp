@@ -1,6 +1,6 @@
-#include "daw_rig.h"
+#include <test_support_daw/daw_rig.h>
 
-#include "../bundle_fixtures.h"
+#include <test_support_plugin_files/plugin_files.h>
 
 #include <runtime/iconnection_manager.h>
 #include <runtime/simulation_control.h>
@@ -18,12 +18,13 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 namespace vexo::test::daw {
 namespace {
 
 namespace fs = std::filesystem;
-namespace crestor = vexo::test::crestor;
+namespace files = vexo::test::plugin_files;
 using namespace std::chrono_literals;
 
 // The session tool itself, not its launcher script, which would set the
@@ -31,7 +32,6 @@ using namespace std::chrono_literals;
 constexpr const char* luaTool = "/usr/lib/ardour7/luasession";
 constexpr const char* hostLibraries = "/usr/lib/ardour7";
 constexpr const char* hostData = "/usr/share/ardour7";
-constexpr std::uint8_t wholeUnit = crestor::kWholeUnit;
 
 std::string kindName(Kind kind)
 {
@@ -40,42 +40,50 @@ std::string kindName(Kind kind)
 
 } // namespace
 
-std::string unavailable()
+std::string unavailable(bool sanitized)
 {
-    if (std::string why = crestor::scannersUnavailable(); !why.empty())
+    if (std::string why = files::scannersUnavailable(sanitized); !why.empty())
         return why;
     if (!fs::exists(luaTool))
         return std::string(luaTool) + " is missing (Debian package ardour; scripts/setup.sh installs it)";
     return {};
 }
 
-std::vector<std::uint16_t> writesTo(std::uint8_t address)
+std::vector<std::uint16_t> writesTo(const Product& product, std::uint8_t vid, std::uint8_t address)
 {
-    return crestor::unitWritesTo(kUnitId, address);
+    std::vector<std::uint16_t> values;
+    for (const files::ParamWrite& write : files::paramWritesTo(product.unitId))
+        if (write.vid == vid && write.address == address)
+            values.push_back(write.value);
+    return values;
 }
 
-std::size_t stateWrites()
+std::vector<std::uint16_t> writesTo(const Product& product)
+{
+    return writesTo(product, product.vid, product.address);
+}
+
+std::size_t stateWrites(const Product& product)
 {
     std::size_t n = 0;
-    for (const auto& f : JOX::SimulationControl::receivedFrames(kUnitId))
+    for (const auto& f : JOX::SimulationControl::receivedFrames(product.unitId))
         n += f.size() > 1 && f[1] == JOX::MessageType::ParametersStateInfo ? 1 : 0;
     return n;
 }
 
-bool unitPaired()
+bool unitPaired(const Product& product)
 {
-    JOX::SimulatedLinkState state;
-    return JOX::SimulationControl::linkState(kUnitId, state) && state.primaryClients.count(wholeUnit) != 0;
+    return files::unitPaired(product.unitId);
 }
 
-bool turnUnitPanel(std::uint8_t address, std::uint16_t value)
+bool turnUnitPanel(const Product& product, std::uint8_t vid, std::uint8_t address, std::uint16_t value)
 {
     const std::vector<std::uint8_t> body{address, static_cast<std::uint8_t>(value & 0xFF),
-                                         static_cast<std::uint8_t>(value >> 8), wholeUnit, 0, 0, 0, 0};
-    return JOX::SimulationControl::announce(kUnitId, JOX::ReplyType::ParamFromUnit, body);
+                                         static_cast<std::uint8_t>(value >> 8), vid, 0, 0, 0, 0};
+    return JOX::SimulationControl::announce(product.unitId, JOX::ReplyType::ParamFromUnit, body);
 }
 
-DawRig::DawRig(Kind kind) : kind_(kind) {}
+DawRig::DawRig(Product product, Kind kind) : product_(std::move(product)), kind_(kind) {}
 
 DawRig::~DawRig()
 {
@@ -90,7 +98,8 @@ std::string DawRig::start()
 {
     port_ = vexo::test::freeTcpPort();
     writeConfiguration(false);
-    vexo::test::writeDataFile("scenario.txt", "unit id=" + std::to_string(kUnitId) + " type=24 slot=3\n");
+    vexo::test::writeDataFile("scenario.txt", "unit id=" + std::to_string(product_.unitId) +
+                                                  " type=" + std::to_string(product_.hardwareType) + " slot=3\n");
     if (!service_.start(JOX::sim::ServiceProcess::defaultProgram(),
                         {"--scenario", vexo::test::dataFolder() + "scenario.txt"}))
         return "the simulated service did not start";
@@ -148,24 +157,24 @@ std::string DawRig::installAndScan()
     std::string installed;
     const char* scanner = nullptr;
     if (kind_ == Kind::Vst3) {
-        copy.insert(copy.end(), {crestor::kVst3Bundle, home_.path() + ".vst3/"});
-        installed = home_.path() + ".vst3/" + fs::path(crestor::kVst3Bundle).filename().string();
-        scanner = crestor::kVst3Scanner;
+        copy.insert(copy.end(), {product_.vst3Bundle, home_.path() + ".vst3/"});
+        installed = home_.path() + ".vst3/" + fs::path(product_.vst3Bundle).filename().string();
+        scanner = files::kVst3Scanner;
     } else {
         // The VST2 file goes with its folder of libraries.
-        copy.insert(copy.end(), {crestor::kVst2File, VEXO_TEST_CRESTOR_VST2_LIBS, home_.path() + ".vst/"});
-        installed = home_.path() + ".vst/" + fs::path(crestor::kVst2File).filename().string();
-        scanner = crestor::kVst2Scanner;
+        copy.insert(copy.end(), {product_.vst2File, product_.vst2Libraries, home_.path() + ".vst/"});
+        installed = home_.path() + ".vst/" + fs::path(product_.vst2File).filename().string();
+        scanner = files::kVst2Scanner;
     }
     if (vexo::test::runProgram(copy).exitCode != 0)
         return "the plug-in files could not be copied";
-    const auto scan = vexo::test::runProgram({scanner, "-f", installed}, environment({}), 180s);
-    if (scan.exitCode != 0 || scan.output.find("vtCrestor") == std::string::npos)
+    const auto scan = vexo::test::runProgram({scanner, "-f", installed}, environment({}, {}), 180s);
+    if (scan.exitCode != 0 || scan.output.find(product_.name) == std::string::npos)
         return "the scanner did not accept the plug-in:\n" + scan.output;
     return {};
 }
 
-std::vector<std::string> DawRig::environment(const std::string& step) const
+std::vector<std::string> DawRig::environment(const std::string& step, const std::string& settings) const
 {
     std::vector<std::string> env{"HOME=" + home_.path(),
                                  "LD_LIBRARY_PATH=" + std::string(hostLibraries),
@@ -176,13 +185,19 @@ std::vector<std::string> DawRig::environment(const std::string& step) const
                                  "VST3_PATH=" + home_.path() + ".vst3",
                                  "LXVST_PATH=" + home_.path() + ".vst",
                                  "DAW_DIR=" + dir_.path(),
-                                 "DAW_KIND=" + kindName(kind_)};
+                                 "DAW_KIND=" + kindName(kind_),
+                                 "DAW_PLUGIN=" + product_.name,
+                                 "DAW_PARAM=" + std::to_string(product_.index),
+                                 "DAW_LOW=" + std::to_string(kind_ == Kind::Vst3 ? product_.lowestPlain : 0.0),
+                                 "DAW_HIGH=" + std::to_string(kind_ == Kind::Vst3 ? product_.highestPlain : 1.0),
+                                 "DAW_TOP=" + std::to_string(product_.top),
+                                 "DAW_SETTINGS=" + settings};
     if (!step.empty())
         env.push_back("DAW_STEP=" + step);
     return env;
 }
 
-std::string DawRig::startStep(const std::string& step)
+std::string DawRig::startStep(const std::string& step, const std::string& settings)
 {
     for (const auto& entry : fs::directory_iterator(dir_.path()))
         if (entry.path().extension() == ".ready" || entry.path().extension() == ".go")
@@ -192,7 +207,7 @@ std::string DawRig::startStep(const std::string& step)
     request.arguments = {DAW_SCRIPT};
     // The rig's entries replace the caller's (HOME above all: the host's
     // plug-in cache is in the rig's home).
-    request.environment = vexo::test::callerEnvironmentWith(environment(step));
+    request.environment = vexo::test::callerEnvironmentWith(environment(step, settings));
     session_ = vexo::os::ChildProcess::spawn(request);
     return session_.started() ? std::string{} : "the session tool did not start: " + session_.error();
 }
@@ -239,9 +254,32 @@ double DawRig::reported(const std::string& key) const
     return value;
 }
 
+std::vector<std::string> DawRig::reportedTexts(const std::string& key) const
+{
+    const std::string log = scriptLog();
+    const std::string start = "DAW\t" + key + "\t";
+    std::vector<std::string> texts;
+    const std::size_t at = log.rfind(start);
+    if (at == std::string::npos)
+        return texts;
+    const std::size_t from = at + start.size();
+    std::istringstream fields(log.substr(from, log.find('\n', from) - from));
+    for (std::string field; std::getline(fields, field, '\t');)
+        texts.push_back(field);
+    return texts;
+}
+
+std::vector<double> DawRig::reportedList(const std::string& key) const
+{
+    std::vector<double> values;
+    for (const std::string& text : reportedTexts(key))
+        values.push_back(std::stod(text));
+    return values;
+}
+
 double DawRig::lowest() const
 {
-    return kind_ == Kind::Vst3 ? 11.0 : 0.0;
+    return kind_ == Kind::Vst3 ? product_.lowestPlain : 0.0;
 }
 
 std::string DawRig::projectFile() const
@@ -252,10 +290,11 @@ std::string DawRig::projectFile() const
 std::string DawRig::pairInProject()
 {
     const std::string state = dir_.path() + "paired.state";
-    const auto made = vexo::test::runProgram({VEXO_TEST_PAIRED_PRESET,
-                                              kind_ == Kind::Vst3 ? crestor::kVst3Bundle : crestor::kVst2Bundle,
-                                              std::to_string(kUnitId), state, kind_ == Kind::Vst3 ? "vst3" : "vst2"},
-                                             {"HOME=" + home_.path()}, 120s);
+    const auto made = vexo::test::runProgram(
+        {VEXO_TEST_PAIRED_PRESET, kind_ == Kind::Vst3 ? product_.vst3Bundle : product_.vst2Bundle,
+         std::to_string(product_.unitId), state, kind_ == Kind::Vst3 ? "vst3" : "vst2",
+         std::to_string(product_.virtualChannel)},
+        {"HOME=" + home_.path()}, 120s);
     const std::string bytes = vexo::test::readTextFile(state);
     if (made.exitCode != 0 || bytes.empty())
         return "the paired state could not be made:\n" + made.output;
@@ -284,11 +323,11 @@ std::string DawRig::createPairedProject()
 
 std::string DawRig::openPaired(const std::string& step)
 {
-    if (std::string error = startStep(step); !error.empty())
+    if (std::string error = startStep(step, settings_); !error.empty())
         return error;
     if (std::string error = awaitScript("loaded"); !error.empty())
         return error;
-    if (!vexo::test::waitUntil(unitPaired, 60s))
+    if (!vexo::test::waitUntil([&] { return unitPaired(product_); }, 60s))
         return "the unit shows no paired plug-in";
     letScriptGo("paired");
     return {};

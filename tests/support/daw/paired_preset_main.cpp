@@ -1,6 +1,8 @@
-// vexo_test_crestor_paired_preset <bundle> <unit id> <file> [vst3|vst2]
+// vexo_test_paired_preset <bundle> <unit id> <file> [vst3|vst2 [virtual channel]]
 // Writes the state of the bundle's first audio processor class paired with
-// unit <unit id>, as a project saved after the user picked the unit in the
+// unit <unit id> (and, when given and not 250, its virtual channel: 249 for
+// every channel of a multichannel unit), as a project saved after the user
+// picked the unit in the
 // editor holds it: a VST3 preset file (the form VST3 hosts also keep in their
 // projects) or the VST2 chunk of both halves. A DAW that loads it restores the
 // pairing through the instance's own state restore, which is how a headless
@@ -25,6 +27,8 @@ namespace {
 using namespace Steinberg;
 
 constexpr Vst::ParamID connectionIdParam = 101;
+constexpr Vst::ParamID virtualChannelParam = 119;
+constexpr double noVirtualChannel = 250;
 
 void putU32(std::vector<std::uint8_t>& out, std::uint32_t v)
 {
@@ -89,9 +93,10 @@ int fail(const std::string& why)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 && argc != 5)
-        return fail("usage: <bundle> <unit id> <file> [vst3|vst2]");
-    const bool vst2 = argc == 5 && std::string(argv[4]) == "vst2";
+    if (argc < 4 || argc > 6)
+        return fail("usage: <bundle> <unit id> <file> [vst3|vst2 [virtual channel]]");
+    const bool vst2 = argc >= 5 && std::string(argv[4]) == "vst2";
+    const double virtualChannel = argc == 6 ? std::strtod(argv[5], nullptr) : noVirtualChannel;
     ::setenv("VEXO_RUNTIME_MODE", "none", 1);
     const std::uint32_t unitId = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
 
@@ -111,6 +116,10 @@ int main(int argc, char** argv)
         if (controller.setParamNormalized(connectionIdParam,
                                           controller.plainParamToNormalized(connectionIdParam, unitId)) != kResultOk)
             return fail("the controller refused the unit id");
+        // The unit first, then its channels, as the editor's unit choice does.
+        if (virtualChannel != noVirtualChannel &&
+            controller.setParamNormalized(virtualChannelParam, virtualChannel / 250.0) != kResultOk)
+            return fail("the controller refused the virtual channel");
         const auto a = instance.componentState();
         const auto b = instance.controllerState();
         if (!a || !b)
