@@ -9,6 +9,8 @@ namespace vexo::test::meldra {
 
 inline constexpr std::uint8_t kThdAddress = 10;
 inline constexpr std::uint8_t kBalanceAddress = 18;
+/// The first channel's THD: its parameter id.
+inline constexpr std::uint32_t kThdId = 10;
 /// The hosts' indexes of the first channel's THD and Balance.
 inline constexpr int kThdIndex = 16;
 inline constexpr int kBalanceIndex = 137;

@@ -12,9 +12,13 @@
 #include <test_support/run_program.h>
 #include <test_support/wait.h>
 
+#include <gio/gio.h>
 #include <glib.h>
 
+#include <cctype>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -89,6 +93,7 @@ DawRig::~DawRig()
 {
     if (session_.started() && session_.running())
         session_.terminate();
+    closeQtractor();
     if (manager_ != nullptr)
         manager_->release();
     service_.stop();
@@ -287,17 +292,28 @@ std::string DawRig::projectFile() const
     return dir_.path() + "session/daw.ardour";
 }
 
-std::string DawRig::pairInProject()
+std::string DawRig::pairedState(const std::vector<std::string>& settings, std::string& bytes)
 {
     const std::string state = dir_.path() + "paired.state";
-    const auto made = vexo::test::runProgram(
-        {VEXO_TEST_PAIRED_PRESET, kind_ == Kind::Vst3 ? product_.vst3Bundle : product_.vst2Bundle,
-         std::to_string(product_.unitId), state, kind_ == Kind::Vst3 ? "vst3" : "vst2",
-         std::to_string(product_.virtualChannel)},
-        {"HOME=" + home_.path()}, 120s);
-    const std::string bytes = vexo::test::readTextFile(state);
+    std::vector<std::string> command{VEXO_TEST_PAIRED_PRESET,
+                                     kind_ == Kind::Vst3 ? product_.vst3Bundle : product_.vst2Bundle,
+                                     std::to_string(product_.unitId),
+                                     state,
+                                     kind_ == Kind::Vst3 ? "vst3" : "vst2",
+                                     std::to_string(product_.virtualChannel)};
+    command.insert(command.end(), settings.begin(), settings.end());
+    const auto made = vexo::test::runProgram(command, {"HOME=" + home_.path()}, 120s);
+    bytes = vexo::test::readTextFile(state);
     if (made.exitCode != 0 || bytes.empty())
         return "the paired state could not be made:\n" + made.output;
+    return {};
+}
+
+std::string DawRig::pairInProject()
+{
+    std::string bytes;
+    if (std::string error = pairedState({}, bytes); !error.empty())
+        return error;
     std::string project = vexo::test::readTextFile(projectFile());
     // VST3 hosts keep the state as a preset file, VST2 ones the chunk (with
     // its program number); either is base64 in one element.
@@ -331,6 +347,177 @@ std::string DawRig::openPaired(const std::string& step)
         return "the unit shows no paired plug-in";
     letScriptGo("paired");
     return {};
+}
+
+// Qtractor ---------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* qtractorProgram = "/usr/bin/qtractor";
+
+/// Qt's compressed form of `bytes` (its 32-bit big-endian length, then the
+/// zlib stream), or `bytes` again from it with `compress` false; empty on
+/// failure.
+std::vector<std::uint8_t> qtCompressed(const std::vector<std::uint8_t>& bytes, bool compress)
+{
+    if (!compress && bytes.size() < 4)
+        return {};
+    GConverter* converter = compress ? G_CONVERTER(g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB, -1))
+                                     : G_CONVERTER(g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB));
+    const std::size_t skip = compress ? 0 : 4;
+    std::vector<std::uint8_t> out(compress ? 4 : 0);
+    std::vector<std::uint8_t> piece(1 << 16);
+    std::size_t at = skip;
+    for (;;) {
+        gsize read = 0;
+        gsize written = 0;
+        GError* error = nullptr;
+        const GConverterResult result =
+            g_converter_convert(converter, bytes.data() + at, bytes.size() - at, piece.data(), piece.size(),
+                                G_CONVERTER_INPUT_AT_END, &read, &written, &error);
+        if (result == G_CONVERTER_ERROR) {
+            g_error_free(error);
+            out.clear();
+            break;
+        }
+        at += read;
+        out.insert(out.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(written));
+        if (result == G_CONVERTER_FINISHED)
+            break;
+    }
+    g_object_unref(converter);
+    if (compress && !out.empty())
+        for (int k = 0; k < 4; ++k)
+            out[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(bytes.size() >> (24 - 8 * k));
+    return out;
+}
+
+std::string base64Of(const std::vector<std::uint8_t>& bytes)
+{
+    gchar* encoded = g_base64_encode(bytes.data(), bytes.size());
+    std::string text(encoded);
+    g_free(encoded);
+    return text;
+}
+
+} // namespace
+
+std::string qtractorUnavailable()
+{
+    if (!fs::exists(qtractorProgram))
+        return std::string(qtractorProgram) + " is missing (Debian package qtractor)";
+    if (std::getenv("DISPLAY") == nullptr || std::getenv("JACK_DEFAULT_SERVER") == nullptr)
+        return "Qtractor needs the test's own X and JACK servers (WITH_XVFB, WITH_JACK)";
+    return {};
+}
+
+std::string DawRig::qtractorSessionFile() const
+{
+    return dir_.path() + "qtractor/daw.qtr";
+}
+
+std::string DawRig::writeQtractorSession(const std::vector<std::string>& settings)
+{
+    std::string state;
+    if (std::string error = pairedState(settings, state); !error.empty())
+        return error;
+    const std::string folder = dir_.path() + "qtractor";
+    fs::create_directories(folder);
+    const std::vector<std::uint8_t> bytes(state.begin(), state.end());
+    const std::string installed = home_.path() + ".vst/" + fs::path(product_.vst2File).filename().string();
+    // The engine's rate (the JACK server's), so that Qtractor asks nothing.
+    std::ofstream(qtractorSessionFile(), std::ios::trunc)
+        << "<!DOCTYPE qtractorSession>\n"
+           "<session version=\"Qtractor 0.9.31\" name=\"daw\">\n"
+           " <properties><directory>" << folder << "</directory><sample-rate>48000</sample-rate></properties>\n"
+           " <devices><audio-engine><audio-bus name=\"Master\" mode=\"duplex\"><channels>2</channels>"
+           "</audio-bus></audio-engine></devices>\n"
+           " <tracks>\n"
+           "  <track type=\"audio\" name=\"T\">\n"
+           "   <properties><input-bus>Master</input-bus><output-bus>Master</output-bus></properties>\n"
+           "   <plugins>\n"
+           "    <plugin type=\"VST2\">\n"
+           "     <filename>" << installed << "</filename>\n"
+           "     <index>0</index>\n"
+           "     <label>" << product_.name << "</label>\n"
+           "     <activated>1</activated>\n"
+           "     <configs><config key=\"chunk\">" << base64Of(qtCompressed(bytes, true)) << "</config></configs>\n"
+           "    </plugin>\n"
+           "   </plugins>\n"
+           "  </track>\n"
+           " </tracks>\n"
+           "</session>\n";
+    return {};
+}
+
+std::string DawRig::openInQtractor(const std::vector<std::string>& settings)
+{
+    if (kind_ != Kind::Vst2)
+        return "Qtractor hosts the VST2 file only";
+    if (!fs::exists(qtractorSessionFile()))
+        if (std::string error = writeQtractorSession(settings); !error.empty())
+            return error;
+    vexo::os::SpawnRequest request;
+    request.program = qtractorProgram;
+    request.arguments = {qtractorSessionFile()};
+    // On the test's X and JACK servers (inherited), with the sequencer it
+    // needs and this machine lacks preloaded.
+    request.environment = vexo::test::callerEnvironmentWith(
+        {"HOME=" + home_.path(), "QT_QPA_PLATFORM=xcb", "JACK_NO_START_SERVER=1",
+         "LD_PRELOAD=" + std::string(VEXO_TEST_ALSA_SEQ_STUB)});
+    qtractor_ = vexo::os::ChildProcess::spawn(request);
+    if (!qtractor_.started())
+        return "Qtractor did not start: " + qtractor_.error();
+    if (!vexo::test::waitUntil([&] { return unitPaired(product_) || !qtractor_.running(); }, 90s) ||
+        !qtractor_.running())
+        return "the plug-in in Qtractor did not pair with the unit";
+    return {};
+}
+
+std::string DawRig::saveInQtractor()
+{
+    if (!qtractor_.started() || !qtractor_.running())
+        return "Qtractor is not running";
+    std::error_code error;
+    const auto before = fs::last_write_time(qtractorSessionFile(), error);
+    ::kill(qtractor_.pid(), SIGUSR1);
+    if (!vexo::test::waitUntil(
+            [&] {
+                std::error_code now;
+                return fs::last_write_time(qtractorSessionFile(), now) != before &&
+                       vexo::test::readTextFile(qtractorSessionFile()).find("</session>") != std::string::npos;
+            },
+            60s))
+        return "Qtractor did not save its session";
+    return {};
+}
+
+void DawRig::closeQtractor()
+{
+    if (!qtractor_.started() || !qtractor_.running())
+        return;
+    // As a session manager ends a session: saved first (a change that came
+    // after the last save would make it ask whether to save), then asked to
+    // end, so that its plug-ins close and release their units. One that
+    // does not end in time is killed.
+    (void)saveInQtractor();
+    qtractor_.terminate(std::chrono::milliseconds(20000));
+}
+
+std::vector<std::uint8_t> DawRig::qtractorState() const
+{
+    const std::string session = vexo::test::readTextFile(qtractorSessionFile());
+    const std::regex chunk("<config key=\"chunk\">([^<]*)</config>");
+    std::smatch found;
+    if (!std::regex_search(session, found, chunk))
+        return {};
+    std::string text = found[1];
+    std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+    gsize size = 0;
+    guchar* decoded = g_base64_decode(text.c_str(), &size);
+    const std::vector<std::uint8_t> compressed(decoded, decoded + size);
+    g_free(decoded);
+    return qtCompressed(compressed, false);
 }
 
 } // namespace vexo::test::daw

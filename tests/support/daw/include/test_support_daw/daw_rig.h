@@ -59,6 +59,10 @@ struct Product {
 /// sanitizer build); empty when it can.
 std::string unavailable(bool sanitized);
 
+/// Why Qtractor cannot run here (not installed, no X server or JACK server
+/// of the test's own); empty when it can.
+std::string qtractorUnavailable();
+
 /// Every value the unit took at `address` on virtual channel `vid` from a
 /// plug-in's parameter writes, in the order it received them.
 std::vector<std::uint16_t> writesTo(const Product& product, std::uint8_t vid, std::uint8_t address);
@@ -120,13 +124,32 @@ public:
     /// The settings the next step of `openPaired` passes (see `startStep`).
     void setStepSettings(std::string settings) { settings_ = std::move(settings); }
 
+    /// Qtractor, the second DAW (Linux VST2 files only): opens the rig's
+    /// session file in Qtractor on the test's X and JACK servers, and waits
+    /// until the plug-in in it paired with the unit. The first call writes
+    /// the file: one audio track with the product's VST2 file holding its
+    /// paired state with `settings` ("id=value", normalized values).
+    std::string openInQtractor(const std::vector<std::string>& settings = {});
+    /// Has Qtractor save the session into its file (SIGUSR1, as session
+    /// managers ask it) and waits until the file was written.
+    std::string saveInQtractor();
+    /// Ends Qtractor as a session manager does: saved, then asked to end.
+    void closeQtractor();
+    /// The plug-in state the session file holds (the VST2 chunk); empty
+    /// when it holds none.
+    std::vector<std::uint8_t> qtractorState() const;
+
 private:
     std::string linkHostData();
     std::string hostDataFolder() const;
     std::string installAndScan();
+    /// The paired state of the product's file (with `settings`) into `bytes`.
+    std::string pairedState(const std::vector<std::string>& settings, std::string& bytes);
     std::string pairInProject();
     std::vector<std::string> environment(const std::string& step, const std::string& settings) const;
     std::string projectFile() const;
+    std::string qtractorSessionFile() const;
+    std::string writeQtractorSession(const std::vector<std::string>& settings);
 
     Product product_;
     Kind kind_;
@@ -137,6 +160,7 @@ private:
     JOX::sim::ServiceProcess service_;
     JOX::IConnectionManager* manager_ = nullptr;
     vexo::os::ChildProcess session_;
+    vexo::os::ChildProcess qtractor_;
 };
 
 } // namespace vexo::test::daw
