@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <stdexcept>
@@ -594,8 +595,6 @@ TEST(VST3Controller, TheRunLoopOfTheHostContextCarriesTheUpdaterAndEveryHostCall
         ControllerUnderTest c(StereoSingle, {}, {}, loop.get());
         ASSERT_EQ(c.initialized, kResultOk);
         ASSERT_GE(loop->timerCount(), 1u) << "the core's updater runs on the host's loop from the start";
-        // What initialize left for the host goes first.
-        (void)loop->fireTimers();
         // Work queued from another thread (as the unit link and the
         // processor's messages do) waits for the host's loop.
         c.handler->clear();
@@ -609,8 +608,14 @@ TEST(VST3Controller, TheRunLoopOfTheHostContextCarriesTheUpdaterAndEveryHostCall
         ASSERT_FALSE(calls.empty());
         for (const auto& call : calls)
             EXPECT_EQ(call.thread, std::this_thread::get_id()) << "call kind " << call.kind;
-        EXPECT_EQ(calls.front().kind, HandlerCall::BeginEdit);
-        EXPECT_EQ(calls.back().kind, HandlerCall::EndEdit);
+        // The two edits, in order (the unit link's own status may come
+        // between them: it is queued from its thread whenever it changes).
+        std::vector<HandlerCall> edits;
+        std::copy_if(calls.begin(), calls.end(), std::back_inserter(edits),
+                     [](const HandlerCall& call) { return call.id == vexo::test::Gain; });
+        ASSERT_FALSE(edits.empty());
+        EXPECT_EQ(edits.front().kind, HandlerCall::BeginEdit);
+        EXPECT_EQ(edits.back().kind, HandlerCall::EndEdit);
     }
     EXPECT_EQ(loop->timerCount(), 0u) << "terminate hands the timers back";
 }

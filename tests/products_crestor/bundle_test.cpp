@@ -250,30 +250,7 @@ TEST_F(Lifetime, Vst2HostsReadEveryParameterByItsWholeName)
 // ones too).
 TEST_F(Lifetime, EachFormatSavesTheStateItRestoredByteForByte)
 {
-    for (const bool moved : {false, true}) {
-        SCOPED_TRACE(moved ? "parameters moved" : "as it starts");
-        Vst3Module module(crestor::kVst2File);
-        ASSERT_TRUE(module.loaded()) << module.error();
-        {
-            vexo::test::vst3::PluginInstance instance(module, crestor::processorClass());
-            ASSERT_TRUE(instance.ready()) << instance.error();
-            if (moved)
-                vexo::test::plugin_files::moveProductParameters(*instance.controller());
-            const auto saved = vexo::test::plugin_files::vst3States(instance);
-            ASSERT_TRUE(saved.has_value());
-            ASSERT_TRUE(vexo::test::plugin_files::restoreVst3States(instance, *saved));
-            EXPECT_EQ(vexo::test::plugin_files::vst3States(instance), saved) << "VST3";
-        }
-        vst2::AEffect* effect = open();
-        ASSERT_NE(effect, nullptr);
-        if (moved)
-            moveParameters(effect, effect->numParams - 2); // not the connection and the bank
-        const auto chunk = chunkOf(effect);
-        ASSERT_FALSE(chunk.empty());
-        restoreChunk(effect, chunk);
-        EXPECT_EQ(chunkOf(effect), chunk) << "VST2";
-        close(effect);
-    }
+    expectEachFormatSavesWhatItRestored(crestor::processorClass());
 }
 
 void setChunk(vst2::AEffect* effect, std::vector<std::uint8_t> chunk)

@@ -3,18 +3,14 @@
 // the test writes, with the VST2 file on a track holding a state paired with
 // a 16-channel unit of the simulated service. The session's state must reach
 // the unit when it opens, and a session saved and opened again must bring
-// back what the plug-in held.
+// back what the plug-in held (the first channel's THD; the steps are
+// test_support_daw's expectStateThroughQtractor).
 #include "daw/meldra_daw.h"
-
-#include <test_support/wait.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 namespace {
 
-using namespace std::chrono_literals;
 using namespace vexo::test::daw;
 namespace meldra = vexo::test::meldra;
 
@@ -24,40 +20,7 @@ TEST(MeldraInQtractor, TheSessionsStateReachesTheUnitAndASavedSessionBringsItBac
         GTEST_SKIP() << why;
     DawRig rig(meldra::dawProduct(), Kind::Vst2);
     ASSERT_EQ(rig.start(), "");
-    const Product& product = rig.product();
-    const auto lastThd = [&] {
-        const auto writes = writesTo(product);
-        return writes.empty() ? -1 : int(writes.back());
-    };
-
-    // The session's state holds the first channel's THD at 37 %.
-    ASSERT_EQ(rig.openInQtractor({std::to_string(meldra::kThdId) + "=0.37"}), "");
-    EXPECT_TRUE(vexo::test::waitUntil([&] { return lastThd() == 37; }, 60s))
-        << "the unit's THD writes: " << testing::PrintToString(writesTo(product));
-
-    // The unit's panel turns it to 55, and the session is saved.
-    ASSERT_TRUE(turnUnitPanel(product, 0, meldra::kThdAddress, 55));
-    const auto firstState = rig.qtractorState();
-    ASSERT_FALSE(firstState.empty());
-    // The plug-in takes the unit's change on its next tick: saved until the
-    // state shows it.
-    bool saved = false;
-    for (int attempt = 0; attempt < 20 && !saved; ++attempt) {
-        ASSERT_EQ(rig.saveInQtractor(), "");
-        saved = rig.qtractorState() != firstState;
-    }
-    EXPECT_TRUE(saved) << "the saved state holds the panel's change";
-    rig.closeQtractor();
-
-    // The unit moves on while the session is closed; opened again, the
-    // session gives it the saved value.
-    ASSERT_TRUE(vexo::test::waitUntil([&] { return !unitPaired(product); }, 60s));
-    ASSERT_TRUE(turnUnitPanel(product, 0, meldra::kThdAddress, 80));
-    const std::size_t before = writesTo(product).size();
-    ASSERT_EQ(rig.openInQtractor(), "");
-    EXPECT_TRUE(vexo::test::waitUntil([&] { return writesTo(product).size() > before && lastThd() == 55; }, 60s))
-        << "the unit's THD writes: " << testing::PrintToString(writesTo(product));
-    rig.closeQtractor();
+    expectStateThroughQtractor(rig, {meldra::kThdId, 0, meldra::kThdAddress});
 }
 
 } // namespace

@@ -13,9 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
-#include <random>
 
 namespace {
 
@@ -37,41 +35,12 @@ protected:
 
 TEST_F(MeldraStates, EveryStateItWritesItTakesBackAndSavesAgainByteForByte)
 {
-    std::mt19937 random(66);
-    for (int round = 0; round < 40; ++round) {
-        auto source = make();
-        randomize(*source, random);
-        const auto chunk = saveState(*source);
-        ASSERT_FALSE(chunk.empty());
-        auto other = make();
-        EXPECT_TRUE(loadState(*other, chunk)) << "round " << round << ": another instance refused it";
-        ASSERT_TRUE(loadState(*source, chunk)) << "round " << round;
-        EXPECT_EQ(saveState(*source), chunk) << "round " << round << ": its own state restored, saved again";
-    }
+    expectStatesTakenBackByteForByte(make, 40);
 }
 
 TEST_F(MeldraStates, AFlipThatBreaksTheStateIsRefusedWholeAndChangesNothing)
 {
-    std::mt19937 random(5);
-    auto source = make();
-    randomize(*source, random);
-    const auto chunk = saveState(*source);
-    const ChunkMap map = mapChunk(chunk);
-    ASSERT_EQ(map.kinds.size(), chunk.size()) << "the state is laid out as the writer writes it";
-    const auto bits = structureBitsAndRandomOthers(map, 400, 66);
-    const FlipReport report = sweepFlips(
-        make,
-        [](IParamContainer& target) {
-            std::mt19937 other(7);
-            randomize(target, other);
-        },
-        chunk, map, bits);
-    EXPECT_EQ(report.structureAccepted, std::vector<std::string>{}) << "byte.bit of flips of the structure taken";
-    EXPECT_EQ(report.outOfRangeAccepted, std::vector<std::string>{}) << "values outside their range taken";
-    EXPECT_EQ(report.refusedButChanged, std::vector<std::string>{}) << "refused states that changed something";
-    EXPECT_EQ(report.refused + report.accepted, bits.size());
-    std::printf("%zu bytes, %zu flips: %zu refused, %zu taken (values and texts)\n", chunk.size(), bits.size(),
-                report.refused, report.accepted);
+    expectBrokenStatesRefusedWhole(make);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <gio/gio.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include <cctype>
 #include <chrono>
@@ -496,12 +497,22 @@ void DawRig::closeQtractor()
 {
     if (!qtractor_.started() || !qtractor_.running())
         return;
-    // As a session manager ends a session: saved first (a change that came
-    // after the last save would make it ask whether to save), then asked to
-    // end, so that its plug-ins close and release their units. One that
-    // does not end in time is killed.
+    // As a session manager ends a session: saved first, then asked to end,
+    // so that its plug-ins close and release their units. A change that
+    // came after the save (a meter the plug-in forwards to the host) makes
+    // it ask whether to save: its default answer, Save, is given. One that
+    // does not end then is killed.
     (void)saveInQtractor();
-    qtractor_.terminate(std::chrono::milliseconds(20000));
+    ::kill(qtractor_.pid(), SIGTERM);
+    const std::string pid = std::to_string(qtractor_.pid());
+    for (int attempt = 0; attempt < 5 && !qtractor_.waitFor(3s); ++attempt) {
+        const auto found = vexo::test::runProgram({"xdotool", "search", "--all", "--pid", pid, "--name", "Warning"});
+        std::istringstream windows(found.output);
+        for (std::string window; std::getline(windows, window);)
+            if (!window.empty())
+                (void)vexo::test::runProgram({"xdotool", "windowfocus", window, "key", "Return"});
+    }
+    qtractor_.terminate(std::chrono::milliseconds(0));
 }
 
 std::vector<std::uint8_t> DawRig::qtractorState() const
@@ -518,6 +529,40 @@ std::vector<std::uint8_t> DawRig::qtractorState() const
     const std::vector<std::uint8_t> compressed(decoded, decoded + size);
     g_free(decoded);
     return qtCompressed(compressed, false);
+}
+
+void expectStateThroughQtractor(DawRig& rig, const PercentParameter& parameter)
+{
+    const Product& product = rig.product();
+    const auto writes = [&] { return writesTo(product, parameter.vid, parameter.address); };
+    const auto last = [&] {
+        const auto all = writes();
+        return all.empty() ? -1 : int(all.back());
+    };
+    ASSERT_EQ(rig.openInQtractor({std::to_string(parameter.id) + "=0.37"}), "");
+    EXPECT_TRUE(vexo::test::waitUntil([&] { return last() == 37; }, 60s))
+        << "the session's state reaches the unit: " << testing::PrintToString(writes());
+
+    ASSERT_TRUE(turnUnitPanel(product, parameter.vid, parameter.address, 55));
+    const auto firstState = rig.qtractorState();
+    ASSERT_FALSE(firstState.empty());
+    // The plug-in takes the unit's change on its next tick: saved until the
+    // state shows it.
+    bool saved = false;
+    for (int attempt = 0; attempt < 20 && !saved; ++attempt) {
+        ASSERT_EQ(rig.saveInQtractor(), "");
+        saved = rig.qtractorState() != firstState;
+    }
+    EXPECT_TRUE(saved) << "the saved state holds the panel's change";
+    rig.closeQtractor();
+
+    ASSERT_TRUE(vexo::test::waitUntil([&] { return !unitPaired(product); }, 60s)) << "the closed session released it";
+    ASSERT_TRUE(turnUnitPanel(product, parameter.vid, parameter.address, 80));
+    const std::size_t before = writes().size();
+    ASSERT_EQ(rig.openInQtractor(), "");
+    EXPECT_TRUE(vexo::test::waitUntil([&] { return writes().size() > before && last() == 55; }, 60s))
+        << "the saved session gives the unit its value again: " << testing::PrintToString(writes());
+    rig.closeQtractor();
 }
 
 } // namespace vexo::test::daw

@@ -183,7 +183,38 @@ std::optional<std::uint16_t> ScannerTest::port() const
 
 intptr_t Vst2LibraryTest::hostVersion = 2400;
 
-Vst2LibraryTest::Vst2LibraryTest(const std::string& file) : library(vexo::os::SharedLibrary::open(file)) {}
+Vst2LibraryTest::Vst2LibraryTest(const std::string& file)
+    : file(file), library(vexo::os::SharedLibrary::open(file))
+{
+}
+
+void Vst2LibraryTest::expectEachFormatSavesWhatItRestored(const std::vector<Steinberg::int8>& processorClass)
+{
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "parameters moved" : "as it starts");
+        vexo::test::vst3::Vst3Module module(file);
+        ASSERT_TRUE(module.loaded()) << module.error();
+        {
+            vexo::test::vst3::PluginInstance instance(module, processorClass);
+            ASSERT_TRUE(instance.ready()) << instance.error();
+            if (moved)
+                moveProductParameters(*instance.controller());
+            const auto saved = vst3States(instance);
+            ASSERT_TRUE(saved.has_value());
+            ASSERT_TRUE(restoreVst3States(instance, *saved));
+            EXPECT_EQ(vst3States(instance), saved) << "VST3";
+        }
+        vst2::AEffect* effect = open();
+        ASSERT_NE(effect, nullptr);
+        if (moved)
+            moveParameters(effect, effect->numParams - 2); // not the connection and the bank
+        const auto chunk = chunkOf(effect);
+        ASSERT_FALSE(chunk.empty());
+        restoreChunk(effect, chunk);
+        EXPECT_EQ(chunkOf(effect), chunk) << "VST2";
+        close(effect);
+    }
+}
 
 void moveProductParameters(Steinberg::Vst::IEditController& controller)
 {

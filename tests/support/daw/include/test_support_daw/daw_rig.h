@@ -163,4 +163,19 @@ private:
     vexo::os::ChildProcess qtractor_;
 };
 
+/// A parameter of 0 to 100 % that the unit takes as it is: its id, and its
+/// virtual channel and address on the unit.
+struct PercentParameter {
+    std::uint32_t id = 0;
+    std::uint8_t vid = kWholeUnit;
+    std::uint8_t address = 0;
+};
+
+/// The Qtractor session check every product's VST2 file passes (GoogleTest
+/// assertions; `rig` started, of Kind::Vst2): a session file with the
+/// parameter at 37 % opens and the unit takes 37; the unit's panel turns it
+/// to 55 and the session is saved; the unit moves on to 80 while the
+/// session is closed, and opened again the session gives it 55.
+void expectStateThroughQtractor(DawRig& rig, const PercentParameter& parameter);
+
 } // namespace vexo::test::daw

@@ -141,6 +141,11 @@ protected:
     /// Moves the first `count` parameters as a host does, each to its own
     /// value between the steps of a stepped one.
     static void moveParameters(vst2::AEffect* effect, int32_t count);
+    /// A host that restores an instance's own state and saves it again gets
+    /// the same bytes, in both formats of the file (the VST3 class
+    /// `processorClass`): as the instance starts, and after the host moved
+    /// every product parameter (GoogleTest assertions).
+    void expectEachFormatSavesWhatItRestored(const std::vector<Steinberg::int8>& processorClass);
 
     /// The host: answers audioMasterVersion with `hostVersion` (2400 at the
     /// start of each test), every other opcode with 0.
@@ -148,6 +153,7 @@ protected:
                                  float opt);
     static intptr_t hostVersion;
 
+    std::string file;
     // Writes the configuration the library's logger needs to open.
     vexo::test::LogCapture log;
     vexo::os::SharedLibrary library;

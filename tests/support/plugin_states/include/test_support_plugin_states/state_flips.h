@@ -6,6 +6,8 @@
 
 #include <plugin_model/iparam_container.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,5 +67,17 @@ FlipReport sweepFlips(const std::function<std::unique_ptr<JOX::IParamContainer>(
 /// Every bit of every structure byte of `map`, then `extra` random bits of
 /// the whole chunk (seeded by `seed`).
 std::vector<std::size_t> structureBitsAndRandomOthers(const ChunkMap& map, std::size_t extra, std::uint32_t seed);
+
+using MakeContainer = std::function<std::unique_ptr<JOX::IParamContainer>()>;
+
+/// The checks every product's states pass (GoogleTest assertions): random
+/// states its containers write are taken back by another container and
+/// saved again byte for byte by their own after a restore.
+void expectStatesTakenBackByteForByte(const MakeContainer& make, int rounds);
+/// A random state with every bit of its structure flipped, one at a time,
+/// and 400 random bits besides: each flip is refused whole and changes
+/// nothing, unless it lies in a value or a text and the value stays one its
+/// parameter holds. Prints the counts.
+void expectBrokenStatesRefusedWhole(const MakeContainer& make);
 
 } // namespace vexo::test::plugin_states
