@@ -5,7 +5,7 @@
 // every 100 ms, logging the monotonic time of each change; this program
 // polls the unit's received frames and notes when each new value arrived.
 // Prints the median and the worst. Not a test: nothing is asserted.
-#include "daw/daw_rig.h"
+#include "daw/crestor_daw.h"
 
 #include <test_support/temp_data_folder.h>
 
@@ -59,20 +59,20 @@ int main(int argc, char** argv)
     ::setenv("VEXO_DATA_DIR", data.path().c_str(), 0);
     ::setenv("VEXO_TEST_BIN_DIR", VEXO_BENCH_BIN_DIR, 0);
     ::setenv("DAW_CHANGES", std::to_string(changes).c_str(), 1);
-    if (const std::string why = unavailable(); !why.empty())
+    if (const std::string why = unavailable(false); !why.empty())
         return fail(why);
 
-    DawRig rig(Kind::Vst3);
+    DawRig rig(vexo::test::crestor::dawProduct(), Kind::Vst3);
     for (const std::string& error : {rig.start(), rig.createPairedProject(), rig.openPaired("measure")})
         if (!error.empty())
             return fail(error);
 
     // Arrival time of each write to the high-pass, by polling the unit.
     std::vector<std::int64_t> arrivals;
-    std::size_t seen = writesTo(kHpfAddress).size();
+    std::size_t seen = writesTo(rig.product()).size();
     const std::int64_t deadline = g_get_monotonic_time() + (changes * 100'000 + 60'000'000);
     while (arrivals.size() < static_cast<std::size_t>(changes) && g_get_monotonic_time() < deadline) {
-        const std::size_t now = writesTo(kHpfAddress).size();
+        const std::size_t now = writesTo(rig.product()).size();
         for (; seen < now; ++seen)
             arrivals.push_back(g_get_monotonic_time());
     }

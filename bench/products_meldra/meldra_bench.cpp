@@ -2,9 +2,11 @@
 // the figures compare as ratios on a loaded machine: module start-up to one
 // initialised instance (ModuleEntry, the factory, both classes created and
 // initialised), one host change (vtMeldra: Level of the first channel with
-// all 16 channels in one group; vtCrestor: its input trim), and the
-// controller state saved and restored. The last lines print each
-// vtMeldra/vtCrestor ratio of the real times.
+// all 16 channels in one group; vtCrestor: its input trim), the controller
+// state saved and restored, a project opened (both states restored as a
+// host does) and saved, and a copy of as many bytes as those states. The
+// last lines print each vtMeldra/vtCrestor ratio of the real times, and the
+// project's load and save as multiples of the copy of its bytes.
 #include <os/shared_library.h>
 #include <test_support_vst3/host_objects.h>
 #include <test_support_vst3/test_host.h>
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -161,6 +164,82 @@ void stateRoundTrip(benchmark::State& state, const Product& product)
     }
 }
 
+/// Both states of a project (component, controller), as a host keeps them.
+struct ProjectStates {
+    std::vector<std::uint8_t> component;
+    std::vector<std::uint8_t> controller;
+    std::size_t bytes() const { return component.size() + controller.size(); }
+};
+
+std::optional<ProjectStates> savedStates(vexo::test::vst3::PluginInstance& instance)
+{
+    auto component = instance.componentState();
+    auto controller = instance.controllerState();
+    if (!component || !controller)
+        return std::nullopt;
+    return ProjectStates{std::move(*component), std::move(*controller)};
+}
+
+/// A project opened: the host hands the component state to both halves,
+/// then the controller state to the controller.
+void projectOpen(benchmark::State& state, const Product& product)
+{
+    HostedInstance hosted(product);
+    const auto saved = hosted.ready() ? savedStates(*hosted.instance) : std::nullopt;
+    if (!saved) {
+        state.SkipWithError("no instance or no state");
+        return;
+    }
+    for (auto _ : state) {
+        if (hosted.instance->setComponentState(saved->component) != kResultOk ||
+            hosted.instance->setControllerState(saved->controller) != kResultOk) {
+            state.SkipWithError("the state was refused");
+            break;
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(saved->bytes());
+}
+
+/// A project saved: both states asked for.
+void projectSave(benchmark::State& state, const Product& product)
+{
+    HostedInstance hosted(product);
+    if (!hosted.ready()) {
+        state.SkipWithError("no instance");
+        return;
+    }
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto saved = savedStates(*hosted.instance);
+        if (!saved) {
+            state.SkipWithError("no state");
+            break;
+        }
+        bytes = saved->bytes();
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+/// The reference: a copy of as many bytes as the product's project states.
+void stateCopy(benchmark::State& state, const Product& product)
+{
+    HostedInstance hosted(product);
+    const auto saved = hosted.ready() ? savedStates(*hosted.instance) : std::nullopt;
+    if (!saved) {
+        state.SkipWithError("no instance or no state");
+        return;
+    }
+    std::vector<std::uint8_t> from = saved->component;
+    from.insert(from.end(), saved->controller.begin(), saved->controller.end());
+    std::vector<std::uint8_t> to(from.size());
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["bytes"] = static_cast<double>(from.size());
+}
+
 /// The console report, then the vtMeldra/vtCrestor ratio of each figure.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -174,12 +253,21 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        for (const char* figure : {"StartUp", "HostChange", "StateRoundTrip"}) {
+        for (const char* figure : {"StartUp", "HostChange", "StateRoundTrip", "ProjectOpen", "ProjectSave"}) {
             const auto crestor = times_.find(std::string(figure) + "/crestor");
             const auto meldra = times_.find(std::string(figure) + "/meldra");
             if (crestor != times_.end() && meldra != times_.end() && crestor->second > 0)
                 std::printf("ratio %s meldra/crestor: %.2f\n", figure, meldra->second / crestor->second);
         }
+        // Load and save against a copy of the same bytes, measured in this run.
+        for (const char* product : {"crestor", "meldra"})
+            for (const char* figure : {"ProjectOpen", "ProjectSave"}) {
+                const auto time = times_.find(std::string(figure) + "/" + product);
+                const auto copy = times_.find(std::string("StateCopy/") + product);
+                if (time != times_.end() && copy != times_.end() && copy->second > 0)
+                    std::printf("ratio %s/%s to a copy of its bytes: %.0f\n", figure, product,
+                                time->second / copy->second);
+            }
     }
 
 private:
@@ -202,6 +290,12 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("HostChange/" + name).c_str(), hostChange, product)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("StateRoundTrip/" + name).c_str(), stateRoundTrip, product)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("ProjectOpen/" + name).c_str(), projectOpen, product)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("ProjectSave/" + name).c_str(), projectSave, product)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("StateCopy/" + name).c_str(), stateCopy, product)
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);

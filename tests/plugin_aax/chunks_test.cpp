@@ -79,6 +79,32 @@ TEST_F(AaxChunks, OnlyTheFirstChunkOfEachLayoutIsTheDefaultAndOnlyWhileItHoldsTh
     EXPECT_DOUBLE_EQ(coreValue(*check, ProductRow), 1.0);
 }
 
+// An instance that restores its own chunk and is asked again saves the
+// same bytes: the default chunk is named the default again while the state
+// still holds the defaults, and a changed state is saved as it was.
+TEST_F(AaxChunks, AnInstanceSavesTheChunkItRestoredByteForByte)
+{
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "a changed state" : "the default chunk");
+        JOX::AAXGenericParameters::resetDefaultChunksServed();
+        auto instance = makeInstance(kMono);
+        ASSERT_TRUE(instance && instance->ready());
+        if (changed) {
+            ASSERT_EQ(instance->setParameter("P0", 0.37), AAX_SUCCESS);
+        }
+        const auto saved = instance->saveChunk();
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(namedDefault(*saved), !changed);
+        ASSERT_EQ(instance->restoreChunk(*saved), AAX_SUCCESS);
+        EXPECT_EQ(instance->saveChunk(), saved);
+        // Changed after the restore, the state is no longer the default.
+        ASSERT_EQ(instance->setParameter("P0", 0.61), AAX_SUCCESS);
+        const auto later = instance->saveChunk();
+        ASSERT_TRUE(later);
+        EXPECT_FALSE(namedDefault(*later));
+    }
+}
+
 TEST_F(AaxChunks, ADefaultChunkKeepsTheConnectionFromTheSecondRestoreOn)
 {
     auto first = makeInstance(kMono);

@@ -1,6 +1,8 @@
 // Block walk and damaged chunks: every cut, broken guards, huge counts and
-// lengths, texts past their bound and values that are no numbers. Each must
-// give a defined result without a crash, a hang or a huge allocation.
+// lengths, texts past their bound, fields out of their place and values
+// that are no numbers or outside their parameter's range. Each must give a
+// defined result without a crash, a hang or a huge allocation; a chunk that
+// is refused changes nothing.
 #include "golden_chunks.h"
 
 #include <plugin_presets/chunk_format.h>
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -195,19 +198,20 @@ TEST(ChunkBlockWalk, ReadsBlocksInAnyOrderAndAgain)
 
 class BrokenGuard : public ::testing::TestWithParam<int> {};
 
-TEST_P(BrokenGuard, EndsTheWalkBeforeThatBlock)
+// Nine words that fail their guards are no block: the chunk is refused
+// whole, the block before them included.
+TEST_P(BrokenGuard, RefusesTheChunk)
 {
     auto chunk = goldenChunkV6();
     const std::size_t word = Block2 + 4 * static_cast<std::size_t>(GetParam());
     putU32(chunk, word, 0x12345678);
     Load load;
-    ASSERT_TRUE(load.fromMemory(chunk));
+    ASSERT_FALSE(load.fromMemory(chunk));
     std::string name;
     std::string category;
     load.container->getCurrentPresetInfo(0, name, category);
-    EXPECT_EQ(name, "N") << "block 1 before the broken header is read";
-    EXPECT_EQ(load.container->getChannelName(0), "UNIT NAME") << "block 2 is not read";
-    EXPECT_EQ(load.listener->texts, std::vector<std::string>{""}) << "nor block 3 after it";
+    EXPECT_EQ(name, "") << "block 1 before the broken header is not applied";
+    EXPECT_TRUE(load.listener->texts.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryHeaderWord, BrokenGuard, ::testing::Range(0, 9),
@@ -260,10 +264,19 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"HugeTemplateCount", Body4 + 16, 0xFFFFFFFF, false},
         FieldCase{"HugeBankEntryCount", Body4 + 52 + 4, 0xFFFFFFFF, false},
         FieldCase{"HugeValueCount", Body4 + 52 + 12 + 28 + 4, 0xFFFFFFFF, false},
-        FieldCase{"BankIndexTheContainerLacks", Body4 + 52, 40, true},
-        FieldCase{"ConfigurationIndexAboveTwo", Body4 + 52 + 12 + 28, 3, true},
-        FieldCase{"BankCurrentConfigurationAboveTwo", Body4 + 52 + 8, 7, true},
-        FieldCase{"CurrentBankTheContainerLacks", Body4 + 4, 300, true}),
+        FieldCase{"BankIndexTheContainerLacks", Body4 + 52, 40, false},
+        FieldCase{"ConfigurationIndexAboveTwo", Body4 + 52 + 12 + 28, 3, false},
+        FieldCase{"ConfigurationIndexOutOfItsPlace", Body4 + 52 + 12 + 28, 1, false},
+        FieldCase{"BankCurrentConfigurationAboveTwo", Body4 + 52 + 8, 7, false},
+        FieldCase{"CurrentBankTheContainerLacks", Body4 + 4, 300, false},
+        FieldCase{"ActiveConfigurationAboveTheCount", 4, 3, false},
+        FieldCase{"PresetSizeWordLargerThanItsBody", Body1, 81, false},
+        FieldCase{"ChannelSizeWordSmallerThanItsBody", Body2, 25, false},
+        FieldCase{"BankSizeWordAboveItsEstimate", Body4, 369, false},
+        FieldCase{"EndMarkCarryingText", Body1 + 28, 1, false},
+        FieldCase{"TemplateIdTheContainerLacks", Body4 + 32, 9, false},
+        FieldCase{"TemplateIdsOutOfOrder", Body4 + 20, 5, false},
+        FieldCase{"MainSectionIdOfOneConfiguration", 16 + 12 * 2, 1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChunkDamage, ALengthThatWouldWrapIn32BitsIsRefused)
@@ -301,60 +314,74 @@ TEST(ChunkDamage, WrongDefaultBankIdChangesNothingAndSkipsTheAnnouncement)
     EXPECT_TRUE(load.listener->texts.empty());
 }
 
-TEST(ChunkDamage, ATextWithoutZeroByteIsReadWhole)
+// A text's length counts its one closing zero: a text without it, or with a
+// zero inside, is damage.
+TEST(ChunkDamage, ATextNotEndedByItsOneZeroByteIsRefused)
 {
-    auto chunk = goldenChunkV6();
-    chunk[Body2 + 16] = 'A';
-    chunk[Body2 + 17] = 'B'; // was the closing zero of "A"
-    Load load;
-    ASSERT_TRUE(load.fromMemory(chunk));
-    EXPECT_EQ(load.container->getChannelName(0), "AB");
+    for (const auto& [at, byte] : {std::pair{Body2 + 17, 'B'}, std::pair{Body2 + 16, '\0'}}) {
+        auto chunk = goldenChunkV6();
+        chunk[at] = static_cast<std::uint8_t>(byte);
+        Load load;
+        EXPECT_FALSE(load.fromMemory(chunk)) << "byte " << at;
+        EXPECT_EQ(load.container->getChannelName(0), "");
+    }
 }
 
-// Values that are no numbers are not applied; others are clamped into 0..1.
+// A stored value outside 0..1, or no number, refuses the chunk.
 struct ValueCase {
     const char* name;
     const char* bits;
+    bool loads;
     double expected;
 };
 
 class StoredValue : public ::testing::TestWithParam<ValueCase> {};
 
-TEST_P(StoredValue, IsRejectedOrClamped)
+TEST_P(StoredValue, IsTakenOrRefusesTheChunk)
 {
     const auto chunk = hexBytes(std::string("00000001 00000000 00000001 00000001 00000000 ") + GetParam().bits);
     Load load;
     load.container->setBankValue(0, 0, 0, 0.75);
-    ASSERT_TRUE(load.fromMemory(chunk));
+    EXPECT_EQ(load.fromMemory(chunk), GetParam().loads);
     EXPECT_DOUBLE_EQ(load.container->getBankValue(0, 0, 0), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunk, StoredValue,
-                         ::testing::Values(ValueCase{"InRange", "3FE0000000000000", 0.5},
-                                           ValueCase{"NotANumber", "7FF8000000000000", 0.75},
-                                           ValueCase{"Infinity", "7FF0000000000000", 0.75},
-                                           ValueCase{"AboveOne", "3FF8000000000000", 1.0},
-                                           ValueCase{"BelowZero", "BFE0000000000000", 0.0}),
+                         ::testing::Values(ValueCase{"InRange", "3FE0000000000000", true, 0.5},
+                                           ValueCase{"One", "3FF0000000000000", true, 1.0},
+                                           ValueCase{"NotANumber", "7FF8000000000000", false, 0.75},
+                                           ValueCase{"Infinity", "7FF0000000000000", false, 0.75},
+                                           ValueCase{"AboveOne", "3FF8000000000000", false, 0.75},
+                                           ValueCase{"BelowZero", "BFE0000000000000", false, 0.75}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Block 4 holds plain values: 0..100 for parameter 0 of the golden chunk.
+// Block 4 holds plain values: whole numbers of 0..100 for parameter 0 of
+// the golden chunk. Anything else refuses the chunk: its main section is not
+// applied either.
 class StoredBankValue : public ::testing::TestWithParam<ValueCase> {};
 
-TEST_P(StoredBankValue, IsRejectedOrClamped)
+TEST_P(StoredBankValue, IsTakenOrRefusesTheChunk)
 {
     auto chunk = goldenChunkV6();
     const auto bits = hexBytes(GetParam().bits);
     std::copy(bits.begin(), bits.end(), chunk.begin() + static_cast<std::ptrdiff_t>(Body4 + 104));
+    // Bank 0 is the main section's too: there its value is the normalized one.
+    const auto normalized = std::bit_cast<std::uint64_t>(GetParam().expected);
+    for (int k = 0; k < 8; ++k)
+        chunk[20 + k] = static_cast<std::uint8_t>(normalized >> (56 - 8 * k));
     Load load;
-    ASSERT_TRUE(load.fromMemory(chunk));
+    EXPECT_EQ(load.fromMemory(chunk), GetParam().loads);
     EXPECT_DOUBLE_EQ(load.container->getBankValue(0, 0, 0), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunk, StoredBankValue,
-                         ::testing::Values(ValueCase{"InRange", "4039000000000000", 0.25},
-                                           ValueCase{"NotANumberKeepsTheMainSectionsValue", "7FF8000000000000", 0.5},
-                                           ValueCase{"InfinityKeepsTheMainSectionsValue", "FFF0000000000000", 0.5},
-                                           ValueCase{"AboveTheRange", "408F400000000000", 1.0}),
+                         ::testing::Values(ValueCase{"InRange", "4039000000000000", true, 0.25},
+                                           ValueCase{"TheTop", "4059000000000000", true, 1.0},
+                                           ValueCase{"NotANumber", "7FF8000000000000", false, 0.0},
+                                           ValueCase{"Infinity", "FFF0000000000000", false, 0.0},
+                                           ValueCase{"AboveTheRange", "408F400000000000", false, 0.0},
+                                           ValueCase{"BelowTheRange", "C008000000000000", false, 0.0},
+                                           ValueCase{"OffItsDecimals", "4039800000000000", false, 0.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChunkDamage, EmptyAndNullInputsAreRefused)

@@ -107,23 +107,51 @@ struct VersionCase {
 std::vector<VersionCase> versionCases()
 {
     const auto blocks = concat({goldenBlock1(), goldenBlock2(), goldenBlock3(), goldenBlock4()});
+    // Versions 3 and 4 are of older builds: "18.0.5973".
+    auto olderBlock3 = goldenBlock3();
+    olderBlock3.at(36 + 4 + 8 + 1) = '8';
+    const auto olderBlocks = concat({goldenBlock1(), goldenBlock2(), olderBlock3, goldenBlock4()});
     return {
         {"Version0HoldsNoPreset", concat({hexBytes("00000000"), blocks}), false, false, false, false, ""},
-        {"Version1IsTheMainSectionOnly", concat({goldenMainSection("00000001"), blocks}), true, false, false, true,
-         ""},
+        {"Version1IsTheMainSectionOnly", goldenMainSection("00000001"), true, false, false, true, ""},
         {"Version2AddsThePresetSectionWithoutHeader",
          concat({goldenMainSection("00000002"), goldenPresetSection()}), true, true, false, true, ""},
-        {"Version3ReadsBlocks", concat({goldenMainSection("00000003"), blocks}), true, true, true, true,
-         "19.0.5973"},
-        {"Version4ReadsBlocks", concat({goldenMainSection("00000004"), blocks}), true, true, true, true,
-         "19.0.5973"},
-        {"Version5IgnoresWhatFollows", concat({goldenMainSection("00000005"), blocks}), true, false, false, true,
-         ""},
+        {"Version3ReadsBlocks", concat({goldenMainSection("00000003"), olderBlocks}), true, true, true, true,
+         "18.0.5973"},
+        {"Version4ReadsBlocks", concat({goldenMainSection("00000004"), olderBlocks}), true, true, true, true,
+         "18.0.5973"},
+        {"Version5IsTheMainSectionOnly", goldenMainSection("00000005"), true, false, false, true, ""},
         {"Version6ReadsBlocks", concat({goldenMainSection("00000006"), blocks}), true, true, true, true,
          "19.0.5973"},
-        {"Version7IgnoresWhatFollows", concat({goldenMainSection("00000007"), blocks}), true, false, false, true,
-         ""},
+        {"Version7IsTheMainSectionOnly", goldenMainSection("00000007"), true, false, false, true, ""},
+        {"ZeroBytesAfterTheLastBlockAreRoom", concat({goldenMainSection("00000006"), blocks, hexBytes("00 00 00")}),
+         true, true, true, true, "19.0.5973"},
     };
+}
+
+// A version whose reader stops after its main section (or, for version 2,
+// its preset section) takes no more bytes: anything but zero bytes after
+// that is no part of such a chunk, as the blocks of a version 6 chunk whose
+// version word changed; nor does a chunk that names this build in block 3
+// hold another version than 6. Such a chunk is refused and changes nothing.
+TEST(ChunkVersions, BytesAfterWhatTheVersionHoldsOrAnotherVersionOfThisBuildAreRefused)
+{
+    const auto blocks = concat({goldenBlock1(), goldenBlock2(), goldenBlock3(), goldenBlock4()});
+    const std::vector<std::uint8_t> chunks[] = {
+        concat({goldenMainSection("00000001"), blocks}), concat({goldenMainSection("00000005"), blocks}),
+        concat({goldenMainSection("00000007"), blocks}), concat({goldenMainSection("80000006"), blocks}),
+        concat({goldenMainSection("00000002"), goldenPresetSection(), goldenBlock2()}),
+        concat({goldenMainSection("00000006"), blocks, hexBytes("00 00 01")}),
+        // This build writes version 6 only.
+        concat({goldenMainSection("00000004"), blocks})};
+    for (std::size_t i = 0; i < std::size(chunks); ++i) {
+        Loaded loaded;
+        loaded.container->setBankValue(0, 0, 0, 0.75);
+        MemoryPresetManager manager;
+        EXPECT_FALSE(manager.loadFrom(loaded.container.get(), chunks[i])) << "chunk " << i;
+        EXPECT_DOUBLE_EQ(loaded.container->getBankValue(0, 0, 0), 0.75) << "chunk " << i;
+        EXPECT_TRUE(loaded.listener->texts.empty()) << "chunk " << i;
+    }
 }
 
 class ChunkVersions : public ::testing::TestWithParam<VersionCase> {};
@@ -184,8 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Block 4 values are plain: version 3 converts them linearly, later versions
-// through the parameter's mapper (a log scale 20..20000 here, whose middle is
-// sqrt(20 x 20000) = 632.4555...).
+// through the parameter's mapper (a log scale 20..20000 here, on which 200 is
+// a third: 20 x 1000^(1/3)).
 struct BankConversionCase {
     const char* name;
     const char* versionWord;
@@ -199,10 +227,12 @@ TEST_P(BankValueConversion, FollowsTheVersion)
     auto container = productContainer(1, 2);
     const auto chunk = concat({hexBytes(std::string(GetParam().versionWord) + " 00000000 00000003 00000000"),
                                hexBytes("FFFFFFFF 00000003 00000007 0000000B 00000004 00000001 00000005 00000009 0000000D"
-                                        " 00000100 00000000 00000001 0000FFFF 00000000 000000FE 00000000"
+                                        " 00000088 00000000 00000002" // size estimate 136, current bank 0, two banks
+                                        " 0000FFFF 00000001 00000001 408F400000000000 000000FE 00000000" // Freq 1000
+                                        " 00000000 00000000 00000000 000000FE 00000000" // bank 0, no entries
                                         " 00000001 00000001 00000000" // bank 1, one entry, configuration 0
                                         " 00000001 00000000 00000002 00000000 000000FF 00000000"
-                                        " 00000000 00000001 00000001 4083C3A4EDFA9759" // Freq = 632.4555
+                                        " 00000000 00000001 00000001 4069000000000000" // Freq = 200
                                         " 000000FE 00000000 000000FF 00000000")});
     MemoryPresetManager manager;
     ASSERT_TRUE(manager.loadFrom(container.get(), chunk));
@@ -210,10 +240,9 @@ TEST_P(BankValueConversion, FollowsTheVersion)
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, BankValueConversion,
-                         ::testing::Values(BankConversionCase{"Version3IsLinear", "00000003",
-                                                              (632.4555320336759 - 20) / 19980},
-                                           BankConversionCase{"Version4UsesTheMapper", "00000004", 0.5},
-                                           BankConversionCase{"Version6UsesTheMapper", "00000006", 0.5}),
+                         ::testing::Values(BankConversionCase{"Version3IsLinear", "00000003", (200.0 - 20) / 19980},
+                                           BankConversionCase{"Version4UsesTheMapper", "00000004", 1.0 / 3},
+                                           BankConversionCase{"Version6UsesTheMapper", "00000006", 1.0 / 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -246,16 +246,18 @@ TEST(ChunkValues, ASolitaryParameterKeepsTheFirstChannelsValue)
     EXPECT_DOUBLE_EQ(target->getBankValue(0, 0, 2000 + Link), 0.3) << "the first channel's value as loaded";
 }
 
-TEST(ChunkValues, BanksTheContainerLacksAreReadThroughAndChangeNothing)
+// A bank the container lacks cannot come from this container's writer:
+// the chunk is refused and the container keeps what it had.
+TEST(ChunkValues, BanksTheContainerLacksRefuseTheChunk)
 {
     auto wide = productContainer(1, 40);
     wide->setBankValue(39, 0, Gain, 0.7);
     wide->setBankValue(3, 0, Gain, 0.6);
     wide->setPresetInfo(39, 0, "Far", "Away");
     auto narrow = productContainer(1, 8);
-    ASSERT_TRUE(load(*narrow, save(*wide)));
-    EXPECT_NEAR(narrow->getBankValue(3, 0, Gain), 0.6, 1e-12);
-    EXPECT_DOUBLE_EQ(narrow->getBankValue(7, 0, Gain), 0.0);
+    narrow->setBankValue(3, 0, Gain, 0.2);
+    EXPECT_FALSE(load(*narrow, save(*wide)));
+    EXPECT_NEAR(narrow->getBankValue(3, 0, Gain), 0.2, 1e-12);
 }
 
 // Whole values on a range wider than 32 bits: a bank value is stored when
@@ -309,12 +311,15 @@ INSTANTIATE_TEST_SUITE_P(
 // Block 4 tables are applied in id order, a repeated id keeping its last
 // value, whichever order the chunk lists them in and whichever transport
 // carries them.
-TEST(ChunkValues, ABankTableOutOfOrderKeepsTheLastValueOfAnId)
+// The writer lists a bank entry's values in id order, each once: an entry
+// out of that order is refused, through either transport.
+TEST(ChunkValues, ABankTableOutOfOrderRefusesTheChunk)
 {
     const auto chunk = hexBytes("00000006 00000000 00000003 00000000"
                                 "FFFFFFFF 00000003 00000007 0000000B 00000004 00000001 00000005 00000009 0000000D"
-                                " 00000100 00000000 00000001 0000FFFF 00000000 000000FE 00000000"
-                                " 00000001 00000001 00000000" // bank 1, one entry
+                                " 00000100 00000000 00000001 0000FFFF 00000002"
+                                " 00000000 0000000000000000 00000007 0000000000000000 000000FE 00000000"
+                                " 00000000 00000001 00000000" // bank 0, one entry
                                 " 00000001 00000000 00000002 00000000 000000FF 00000000"
                                 " 00000000 00000003"         // configuration 0, three values
                                 " 00000007 4014000000000000" // Fine = 5
@@ -322,13 +327,13 @@ TEST(ChunkValues, ABankTableOutOfOrderKeepsTheLastValueOfAnId)
                                 " 00000007 4004000000000000" // Fine = 2.5
                                 " 000000FE 00000000 000000FF 00000000");
     auto inMemory = productContainer(1, 2);
-    ASSERT_TRUE(load(*inMemory, chunk));
+    EXPECT_FALSE(load(*inMemory, chunk));
     auto streamed = productContainer(1, 2);
     StreamPresetManager stream(chunk);
-    ASSERT_TRUE(stream.load(streamed.get()));
+    EXPECT_FALSE(stream.load(streamed.get()));
     for (const IParamContainer* container : {inMemory.get(), streamed.get()}) {
-        EXPECT_DOUBLE_EQ(container->getBankValue(1, 0, Gain), 0.25);
-        EXPECT_DOUBLE_EQ(container->getBankValue(1, 0, Fine), 0.25);
+        EXPECT_DOUBLE_EQ(container->getBankValue(0, 0, Gain), 0.0);
+        EXPECT_DOUBLE_EQ(container->getBankValue(0, 0, Fine), 0.0);
     }
 }
 
@@ -422,16 +427,16 @@ TEST(ChunkValues, ABankEntryInMemoryStoresWhatAStreamedOneStores)
             for (const std::uint32_t id : ids)
                 source->setBankValue(b, c, id, 0.05 + 0.1 * b + 0.02 * c + 0.003 * (id % 7));
     // Gain (0..100) is saved as a whole number per bank and configuration;
-    // some of them are replaced in the chunk.
+    // some of them are replaced in the chunk (not of bank 0, which the
+    // main section holds too).
     for (std::uint8_t b = 0; b < Banks; ++b)
         for (std::uint8_t c = 0; c < 3; ++c)
             source->setBankValue(b, c, Gain, (10.0 + 10 * b + 3 * c) / 100.0);
     auto chunk = save(*source);
-    const double replacements[] = {std::numeric_limits<double>::quiet_NaN(), -0.0, 1e300, 55.5, -3.0,
-                                   std::numeric_limits<double>::infinity(), 100.0, 0.0};
+    const double replacements[] = {55.0, 100.0, 1.0, 99.0, 42.0, 7.0};
     std::size_t replaced = 0;
-    for (std::uint8_t b = 0; b < Banks; ++b)
-        for (std::uint8_t c = 0; c < 3 && replaced < std::size(replacements); ++c) {
+    for (std::uint8_t b = 1; b < Banks; ++b)
+        for (std::uint8_t c = 0; c < 3; ++c) {
             const auto entry = valueEntry(Gain, 10.0 + 10 * b + 3 * c);
             const auto at = std::search(chunk.begin(), chunk.end(), entry.begin(), entry.end());
             ASSERT_NE(at, chunk.end()) << "bank " << int(b) << ", configuration " << int(c);
@@ -452,11 +457,8 @@ TEST(ChunkValues, ABankEntryInMemoryStoresWhatAStreamedOneStores)
                           std::bit_cast<std::uint64_t>(streamed->getBankValue(b, c, id)))
                     << "id " << id << " in bank " << int(b) << ", configuration " << int(c) << ": "
                     << inMemory->getBankValue(b, c, id) << " against " << streamed->getBankValue(b, c, id);
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(inMemory->getBankValue(0, 1, Gain)), std::bit_cast<std::uint64_t>(-0.0))
-        << "a -0 is stored as it is";
-    EXPECT_EQ(inMemory->getBankValue(1, 0, Gain), 0.555) << "a fraction";
-    EXPECT_EQ(inMemory->getBankValue(1, 1, Gain), 0.0) << "below the range";
-    EXPECT_EQ(inMemory->getBankValue(0, 2, Gain), 1.0) << "beyond the range";
+    EXPECT_EQ(inMemory->getBankValue(1, 1, Gain), 1.0) << "the top of the range";
+    EXPECT_EQ(inMemory->getBankValue(1, 2, Gain), 0.01);
 }
 
 /// Two channels of eight parameters of 0..255, three banks; with a mapper
@@ -530,6 +532,7 @@ struct AlteredCase {
     const char* name;
     void (*alter)(AlteredChunk&);
     bool withMapper = false;
+    bool loads = true;
 };
 
 void PrintTo(const AlteredCase& c, std::ostream* os)
@@ -542,7 +545,8 @@ class AlteredChunks : public ::testing::TestWithParam<AlteredCase> {};
 // A load stores a table in bulk while it checks the table's ids; while
 // every value is traced, it goes entry by entry. Whatever a table holds
 // (ids in another order, an id the container lacks, a repeated id, a value
-// out of range), both must leave every value with the same bits.
+// out of range), both must refuse the same chunks and leave every value
+// with the same bits.
 TEST_P(AlteredChunks, LoadInBulkWhatATracedLoadLoadsEntryByEntry)
 {
     AlteredChunk chunk = savedToAlter(GetParam().withMapper);
@@ -551,11 +555,11 @@ TEST_P(AlteredChunks, LoadInBulkWhatATracedLoadLoadsEntryByEntry)
     if (DefaultLogger* logger = LoggerJOX::getInstance())
         logger->close();
     auto inMemory = wholeRangeContainer(GetParam().withMapper);
-    ASSERT_TRUE(load(*inMemory, chunk.bytes));
+    EXPECT_EQ(load(*inMemory, chunk.bytes), GetParam().loads);
     auto traced = wholeRangeContainer(GetParam().withMapper);
     {
         const LogCapture log;
-        ASSERT_TRUE(load(*traced, chunk.bytes));
+        EXPECT_EQ(load(*traced, chunk.bytes), GetParam().loads);
         LoggerJOX::getInstance()->close();
     }
     for (std::uint8_t b = 0; b < 3; ++b)
@@ -569,55 +573,66 @@ TEST_P(AlteredChunks, LoadInBulkWhatATracedLoadLoadsEntryByEntry)
 
 constexpr std::uint32_t NoSuchId = 1999;
 
+/// The same change in the tables of all three configurations.
+template <class Change>
+void inEveryConfiguration(Change change)
+{
+    for (std::uint32_t c = 0; c < 3; ++c)
+        change(c);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     ChunkValues, AlteredChunks,
     ::testing::Values(
         AlteredCase{"Unaltered", [](AlteredChunk&) {}},
+        AlteredCase{"UnalteredWithAMappedValue", [](AlteredChunk&) {}, true},
+        // Another order and an id the container lacks (a parameter of an
+        // older build), the same in every configuration: a chunk that loads.
         AlteredCase{"MainSectionIdsInAnotherOrder",
-                    [](AlteredChunk& k) { k.swapEntries(k.mainEntry(0, 0), k.mainEntry(0, 1)); }},
+                    [](AlteredChunk& k) {
+                        inEveryConfiguration([&](std::uint32_t c) { k.swapEntries(k.mainEntry(c, 0), k.mainEntry(c, 1)); });
+                    }},
         AlteredCase{"MainSectionLastIdUnknown",
-                    [](AlteredChunk& k) { k.put(k.mainEntry(1, k.parameters - 1), NoSuchId, 0.5); }},
-        AlteredCase{"MainSectionValueAboveOne", [](AlteredChunk& k) { k.put(k.mainEntry(2, 0), Gain, 1.5); }},
-        AlteredCase{"MainSectionRepeatedId", [](AlteredChunk& k) { k.put(k.mainEntry(0, 3), Gain, 0.75); }},
+                    [](AlteredChunk& k) {
+                        inEveryConfiguration([&](std::uint32_t c) { k.put(k.mainEntry(c, k.parameters - 1), NoSuchId, 0.5); });
+                    }},
+        AlteredCase{"MainSectionIdsOfOneConfigurationInAnotherOrder",
+                    [](AlteredChunk& k) { k.swapEntries(k.mainEntry(0, 0), k.mainEntry(0, 1)); }, false, false},
+        AlteredCase{"MainSectionValueAboveOne", [](AlteredChunk& k) { k.put(k.mainEntry(2, 0), Gain, 1.5); }, false,
+                    false},
+        AlteredCase{"MainSectionRepeatedId",
+                    [](AlteredChunk& k) {
+                        inEveryConfiguration([&](std::uint32_t c) { k.put(k.mainEntry(c, 3), Gain, 0.75); });
+                    },
+                    false, false},
         AlteredCase{"BankTableLastIdUnknown",
                     [](AlteredChunk& k) {
                         std::uint32_t count = 0;
                         const std::size_t table = k.bankTable(1, 1, count);
                         k.put(table + 12 * (count - 1), NoSuchId, 3.0);
-                    }},
+                    },
+                    false, false},
         AlteredCase{"BankTableIdsInAnotherOrder",
                     [](AlteredChunk& k) {
                         std::uint32_t count = 0;
                         const std::size_t table = k.bankTable(2, 0, count);
                         k.swapEntries(table, table + 12);
-                    }},
-        AlteredCase{"BankTableRepeatsItsFirstIdWithoutANumber",
-                    [](AlteredChunk& k) {
-                        std::uint32_t count = 0;
-                        // Not bank 0, whose values the main section stores too.
-                        const std::size_t table = k.bankTable(2, 2, count);
-                        k.put(table + 12 * (count - 1), Gain, std::numeric_limits<double>::quiet_NaN());
-                    }},
+                    },
+                    false, false},
         AlteredCase{"BankTableRepeatsItsFirstIdWithAValue",
                     [](AlteredChunk& k) {
                         std::uint32_t count = 0;
                         const std::size_t table = k.bankTable(1, 2, count);
                         k.put(table + 12 * (count - 1), Gain, 77.0);
-                    }},
-        AlteredCase{"BankTableWithAMappedValueRepeatsItsFirstIdWithoutANumber",
+                    },
+                    false, false},
+        AlteredCase{"BankTableWithAMappedValueHoldsNoNumber",
                     [](AlteredChunk& k) {
                         std::uint32_t count = 0;
                         const std::size_t table = k.bankTable(2, 1, count);
-                        k.put(table + 12 * (count - 1), Gain, std::numeric_limits<double>::quiet_NaN());
+                        k.put(table, Gain, std::numeric_limits<double>::quiet_NaN());
                     },
-                    true},
-        AlteredCase{"BankTableWithAMappedValueLastIdUnknown",
-                    [](AlteredChunk& k) {
-                        std::uint32_t count = 0;
-                        const std::size_t table = k.bankTable(1, 0, count);
-                        k.put(table + 12 * (count - 1), NoSuchId, 3.0);
-                    },
-                    true}),
+                    true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChunkValues, DefaultChannelNamesNumberTheChannelsAfterTheUnit)

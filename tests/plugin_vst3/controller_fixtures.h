@@ -94,9 +94,13 @@ public:
     /// applies its values).
     std::function<void()> duringSetParams;
 
+    /// The ids of the last setParams.
+    std::vector<std::uint32_t> lastSetParams;
+
     void setParams(std::vector<std::uint32_t> ids, bool flag) override
     {
         calls.push_back("setParams " + std::to_string(ids.size()) + " " + std::to_string(flag));
+        lastSetParams = ids;
         if (auto* container = getParamContainer())
             startUpSeenBySetParams.push_back(container->getParameterValue(116));
         VST3ControllerCon::setParams(std::move(ids), flag);

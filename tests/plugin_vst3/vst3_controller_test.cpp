@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <stdexcept>
@@ -358,6 +359,16 @@ TEST(VST3Controller, StateRoundTripsWithTheStartUpFlagAroundTheRestore)
 
     ASSERT_FALSE(c.controller->startUpSeenBySetParams.empty());
     EXPECT_DOUBLE_EQ(c.controller->startUpSeenBySetParams.back(), 1.0) << "116 is 1 while the restore applies";
+    // Every parameter but the commands, whose stored values would run them
+    // (the menu's first item stores the preset clipboard).
+    const auto& applied = c.controller->lastSetParams;
+    EXPECT_EQ(std::count(applied.begin(), applied.end(), vexo::test::Gain), 1);
+    EXPECT_EQ(std::count_if(applied.begin(), applied.end(),
+                            [&](std::uint32_t id) { return c.container().isCommandParameter(id); }),
+              0);
+    const auto all = c.container().getParameterIds();
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [&](std::uint32_t id) { return !c.container().isCommandParameter(id); }),
+              static_cast<std::ptrdiff_t>(applied.size()));
     EXPECT_DOUBLE_EQ(c.container().getParameterValue(116), 0.0) << "and 0 afterwards";
     EXPECT_FALSE(c.controller->isRestoringState());
     const auto kinds = c.handlerKinds();
@@ -492,6 +503,10 @@ TEST(VST3Controller, RefusedOrShortWriteFailsGetState)
     EXPECT_EQ(c.controller->getState(nullptr), kResultFalse);
 }
 
+// The component state sends the element ids. The processor keeps no state:
+// an empty one republishes nothing (initialize set up what follows from the
+// configuration parameters), one with bytes republishes every parameter but
+// the commands, whose stored values would run them.
 TEST(VST3Controller, ComponentStateSendsTheElementIds)
 {
     const struct {
@@ -500,21 +515,39 @@ TEST(VST3Controller, ComponentStateSendsTheElementIds)
         bool writesId;
     } cases[] = {{"StereoSingle", 2, true}, {"Mono", 0, true}, {"QuadChannel", 4, false}};
     for (const auto& t : cases) {
-        ControllerUnderTest c(t.type);
-        ASSERT_EQ(c.initialized, kResultOk) << t.name;
-        c.container().setParameterValue(100, 0.0);
-        c.peer->clear();
-        EXPECT_EQ(c.controller->setComponentState(nullptr), kResultOk);
-        const auto messages = c.peer->messages();
-        ASSERT_FALSE(messages.empty()) << t.name;
-        EXPECT_EQ(messages[0].id, "PluginId") << t.name;
-        EXPECT_TRUE(messages[0].intId.has_value()) << t.name;
-        const bool written = c.container().getParameterValue(100) != 0.0;
-        EXPECT_EQ(written, t.writesId && *messages[0].intId != 0) << t.name;
-        EXPECT_NE(std::find(c.controller->calls.begin(), c.controller->calls.end(), "setParams " +
-                                std::to_string(c.container().getParameterIds().size()) + " 1"),
-                  c.controller->calls.end())
-            << t.name;
+        for (const bool withBytes : {false, true}) {
+            SCOPED_TRACE(std::string(t.name) + (withBytes ? ", a state with bytes" : ", no state"));
+            ControllerUnderTest c(t.type);
+            ASSERT_EQ(c.initialized, kResultOk);
+            std::size_t configuration = 0;
+            std::size_t state = 0;
+            for (const std::uint32_t id : c.container().getParameterIds()) {
+                const bool command = c.container().isCommandParameter(id);
+                configuration += c.container().isExtendedParameter(id) && !command ? 1 : 0;
+                state += command ? 0 : 1;
+            }
+            const auto setParamsOf = [&](std::size_t count) {
+                return std::count(c.controller->calls.begin(), c.controller->calls.end(),
+                                  "setParams " + std::to_string(count) + " 1");
+            };
+            EXPECT_EQ(setParamsOf(configuration), 1) << "initialize sets the configuration up";
+            c.container().setParameterValue(100, 0.0);
+            c.peer->clear();
+            c.controller->calls.clear();
+            const std::uint8_t bytes[] = {1, 2, 3};
+            IPtr<MemoryStream> stream = IPtr<MemoryStream>::adopt(new MemoryStream(bytes, sizeof bytes));
+            EXPECT_EQ(c.controller->setComponentState(withBytes ? stream.get() : nullptr), kResultOk);
+            const auto messages = c.peer->messages();
+            ASSERT_FALSE(messages.empty());
+            EXPECT_EQ(messages[0].id, "PluginId");
+            EXPECT_TRUE(messages[0].intId.has_value());
+            const bool written = c.container().getParameterValue(100) != 0.0;
+            EXPECT_EQ(written, t.writesId && *messages[0].intId != 0);
+            EXPECT_EQ(setParamsOf(state), withBytes ? 1 : 0);
+            EXPECT_EQ(std::count_if(c.controller->calls.begin(), c.controller->calls.end(),
+                                    [](const std::string& call) { return call.rfind("setParams", 0) == 0; }),
+                      withBytes ? 1 : 0);
+        }
     }
 }
 
@@ -575,8 +608,14 @@ TEST(VST3Controller, TheRunLoopOfTheHostContextCarriesTheUpdaterAndEveryHostCall
         ASSERT_FALSE(calls.empty());
         for (const auto& call : calls)
             EXPECT_EQ(call.thread, std::this_thread::get_id()) << "call kind " << call.kind;
-        EXPECT_EQ(calls.front().kind, HandlerCall::BeginEdit);
-        EXPECT_EQ(calls.back().kind, HandlerCall::EndEdit);
+        // The two edits, in order (the unit link's own status may come
+        // between them: it is queued from its thread whenever it changes).
+        std::vector<HandlerCall> edits;
+        std::copy_if(calls.begin(), calls.end(), std::back_inserter(edits),
+                     [](const HandlerCall& call) { return call.id == vexo::test::Gain; });
+        ASSERT_FALSE(edits.empty());
+        EXPECT_EQ(edits.front().kind, HandlerCall::BeginEdit);
+        EXPECT_EQ(edits.back().kind, HandlerCall::EndEdit);
     }
     EXPECT_EQ(loop->timerCount(), 0u) << "terminate hands the timers back";
 }

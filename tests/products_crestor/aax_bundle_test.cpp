@@ -240,6 +240,29 @@ TEST_F(CrestorAaxBundle, AStateSavedByOneInstanceRestoresEveryValueInAnother)
         EXPECT_NEAR(second.parameter(id), value, 1e-6) << id;
 }
 
+// A host that restores an instance's own chunk and saves it again gets the
+// same bytes, in both layouts: as the instance starts, and after the host
+// moved every product parameter (between the steps of the stepped ones too).
+TEST_F(CrestorAaxBundle, EachLayoutSavesTheChunkItRestoredByteForByte)
+{
+    ASSERT_EQ(module->registerPlugin(), AAX_SUCCESS);
+    for (const std::string& effect : {crestor::kAaxMonoEffect, crestor::kAaxStereoEffect})
+        for (const bool moved : {false, true}) {
+            SCOPED_TRACE(effect + (moved ? ", parameters moved" : ", as it starts"));
+            aax::AaxInstance instance(*module, {.effectId = effect});
+            ASSERT_TRUE(instance.ready()) << instance.error();
+            if (moved) {
+                double value = 0.13;
+                for (const auto& id : crestor::aaxProductParameterIds())
+                    (void)instance.setParameter(id, value += 0.0137);
+            }
+            const auto chunk = instance.saveChunk();
+            ASSERT_TRUE(chunk.has_value());
+            ASSERT_EQ(instance.restoreChunk(*chunk), AAX_SUCCESS);
+            EXPECT_EQ(instance.saveChunk(), chunk);
+        }
+}
+
 // The chunk holds an entry for each of the product's 41 parameters: the 32
 // host parameters carry their values, the 9 meters their reset value, as a
 // reading is the unit's and never part of a saved state.

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <random>
 #include <string>
 #include <vector>
@@ -222,14 +223,34 @@ TEST_F(Lifetime, Vst2AndVst3UsersInOneProcess)
     EXPECT_EQ(crestor::endCount(), ends + 2);
 }
 
-/// The chunk the instance answers now.
-std::vector<std::uint8_t> chunkOf(vst2::AEffect* effect)
+// Names that share their first seven characters ("Input H", "Saturat",
+// "Output "): VST2 hosts tell them apart only by their whole names.
+TEST_F(Lifetime, Vst2HostsReadEveryParameterByItsWholeName)
 {
-    void* data = nullptr;
-    const intptr_t size = effect->dispatcher(effect, vst2::effGetChunk, 0, 0, &data, 0.f);
-    if (size <= 0 || data == nullptr)
-        return {};
-    return {static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size};
+    vst2::AEffect* effect = open();
+    ASSERT_NE(effect, nullptr);
+    const auto names = wholeParameterNames(effect);
+    close(effect);
+    ASSERT_EQ(names.size(), 34u);
+    const std::pair<std::size_t, const char*> expected[] = {
+        {3, "Input HPF Freq"},   {4, "Input HPF on/off"}, {20, "Saturation Mix"},   {21, "Saturation Drive"},
+        {22, "Saturation on/off"}, {29, "Output Insert"}, {30, "Output Insert MS"}, {32, "ConnectionId"}};
+    for (const auto& [index, name] : expected)
+        EXPECT_EQ(names[index], name) << "index " << index;
+    std::set<std::string> distinct;
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        EXPECT_FALSE(names[index].empty()) << "index " << index << " has no name";
+        EXPECT_TRUE(distinct.insert(names[index]).second) << "two parameters named " << names[index];
+    }
+}
+
+// A host that restores an instance's own state and saves it again gets the
+// same bytes, in both formats of the file: as the instance starts, and after
+// the host moved every product parameter (between the steps of the stepped
+// ones too).
+TEST_F(Lifetime, EachFormatSavesTheStateItRestoredByteForByte)
+{
+    expectEachFormatSavesWhatItRestored(crestor::processorClass());
 }
 
 void setChunk(vst2::AEffect* effect, std::vector<std::uint8_t> chunk)

@@ -3,8 +3,8 @@
 // users to install them, on a track, against a unit of the simulated service
 // running as its own process. What the session does must reach the unit as
 // bytes, what the unit does must reach the session, and the project must
-// come back whole. The Lua steps are in daw/session.lua.
-#include "daw/daw_rig.h"
+// come back whole. The Lua steps are in test_support_daw's session.lua.
+#include "daw/crestor_daw.h"
 
 #include <test_support/temp_data_folder.h>
 #include <test_support/wait.h>
@@ -23,14 +23,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace vexo::test::daw;
+using vexo::test::crestor::kHpfAddress;
+using vexo::test::crestor::kHpfTop;
 
 class DawSession : public testing::TestWithParam<Kind> {
 protected:
     void SetUp() override
     {
-        if (const std::string why = unavailable(); !why.empty())
+        if (const std::string why = unavailable(VEXO_TEST_SANITIZED); !why.empty())
             GTEST_SKIP() << why;
-        rig = std::make_unique<DawRig>(GetParam());
+        rig = std::make_unique<DawRig>(vexo::test::crestor::dawProduct(), GetParam());
         ASSERT_EQ(rig->start(), "");
         ASSERT_EQ(rig->createPairedProject(), "");
     }
@@ -44,7 +46,7 @@ protected:
         for (const char* name : {"set", "automation", "panel"}) {
             ASSERT_EQ(rig->awaitScript(name), "");
             if (std::string(name) == "panel") {
-                ASSERT_TRUE(turnUnitPanel(kHpfAddress, 0));
+                ASSERT_TRUE(turnUnitPanel(rig->product(), kWholeUnit, kHpfAddress, 0));
             }
             rig->letScriptGo(name);
         }
@@ -55,10 +57,10 @@ protected:
 };
 
 /// The unit's writes with repeats of one value folded into one.
-std::vector<std::uint16_t> distinctWrites()
+std::vector<std::uint16_t> distinctWrites(const Product& product)
 {
     std::vector<std::uint16_t> steps;
-    for (std::uint16_t v : writesTo(kHpfAddress))
+    for (std::uint16_t v : writesTo(product))
         if (steps.empty() || steps.back() != v)
             steps.push_back(v);
     return steps;
@@ -74,12 +76,12 @@ TEST_P(DawSession, SessionChangesReachTheUnitAndTheUnitsPanelReachesTheSession)
     const std::vector<std::uint16_t> expected{kHpfTop, 0, kHpfTop, 0};
     EXPECT_TRUE(vexo::test::waitUntil(
         [&] {
-            const auto steps = distinctWrites();
+            const auto steps = distinctWrites(rig->product());
             return steps.size() >= expected.size() && std::equal(expected.rbegin(), expected.rend(), steps.rbegin());
         },
         30s))
-        << "the unit's writes to the high-pass: " << testing::PrintToString(writesTo(kHpfAddress));
-    const std::size_t beforeAutomation = writesTo(kHpfAddress).size();
+        << "the unit's writes to the high-pass: " << testing::PrintToString(writesTo(rig->product()));
+    const std::size_t beforeAutomation = writesTo(rig->product()).size();
     rig->letScriptGo("set");
 
     // A ramp of session automation over one second: the unit follows it
@@ -87,11 +89,11 @@ TEST_P(DawSession, SessionChangesReachTheUnitAndTheUnitsPanelReachesTheSession)
     ASSERT_EQ(rig->awaitScript("automation"), "");
     EXPECT_TRUE(vexo::test::waitUntil(
         [&] {
-            const auto writes = writesTo(kHpfAddress);
+            const auto writes = writesTo(rig->product());
             return writes.size() > beforeAutomation && writes.back() == kHpfTop;
         },
         30s));
-    const auto all = writesTo(kHpfAddress);
+    const auto all = writesTo(rig->product());
     ASSERT_GE(all.size(), beforeAutomation);
     const std::vector<std::uint16_t> ramp(all.begin() + static_cast<std::ptrdiff_t>(beforeAutomation), all.end());
     EXPECT_GE(ramp.size(), 5u) << "the ramp reached the unit in steps";
@@ -101,7 +103,7 @@ TEST_P(DawSession, SessionChangesReachTheUnitAndTheUnitsPanelReachesTheSession)
     // The unit's panel turns the high-pass down to its first step: the
     // session shows its lowest value.
     ASSERT_EQ(rig->awaitScript("panel"), "");
-    ASSERT_TRUE(turnUnitPanel(kHpfAddress, 0));
+    ASSERT_TRUE(turnUnitPanel(rig->product(), kWholeUnit, kHpfAddress, 0));
     rig->letScriptGo("panel");
     ASSERT_EQ(rig->finishStep(), "");
     EXPECT_DOUBLE_EQ(rig->reported("panel"), rig->lowest()) << rig->scriptLog();
@@ -112,26 +114,29 @@ TEST_P(DawSession, AReloadedProjectComesBackWholeAndFollowsTheMemorySyncSetting)
     // Played and saved: the last change was the unit's panel turning the
     // high-pass to its first step.
     ASSERT_NO_FATAL_FAILURE(playToTheEnd());
+    const auto saved = rig->reportedList("saved");
+    ASSERT_FALSE(saved.empty()) << rig->scriptLog();
 
     for (const bool memorySync : {true, false}) {
         SCOPED_TRACE(memorySync ? "memory sync on" : "memory sync off");
         rig->writeConfiguration(memorySync);
-        const std::size_t before = stateWrites();
-        const std::size_t hpfWritesBefore = writesTo(kHpfAddress).size();
+        const std::size_t before = stateWrites(rig->product());
+        const std::size_t hpfWritesBefore = writesTo(rig->product()).size();
         ASSERT_EQ(rig->openPaired("reload"), "");
         ASSERT_EQ(rig->finishStep(), "");
         // The project's value came back.
-        EXPECT_DOUBLE_EQ(rig->reported("hpf"), rig->lowest()) << rig->scriptLog();
+        EXPECT_DOUBLE_EQ(rig->reported("moved"), rig->lowest()) << rig->scriptLog();
+        EXPECT_EQ(rig->reportedList("reloaded"), saved) << "every parameter as the host saved it";
         // With the project as the master copy the reloaded state is written
         // to the unit's memory on connect; without, the unit keeps its own
         // memory, and the project's values go to it as values.
         if (memorySync) {
-            EXPECT_GT(stateWrites(), before);
+            EXPECT_GT(stateWrites(rig->product()), before);
         } else {
-            EXPECT_EQ(stateWrites(), before);
-            EXPECT_TRUE(vexo::test::waitUntil([&] { return writesTo(kHpfAddress).size() > hpfWritesBefore; }, 30s))
+            EXPECT_EQ(stateWrites(rig->product()), before);
+            EXPECT_TRUE(vexo::test::waitUntil([&] { return writesTo(rig->product()).size() > hpfWritesBefore; }, 30s))
                 << "the reloaded project's values went to the unit";
-            const auto writes = writesTo(kHpfAddress);
+            const auto writes = writesTo(rig->product());
             ASSERT_FALSE(writes.empty());
             EXPECT_EQ(writes.back(), 0u) << "the project's value: the high-pass's first step";
         }
@@ -150,7 +155,7 @@ TEST_P(DawSession, RemovingThePluginReleasesTheUnitAndTheLibrary)
     // again, and the library says goodbye in its log. (When the host frees
     // a removed plug-in while the session is open is the host's choice.)
     ASSERT_EQ(rig->finishStep(), "");
-    EXPECT_TRUE(vexo::test::waitUntil([] { return !unitPaired(); }, 30s)) << "the unit is still paired";
+    EXPECT_TRUE(vexo::test::waitUntil([&] { return !unitPaired(rig->product()); }, 30s)) << "the unit is still paired";
     std::string logs;
     for (const auto& entry : fs::directory_iterator(vexo::test::dataFolder() + "logs"))
         if (entry.path().filename().string().rfind("vtCrestor_", 0) == 0)

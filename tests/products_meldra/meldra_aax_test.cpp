@@ -155,4 +155,30 @@ TEST_F(MeldraAax, AChunkOfOneInstanceRestoresTheOther)
         EXPECT_NEAR(second.parameter(id), value, 1e-6) << id;
 }
 
+// A host that restores an instance's own chunk and saves it again gets the
+// same bytes, in both effects: as the instance starts, and after the host
+// moved every published parameter of the product (between the steps of the
+// stepped ones too).
+TEST_F(MeldraAax, EachEffectSavesTheChunkItRestoredByteForByte)
+{
+    ASSERT_EQ(module->registerPlugin(), AAX_SUCCESS);
+    for (const auto& [effect, stereo] : {std::pair{kMultichannelEffect, true}, std::pair{kMonoVariantEffect, false}})
+        for (const bool moved : {false, true}) {
+            SCOPED_TRACE(std::string(effect) + (moved ? ", parameters moved" : ", as it starts"));
+            aax::AaxInstance instance(*module, {.effectId = effect, .stereo = stereo});
+            ASSERT_TRUE(instance.ready()) << instance.error();
+            if (moved) {
+                // Not the editor's own switch, which a restore sets on or off.
+                double value = 0.13;
+                for (const auto& id : instance.parameterIds())
+                    if (id != "DrawEQPlot")
+                        (void)instance.setParameter(id, value = value > 0.9 ? 0.13 : value + 0.0137);
+            }
+            const auto chunk = instance.saveChunk();
+            ASSERT_TRUE(chunk.has_value());
+            ASSERT_EQ(instance.restoreChunk(*chunk), AAX_SUCCESS);
+            EXPECT_EQ(instance.saveChunk(), chunk);
+        }
+}
+
 } // namespace

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -184,6 +185,35 @@ TEST_F(MeldraLifetime, ThreeVst2InstancesAreDestroyedOneByOne)
     EXPECT_EQ(meldra::meldraEndCount(), ends);
     close(effects[2]);
     EXPECT_EQ(meldra::meldraEndCount(), ends + 1);
+}
+
+// Sixteen channels of the same controls: VST2 hosts tell them apart only by
+// their whole names, which effGetParamName's eight bytes cut ("Level C").
+TEST_F(MeldraLifetime, Vst2HostsReadEveryParameterByItsWholeName)
+{
+    vst2::AEffect* effect = open();
+    ASSERT_NE(effect, nullptr);
+    const auto names = wholeParameterNames(effect);
+    close(effect);
+    ASSERT_EQ(names.size(), 171u);
+    const std::pair<std::size_t, const char*> expected[] = {
+        {0, "Level CH1"}, {9, "Level CH10"}, {15, "Level CH16"}, {25, "THD CH10"}, {100, "Solo safe CH5"}};
+    for (const auto& [index, name] : expected)
+        EXPECT_EQ(names[index], name) << "index " << index;
+    std::set<std::string> distinct;
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        EXPECT_FALSE(names[index].empty()) << "index " << index << " has no name";
+        EXPECT_TRUE(distinct.insert(names[index]).second) << "two parameters named " << names[index];
+    }
+}
+
+// A host that restores an instance's own state and saves it again gets the
+// same bytes, in both formats of the file: as the instance starts, and after
+// the host moved every product parameter (between the steps of the stepped
+// ones too).
+TEST_F(MeldraLifetime, EachFormatSavesTheStateItRestoredByteForByte)
+{
+    expectEachFormatSavesWhatItRestored(meldra::meldraProcessorClass());
 }
 
 TEST_F(MeldraLifetime, Vst2AndVst3UsersInOneProcess)

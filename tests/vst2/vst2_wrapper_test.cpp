@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -115,6 +116,20 @@ TEST_F(Vst2Host, EffectDescribesThePlugIn)
     EXPECT_EQ(text(effGetVendorString), ids::kVendor);
     EXPECT_EQ(text(effGetParamName), "Mute");
     EXPECT_EQ(text(effGetParamDisplay), "Off");
+    VstParameterProperties properties{};
+    ASSERT_EQ(dispatch(effGetParameterProperties, 0, 0, &properties), 1);
+    EXPECT_STREQ(properties.label, "Mute");
+    EXPECT_STREQ(properties.shortLabel, "Mute");
+    EXPECT_NE(properties.flags & kVstParameterIsSwitch, 0) << "two steps: a switch";
+    EXPECT_FLOAT_EQ(properties.stepFloat, 1.f);
+    EXPECT_EQ(properties.flags & kVstParameterUsesIntegerMinMax, 0) << "values stay in 0..1";
+    EXPECT_EQ(dispatch(effGetParameterProperties, 1, 0, &properties), 0) << "no such parameter";
+    // The class's version "major.minor.build" as major << 16 | minor << 8 |
+    // build's low byte, both in the effect and through the dispatcher.
+    unsigned major = 0, minor = 0, build = 0;
+    ASSERT_EQ(std::sscanf(VEXO_TEST_PLUGIN_VERSION, "%u.%u.%u", &major, &minor, &build), 3);
+    EXPECT_EQ(effect->version, static_cast<int32_t>((major << 16) | (minor << 8) | (build & 0xFF)));
+    EXPECT_EQ(dispatch(effGetVendorVersion), effect->version);
     EXPECT_EQ(dispatch(effGetPlugCategory), kPlugCategEffect);
     EXPECT_EQ(dispatch(effGetVstVersion), kVstVersion);
     EXPECT_EQ(dispatch(effCanBeAutomated, 0), 1);

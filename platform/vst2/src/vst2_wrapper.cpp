@@ -682,6 +682,33 @@ struct Vst2Wrapper::Opcodes {
         copyOut(utf8(c.opcode == effGetParamName ? info.title : info.units, 128), c.ptr, kVstMaxParamStrLen);
         return 1;
     }
+    /// effGetParameterProperties: the whole title and the short one, and
+    /// for a stepped parameter its steps in the host's 0..1 (an on/off one
+    /// as a switch). The integer range is left out: hosts that read it
+    /// would hand the plug-in plain values instead of 0..1.
+    static intptr_t paramProperties(Vst2Wrapper& w, const Call& c)
+    {
+        if (!validIndex(w, c.index) || c.ptr == nullptr)
+            return 0;
+        ParameterInfo info{};
+        w.impl_->controller->getParameterInfo(c.index, info);
+        VstParameterProperties properties{};
+        copyOut(utf8(info.title, 128), properties.label, kVstMaxLabelLen);
+        const std::string shortTitle = utf8(info.shortTitle, 128);
+        copyOut(shortTitle.empty() ? utf8(info.title, 128) : shortTitle, properties.shortLabel,
+                kVstMaxShortLabelLen);
+        if (info.stepCount == 1)
+            properties.flags |= kVstParameterIsSwitch;
+        if (info.stepCount > 0) {
+            const float step = 1.f / static_cast<float>(info.stepCount);
+            properties.flags |= kVstParameterUsesFloatStep;
+            properties.stepFloat = step;
+            properties.smallStepFloat = step;
+            properties.largeStepFloat = step;
+        }
+        std::memcpy(c.ptr, &properties, sizeof properties);
+        return 1;
+    }
     static intptr_t sampleRate(Vst2Wrapper& w, const Call& c)
     {
         w.impl_->sampleRate = c.opt > 0 ? c.opt : w.impl_->sampleRate;
@@ -825,6 +852,7 @@ struct Vst2Wrapper::Opcodes {
             {effGetParamLabel, paramInfoText},
             {effGetParamName, paramInfoText},
             {effGetParamDisplay, paramDisplay},
+            {effGetParameterProperties, paramProperties},
             {effSetSampleRate, sampleRate},
             {effSetBlockSize, blockSize},
             {effMainsChanged, mainsChanged},

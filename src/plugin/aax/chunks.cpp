@@ -111,10 +111,13 @@ AAX::Result AAXGenericParameters::GetChunk(AAX::CTypeID chunkId, AAX_SPlugInChun
     std::memset(chunk->fName, 0, sizeof chunk->fName);
     if (layout_ < 0 || layout_ >= LayoutCount) {
         JOX_LOG(LogLevel::Error, "Wrong plugin MODE SET!");
-    } else if (!defaultChunkServed[static_cast<std::size_t>(layout_)].exchange(true)) {
+    } else {
         // The live state is what is saved; it is named the default only
-        // while it still is (a project restored and saved keeps its values).
-        if (defaultSnapshot_ != nullptr && container->compare(defaultSnapshot_.get())) {
+        // while it still is (a project restored and saved keeps its values):
+        // the layout's first chunk in the process, and the chunk of an
+        // instance whose last restore was a default chunk.
+        const bool first = !defaultChunkServed[static_cast<std::size_t>(layout_)].exchange(true);
+        if ((first || restoredDefault_) && defaultSnapshot_ != nullptr && container->compare(defaultSnapshot_.get())) {
             JOX_LOG(LogLevel::Info, "Setting default CHUNK for plugin mode: " << layout_);
             std::memcpy(chunk->fName, DefaultName, DefaultNameLength);
         }
@@ -219,7 +222,10 @@ AAX::Result AAXGenericParameters::SetChunk(AAX::CTypeID chunkId, const AAX_SPlug
     const bool defaultChunk = isDefaultChunk(*chunk);
     SavedRestoreValues saved = saveRestoreValues(*container, defaultChunk);
     const AAX::Result result = presetManager_.loadPreset(chunk, container);
+    if (result == AAX_SUCCESS)
+        restoredDefault_ = defaultChunk;
     if (result == AAX_SUCCESS && defaultChunk && defaultSnapshot_ != nullptr && checkDefaults(*container)) {
+        restoredDefault_ = false;
         JOX_LOG(LogLevel::Error, "Pro tools marked this CHUNK as default, but it isn't! It contains recall values. "
                                  "Marking as modified.");
         saved.restoreConnection = false;

@@ -21,7 +21,9 @@
 #include <plugin_presets/presets_cache.h>
 #include <plugin_presets/presets_manager.h>
 
+#include <algorithm>
 #include <bitset>
+#include <iterator>
 #include <functional>
 #include <thread>
 
@@ -69,6 +71,9 @@ void DefaultPluginController::setParams(std::vector<std::uint32_t> ids, bool fla
         return;
     std::bitset<NoChannel> touched;
     bool bankChange = false;
+    // Released together: the values are applied within microseconds of
+    // each other, and a 250 ms debounce does not tell them apart.
+    const std::int64_t releasedAt = _editManager ? _editManager->clockNs() : 0;
     for (const std::uint32_t id : ids) {
         if (id == ConfigBankId)
             bankChange = true;
@@ -86,7 +91,7 @@ void DefaultPluginController::setParams(std::vector<std::uint32_t> ids, bool fla
         setParamNormalizedEntry(id, value, false, false, false);
         performParamEdit(id, value);
         if (_editManager)
-            _editManager->scheduleOff(id);
+            _editManager->scheduleOff(id, releasedAt);
     }
 
     if (_notifyManager != nullptr && !ids.empty()) {
@@ -103,6 +108,7 @@ void DefaultPluginController::setParams(std::vector<std::uint32_t> ids, bool fla
         return;
     }
 
+    std::vector<std::uint32_t> sorted;
     for (std::uint32_t c = 0; c < touched.size(); ++c) {
         if (!touched.test(c))
             continue;
@@ -111,8 +117,19 @@ void DefaultPluginController::setParams(std::vector<std::uint32_t> ids, bool fla
             continue; // a channel without a master stays unsent
         const std::vector<ParamChangeBean> beans = _paramContainer->getParamChangeBeans(ids, c);
         if (!beans.empty() && !master->paramsChange(beans, bulkAddress(c), false))
-            holdForLink(c, ids);
+            holdForLink(c, sortedIds(ids, sorted));
     }
+}
+
+std::span<const std::uint32_t> DefaultPluginController::sortedIds(const std::vector<std::uint32_t>& ids,
+                                                                  std::vector<std::uint32_t>& sorted)
+{
+    if (sorted.empty() && !ids.empty()) {
+        sorted = ids;
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    }
+    return sorted;
 }
 
 std::uint8_t DefaultPluginController::bulkAddress(std::uint32_t channel) const
@@ -124,11 +141,21 @@ std::uint8_t DefaultPluginController::bulkAddress(std::uint32_t channel) const
                                 : static_cast<std::uint8_t>(virtualChannel + channel);
 }
 
-void DefaultPluginController::holdForLink(std::uint32_t channel, const std::vector<std::uint32_t>& ids)
+void DefaultPluginController::holdForLink(std::uint32_t channel, std::span<const std::uint32_t> sorted)
 {
-    const std::lock_guard<std::mutex> lock(_heldForLinkMutex);
-    _heldForLink[channel].insert(ids.begin(), ids.end());
-    JOX_LOG(LogLevel::Info, "Unit link not up for " << ids.size() << " values of channel " << channel
+    {
+        const std::lock_guard<std::mutex> lock(_heldForLinkMutex);
+        std::vector<std::uint32_t>& held = _heldForLink[channel];
+        if (held.empty()) {
+            held.assign(sorted.begin(), sorted.end());
+        } else if (!std::includes(held.begin(), held.end(), sorted.begin(), sorted.end())) {
+            std::vector<std::uint32_t> both;
+            both.reserve(held.size() + sorted.size());
+            std::set_union(held.begin(), held.end(), sorted.begin(), sorted.end(), std::back_inserter(both));
+            held.swap(both);
+        }
+    }
+    JOX_LOG(LogLevel::Info, "Unit link not up for " << sorted.size() << " values of channel " << channel
                                                     << "; written when the link is up");
 }
 
@@ -144,6 +171,7 @@ void DefaultPluginController::applyBankChange(const std::vector<std::uint32_t>& 
     // the ids, and that activation writes them.
     const bool linkUp = normalizedToPlain(status, value, true, false) == 0.0;
     const bool severalChannels = _numberOfChannels > 1 || _multichannel;
+    std::vector<std::uint32_t> sorted;
     for (std::uint8_t c = 0; c < _numberOfChannels; ++c) {
         IConnectPluginMaster* master = getMaster(c);
         if (master == nullptr)
@@ -156,7 +184,7 @@ void DefaultPluginController::applyBankChange(const std::vector<std::uint32_t>& 
             // republished on an unmodified channel are not kept: the unit's
             // values win there on connect.
             if (isChannelModified(c))
-                holdForLink(c, ids);
+                holdForLink(c, sortedIds(ids, sorted));
             continue;
         }
         const std::uint8_t vid = severalChannels ? getChannelAddress(c) : UnitAddress;
@@ -167,12 +195,12 @@ void DefaultPluginController::applyBankChange(const std::vector<std::uint32_t>& 
 
 void DefaultPluginController::writeHeldValues(IConnectPluginMaster& master, bool stateWritten)
 {
-    std::map<std::uint32_t, std::set<std::uint32_t>> held;
+    std::map<std::uint32_t, std::vector<std::uint32_t>> held;
     {
         const std::lock_guard<std::mutex> lock(_heldForLinkMutex);
         for (auto it = _heldForLink.begin(); it != _heldForLink.end();) {
             if (getMaster(it->first) == &master) {
-                held.insert(*it);
+                held.emplace(it->first, std::move(it->second));
                 it = _heldForLink.erase(it);
             } else {
                 ++it;
@@ -183,8 +211,7 @@ void DefaultPluginController::writeHeldValues(IConnectPluginMaster& master, bool
         return; // the unit has the whole state, or a mirror takes the unit's
     // The values as the plug-in holds them now: an edit since the refusal
     // wins over the restored value.
-    for (const auto& [channel, kept] : held) {
-        const std::vector<std::uint32_t> ids(kept.begin(), kept.end());
+    for (const auto& [channel, ids] : held) {
         const std::vector<ParamChangeBean> beans = _paramContainer->getParamChangeBeans(ids, channel);
         if (beans.empty())
             continue;
@@ -206,6 +233,7 @@ void DefaultPluginController::copySetup(std::uint8_t fromConfiguration, int toCo
     const std::vector<std::uint32_t> ids = _paramContainer->copyConfiguration(
         _paramContainer.get(), fromConfiguration, static_cast<std::uint8_t>(toConfiguration));
     const bool severalChannels = _numberOfChannels > 1 || _multichannel;
+    std::vector<std::uint32_t> sorted;
     for (std::uint8_t c = 0; c < _numberOfChannels; ++c) {
         const std::uint8_t vid = severalChannels && _multichannel ? getChannelAddress(c) : UnitAddress;
         _masterEntry.writeUnitState(_paramContainer.get(), getMaster(c), c, vid, severalChannels);

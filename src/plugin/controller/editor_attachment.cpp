@@ -14,6 +14,8 @@
 #include <plugin_model/param_conversions.h>
 #include <plugin_model/param_ids.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -158,15 +160,26 @@ void DefaultPluginController::guiInitCurrentParams()
 {
     if (!_paramContainer)
         return;
-    const std::vector<DefaultParameterConfig> descriptions = _paramContainer->getParameterConfigs();
+    // The ids of `getParameterConfigs`, in its order (the channels' ids, then
+    // the extended ones), and whether each is solitary: not copies of the
+    // descriptions with all their texts.
+    std::vector<std::uint32_t> ids = _paramContainer->getParameterIds();
+    std::stable_partition(ids.begin(), ids.end(), [](std::uint32_t id) { return !ParamIds::isExtended(id); });
+    std::vector<std::pair<std::uint32_t, bool>> descriptions;
+    descriptions.reserve(ids.size());
+    for (const std::uint32_t id : ids) {
+        ParameterTraits traits;
+        if (_paramContainer->getParameterTraits(id, traits))
+            descriptions.emplace_back(id, traits.solitary);
+    }
     const std::size_t count = descriptions.size();
     JOX_LOG(LogLevel::Info, "guiInitCurrentParams: begin, paramCount=" << count);
     const std::uint32_t firstCopy = _paramContainer->channelBaseId(1);
     for (std::size_t i = 0; i < count; ++i) {
-        const auto id = static_cast<std::uint32_t>(descriptions[i].getId());
+        const auto [id, solitary] = descriptions[i];
         if (i % 100 == 0)
             JOX_LOG(LogLevel::Info, "guiInitCurrentParams: progress " << i << "/" << count << ", tag=" << id);
-        if (descriptions[i].isSolitary() && id >= firstCopy) {
+        if (solitary && id >= firstCopy) {
             JOX_LOG(LogLevel::Debug, "Solitary parameter: " << id << " ignored.");
             continue;
         }

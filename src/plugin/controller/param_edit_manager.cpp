@@ -98,13 +98,19 @@ bool ParamEditManager::isScheduledOff(std::uint32_t id)
 void ParamEditManager::on(std::uint32_t id, int source)
 {
     JOX_LOG(LogLevel::Trace, "ParamEditDebounce::on, paramId: " << id);
-    getEntry(id).on(source, now());
+    // An edit that opens dates nothing: the clock is read when it releases.
+    getEntry(id).on(source, 0);
 }
 
 void ParamEditManager::scheduleOff(std::uint32_t id)
 {
+    scheduleOff(id, now());
+}
+
+void ParamEditManager::scheduleOff(std::uint32_t id, std::int64_t nowNs)
+{
     JOX_LOG(LogLevel::Trace, "ParamEditDebounce::scheduleOff, paramId: " << id);
-    getEntry(id).scheduleOff(now());
+    getEntry(id).scheduleOff(nowNs);
 }
 
 } // namespace JOX

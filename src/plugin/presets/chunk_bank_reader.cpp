@@ -94,6 +94,7 @@ bool ChunkReader::readConfigBanks()
     readEndMark(Tag::EntryEnd);
     if (currentBank < bankCount)
         container_.switchConfigBank(static_cast<std::uint8_t>(currentBank));
+    banksRead_ = true;
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The chunk reader: main section, block walk and the blocks 1, 2, 3 and 5.
 #include "chunk_reader_p.h"
+#include "chunk_writer_p.h"
 
 #include <core/logger/log.h>
 #include <plugin_model/iparam_container.h>
@@ -169,29 +170,33 @@ void ChunkReader::flushStores()
 
 // The whole load -------------------------------------------------------------------
 
+void ChunkReader::prepare(const IParamContainer& container, Scratch& scratch)
+{
+    // Index and targets follow from the descriptions alone: they are worked
+    // out again only when those may have changed.
+    const std::uint64_t revision = container.getDescriptionRevision();
+    if (revision == scratch.revision)
+        return;
+    scratch.index.build(container);
+    if (++scratch.load == 0) {
+        scratch.mainTargets.clear();
+        scratch.defaultTargets.clear();
+        scratch.valueTargets.clear();
+        scratch.load = 1;
+    }
+    scratch.revision = revision;
+    // Which parameters are excluded follows from the descriptions too;
+    // room for all, as a load may exclude more for the next.
+    scratch.excluded.clear();
+    scratch.excluded.reserve(scratch.index.all().size());
+    for (const auto& [id, d] : scratch.index.all())
+        if (d->isExcludedFromBankRecall())
+            scratch.excluded.push_back(id);
+}
+
 ChunkReader::Outcome ChunkReader::read()
 {
     scratch_.pending.clear();
-    // Index and targets follow from the descriptions alone: they are worked
-    // out again only when those may have changed.
-    const std::uint64_t revision = container_.getDescriptionRevision();
-    if (revision != scratch_.revision) {
-        scratch_.index.build(container_);
-        if (++scratch_.load == 0) {
-            scratch_.mainTargets.clear();
-            scratch_.defaultTargets.clear();
-            scratch_.valueTargets.clear();
-            scratch_.load = 1;
-        }
-        scratch_.revision = revision;
-        // Which parameters are excluded follows from the descriptions too;
-        // room for all, as a load may exclude more for the next.
-        scratch_.excluded.clear();
-        scratch_.excluded.reserve(scratch_.index.all().size());
-        for (const auto& [id, d] : scratch_.index.all())
-            if (d->isExcludedFromBankRecall())
-                scratch_.excluded.push_back(id);
-    }
     traceEntries_ = logEnabled(LogLevel::Debug);
     traceBankValues_ = logEnabled(LogLevel::Trace);
     for (const std::uint32_t id : scratch_.excluded)
@@ -224,6 +229,7 @@ ChunkReader::Outcome ChunkReader::read()
         JOX_LOG(LogLevel::Info, "Loading preset using V3: " << version_);
         if (!walkBlocks())
             return Outcome::Failed;
+        keepFinerMainValues();
         if (!channelsRead_)
             setDefaultChannelNames();
         break;
@@ -311,6 +317,8 @@ ChunkReader::MainSection ChunkReader::readMainHeader(std::uint32_t& parameters)
 bool ChunkReader::readMainTables(std::uint32_t parameters)
 {
     secondChannelEntries_ = 0;
+    mainTables_ = input_.peek(std::size_t{chunkConfigCount_} * parameters * ValueEntrySize);
+    mainParameters_ = parameters;
     if (scratch_.mainTargets.size() < usedParameters_)
         scratch_.mainTargets.resize(usedParameters_);
     const bool planned = planMainSection();
@@ -460,6 +468,37 @@ const ChunkReader::MainTarget& ChunkReader::workOutMainTarget(std::size_t positi
     // chunks before version 4: a target does not depend on the chunk.
     target.storesValue = target.rule == MainRule::Value && !target.solitary && id != ParamIds::ConnectionVirtualId;
     return target;
+}
+
+void ChunkReader::keepFinerMainValues()
+{
+    // Block 4 holds bank 0 again, as plain values on each parameter's
+    // decimals. Where it holds what the main section's value gives, that
+    // finer value stands: a state restored and saved again is the state it
+    // was, and a host's value between two steps is not rounded away.
+    if (mainTables_ == nullptr || !banksRead_ || usedParameters_ == 0)
+        return;
+    flushStores();
+    std::vector<std::uint32_t>& ids = scratch_.finerIds;
+    std::vector<double>& values = scratch_.finerValues;
+    ids.resize(usedParameters_);
+    values.resize(usedParameters_);
+    for (std::uint32_t i = 0; i < usedParameters_; ++i)
+        ids[i] = decodeU32(mainTables_ + std::size_t{i} * ValueEntrySize);
+    for (std::uint32_t c = 0; c < usedConfigCount_; ++c) {
+        const auto configuration = static_cast<std::uint8_t>(c);
+        const std::uint8_t* table = mainTables_ + std::size_t{c} * mainParameters_ * ValueEntrySize;
+        container_.getBankValues(0, configuration, ids, values);
+        for (std::uint32_t i = 0; i < usedParameters_; ++i) {
+            const double value = decodeF64(table + std::size_t{i} * ValueEntrySize + 4);
+            if (value == values[i] || !(value >= 0.0 && value <= 1.0))
+                continue;
+            const MainTarget& target = mainTarget(i, ids[i]);
+            if (target.storesValue && ChunkWriter::sameBankEntry(*target.description, value, values[i]))
+                store(0, configuration, ids[i], value);
+        }
+    }
+    flushStores();
 }
 
 void ChunkReader::applyMainEntry(std::uint32_t configuration, std::size_t position, std::uint32_t id, double value)

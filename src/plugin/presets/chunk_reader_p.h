@@ -243,11 +243,19 @@ public:
         /// out not to be the template's.
         std::vector<double> replaced;
         std::vector<std::uint32_t> mainStops;
+        /// The main section's ids and the container's values of them, for
+        /// `keepFinerMainValues`.
+        std::vector<std::uint32_t> finerIds;
+        std::vector<double> finerValues;
     };
 
     /// All three are lent for the reader's lifetime; the caller holds the
-    /// container's lock.
+    /// container's lock and has prepared `scratch` for the container.
     ChunkReader(ChunkInput& input, IParamContainer& container, Scratch& scratch);
+
+    /// Brings the index of `scratch` up to the container's descriptions,
+    /// under the container's lock, before a chunk is walked and read.
+    static void prepare(const IParamContainer& container, Scratch& scratch);
 
     /// Re-includes every parameter excluded from bank recall, then reads the
     /// chunk by its version and sets default channel names when it named none.
@@ -347,6 +355,9 @@ private:
     /// The second channel's copy when the chunk had none, then the active
     /// configuration.
     void finishMainSection();
+    /// After block 4: the main section's values of bank 0 that block 4 holds
+    /// rounded to its plain values are set back (see the definition).
+    void keepFinerMainValues();
     void applyMainEntry(std::uint32_t configuration, std::size_t position, std::uint32_t id, double value);
     bool walkBlocks();
     bool readBlockHeader(std::uint32_t& id);
@@ -425,6 +436,12 @@ private:
     bool entryDecoded_ = false;
     std::size_t entrySize_ = 0;
     std::string versionText_;
+    /// The main section's tables in the input (null when not read there),
+    /// and the chunk's parameter count of each.
+    const std::uint8_t* mainTables_ = nullptr;
+    std::uint32_t mainParameters_ = 0;
+    /// Block 4 held bank data that was applied.
+    bool banksRead_ = false;
     std::uint32_t blockSize_ = 0;
     // Tag words and text bytes read in the current block; 64-bit so that a
     // huge length cannot wrap past the block's size word.

@@ -64,21 +64,7 @@ void ChunkWriter::gatherParameters(IParamContainer& container)
             excluded_.push_back(id);
         if (d->isGlobal())
             continue;
-        BankedParameter p;
-        p.id = id;
-        p.description = d;
-        p.defaultPlain = d->getDefault();
-        p.traits = parameterTraits(*d);
-        p.span = p.traits.max - p.traits.min;
-        p.raw = d->isRawValue();
-        p.mapper = d->getParamMapper() != nullptr;
-        p.sameScale = p.traits.min == p.traits.remoteMin && p.traits.max == p.traits.remoteMax &&
-                      p.traits.precision <= 0;
-        p.wholeOnSameScale = p.sameScale && !p.raw && !p.mapper;
-        // Without a mapper the default's unit value depends on nothing that a
-        // save changes.
-        if (!p.mapper)
-            p.defaultUnit = unitValueOf(*d, plainToNormalized(*d, p.defaultPlain, UseMapper));
+        const BankedParameter p = bankedParameter(id, *d);
         if (d->hasTriggeredMapper())
             triggering_.push_back(banked_.size());
         banked_.push_back(p);
@@ -90,6 +76,44 @@ void ChunkWriter::gatherParameters(IParamContainer& container)
     defaultTable_.resize(ValueEntrySize * banked_.size());
     writeEntries(bankedIds_.data(), wholeColumns_.defaultPlain.data(), banked_.size(), defaultTable_.data());
     gathered_ = revision;
+}
+
+ChunkWriter::BankedParameter ChunkWriter::bankedParameter(std::uint32_t id, const DefaultParameterConfig& d)
+{
+    BankedParameter p;
+    p.id = id;
+    p.description = &d;
+    p.defaultPlain = d.getDefault();
+    p.traits = parameterTraits(d);
+    p.span = p.traits.max - p.traits.min;
+    p.raw = d.isRawValue();
+    p.mapper = d.getParamMapper() != nullptr;
+    p.sameScale = p.traits.min == p.traits.remoteMin && p.traits.max == p.traits.remoteMax && p.traits.precision <= 0;
+    p.wholeOnSameScale = p.sameScale && !p.raw && !p.mapper;
+    // Without a mapper the default's unit value depends on nothing that a
+    // save changes.
+    if (!p.mapper)
+        p.defaultUnit = unitValueOf(d, plainToNormalized(d, p.defaultPlain, UseMapper));
+    return p;
+}
+
+ChunkWriter::BankEntry ChunkWriter::bankEntryOf(const DefaultParameterConfig& d, double normalized)
+{
+    return bankEntryOf(bankedParameter(static_cast<std::uint32_t>(d.getId()), d), normalized);
+}
+
+ChunkWriter::BankEntry ChunkWriter::bankEntryOf(const BankedParameter& p, double normalized)
+{
+    const Stored s = p.wholeOnSameScale ? storedWholeValue(p, normalized) : storedValue(p, normalized);
+    return {s.value, s.differs};
+}
+
+bool ChunkWriter::sameBankEntry(const DefaultParameterConfig& d, double a, double b)
+{
+    const BankedParameter p = bankedParameter(static_cast<std::uint32_t>(d.getId()), d);
+    const Stored x = storedValue(p, a);
+    const Stored y = storedValue(p, b);
+    return x.differs == y.differs && (!x.differs || x.value == y.value);
 }
 
 ChunkWriter::Stored ChunkWriter::storedValue(const BankedParameter& p, double value)

@@ -34,7 +34,18 @@ public:
     /// Drives and restores the mappers as `write` does.
     std::uint64_t sizeOf(IParamContainer& container);
 
-private:
+    /// Whether two normalized values of `d` give block 4 the same entry:
+    /// the same plain value, or both none (as neither differs from the
+    /// default), with the mappers as they stand.
+    static bool sameBankEntry(const DefaultParameterConfig& d, double a, double b);
+    /// The entry block 4 holds for a normalized value of `d`: its plain
+    /// value, and whether it is written at all (it differs from the default).
+    struct BankEntry {
+        double value = 0;
+        bool written = false;
+    };
+    static BankEntry bankEntryOf(const DefaultParameterConfig& d, double normalized);
+
     /// A parameter that takes part in configuration banks (not
     /// config-independent), with what its evaluation needs at hand.
     struct BankedParameter {
@@ -54,6 +65,12 @@ private:
         /// Neither raw nor mapped, on the same scale: whole plain values.
         bool wholeOnSameScale = false;
     };
+    /// What the entries of `d` need, worked out once for many values.
+    static BankedParameter bankedParameter(std::uint32_t id, const DefaultParameterConfig& d);
+    /// `bankEntryOf` with the parameter worked out already.
+    static BankEntry bankEntryOf(const BankedParameter& p, double normalized);
+
+private:
 
     /// Takes the container's descriptions, its banked parameters and the
     /// parameters excluded from bank recall; kept while the container's

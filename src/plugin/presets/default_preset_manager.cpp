@@ -6,6 +6,7 @@
 #include "chunk_writer_p.h"
 
 #include <core/logger/log.h>
+#include <core/version_keeper.h>
 #include <plugin_model/iparam_container.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@ struct ChunkScratch {
     /// written: its size is the room a save may write over.
     std::vector<std::uint8_t> bytes;
     ChunkReader::Scratch reader;
+    ChunkScan::Scratch scan;
     /// The bytes of a chunk from a transport that hands them out once.
     std::vector<std::uint8_t> copy;
 };
@@ -70,27 +72,37 @@ bool DefaultPresetManager::loadPreset(IParamContainer* container)
         return false;
     ChunkSourceAccess source(*this);
     const auto unread = source.unread();
-    // First the whole chunk is walked: a chunk that is refused changes
-    // nothing. A transport without the bytes in memory is copied on the way.
-    std::vector<std::uint8_t>* copy = unread ? nullptr : &scratch_->copy;
-    detail::ChunkInput scanInput = unread ? detail::ChunkInput(source, *unread) : detail::ChunkInput(source);
-    detail::ChunkScan scan(scanInput, copy);
-    if (scan.run() == detail::ChunkScan::Verdict::Damaged) {
-        if (unread)
-            source.skip(scanInput.consumed());
-        JOX_LOG(LogLevel::Error, "The plug-in state was refused and nothing changed: " << scan.reason() << ".");
-        return false;
-    }
-    const std::span<const std::uint8_t> bytes = unread ? *unread : std::span<const std::uint8_t>(*copy);
-    detail::ChunkInput input(source, bytes);
-    detail::ChunkReader reader(input, *container, scratch_->reader);
-    detail::ChunkReader::Outcome outcome;
+    detail::ChunkReader::Outcome outcome = detail::ChunkReader::Outcome::Failed;
+    std::size_t consumed = 0;
+    detail::ChunkReader::Scratch& scratch = scratch_->reader;
+    std::string versionText;
     {
         const auto lock = container->lockState();
+        detail::ChunkReader::prepare(*container, scratch);
+        // First the whole chunk is walked against the container's table: a
+        // chunk that is refused changes nothing. A transport without the
+        // bytes in memory is copied on the way.
+        std::vector<std::uint8_t>* copy = unread ? nullptr : &scratch_->copy;
+        detail::ChunkInput scanInput = unread ? detail::ChunkInput(source, *unread) : detail::ChunkInput(source);
+        static const std::string buildVersion = VersionKeeper::getVersionText();
+        const detail::ChunkRules rules{&scratch.index, container->getBankCount(), buildVersion, scratch.revision};
+        detail::ChunkScan scan(scanInput, copy, rules, scratch_->scan);
+        if (scan.run() == detail::ChunkScan::Verdict::Damaged) {
+            if (unread)
+                source.skip(scanInput.consumed());
+            JOX_LOG(LogLevel::Error, "The plug-in state was refused and nothing changed: " << scan.reason() << ".");
+            return false;
+        }
+        const std::span<const std::uint8_t> bytes = unread ? *unread : std::span<const std::uint8_t>(*copy);
+        detail::ChunkInput input(source, bytes);
+        detail::ChunkReader reader(input, *container, scratch);
         outcome = reader.read();
+        consumed = input.consumed();
+        if (outcome == detail::ChunkReader::Outcome::Loaded)
+            versionText = reader.versionText();
     }
     if (unread)
-        source.skip(input.consumed());
+        source.skip(consumed);
     switch (outcome) {
     case detail::ChunkReader::Outcome::NoPreset:
         return true;
@@ -103,7 +115,7 @@ bool DefaultPresetManager::loadPreset(IParamContainer* container)
     }
     // Told outside the container's lock: the listener may call back into it
     // from other threads.
-    container->containerLoaded(reader.versionText());
+    container->containerLoaded(versionText);
     return true;
 }
 

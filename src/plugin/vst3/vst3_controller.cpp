@@ -170,6 +170,8 @@ tresult PLUGIN_API VST3ControllerCon::initialize(FUnknown* context)
     }
     if (coreUp)
         getMasterEntry().setReady(true);
+    if (coreUp && result == kResultOk)
+        applyConfigParameters();
     return result;
 }
 
@@ -327,7 +329,27 @@ void VST3ControllerCon::sendIdMessage(const char* identifier, std::uint32_t id)
     sendMessage(message.get());
 }
 
-tresult PLUGIN_API VST3ControllerCon::setComponentState(IBStream*)
+namespace {
+
+/// Whether a host's stream holds no byte; it is read from where it stands
+/// and set back there.
+bool holdsNothing(IBStream* stream)
+{
+    if (stream == nullptr)
+        return true;
+    int64 at = 0;
+    if (stream->tell(&at) != kResultOk)
+        return false;
+    std::uint8_t byte = 0;
+    int32 read = 0;
+    const bool empty = stream->read(&byte, 1, &read) != kResultOk || read == 0;
+    (void)stream->seek(at, IBStream::kIBSeekSet, nullptr);
+    return empty;
+}
+
+} // namespace
+
+tresult PLUGIN_API VST3ControllerCon::setComponentState(IBStream* state)
 {
     JOX_TRACE_SCOPE("VST3ControllerCon::setComponentState", LogLevel::Info);
     IParamContainer* container = getParamContainer();
@@ -347,6 +369,13 @@ tresult PLUGIN_API VST3ControllerCon::setComponentState(IBStream*)
     sendIdMessage(MessageId::PluginId, firstId);
     if (stereoPair)
         sendIdMessage(MessageId::PluginIdStereo, secondId);
+    // The processor keeps no state of its own: an empty state changes no
+    // value (what follows from the configuration was set up by `initialize`),
+    // and the controller's state that a host restores next applies them all.
+    if (holdsNothing(state)) {
+        JOX_LOG(LogLevel::Info, "The component state holds nothing: the parameters keep their values.");
+        return kResultOk;
+    }
     restoringState_.store(true);
     JOX_LOG(LogLevel::Info, "Setting DEFAULT values for all parameters...");
     applyAllParameters();
@@ -547,11 +576,34 @@ bool VST3ControllerCon::keepParamValue(std::uint32_t tag, double value)
     return false;
 }
 
+void VST3ControllerCon::applyConfigParameters()
+{
+    IParamContainer* container = getParamContainer();
+    if (container == nullptr)
+        return;
+    // What follows from the configuration parameters' values (the linker's
+    // options, unit modes, the virtual channel) is set up from the start,
+    // so that a host's empty component state need not republish everything.
+    std::vector<std::uint32_t> ids = container->getParameterIds();
+    std::erase_if(ids, [&](std::uint32_t id) {
+        return !container->isExtendedParameter(id) || container->isCommandParameter(id);
+    });
+    restoringState_.store(true);
+    setParams(std::move(ids), true);
+    restoringState_.store(false);
+}
+
 void VST3ControllerCon::applyAllParameters()
 {
     IParamContainer* container = getParamContainer();
-    if (container != nullptr)
-        setParams(container->getParameterIds(), true);
+    if (container == nullptr)
+        return;
+    // Command parameters are triggers, not state: applied, their stored
+    // values would run their commands (the menu's item 0 stores the preset
+    // clipboard) on every restore.
+    std::vector<std::uint32_t> ids = container->getParameterIds();
+    std::erase_if(ids, [&](std::uint32_t id) { return container->isCommandParameter(id); });
+    setParams(std::move(ids), true);
 }
 
 void VST3ControllerCon::setDirty(bool dirty)

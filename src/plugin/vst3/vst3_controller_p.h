@@ -88,6 +88,8 @@ public:
     bool applyParamFromCore(std::uint32_t tag, double value);
     /// Republishes the container's current values of its published ids.
     void applyAllParameters();
+    /// `setParams` of the configuration (extended, not command) parameters.
+    void applyConfigParameters();
     bool isRestoringState() const { return restoringState_.load(); }
     /// The core's tick, then a host restart a restore left pending.
     void onTimer() override;

@@ -15,6 +15,7 @@
 #include <vst3/kit/fuid.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -182,7 +183,77 @@ std::optional<std::uint16_t> ScannerTest::port() const
 
 intptr_t Vst2LibraryTest::hostVersion = 2400;
 
-Vst2LibraryTest::Vst2LibraryTest(const std::string& file) : library(vexo::os::SharedLibrary::open(file)) {}
+Vst2LibraryTest::Vst2LibraryTest(const std::string& file)
+    : file(file), library(vexo::os::SharedLibrary::open(file))
+{
+}
+
+void Vst2LibraryTest::expectEachFormatSavesWhatItRestored(const std::vector<Steinberg::int8>& processorClass)
+{
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "parameters moved" : "as it starts");
+        vexo::test::vst3::Vst3Module module(file);
+        ASSERT_TRUE(module.loaded()) << module.error();
+        {
+            vexo::test::vst3::PluginInstance instance(module, processorClass);
+            ASSERT_TRUE(instance.ready()) << instance.error();
+            if (moved)
+                moveProductParameters(*instance.controller());
+            const auto saved = vst3States(instance);
+            ASSERT_TRUE(saved.has_value());
+            ASSERT_TRUE(restoreVst3States(instance, *saved));
+            EXPECT_EQ(vst3States(instance), saved) << "VST3";
+        }
+        vst2::AEffect* effect = open();
+        ASSERT_NE(effect, nullptr);
+        if (moved)
+            moveParameters(effect, effect->numParams - 2); // not the connection and the bank
+        const auto chunk = chunkOf(effect);
+        ASSERT_FALSE(chunk.empty());
+        restoreChunk(effect, chunk);
+        EXPECT_EQ(chunkOf(effect), chunk) << "VST2";
+        close(effect);
+    }
+}
+
+void moveProductParameters(Steinberg::Vst::IEditController& controller)
+{
+    for (Steinberg::int32 index = 0; index < controller.getParameterCount(); ++index) {
+        Steinberg::Vst::ParameterInfo info{};
+        if (controller.getParameterInfo(index, info) != Steinberg::kResultOk || info.id % 2000 >= 99 ||
+            (info.flags & Steinberg::Vst::ParameterInfo::kIsReadOnly) != 0)
+            continue;
+        (void)controller.setParamNormalized(info.id, 0.13 + 0.0137 * (index % 53));
+    }
+}
+
+std::optional<std::vector<std::uint8_t>> vst3States(vexo::test::vst3::PluginInstance& instance)
+{
+    const auto component = instance.componentState();
+    const auto controller = instance.controllerState();
+    if (!component || !controller)
+        return std::nullopt;
+    std::vector<std::uint8_t> both(8);
+    for (int i = 0; i < 8; ++i)
+        both[i] = static_cast<std::uint8_t>(component->size() >> (8 * i));
+    both.insert(both.end(), component->begin(), component->end());
+    both.insert(both.end(), controller->begin(), controller->end());
+    return both;
+}
+
+bool restoreVst3States(vexo::test::vst3::PluginInstance& instance, const std::vector<std::uint8_t>& states)
+{
+    if (states.size() < 8)
+        return false;
+    std::size_t component = 0;
+    for (int i = 0; i < 8; ++i)
+        component |= std::size_t{states[i]} << (8 * i);
+    if (component > states.size() - 8)
+        return false;
+    const auto split = states.begin() + 8 + static_cast<std::ptrdiff_t>(component);
+    return instance.setComponentState({states.begin() + 8, split}) == Steinberg::kResultOk &&
+           instance.setControllerState({split, states.end()}) == Steinberg::kResultOk;
+}
 
 void Vst2LibraryTest::SetUp()
 {
@@ -207,6 +278,40 @@ vst2::AEffect* Vst2LibraryTest::open()
 void Vst2LibraryTest::close(vst2::AEffect* effect)
 {
     effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.f);
+}
+
+std::vector<std::string> Vst2LibraryTest::wholeParameterNames(vst2::AEffect* effect)
+{
+    std::vector<std::string> names;
+    for (int32_t index = 0; index < effect->numParams; ++index) {
+        vst2::VstParameterProperties properties{};
+        const bool answered =
+            effect->dispatcher(effect, vst2::effGetParameterProperties, index, 0, &properties, 0.f) == 1;
+        names.push_back(answered ? std::string(properties.label, strnlen(properties.label, sizeof properties.label))
+                                 : std::string());
+    }
+    return names;
+}
+
+std::vector<std::uint8_t> Vst2LibraryTest::chunkOf(vst2::AEffect* effect)
+{
+    void* data = nullptr;
+    const intptr_t size = effect->dispatcher(effect, vst2::effGetChunk, 0, 0, &data, 0.f);
+    if (size <= 0 || data == nullptr)
+        return {};
+    return {static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size};
+}
+
+void Vst2LibraryTest::restoreChunk(vst2::AEffect* effect, std::vector<std::uint8_t> chunk)
+{
+    (void)effect->dispatcher(effect, vst2::effSetChunk, 0, static_cast<intptr_t>(chunk.size()), chunk.data(), 0.f);
+}
+
+void Vst2LibraryTest::moveParameters(vst2::AEffect* effect, int32_t count)
+{
+    for (int32_t index = 0; index < count && index < effect->numParams; ++index)
+        effect->setParameter(effect, index, static_cast<float>(0.13 + 0.0137 * (index % 53)));
+    effect->dispatcher(effect, vst2::effEditIdle, 0, 0, nullptr, 0.f);
 }
 
 intptr_t Vst2LibraryTest::hostCallback(vst2::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)

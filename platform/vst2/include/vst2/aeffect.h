@@ -171,10 +171,50 @@ enum ProcessPrecision : int32_t { kVstProcessPrecision32 = 0, kVstProcessPrecisi
 
 /// Text sizes the host's buffers are sure to hold (including the zero).
 inline constexpr std::size_t kVstMaxParamStrLen = 8;
+inline constexpr std::size_t kVstMaxLabelLen = 64;
+inline constexpr std::size_t kVstMaxShortLabelLen = 8;
+inline constexpr std::size_t kVstMaxCategLabelLen = 24;
 inline constexpr std::size_t kVstMaxProgNameLen = 24;
 inline constexpr std::size_t kVstMaxEffectNameLen = 32;
 inline constexpr std::size_t kVstMaxVendorStrLen = 64;
 inline constexpr std::size_t kVstMaxProductStrLen = 64;
+
+/// What a plug-in tells of one parameter (effGetParameterProperties): the
+/// full name hosts show where effGetParamName's eight bytes cut it, and how
+/// the parameter steps. The host's record; it fills nothing itself.
+struct VstParameterProperties {
+    float stepFloat;
+    float smallStepFloat;
+    float largeStepFloat;
+    char label[kVstMaxLabelLen];
+    int32_t flags;
+    int32_t minInteger;
+    int32_t maxInteger;
+    int32_t stepInteger;
+    int32_t largeStepInteger;
+    char shortLabel[kVstMaxShortLabelLen];
+    int16_t displayIndex;
+    int16_t category;
+    int16_t numParametersInCategory;
+    int16_t reserved;
+    char categoryLabel[kVstMaxCategLabelLen];
+    char future[16];
+};
+static_assert(offsetof(VstParameterProperties, label) == 12);
+static_assert(offsetof(VstParameterProperties, flags) == 76);
+static_assert(offsetof(VstParameterProperties, shortLabel) == 96);
+static_assert(offsetof(VstParameterProperties, categoryLabel) == 112);
+static_assert(sizeof(VstParameterProperties) == 152);
+
+enum VstParameterFlags : int32_t {
+    kVstParameterIsSwitch = 1 << 0,
+    kVstParameterUsesIntegerMinMax = 1 << 1,
+    kVstParameterUsesFloatStep = 1 << 2,
+    kVstParameterUsesIntStep = 1 << 3,
+    kVstParameterSupportsDisplayIndex = 1 << 4,
+    kVstParameterSupportsDisplayCategory = 1 << 5,
+    kVstParameterCanRamp = 1 << 6,
+};
 
 /// The version a plug-in of this interface reports (effGetVstVersion).
 inline constexpr intptr_t kVstVersion = 2400;

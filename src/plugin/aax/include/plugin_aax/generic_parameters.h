@@ -115,6 +115,10 @@ private:
     std::unique_ptr<IParamContainer> scratch_;
     std::atomic<bool> chunkTouched_{false};
     bool firstRestoreDone_ = false;
+    /// The last chunk restored was named the default and held the defaults:
+    /// while the state still is the default, the next chunk is named so too,
+    /// so that saving a restored chunk gives its bytes again.
+    bool restoredDefault_ = false;
     std::unique_ptr<IParamContainer> defaultSnapshot_;
     std::string effectKey_;
 };

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -406,8 +407,13 @@ protected:
     void resendRefusedParams(IConnectPluginMaster& master);
     /// The address a bulk write for `channel` goes to.
     std::uint8_t bulkAddress(std::uint32_t channel) const;
-    /// Keeps the ids of a bulk write the link of `channel` could not take.
-    void holdForLink(std::uint32_t channel, const std::vector<std::uint32_t>& ids);
+    /// Keeps the ids of a bulk write the link of `channel` could not take;
+    /// `sorted` in id order, each once (`sortedIds`).
+    void holdForLink(std::uint32_t channel, std::span<const std::uint32_t> sorted);
+    /// `ids` in id order, each once; made into `sorted` when that is empty,
+    /// so that a bulk write held for many channels is sorted once.
+    static std::span<const std::uint32_t> sortedIds(const std::vector<std::uint32_t>& ids,
+                                                    std::vector<std::uint32_t>& sorted);
     /// A bulk list with the config bank: the sync-to of every linked
     /// channel, or, before the link is up, the ids kept for it.
     void applyBankChange(const std::vector<std::uint32_t>& ids);
@@ -501,7 +507,9 @@ protected:
     // leave a reopened project's or session's values in the plug-in only.
     // A set: a whole state holds every id, and restoring again must not
     // grow it.
-    std::map<std::uint32_t, std::set<std::uint32_t>> _heldForLink;
+    /// Per channel, the ids whose values wait for the unit link, in id order,
+    /// each once.
+    std::map<std::uint32_t, std::vector<std::uint32_t>> _heldForLink;
     std::mutex _heldForLinkMutex;
     std::array<std::atomic<bool>, 16> _dawAware{};
     // Edits and bulk application: the ids whose undo baseline the open group

@@ -58,6 +58,10 @@ public:
     bool isScheduledOff(std::uint32_t id);
     void on(std::uint32_t id, int source);
     void scheduleOff(std::uint32_t id);
+    /// `scheduleOff` dated `nowNs` (`clockNs`), for many ids released at once.
+    void scheduleOff(std::uint32_t id, std::int64_t nowNs);
+    /// The clock that dates the releases, in nanoseconds.
+    std::int64_t clockNs() const { return now(); }
 
     std::uint32_t count() const { return count_; }
     /// Entries of ids at or above `count` made so far.

@@ -29,8 +29,15 @@ struct ChunkScratch;
 ///
 /// Outside input: every count and length read is checked against the bytes
 /// the transport has left (when it knows them) and a sane maximum before the
-/// reader loops or allocates; values that are not finite are not applied and
-/// normalized values outside 0..1 are clamped.
+/// reader loops or allocates. A chunk is walked whole against the
+/// container's parameter table before anything of it is applied, and
+/// refused whole when it breaks what the writer writes: bytes no block
+/// holds, size words, counts, tags, end marks and texts that do not match
+/// their bodies, ids out of their order or known to neither the container
+/// nor the chunk, banks and configurations out of their place, and values
+/// outside their parameter's range, decimals or steps (see chunk_scan_p.h).
+/// The format has no checksum: a value changed within what its parameter
+/// holds is taken.
 ///
 /// Allocation: the manager keeps what it gathers for a chunk between calls;
 /// once it has saved a chunk, saving one of the same shape (and asking its
@@ -51,13 +58,12 @@ public:
 
     /// Restores the container. True also for a chunk of version 0 (it holds no
     /// preset; nothing but the bank recall exclusions is reset) and for a
-    /// chunk whose block walk ends where no byte is left or at a header that
-    /// fails its guards (how the end of a chunk is found). False for a null
-    /// container, a main section that is cut short or too large for the
-    /// chunk, a chunk that ends inside a block header, and a block whose
-    /// body is damaged: the whole chunk is walked
-    /// before anything is applied, so a refused chunk leaves the container
-    /// exactly as it was and tells no listener. A transport without the
+    /// chunk followed by zero bytes (room a transport gave). False for a null
+    /// container and for a chunk the walk refuses (see above): a refused
+    /// chunk leaves the container exactly as it was and tells no listener.
+    /// Where block 4 holds bank 0's values rounded to their plain values,
+    /// the main section's finer values stand, so that saving a restored
+    /// state gives its bytes again. A transport without the
     /// bytes in memory is read once into a copy the manager keeps (capacity
     /// kept between loads).
     bool loadPreset(IParamContainer* container) override;

@@ -109,6 +109,18 @@ private:
 /// unload between the steps), with its VST2 entry, its module entry and
 /// exit, and a host callback. A product's fixture derives from it with its
 /// file.
+/// Moves every product parameter of a VST3 controller (local ids below 99
+/// on every channel; not the connection and command parameters) as a host
+/// does, each to its own value between the steps of a stepped one.
+void moveProductParameters(Steinberg::Vst::IEditController& controller);
+
+/// Both states a VST3 host keeps of `instance` (component, then controller)
+/// as one byte string, or nothing when one is missing.
+std::optional<std::vector<std::uint8_t>> vst3States(vexo::test::vst3::PluginInstance& instance);
+/// Restores what `vst3States` gave, as a host opening its project; whether
+/// both halves took it.
+bool restoreVst3States(vexo::test::vst3::PluginInstance& instance, const std::vector<std::uint8_t>& states);
+
 class Vst2LibraryTest : public testing::Test {
 protected:
     explicit Vst2LibraryTest(const std::string& file);
@@ -118,6 +130,22 @@ protected:
     /// the library gives none.
     vst2::AEffect* open();
     static void close(vst2::AEffect* effect);
+    /// Every parameter's name as a VST2 host reads it whole
+    /// (effGetParameterProperties), in index order; empty for one that is
+    /// not answered.
+    static std::vector<std::string> wholeParameterNames(vst2::AEffect* effect);
+    /// The chunk the instance hands its host now (empty when none), and
+    /// handing one back (the answer of effSetChunk tells nothing).
+    static std::vector<std::uint8_t> chunkOf(vst2::AEffect* effect);
+    static void restoreChunk(vst2::AEffect* effect, std::vector<std::uint8_t> chunk);
+    /// Moves the first `count` parameters as a host does, each to its own
+    /// value between the steps of a stepped one.
+    static void moveParameters(vst2::AEffect* effect, int32_t count);
+    /// A host that restores an instance's own state and saves it again gets
+    /// the same bytes, in both formats of the file (the VST3 class
+    /// `processorClass`): as the instance starts, and after the host moved
+    /// every product parameter (GoogleTest assertions).
+    void expectEachFormatSavesWhatItRestored(const std::vector<Steinberg::int8>& processorClass);
 
     /// The host: answers audioMasterVersion with `hostVersion` (2400 at the
     /// start of each test), every other opcode with 0.
@@ -125,6 +153,7 @@ protected:
                                  float opt);
     static intptr_t hostVersion;
 
+    std::string file;
     // Writes the configuration the library's logger needs to open.
     vexo::test::LogCapture log;
     vexo::os::SharedLibrary library;

@@ -1,6 +1,9 @@
-// vexo_test_crestor_paired_preset <bundle> <unit id> <file> [vst3|vst2]
+// vexo_test_paired_preset <bundle> <unit id> <file> [vst3|vst2 [virtual channel [id=value...]]]
 // Writes the state of the bundle's first audio processor class paired with
-// unit <unit id>, as a project saved after the user picked the unit in the
+// unit <unit id> (and, when given and not 250, its virtual channel: 249 for
+// every channel of a multichannel unit; then the normalized value of each
+// parameter id given), as a project saved after the user picked the unit in
+// the
 // editor holds it: a VST3 preset file (the form VST3 hosts also keep in their
 // projects) or the VST2 chunk of both halves. A DAW that loads it restores the
 // pairing through the instance's own state restore, which is how a headless
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,6 +29,8 @@ namespace {
 using namespace Steinberg;
 
 constexpr Vst::ParamID connectionIdParam = 101;
+constexpr Vst::ParamID virtualChannelParam = 119;
+constexpr double noVirtualChannel = 250;
 
 void putU32(std::vector<std::uint8_t>& out, std::uint32_t v)
 {
@@ -89,9 +95,19 @@ int fail(const std::string& why)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 && argc != 5)
-        return fail("usage: <bundle> <unit id> <file> [vst3|vst2]");
-    const bool vst2 = argc == 5 && std::string(argv[4]) == "vst2";
+    if (argc < 4)
+        return fail("usage: <bundle> <unit id> <file> [vst3|vst2 [virtual channel [id=value...]]]");
+    const bool vst2 = argc >= 5 && std::string(argv[4]) == "vst2";
+    const double virtualChannel = argc >= 6 ? std::strtod(argv[5], nullptr) : noVirtualChannel;
+    std::vector<std::pair<Vst::ParamID, double>> settings;
+    for (int i = 6; i < argc; ++i) {
+        const std::string setting = argv[i];
+        const auto equals = setting.find('=');
+        if (equals == std::string::npos)
+            return fail("a setting is id=value: " + setting);
+        settings.emplace_back(static_cast<Vst::ParamID>(std::stoul(setting.substr(0, equals))),
+                              std::stod(setting.substr(equals + 1)));
+    }
     ::setenv("VEXO_RUNTIME_MODE", "none", 1);
     const std::uint32_t unitId = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
 
@@ -111,6 +127,13 @@ int main(int argc, char** argv)
         if (controller.setParamNormalized(connectionIdParam,
                                           controller.plainParamToNormalized(connectionIdParam, unitId)) != kResultOk)
             return fail("the controller refused the unit id");
+        // The unit first, then its channels, as the editor's unit choice does.
+        if (virtualChannel != noVirtualChannel &&
+            controller.setParamNormalized(virtualChannelParam, virtualChannel / 250.0) != kResultOk)
+            return fail("the controller refused the virtual channel");
+        for (const auto& [id, value] : settings)
+            if (controller.setParamNormalized(id, value) != kResultOk)
+                return fail("the controller refused parameter " + std::to_string(id));
         const auto a = instance.componentState();
         const auto b = instance.controllerState();
         if (!a || !b)
