@@ -10,8 +10,9 @@ public:
     static constexpr int panelX = 20;
     static constexpr int panelY = 30;
 
-    /// A mapped top-level window at (x, y) of width x height pixels with the
-    /// panel at (panelX, panelY) filling the rest but a margin.
+    /// A mapped top-level window at (x, y) of width x height pixels (asked of
+    /// a window manager as the user's choice) with the panel at (panelX,
+    /// panelY) filling the rest but a margin. Returns once it is shown.
     XHostWindow(int x, int y, int width, int height);
     ~XHostWindow();
     XHostWindow(const XHostWindow&) = delete;
@@ -20,6 +21,14 @@ public:
     /// The panel's X11 window id in a pointer, as parents are passed.
     void* panel() const;
     unsigned long topLevel() const { return top_; }
+    /// Where the panel's top-left corner is on the screen now (a window
+    /// manager puts its frame around the top-level).
+    int panelScreenX();
+    int panelScreenY();
+    /// Whether `window` is the panel's child.
+    bool holds(unsigned long window);
+    /// The window that has the keyboard now.
+    unsigned long focus();
     void move(int x, int y);
     void setMapped(bool mapped);
     /// A second panel at the panel's place, not shown (a page of the program
@@ -29,8 +38,6 @@ public:
     void showOtherPage(bool shown);
     /// Button presses the panel received so far.
     int panelPresses();
-    /// Whether `window` is the root's child stacked right above the top-level.
-    bool directlyAbove(unsigned long window);
 
 private:
     void* display_ = nullptr;

@@ -111,6 +111,12 @@ void Window::request_redraw()
         owner_.sendRedraw();
 }
 
+void Window::repaint_whole()
+{
+    if (visible_ && !held_)
+        owner_.sendRepaint();
+}
+
 void Window::set_held(bool held)
 {
     if (held == held_)
@@ -417,6 +423,12 @@ void ComponentBase::sendRedraw()
 {
     if (bridge_ && bridge_->running())
         bridge_->send(Json::object({{"op", "redraw"}}));
+}
+
+void ComponentBase::sendRepaint()
+{
+    if (bridge_ && bridge_->running())
+        bridge_->send(Json::object({{"op", "repaint"}}));
 }
 
 unsigned ComponentBase::modelRevision(std::string_view name, std::string_view global) const

@@ -56,12 +56,17 @@ public:
     void dispatch_scale_factor_change_event(float scale);
     /// From the adapter: the window's new logical size.
     void dispatch_resize_event(LogicalSize size);
-    /// From the adapter: where the window lies on the screen, in physical
-    /// pixels.
+    /// From the adapter: where the window lies, in physical pixels, in the
+    /// window that holds it (the screen while it is a top-level, the
+    /// program's panel once the adapter made it the panel's child).
     void set_screen_geometry(PhysicalRect rect);
     /// From the adapter: paint the window again now (the process cannot
     /// tell when its first frame was lost).
     void request_redraw();
+    /// From the adapter: draw the whole window again (it was exposed: shown
+    /// again, restored or uncovered, and its pixels are gone). Nothing while
+    /// hidden or held.
+    void repaint_whole();
     /// From the adapter: keeps the window off the screen while its place is
     /// hidden (the page of the program it lies over is not shown), and lets
     /// the process show it again once released. A shown window that is held
@@ -191,6 +196,7 @@ private:
     void sendVisibility();
     void sendPace(int ms);
     void sendRedraw();
+    void sendRepaint();
     void restart(float scale);
 
     ComponentDefinition definition_;
