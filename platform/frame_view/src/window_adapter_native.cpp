@@ -262,26 +262,33 @@ bool MyWindowAdapter::Native::inside(Window inner, Window outer) const
     return found;
 }
 
-void MyWindowAdapter::Native::onButton(Time time)
+void MyWindowAdapter::Native::onButton(bool press, Time time)
 {
     if (window == 0 || !embedded || chain.empty())
-        return;
-    const Window under = windowUnderPointer();
-    if (under == 0)
         return;
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);
-    if (inside(under, window)) {
-        // The press's own time: a later change of the window manager or
-        // the program wins, an earlier one does not.
+    // The release of a press on the window takes the keyboard again at its
+    // own, later time: the window manager and the toolkit of the program
+    // give it to the top-level on the press, after the adapter may have.
+    // The pointer may have left the window by the time the release is read.
+    if (!press) {
+        if (pressedInside && focus != window)
+            trapErrors(display, [&] { XSetInputFocus(display, window, RevertToParent, time); });
+        pressedInside = false;
+        return;
+    }
+    const Window under = windowUnderPointer();
+    pressedInside = under != 0 && inside(under, window);
+    if (pressedInside) {
         if (focus != window)
             trapErrors(display, [&] { XSetInputFocus(display, window, RevertToParent, time); });
         return;
     }
     // Leaving the window for another part of the same program (not for
     // another adapter's window, which takes the keyboard itself).
-    if (focus == window && !embeddedWindows().contains(under) && inside(under, topLevel()))
+    if (under != 0 && focus == window && !embeddedWindows().contains(under) && inside(under, topLevel()))
         trapErrors(display, [&] { XSetInputFocus(display, under, RevertToParent, time); });
 }
 
@@ -352,8 +359,9 @@ bool MyWindowAdapter::Native::drainEvents()
             XGetEventData(display, &event.xcookie)) {
             const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
             const Time time = raw->time;
+            const bool press = event.xcookie.evtype == XI_RawButtonPress;
             XFreeEventData(display, &event.xcookie);
-            onButton(time);
+            onButton(press, time);
             continue;
         }
         if (window != 0 && event.xany.window == window)

@@ -85,9 +85,11 @@ struct MyWindowAdapter::Native {
     void applyShape(const std::vector<MyWindowAdapter::ShapeRect>& rects) const;
 
     /// A press or release of a pointer button anywhere: the keyboard goes to
-    /// the window when the pointer is over it, and back to the program's
-    /// window under the pointer when it leaves it for one of those.
-    void onButton(Time time);
+    /// the window when it is pressed, and back to the program's window
+    /// under the pointer when a press leaves it for one of those.
+    void onButton(bool press, Time time);
+    /// Whether the last press was on the window.
+    bool pressedInside = false;
     /// The deepest window under the pointer (0 when it is on another screen).
     Window windowUnderPointer() const;
     /// The program's top-level window that holds the parent.
