@@ -20,15 +20,20 @@
 
 #include <os/child_process.h>
 
+#include <test_support/log_capture.h>
 #include <test_support_wx/wx_testing.h>
+
+#include <slint/bridge_client.h>
 
 #include <wx/app.h>
 #include <wx/frame.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -137,6 +142,7 @@ protected:
                          std::chrono::seconds(20));
     }
 
+    LogCapture log_;
     std::unique_ptr<JOX::UiLoopTimers> timers_ = std::make_unique<JOX::UiLoopTimers>();
     JOX::JOXSA* frame_ = nullptr;
 };
@@ -261,6 +267,111 @@ TEST_F(DesktopWindows, KeysTypedAfterAClickLandInTheTextField)
     EXPECT_TRUE(pumpUntil([&] { return !created.name.empty(); })) << "CREATE WORKSPACE was not pressed";
     EXPECT_EQ(created.name, "Untitledab") << "the keys did not land in the field";
 }
+
+// A window whose interpreter is killed comes back by itself with what its
+// holder kept, and the page works as before: its cards lead on.
+TEST_F(DesktopWindows, AKilledInterpreterComesBackWithItsStateAndItsWayOn)
+{
+    StarterView* view = startFrame(JOX::Flavour::Manager);
+    ASSERT_NE(view, nullptr);
+    // What the holder was told (the frame sets the version once).
+    frame().starterHost()->holder().setVersion("v99.1.2");
+    ASSERT_TRUE(windowShows(*view, "version", slint::Json("v99.1.2")));
+    const XPicture fresh = settledPanelPicture();
+    const int killed = view->root()->bridgePid();
+    ASSERT_GT(killed, 0);
+    ASSERT_EQ(::kill(killed, SIGKILL), 0);
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            const int now = view->root()->bridgePid();
+            return now > 0 && now != killed;
+        },
+        std::chrono::seconds(5)))
+        << "no new interpreter";
+    EXPECT_EQ(differencesOnceShown(fresh), "") << "the page did not come back as it was";
+    EXPECT_TRUE(windowShows(*view, "version", slint::Json("v99.1.2")));
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(killed))) << "the killed process was not reaped";
+    const wxPoint card = settingsCard();
+    const auto settingsShown = [&] { return frame().settingsPage() != nullptr && frame().settingsPage()->IsShown(); };
+    for (int press = 0; press < 3 && !settingsShown(); ++press) {
+        heldClick(card.x, card.y);
+        pumpUntil(settingsShown, std::chrono::seconds(4));
+    }
+    EXPECT_TRUE(settingsShown()) << "the restarted page's SETTINGS card leads nowhere";
+}
+
+
+// Killed again and again, the window stays down after its restarts: the
+// panel says so (drawn by the frame itself) and TRY AGAIN brings it back.
+TEST_F(DesktopWindows, AnInterpreterThatKeepsDyingLeavesAMessageAndTryAgainBringsItBack)
+{
+    StarterView* view = startFrame(JOX::Flavour::Manager);
+    ASSERT_NE(view, nullptr);
+    const XPicture fresh = settledPanelPicture();
+    JOX::SlintStarterHost& host = *frame().starterHost();
+    for (int kill = 0; kill < 4 && host.shownMessage().empty(); ++kill) {
+        const int pid = view->root()->bridgePid();
+        ASSERT_GT(pid, 0) << "no interpreter to kill";
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        pumpUntil([&] { return view->root()->bridgePid() != pid; }, std::chrono::seconds(5));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !host.shownMessage().empty(); }, std::chrono::seconds(5)));
+    EXPECT_THAT(host.shownMessage(), ::testing::HasSubstr("stopped (killed by signal 9)"));
+    EXPECT_GT(settledPanelPicture().differences(fresh), 0u) << "the panel still shows the page";
+    host.tryAgain();
+    EXPECT_EQ(differencesOnceShown(fresh), "") << "TRY AGAIN did not bring the page back";
+    EXPECT_EQ(host.shownMessage(), "");
+}
+
+struct StartCase {
+    const char* name;
+    const char* variable;
+    std::function<std::string()> value;
+    const char* says;
+};
+
+/// A share folder like the build's, whose start page markup does not
+/// compile.
+std::string brokenShare()
+{
+    namespace fs = std::filesystem;
+    const fs::path share = slint::findShareFolder();
+    const fs::path copy = fs::path(std::getenv("VEXO_DATA_DIR")) / "broken-share";
+    fs::create_directories(copy);
+    for (const char* item : {"bridge.mjs", "node_modules", "package.json", "fonts", "fleet_view"})
+        fs::create_symlink(fs::canonical(share / item), copy / item);
+    fs::copy(fs::canonical(share / "vxm_view"), copy / "vxm_view", fs::copy_options::recursive);
+    std::ofstream(copy / "vxm_view" / "starter" / "starter_app.slint", std::ios::app) << "\nthis is not markup {\n";
+    return copy.string();
+}
+
+class StartProblems : public DesktopWindows, public ::testing::WithParamInterface<StartCase> {};
+
+// A start page that cannot be shown says why on the frame's panel, once in
+// the log, instead of an empty frame.
+TEST_P(StartProblems, AreSaidOnThePanelAndOnceInTheLog)
+{
+    const StartCase& c = GetParam();
+    ::setenv(c.variable, c.value().c_str(), 1);
+    frame_ = makeProgramFrame(JOX::Flavour::Manager);
+    ASSERT_NE(frame_, nullptr);
+    JOX::SlintStarterHost& host = *frame().starterHost();
+    ASSERT_TRUE(pumpUntil([&] { return !host.shownMessage().empty(); }, std::chrono::seconds(30)))
+        << "the panel says nothing";
+    EXPECT_THAT(host.shownMessage(), ::testing::HasSubstr(c.says));
+    EXPECT_GT(settledPanelPicture().colours(), 2u) << "no message to be seen";
+    pumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(LogCapture::count(log_.lines(), 1, "start page: " + host.shownMessage()), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, StartProblems,
+    ::testing::Values(StartCase{"NodeMissing", "VEXO_NODE", [] { return std::string("/nonexistent/node"); },
+                                "node, the program that draws its window, was not found"},
+                      StartCase{"MarkupBroken", "VEXO_SLINT_SHARE", brokenShare, "does not compile"},
+                      StartCase{"WindowsOff", "VEXO_SLINT_BRIDGE", [] { return std::string("0"); },
+                                "Windows are off"}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace vexo::test

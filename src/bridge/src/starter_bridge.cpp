@@ -33,6 +33,7 @@ const HostTexts starterHostTexts{
     "[SLINT] StarterHost::attachSlint factory OK",
     "[SLINT] StarterHost::attachSlint create...",
     "[SLINT] StarterHost::attachSlint OK",
+    "start page",
 };
 
 /// Sends `text` when it holds something, then forgets it.
