@@ -392,3 +392,23 @@ TEST(BridgeStart, MarkupThatDoesNotCompileIsRefusedWithTheCompilersWords)
 }
 
 } // namespace
+
+namespace {
+
+// Under a Wayland session the interpreter draws on XWayland too: its window
+// is made the child of an X11 window of the program.
+TEST(BridgeEnvironment, UnderAWaylandSessionTheWindowIsStillAnX11Window)
+{
+    vexo::test::RecordingPlatform platform;
+    vexo::test::SlintScreen screen;
+    ::setenv("WAYLAND_DISPLAY", "wayland-vexo-test-none", 1);
+    auto root = TestRoot::create();
+    ::unsetenv("WAYLAND_DISPLAY");
+    ASSERT_TRUE(root->bridged());
+    root->window().set_screen_geometry({left, top, 240, 180});
+    root->window().show();
+    EXPECT_TRUE(pumpUntil([&] { return !screen.windowsOf(root->bridgePid()).empty(); })) << "no X11 window";
+    root->window().hide();
+}
+
+} // namespace

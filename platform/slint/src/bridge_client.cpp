@@ -14,6 +14,7 @@
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -70,11 +71,19 @@ bool writeAll(int fd, std::string_view data)
     return ok;
 }
 
+/// Whether `item` ("NAME=value") sets the variable `name`.
+bool sets(const char* item, std::string_view name)
+{
+    return std::strncmp(item, name.data(), name.size()) == 0 && item[name.size()] == '=';
+}
+
 std::vector<std::string> childEnvironment(float scale)
 {
     std::vector<std::string> env;
     for (char** item = environ; *item != nullptr; ++item) {
-        if (std::strncmp(*item, "SLINT_SCALE_FACTOR=", 19) != 0)
+        // The window is made a child of an X11 window of the program: under
+        // a Wayland session the interpreter runs on XWayland as well.
+        if (!sets(*item, "SLINT_SCALE_FACTOR") && !sets(*item, "WAYLAND_DISPLAY") && !sets(*item, "WAYLAND_SOCKET"))
             env.emplace_back(*item);
     }
     std::ostringstream factor;
