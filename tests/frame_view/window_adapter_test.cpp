@@ -122,6 +122,18 @@ TEST_F(WindowAdapter, TheWindowBecomesThePanelsChildWithoutATopLevelOfItsOwn)
     EXPECT_TRUE(inPanelAt(15, 25, 300, 200));
 }
 
+// The parent may hold windows of the program's own (a top-level's client
+// area, a page's control made native): the window stays above them.
+TEST_F(WindowAdapter, TheWindowStaysAboveTheParentsOtherChildren)
+{
+    ASSERT_TRUE(pumpUntil([&] { return host.holds(adapter->nativeWindow()); }));
+    host.coverPanel();
+    EXPECT_TRUE(pumpUntil([&] { return host.topmostInPanel() == adapter->nativeWindow(); }))
+        << "covered by " << std::hex << host.topmostInPanel();
+    host.coverPanel(); // raised again
+    EXPECT_TRUE(pumpUntil([&] { return host.topmostInPanel() == adapter->nativeWindow(); }));
+}
+
 struct RedrawCase {
     const char* name;
     bool pending;

@@ -75,6 +75,33 @@ bool XHostWindow::holds(unsigned long window)
     return parent == panel_;
 }
 
+void XHostWindow::coverPanel()
+{
+    Display* d = hostDisplay(display_);
+    if (cover_ == 0) {
+        XWindowAttributes panel{};
+        XGetWindowAttributes(d, panel_, &panel);
+        cover_ = XCreateSimpleWindow(d, panel_, 0, 0, static_cast<unsigned>(panel.width),
+                                     static_cast<unsigned>(panel.height), 0, 0, 0x00ff00);
+    }
+    XMapRaised(d, cover_);
+    XSync(d, False);
+}
+
+unsigned long XHostWindow::topmostInPanel()
+{
+    Display* d = hostDisplay(display_);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    unsigned long topmost = 0;
+    if (XQueryTree(d, panel_, &root, &parent, &children, &count) != 0 && children != nullptr) {
+        topmost = count > 0 ? children[count - 1] : 0;
+        XFree(children);
+    }
+    return topmost;
+}
+
 unsigned long XHostWindow::focus()
 {
     Window focused = 0;

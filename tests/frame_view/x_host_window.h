@@ -27,6 +27,12 @@ public:
     int panelScreenY();
     /// Whether `window` is the panel's child.
     bool holds(unsigned long window);
+    /// A window of the program's own in the panel, mapped over all of it (as
+    /// a toolkit makes its client area or a page's control), made on first
+    /// use.
+    void coverPanel();
+    /// The panel's topmost child (0 when it has none).
+    unsigned long topmostInPanel();
     /// The window that has the keyboard now.
     unsigned long focus();
     void move(int x, int y);
@@ -44,6 +50,7 @@ private:
     unsigned long top_ = 0;
     unsigned long panel_ = 0;
     unsigned long otherPage_ = 0;
+    unsigned long cover_ = 0;
     int presses_ = 0;
 };
 

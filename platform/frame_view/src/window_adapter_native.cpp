@@ -160,7 +160,7 @@ bool MyWindowAdapter::Native::embed(Window parent, int x, int y, const std::vect
         XChangeWindowAttributes(display, window, CWOverrideRedirect, &attributes);
         XReparentWindow(display, window, parent, x, y);
         // A withdrawn window is unmapped; the process still shows it.
-        XMapWindow(display, window);
+        XMapRaised(display, window);
     });
     withdrawnAt.reset();
     if (!ok)
@@ -182,7 +182,8 @@ void MyWindowAdapter::Native::followChain(Window parent)
         Window current = parent;
         while (current != 0 && current != rootWindow) {
             chain.push_back(current);
-            XSelectInput(display, current, StructureNotifyMask);
+            // The parent's children too: the window stays above the others.
+            XSelectInput(display, current, StructureNotifyMask | (current == parent ? SubstructureNotifyMask : 0));
             current = parentOf(display, current);
         }
     });
@@ -307,7 +308,39 @@ Window MyWindowAdapter::Native::topLevel() const
     return client;
 }
 
+void MyWindowAdapter::Native::keepOnTop() const
+{
+    if (window == 0 || !embedded || chain.empty())
+        return;
+    trapErrors(display, [&] {
+        const std::vector<Window> siblings = childrenOf(display, chain.front());
+        if (!siblings.empty() && siblings.back() != window)
+            XRaiseWindow(display, window);
+    });
+}
+
 // ---- following the parent -------------------------------------------------
+
+namespace {
+
+/// The window a structure event is about (0 for other events).
+Window subjectOf(const XEvent& event)
+{
+    switch (event.type) {
+    case ConfigureNotify:
+        return event.xconfigure.window;
+    case MapNotify:
+        return event.xmap.window;
+    case CreateNotify:
+        return event.xcreatewindow.window;
+    case ReparentNotify:
+        return event.xreparent.window;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
 
 void MyWindowAdapter::Native::onWindowEvent(const XEvent& event)
 {
@@ -352,6 +385,7 @@ bool MyWindowAdapter::Native::drainEvents()
     // XSync and the replies of queries leave events in Xlib's queue without
     // the connection becoming readable again: drain that queue too.
     bool changed = false;
+    bool siblingsChanged = false;
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
@@ -366,11 +400,23 @@ bool MyWindowAdapter::Native::drainEvents()
         }
         if (window != 0 && event.xany.window == window)
             onWindowEvent(event);
+        // Another child of the parent came, moved or was restacked: the
+        // program's own windows there (a top-level's client area) must not
+        // cover the window.
+        const Window subject = subjectOf(event);
+        if (!chain.empty() && event.xany.window == chain.front() && subject != 0 && subject != chain.front() &&
+            subject != window)
+            siblingsChanged = true;
         changed = changed || event.type == ConfigureNotify || event.type == MapNotify || event.type == UnmapNotify ||
                   event.type == ReparentNotify || event.type == DestroyNotify || event.type == PropertyNotify;
-        if (event.type == ReparentNotify && !chain.empty() && event.xreparent.window != window)
+        // The parent or an ancestor moved into another window (a window
+        // manager framed the program's top-level).
+        if (event.type == ReparentNotify && !chain.empty() &&
+            std::find(chain.begin(), chain.end(), event.xreparent.window) != chain.end())
             followChain(chain.front());
     }
+    if (siblingsChanged)
+        keepOnTop();
     return changed;
 }
 

@@ -83,6 +83,9 @@ struct MyWindowAdapter::Native {
     void followChain(Window parent);
     void selectRawButtons();
     void applyShape(const std::vector<MyWindowAdapter::ShapeRect>& rects) const;
+    /// Raises the window above the parent's other children (the program's
+    /// own windows there) unless it is the topmost already.
+    void keepOnTop() const;
 
     /// A press or release of a pointer button anywhere: the keyboard goes to
     /// the window when it is pressed, and back to the program's window
