@@ -152,10 +152,6 @@ bool MyWindowAdapter::embedded() const
     return native_->embedded;
 }
 
-unsigned MyWindowAdapter::wholeRepaints() const
-{
-    return native_->wholeRepaints;
-}
 
 void MyWindowAdapter::setShape(std::vector<ShapeRect> rects)
 {

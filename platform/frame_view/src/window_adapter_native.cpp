@@ -346,8 +346,6 @@ void MyWindowAdapter::Native::onWindowEvent(const XEvent& event)
 {
     switch (event.type) {
     case ConfigureNotify:
-        reportedX = event.xconfigure.x;
-        reportedY = event.xconfigure.y;
         if (event.xconfigure.width != reportedWidth || event.xconfigure.height != reportedHeight) {
             reportedWidth = event.xconfigure.width;
             reportedHeight = event.xconfigure.height;
@@ -464,8 +462,6 @@ void MyWindowAdapter::Native::take(Window found)
         XSelectInput(display, window, StructureNotifyMask | PropertyChangeMask | ExposureMask);
         XWindowAttributes attributes{};
         if (XGetWindowAttributes(display, window, &attributes) != 0) {
-            reportedX = attributes.x;
-            reportedY = attributes.y;
             reportedWidth = attributes.width;
             reportedHeight = attributes.height;
         }
@@ -492,7 +488,6 @@ void MyWindowAdapter::follow()
     }
     if (native_->repaintWanted) {
         native_->repaintWanted = false;
-        ++native_->wholeRepaints;
         if (window() != nullptr)
             window()->repaint_whole();
     }

@@ -34,18 +34,14 @@ struct MyWindowAdapter::Native {
     bool unmapped = false;
     /// Where the adapter last put the window (parent coordinates).
     MyWindowAdapter::ShapeRect placed;
-    /// The window's place and size as the server last reported them, and
-    /// whether the exposures that follow come from a size change (the
-    /// process draws a new size whole by itself).
-    int reportedX = 0;
-    int reportedY = 0;
+    /// The window's size as the server last reported it, and whether the
+    /// exposures that follow come from a size change (the process draws a
+    /// new size whole by itself).
     int reportedWidth = 0;
     int reportedHeight = 0;
     bool exposedByResize = false;
-    /// Whether an exposure asks for the window to be drawn whole, and how
-    /// many such repaints were asked so far.
+    /// Whether an exposure asks for the window to be drawn whole.
     bool repaintWanted = false;
-    unsigned wholeRepaints = 0;
     /// The XInput extension's opcode (0: no raw button events, so no focus
     /// on click).
     int inputOpcode = 0;

@@ -85,7 +85,8 @@ public:
     /// The interpreter's window (0 while it has none): what the views'
     /// `getHWND` names.
     unsigned long nativeWindow() const;
-    /// The parent window the adapter lies over.
+    /// The parent window (the program's panel) the window is made the
+    /// child of.
     unsigned long parentWindow() const { return parent_; }
     /// Cuts the window to these rectangles (empty: the whole window again);
     /// kept across moves and restarts.
@@ -111,9 +112,6 @@ public:
     unsigned immediatePaints() const { return immediatePaints_; }
     /// Whether the interpreter's window is the parent's child now.
     bool embedded() const;
-    /// How often the window was made to draw itself whole because it was
-    /// exposed again.
-    unsigned wholeRepaints() const;
 
     // slint::platform::WindowAdapter
     void request_redraw() override;
