@@ -60,15 +60,6 @@ TEST(ProblemMessage, NamesTheCauseAndWhatToDo)
 
 class WindowProblems : public BridgeFixture {
 protected:
-    template <class Host>
-    Host* place()
-    {
-        auto* host = new Host(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize);
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(host, 1, wxEXPAND);
-        frame->SetSizer(sizer);
-        return host;
-    }
     /// The panel's shown controls: the message's text (unwrapped) and the
     /// buttons' labels.
     static std::vector<std::string> shownControls(wxWindow* host)

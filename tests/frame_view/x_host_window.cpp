@@ -44,22 +44,13 @@ XHostWindow::XHostWindow(int x, int y, int width, int height) : display_(XOpenDi
     XSync(d, False);
 }
 
-int XHostWindow::panelScreenX()
+std::pair<int, int> XHostWindow::panelOrigin()
 {
     Display* d = hostDisplay(display_);
     int x = 0, y = 0;
     Window child = 0;
     XTranslateCoordinates(d, panel_, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-    return x;
-}
-
-int XHostWindow::panelScreenY()
-{
-    Display* d = hostDisplay(display_);
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(d, panel_, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-    return y;
+    return {x, y};
 }
 
 bool XHostWindow::holds(unsigned long window)

@@ -3,6 +3,8 @@
 // panel inside it, the parent a toolkit window is laid over. Xlib stays in
 // the .cpp: its macros clash with GoogleTest.
 
+#include <utility>
+
 namespace vexo::test {
 
 class XHostWindow {
@@ -23,8 +25,8 @@ public:
     unsigned long topLevel() const { return top_; }
     /// Where the panel's top-left corner is on the screen now (a window
     /// manager puts its frame around the top-level).
-    int panelScreenX();
-    int panelScreenY();
+    int panelScreenX() { return panelOrigin().first; }
+    int panelScreenY() { return panelOrigin().second; }
     /// Whether `window` is the panel's child.
     bool holds(unsigned long window);
     /// A window of the program's own in the panel, mapped over all of it (as
@@ -46,6 +48,8 @@ public:
     int panelPresses();
 
 private:
+    std::pair<int, int> panelOrigin();
+
     void* display_ = nullptr;
     unsigned long top_ = 0;
     unsigned long panel_ = 0;
