@@ -193,6 +193,7 @@ function(vexo_add_executable name)
 endfunction()
 
 # add_project_test(NAME <name> SOURCES ... [DEPS ...] [WITH_SIM] [WITH_XVFB]
+#                  [WINDOW_MANAGERS none|openbox ...]
 #                  [WITH_JACK] [WITH_UMOCKDEV] [ENVIRONMENT K=V ...]
 #                  [TIMEOUT seconds])
 # One GoogleTest executable per library; its tests carry the label <name>
@@ -200,8 +201,12 @@ endfunction()
 # gtest_discover_tests) with a fresh data folder created by the shared test
 # main (tests/support). WITH_XVFB and WITH_JACK give each test process its own
 # X server and its own JACK server (dummy driver) through wrapper scripts.
+# WINDOW_MANAGERS (with WITH_XVFB) runs every test once per entry: "none" on
+# the bare server (the default), "openbox" with that window manager started
+# on the test's server (tests named "openbox.<test>": ctest -R '^openbox\.').
 function(add_project_test)
-  cmake_parse_arguments(ARG "WITH_SIM;WITH_XVFB;WITH_JACK;WITH_UMOCKDEV" "NAME;TIMEOUT" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "WITH_SIM;WITH_XVFB;WITH_JACK;WITH_UMOCKDEV" "NAME;TIMEOUT"
+                        "SOURCES;DEPS;ENVIRONMENT;WINDOW_MANAGERS" ${ARGN})
   if(NOT VEXO_BUILD_TESTS)
     return()
   endif()
@@ -274,11 +279,33 @@ ${env_lines}    nullptr,
   # Listing the tests starts the program (and, with WITH_XVFB, an X server
   # that may take up to 30 s): the 5 s default is too short on a loaded
   # machine or in a sanitizer build.
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    NO_PRETTY_VALUES
-    PROPERTIES LABELS ${ARG_NAME} TIMEOUT ${timeout} ${extra_properties})
+  set(window_managers none)
+  if(ARG_WINDOW_MANAGERS)
+    set(window_managers ${ARG_WINDOW_MANAGERS})
+    if(NOT ARG_WITH_XVFB)
+      message(FATAL_ERROR "add_project_test(${ARG_NAME}): WINDOW_MANAGERS needs WITH_XVFB")
+    endif()
+  endif()
+  foreach(wm IN LISTS window_managers)
+    if(wm STREQUAL "none")
+      gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        NO_PRETTY_VALUES
+        PROPERTIES LABELS ${ARG_NAME} TIMEOUT ${timeout} ${extra_properties})
+    elseif(wm STREQUAL "openbox")
+      find_program(OPENBOX_PROGRAM openbox REQUIRED)
+      # tests/support/with_xvfb.sh starts the manager it names.
+      gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        NO_PRETTY_VALUES
+        TEST_PREFIX "${wm}."
+        PROPERTIES LABELS ${ARG_NAME} ENVIRONMENT "VEXO_TEST_WM=${wm}" TIMEOUT ${timeout} ${extra_properties})
+    else()
+      message(FATAL_ERROR "add_project_test(${ARG_NAME}): unknown window manager ${wm}")
+    endif()
+  endforeach()
 endfunction()
 
 # add_slint_test(NAME <label> FILES <x.test.mjs> ... [TIMEOUT seconds])

@@ -13,6 +13,7 @@
 #include <core/core_startup.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #if defined(VEXO_HOST_FLAVOUR)
 constexpr JOX::Flavour flavour = JOX::Flavour::Host;
@@ -26,6 +27,10 @@ JOX::ManagerWindows programWindows() { return JOX::managerPages(); }
 
 int main(int argc, char** argv)
 {
+    // The windows of the UI libraries are X11 windows made children of the
+    // frame's panels: under a Wayland session the toolkit runs on XWayland
+    // too (their interpreters do, see platform/slint).
+    ::setenv("GDK_BACKEND", "x11", 1);
     JOX::closeOnTerminationSignals();
     const JOX::CoreStartupInfo info = JOX::startCoreServices(channel);
     std::printf("Vexo %s\n", info.versionText.c_str());

@@ -9,6 +9,7 @@
 #include <test_support_wx/wx_testing.h>
 
 #include <wx/frame.h>
+#include <wx/sizer.h>
 
 #include <chrono>
 #include <memory>
@@ -31,6 +32,16 @@ protected:
 
     /// Shows the frame and pumps until `condition` holds (10 s at most).
     bool showAndWait(const std::function<bool()>& condition);
+    /// A host of kind `Host` filling the frame.
+    template <class Host>
+    Host* place()
+    {
+        auto* host = new Host(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(host, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        return host;
+    }
     static bool waitFor(const std::function<bool()>& condition);
     WindowLibraryState& windows() { return windowLibrary(); }
 

@@ -19,18 +19,7 @@ using ::testing::IsEmpty;
 namespace vexo::test {
 namespace {
 
-class Holders : public BridgeFixture {
-protected:
-    template <class Host>
-    Host* place()
-    {
-        auto* host = new Host(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize);
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(host, 1, wxEXPAND);
-        frame->SetSizer(sizer);
-        return host;
-    }
-};
+class Holders : public BridgeFixture {};
 
 TEST_F(Holders, ControllerSettersAreDroppedBeforeAttachAndForwardedAfter)
 {

@@ -8,6 +8,7 @@
 #include <timer/jox_timer.h>
 
 #include <wx/event.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
 #include <gmock/gmock.h>
@@ -313,6 +314,30 @@ TEST_F(StarterBridge, ACallbackQueuedOnAWindowThatIsGoneNeverRuns)
     app.onStartMirrorSession(); // queued after it, on the frame
     ASSERT_TRUE(waitFor([&] { return runs != 0; }));
     EXPECT_EQ(runs, 10);
+}
+
+// A link the window could not open is said to the user, over the frame,
+// with what to do and the link itself.
+TEST_F(StarterBridge, ALinkNotOpenedIsSaidInAMessageOverTheFrame)
+{
+    struct Case {
+        const char* name;
+        bool refused;
+        const char* says;
+    };
+    for (const Case& c : {Case{"no opener", false, "no program to open links (xdg-open) could be started"},
+                          Case{"refused", true, "only http, https and mailto links are"}}) {
+        SCOPED_TRACE(c.name);
+        wxTEST_DIALOG(
+            {
+                app.onLinkNotOpened("https://lorvenix.example/faq", c.refused);
+                wxTheApp->ProcessPendingEvents();
+            },
+            ExpectDialog<wxMessageDialog>(wxID_OK, [&](wxMessageDialog* box) {
+                EXPECT_THAT(box->GetMessage().utf8_string(), ::testing::HasSubstr(c.says));
+                EXPECT_THAT(box->GetMessage().utf8_string(), ::testing::HasSubstr("https://lorvenix.example/faq"));
+            }));
+    }
 }
 
 } // namespace

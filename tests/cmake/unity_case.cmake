@@ -1,7 +1,8 @@
 # One case of the unity batches' name check (run with cmake -P): two test
 # sources that would share a translation unit, configured in a tiny project
 # that calls the check of cmake/VexoTargets.cmake. Variables: CASE,
-# VEXO_CMAKE_DIR, WORK_DIR.
+# VEXO_CMAKE_DIR, WORK_DIR, GENERATOR (the calling build's: a machine may
+# have no other build program).
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -39,7 +40,7 @@ include(VexoTargets)
 _vexo_check_unity_names(test_demo \"${src}/a.cpp;${src}/b.cpp\" \"the skip list\")
 ")
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -S ${src} -B ${WORK_DIR}/build
+  COMMAND ${CMAKE_COMMAND} -S ${src} -B ${WORK_DIR}/build -G ${GENERATOR}
   RESULT_VARIABLE result
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)

@@ -123,9 +123,13 @@ protected:
             rects.push_back(screen.geometry(window));
         return rects;
     }
+    /// At the panel's place and size, or one row taller: a window the
+    /// adapter has made the panel's child already may be in the middle of
+    /// being drawn whole, which the process does with a size one pixel
+    /// taller for a moment.
     static bool overThePanel(const vexo::test::SlintScreen::Rect& r)
     {
-        return r.x == panelX && r.y == panelY && r.width == width && r.height == height;
+        return r.x == panelX && r.y == panelY && r.width == width && (r.height == height || r.height == height + 1);
     }
     /// Presses the target once and runs the UI loop until `root` counts the
     /// click.

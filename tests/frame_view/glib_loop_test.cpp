@@ -41,8 +41,11 @@ TEST(GlibLoop, TheProcessAndTheParentAreWatchedOnGlibsMainContext)
         root->window().show();
         EXPECT_TRUE(iterateGlibUntil([&] { return adapter->nativeWindow() != 0; }))
             << "the adapter never saw the window appear";
-        ASSERT_EQ(::kill(root->bridgePid(), SIGKILL), 0);
-        EXPECT_TRUE(iterateGlibUntil([&] { return !root->bridged(); })) << "the process's end was never read";
+        const int killed = root->bridgePid();
+        ASSERT_EQ(::kill(killed, SIGKILL), 0);
+        // Its end is read there, and a new process started in its place.
+        EXPECT_TRUE(iterateGlibUntil([&] { return root->bridged() && root->bridgePid() != killed; }))
+            << "the process's end was never read";
         slint::ComponentBase::hide_all_windows();
     }
     AppView::unregisterSlintPlatform();

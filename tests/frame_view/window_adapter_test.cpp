@@ -1,6 +1,8 @@
-// The window adapter: the interpreter's top-level window laid over a
-// program's panel, the operations the views call on it, and the platform
-// entries. Runs the real interpreter under Xvfb.
+// The window adapter: the interpreter's window made the child of a
+// program's panel, drawn whole when shown again, given the keyboard on a
+// click; the operations the views call on it, and the platform entries.
+// Runs the real interpreter under Xvfb, on the bare server and under a
+// window manager.
 #include "adapter_root.h"
 #include "x_host_window.h"
 
@@ -17,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,7 +68,9 @@ protected:
         ASSERT_EQ(root->window().adapter(), adapter);
         adapter->setWindowPos(0, 0, 400, 300);
         root->window().show();
-        ASSERT_TRUE(pumpUntil([&] { return adapter->nativeWindow() != 0; })) << "the top-level was never found";
+        // Under a window manager the window is its for a moment, until it
+        // lets go of it.
+        ASSERT_TRUE(pumpUntil([&] { return adapter->embedded(); })) << "the window was never embedded";
     }
     void TearDown() override
     {
@@ -80,13 +85,20 @@ protected:
     {
         return pumpUntil([&] { return wanted(root->fetch("@window")); });
     }
-    bool onScreenAt(int x, int y, int width, int height)
+    /// Once the window lies at (x, y) of the panel with this size (the
+    /// panel's place asked anew each time: a window manager moves it when
+    /// it gets to it).
+    bool inPanelAt(int x, int y, int width, int height)
     {
         return pumpUntil([&] {
             const auto r = screen.geometry(adapter->nativeWindow());
-            return r.x == x && r.y == y && r.width == width && r.height == height;
+            return r.x == host.panelScreenX() + x && r.y == host.panelScreenY() + y && r.width == width &&
+                   r.height == height;
         });
     }
+
+    /// The background of roots/adapter_root.slint.
+    static constexpr std::uint32_t rootColour = 0x2040a0;
 
     JOX::BuiltinEventLoop loop;
     RecordingLog log;
@@ -97,12 +109,29 @@ protected:
     slint::ComponentHandle<AdapterRoot> root;
 };
 
-TEST_F(WindowAdapter, TheTopLevelLiesOverThePanelWithoutFrameAndAboveItsProgramsWindow)
+// Part of the program's window for the server and any window manager: no
+// top-level (nothing framed, nothing in a taskbar), at its place in the
+// panel.
+TEST_F(WindowAdapter, TheWindowBecomesThePanelsChildWithoutATopLevelOfItsOwn)
 {
-    EXPECT_TRUE(onScreenAt(60 + XHostWindow::panelX, 80 + XHostWindow::panelY, 400, 300));
+    EXPECT_TRUE(pumpUntil([&] { return host.holds(adapter->nativeWindow()); })) << "never the panel's child";
+    EXPECT_TRUE(adapter->embedded());
+    EXPECT_TRUE(inPanelAt(0, 0, 400, 300));
+    EXPECT_TRUE(screen.topLevelsOf(root->bridgePid()).empty()) << "the interpreter still has a window of its own";
     adapter->setWindowPos(15, 25, 300, 200);
-    EXPECT_TRUE(onScreenAt(60 + XHostWindow::panelX + 15, 80 + XHostWindow::panelY + 25, 300, 200));
-    EXPECT_TRUE(pumpUntil([&] { return host.directlyAbove(adapter->nativeWindow()); }));
+    EXPECT_TRUE(inPanelAt(15, 25, 300, 200));
+}
+
+// The parent may hold windows of the program's own (a top-level's client
+// area, a page's control made native): the window stays above them.
+TEST_F(WindowAdapter, TheWindowStaysAboveTheParentsOtherChildren)
+{
+    ASSERT_TRUE(pumpUntil([&] { return host.holds(adapter->nativeWindow()); }));
+    host.coverPanel();
+    EXPECT_TRUE(pumpUntil([&] { return host.topmostInPanel() == adapter->nativeWindow(); }))
+        << "covered by " << std::hex << host.topmostInPanel();
+    host.coverPanel(); // raised again
+    EXPECT_TRUE(pumpUntil([&] { return host.topmostInPanel() == adapter->nativeWindow(); }));
 }
 
 struct RedrawCase {
@@ -267,15 +296,50 @@ TEST_F(WindowAdapter, WithoutLogDelegateOrBoundWindowResizeDoesTheRest)
     EXPECT_FALSE(unbound->redrawPending()) << "an adapter without a window skips the toolkit steps";
 }
 
-TEST_F(WindowAdapter, TheTopLevelFollowsAMovedOrHiddenParent)
+TEST_F(WindowAdapter, TheWindowMovesWithItsParentAndIsDrawnWholeWhenShownAgain)
 {
+    const unsigned long window = adapter->nativeWindow();
+    const auto colourAt = [&](int x, int y) {
+        return screen.pixel(host.panelScreenX() + x, host.panelScreenY() + y);
+    };
+    // The root's background everywhere: its whole picture.
+    const auto drawnWhole = [&] {
+        for (const auto& [x, y] : {std::pair{5, 5}, std::pair{390, 290}, std::pair{200, 150}})
+            if (colourAt(x, y) != rootColour)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(pumpUntil(drawnWhole)) << std::hex << colourAt(5, 5);
     host.move(200, 150);
-    EXPECT_TRUE(onScreenAt(200 + XHostWindow::panelX, 150 + XHostWindow::panelY, 400, 300));
+    EXPECT_TRUE(inPanelAt(0, 0, 400, 300));
+    EXPECT_TRUE(pumpUntil(drawnWhole)) << "after a move: " << std::hex << colourAt(5, 5);
+
+    // Hidden (as a minimised program is) and shown again: the server kept
+    // none of its pixels.
     host.setMapped(false);
     EXPECT_TRUE(pumpUntil([&] { return screen.windowsOf(root->bridgePid()).empty(); }));
     host.setMapped(true);
     EXPECT_TRUE(pumpUntil([&] { return !screen.windowsOf(root->bridgePid()).empty(); }));
-    EXPECT_TRUE(onScreenAt(200 + XHostWindow::panelX, 150 + XHostWindow::panelY, 400, 300));
+    EXPECT_TRUE(pumpUntil(drawnWhole)) << "shown again: " << std::hex << colourAt(5, 5);
+    EXPECT_EQ(adapter->nativeWindow(), window);
+    EXPECT_TRUE(host.holds(window));
+}
+
+// The window manager gives the keyboard to the program's top-level only: a
+// click on the window gives it the keys, a click elsewhere in the program
+// gives them back.
+TEST_F(WindowAdapter, AClickGivesTheWindowTheKeyboardAndAClickBesideItGivesItBack)
+{
+    ASSERT_TRUE(pumpUntil([&] { return host.holds(adapter->nativeWindow()); }));
+    const int x0 = host.panelScreenX();
+    const int y0 = host.panelScreenY();
+    vexo::test::heldClick(x0 + 100, y0 + 100);
+    EXPECT_TRUE(pumpUntil([&] { return host.focus() == adapter->nativeWindow(); }, std::chrono::seconds(5)))
+        << "the keyboard is at " << std::hex << host.focus();
+    // The top-level's margin, left of the panel.
+    vexo::test::heldClick(x0 - XHostWindow::panelX / 2, y0 + 100);
+    EXPECT_TRUE(pumpUntil([&] { return host.focus() == host.topLevel(); }, std::chrono::seconds(5)))
+        << "the keyboard is at " << std::hex << host.focus();
 }
 
 // The program cuts a hole into the window (where a plug-in's own window
@@ -283,9 +347,9 @@ TEST_F(WindowAdapter, TheTopLevelFollowsAMovedOrHiddenParent)
 // interpreter restarted for a new scale.
 TEST_F(WindowAdapter, AClickInAHoleReachesTheWindowBelowAlsoAfterARestart)
 {
-    const int x0 = 60 + XHostWindow::panelX;
-    const int y0 = 80 + XHostWindow::panelY;
-    ASSERT_TRUE(onScreenAt(x0, y0, 400, 300));
+    const int x0 = host.panelScreenX();
+    const int y0 = host.panelScreenY();
+    ASSERT_TRUE(inPanelAt(0, 0, 400, 300));
     // Everything but the square (100, 100)-(200, 200).
     adapter->setShape({{0, 0, 400, 100}, {0, 200, 400, 100}, {0, 100, 100, 100}, {200, 100, 200, 100}});
     int clicked = 0;
@@ -302,7 +366,7 @@ TEST_F(WindowAdapter, AClickInAHoleReachesTheWindowBelowAlsoAfterARestart)
                 const auto windows = screen.windowsOf(root->bridgePid());
                 return adapter->nativeWindow() != 0 && windows.size() == 1 && windows[0] == adapter->nativeWindow();
             }));
-            ASSERT_TRUE(onScreenAt(x0, y0, 400, 300));
+            ASSERT_TRUE(inPanelAt(0, 0, 400, 300));
         }
         const int pressesBefore = host.panelPresses();
         const int clicksBefore = clicked;

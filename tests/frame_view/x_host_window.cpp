@@ -1,10 +1,10 @@
 #include "x_host_window.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdint>
 #include <stdexcept>
-#include <vector>
 
 namespace vexo::test {
 
@@ -25,9 +25,80 @@ XHostWindow::XHostWindow(int x, int y, int width, int height) : display_(XOpenDi
     panel_ = XCreateSimpleWindow(d, top_, panelX, panelY, static_cast<unsigned>(width - 2 * panelX),
                                  static_cast<unsigned>(height - 2 * panelY), 0, 0, 0x808080);
     XSelectInput(d, panel_, ButtonPressMask);
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = x;
+    hints.y = y;
+    hints.width = width;
+    hints.height = height;
+    XSetWMNormalHints(d, top_, &hints);
     XMapWindow(d, panel_);
+    XSelectInput(d, top_, StructureNotifyMask);
     XMapWindow(d, top_);
+    // A window manager maps it in its frame some time later.
+    XEvent event;
+    XWindowEvent(d, top_, StructureNotifyMask, &event);
+    while (event.type != MapNotify)
+        XWindowEvent(d, top_, StructureNotifyMask, &event);
+    XSelectInput(d, top_, NoEventMask);
     XSync(d, False);
+}
+
+std::pair<int, int> XHostWindow::panelOrigin()
+{
+    Display* d = hostDisplay(display_);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, panel_, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    return {x, y};
+}
+
+bool XHostWindow::holds(unsigned long window)
+{
+    Display* d = hostDisplay(display_);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, window, &root, &parent, &children, &count) == 0)
+        return false;
+    if (children != nullptr)
+        XFree(children);
+    return parent == panel_;
+}
+
+void XHostWindow::coverPanel()
+{
+    Display* d = hostDisplay(display_);
+    if (cover_ == 0) {
+        XWindowAttributes panel{};
+        XGetWindowAttributes(d, panel_, &panel);
+        cover_ = XCreateSimpleWindow(d, panel_, 0, 0, static_cast<unsigned>(panel.width),
+                                     static_cast<unsigned>(panel.height), 0, 0, 0x00ff00);
+    }
+    XMapRaised(d, cover_);
+    XSync(d, False);
+}
+
+unsigned long XHostWindow::topmostInPanel()
+{
+    Display* d = hostDisplay(display_);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    unsigned long topmost = 0;
+    if (XQueryTree(d, panel_, &root, &parent, &children, &count) != 0 && children != nullptr) {
+        topmost = count > 0 ? children[count - 1] : 0;
+        XFree(children);
+    }
+    return topmost;
+}
+
+unsigned long XHostWindow::focus()
+{
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(hostDisplay(display_), &focused, &revert);
+    return focused;
 }
 
 XHostWindow::~XHostWindow()
@@ -43,7 +114,7 @@ void* XHostWindow::panel() const
 
 void* XHostWindow::otherPage()
 {
-    Display* d = dpy(display_);
+    Display* d = hostDisplay(display_);
     if (otherPage_ == 0) {
         XWindowAttributes panel{};
         XGetWindowAttributes(d, panel_, &panel);
@@ -56,7 +127,7 @@ void* XHostWindow::otherPage()
 
 void XHostWindow::showOtherPage(bool shown)
 {
-    Display* d = dpy(display_);
+    Display* d = hostDisplay(display_);
     otherPage();
     XUnmapWindow(d, shown ? panel_ : otherPage_);
     XMapWindow(d, shown ? otherPage_ : panel_);
@@ -86,29 +157,6 @@ int XHostWindow::panelPresses()
     while (XCheckWindowEvent(d, panel_, ButtonPressMask, &event))
         ++presses_;
     return presses_;
-}
-
-bool XHostWindow::directlyAbove(unsigned long window)
-{
-    Display* d = hostDisplay(display_);
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) == 0)
-        return false;
-    // Unmapped helper windows of other clients do not count.
-    std::vector<Window> shown;
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(d, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
-            shown.push_back(children[i]);
-    }
-    bool above = false;
-    for (std::size_t i = 0; i + 1 < shown.size(); ++i)
-        above = above || (shown[i] == top_ && shown[i + 1] == window);
-    if (children != nullptr)
-        XFree(children);
-    return above;
 }
 
 } // namespace vexo::test

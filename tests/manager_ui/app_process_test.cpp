@@ -313,6 +313,22 @@ TEST(HostProgram, HasItsTitleLogChannelAndDarkTheme)
     EXPECT_FALSE(fs::exists(folder.path() + "logs/jox_sa_0.log"));
 }
 
+// Started from a Wayland session (a display of its own, and the toolkit
+// asked for it), the program still opens its window on X11, where the
+// windows of its pages are made children of its panels.
+TEST(ManagerProgram, UnderAWaylandSessionItsWindowIsOnX11)
+{
+    vexo::test::TempFolder folder;
+    auto environment = environmentFor(folder);
+    environment["WAYLAND_DISPLAY"] = "wayland-vexo-test-none";
+    environment["GDK_BACKEND"] = "wayland";
+    ChildProgram run(ChildProgram::binary("VexoManager"), {}, environment, folder.path());
+    // Its first tick names the connection: the window loop runs on X11.
+    EXPECT_NE(waitForWindow("Lorvenix Vexo System v" + version + " - Connection Type: direct"), 0u)
+        << run.standardError();
+    EXPECT_EQ(run.stop(), 0) << run.standardError();
+}
+
 // VexoHost has no firmware upgrade, unit configuration or USB (those windows
 // are VexoManager's alone): nothing it links brings in libusb, while
 // VexoManager loads it.

@@ -4,6 +4,7 @@
 
 #include <test_support_slint/slint_screen.h>
 
+#include <slint/bridge_client.h>
 #include <slint/model.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <signal.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -153,15 +156,41 @@ TEST_F(Bridge, AScaleChangeRestartsTheProcessAndReplaysTheState)
     EXPECT_EQ(root->fetch("current"), slint::Json::object({{"device_id", 5}, {"name", "e"}}));
 }
 
-TEST_F(Bridge, AKilledProcessIsLoggedOnceAndTheStoreGoesOn)
+// A process that dies is reaped and started again with the store's state
+// (also what was set while none ran), three times within a minute; then the
+// component stays without one until it is asked to start one again. Each
+// end is logged once.
+TEST_F(Bridge, AKilledProcessIsReapedAndStartedAgainWithTheStoreThreeTimesAMinute)
 {
-    ASSERT_EQ(::kill(root->bridgePid(), SIGKILL), 0);
-    ASSERT_TRUE(pumpUntil([&] { return !root->bridged(); }));
-    root->set_caption("still here");
+    int told = 0;
+    root->setStatusListener([&] { ++told; });
     root->set_swatch("#ff0000");
-    pumpUntil([] { return false; }, std::chrono::milliseconds(50));
-    EXPECT_EQ(platform.count("interpreter process of TestRoot"), 1);
+    ASSERT_TRUE(waitForPixel(left + 20, top + 20, red));
+    for (int round = 1; round <= 4; ++round) {
+        SCOPED_TRACE("kill " + std::to_string(round));
+        const int killed = root->bridgePid();
+        ASSERT_EQ(::kill(killed, SIGKILL), 0);
+        ASSERT_TRUE(pumpUntil([&] { return told == round; })) << "nobody was told";
+        EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(killed))) << "not reaped";
+        EXPECT_EQ(root->lastEnd(), "killed by signal 9");
+        EXPECT_EQ(platform.count("interpreter process of TestRoot killed by signal 9"), round);
+        if (round == 4) {
+            EXPECT_EQ(root->bridgeStatus(), slint::ComponentBase::BridgeStatus::Stopped);
+            EXPECT_EQ(root->restarts(), 3);
+            break;
+        }
+        EXPECT_EQ(root->bridgeStatus(), slint::ComponentBase::BridgeStatus::Running);
+        EXPECT_NE(root->bridgePid(), killed);
+        EXPECT_TRUE(waitForPixel(left + 20, top + 20, red)) << "the restarted window lost its state";
+    }
+    // Set while no process runs: in the store, and in the next process.
+    root->set_caption("still here");
+    root->set_swatch("#00ff00");
     EXPECT_EQ(root->get_caption(), "still here");
+    root->restartNow();
+    EXPECT_EQ(root->bridgeStatus(), slint::ComponentBase::BridgeStatus::Running);
+    EXPECT_TRUE(waitForPixel(left + 20, top + 20, green));
+    EXPECT_EQ(root->fetch("caption"), slint::Json("still here"));
 }
 
 TEST_F(Bridge, AStructWithAWrongKeyIsRefusedByTheProcess)
@@ -331,6 +360,55 @@ TEST(BridgePrestart, AProcessThatEndedBeforeItsComponentIsReplaced)
     ASSERT_TRUE(root->bridged());
     EXPECT_NE(root->bridgePid(), ahead);
     expectWorkingWindow(*root, screen);
+}
+
+} // namespace
+
+namespace {
+
+/// A root of any markup, started as the stand-in classes start theirs.
+class AnyRoot : public slint::ComponentBase {
+public:
+    explicit AnyRoot(slint::ComponentDefinition definition) : slint::ComponentBase(std::move(definition)) {}
+    void startProcess() { start(); }
+};
+
+TEST(BridgeStart, MarkupThatDoesNotCompileIsRefusedWithTheCompilersWords)
+{
+    vexo::test::RecordingPlatform platform;
+    const auto folder = std::filesystem::temp_directory_path() / ("vexo-markup-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string broken = (folder / "broken.slint").string();
+    std::ofstream(broken) << "export component TestRoot inherits Window { this is not markup }\n";
+    AnyRoot root({broken, "TestRoot", {}, TestRoot::apiTable()});
+    try {
+        root.startProcess();
+        ADD_FAILURE() << "started";
+    } catch (const slint::BridgeStartError& error) {
+        EXPECT_EQ(error.cause(), slint::BridgeStartError::Cause::MarkupRefused) << error.what();
+        EXPECT_NE(std::string(error.what()).find("broken.slint:1:"), std::string::npos) << error.what();
+    }
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+
+namespace {
+
+// Under a Wayland session the interpreter draws on XWayland too: its window
+// is made the child of an X11 window of the program.
+TEST(BridgeEnvironment, UnderAWaylandSessionTheWindowIsStillAnX11Window)
+{
+    vexo::test::RecordingPlatform platform;
+    vexo::test::SlintScreen screen;
+    ::setenv("WAYLAND_DISPLAY", "wayland-vexo-test-none", 1);
+    auto root = TestRoot::create();
+    ::unsetenv("WAYLAND_DISPLAY");
+    ASSERT_TRUE(root->bridged());
+    root->window().set_screen_geometry({left, top, 240, 180});
+    root->window().show();
+    EXPECT_TRUE(pumpUntil([&] { return !screen.windowsOf(root->bridgePid()).empty(); })) << "no X11 window";
+    root->window().hide();
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <slint/model.h>
 
+#include <slint/bridge_client.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -146,29 +148,39 @@ TEST_F(StoreOnly, AShownWindowKeepsItsComponentUntilHidden)
 }
 
 // Without node, or without the interpreter package, create says which.
+// A start that cannot work says why, in words and in a cause the windows
+// can tell apart: node missing, the interpreter not installed (markup that
+// does not compile: tests/slint/bridge_test.cpp, the interpreter needs a
+// display to start).
 TEST(BridgeStart, CreateNamesWhatIsMissing)
 {
+    using Cause = slint::BridgeStartError::Cause;
     const auto folder = std::filesystem::temp_directory_path() / ("slint-share-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder / "empty-bin");
     std::ofstream(folder / "bridge.mjs") << "// placeholder\n";
     unsetenv("VEXO_SLINT_BRIDGE");
     unsetenv("VEXO_NODE");
-    setenv("VEXO_SLINT_SHARE", folder.c_str(), 1);
     const std::string path = std::getenv("PATH");
+    setenv("VEXO_SLINT_SHARE", folder.c_str(), 1);
     struct Case {
         const char* name;
         std::string path;
         const char* says;
+        Cause cause;
     };
-    for (const Case& c : {Case{"no node", (folder / "empty-bin").string(), "node not found"},
-                          Case{"no package", path, "slint-ui package is not installed"}}) {
+    const Case cases[] = {
+        {"no node", (folder / "empty-bin").string(), "node not found", Cause::NoNode},
+        {"no package", path, "slint-ui package is not installed", Cause::NoInterpreter},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setenv("PATH", c.path.c_str(), 1);
         try {
             TestRoot::create();
             ADD_FAILURE() << "create did not throw";
-        } catch (const std::runtime_error& e) {
+        } catch (const slint::BridgeStartError& e) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+            EXPECT_EQ(e.cause(), c.cause) << e.what();
         }
     }
     setenv("PATH", path.c_str(), 1);

@@ -81,7 +81,7 @@ protected:
                 if (last.x != place.x || last.y != place.y || last.width != size.x || last.height != size.y)
                     return false;
                 const wxPoint p = at(last);
-                if (xTopWindowAt(p.x, p.y) != hwnd)
+                if (xWindowAt(p.x, p.y) != hwnd)
                     return false;
                 point = p;
                 return true;

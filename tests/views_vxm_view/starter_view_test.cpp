@@ -49,6 +49,10 @@ struct StarterRecordingApp : JOX::IStarterApp {
     {
         note("alert " + kind + " " + action);
     }
+    void onLinkNotOpened(const std::string& link, bool refused) override
+    {
+        note(std::string(refused ? "refused " : "not opened ") + link);
+    }
 };
 
 
@@ -235,6 +239,21 @@ TEST_F(StarterViewTest, RefusedLinkIsLoggedAndNothingStarts)
     root.invoke_open_link("mailto:support@lorvenix.example"); // a later link still goes out
     ASSERT_TRUE(opener.waitForCalls(1));
     EXPECT_THAT(opener.calls(), ElementsAre(ElementsAre("mailto:support@lorvenix.example")));
+}
+
+// A link that is not opened is told to the application, which tells the
+// user: refused, or no opener to start (none on PATH).
+TEST_F(StarterViewTest, ALinkNotOpenedIsToldToTheApplication)
+{
+    StarterRecordingApp app;
+    StarterApp& root = attach();
+    view.registerStarterApp(&app);
+    (void)stderrOf([&] { root.invoke_open_link("file:///etc/passwd"); });
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", "/nonexistent", 1);
+    (void)stderrOf([&] { root.invoke_open_link("https://lorvenix.example/faq"); });
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_THAT(app.events, ElementsAre("refused file:///etc/passwd", "not opened https://lorvenix.example/faq"));
 }
 
 std::vector<std::string> linksOf(const StarterApp& root)

@@ -56,27 +56,40 @@ XWindowState xWindowState(unsigned long window)
     return state;
 }
 
-unsigned long xTopWindowAt(int x, int y)
+unsigned long xWindowAt(int x, int y)
 {
     Display* d = XOpenDisplay(nullptr);
     if (d == nullptr)
         return 0;
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
+    auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     unsigned long found = 0;
-    // Children come bottom first: the last viewable one holding the point
-    // is the one a click there reaches.
-    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) != 0) {
-        for (unsigned int i = count; i-- > 0 && found == 0;) {
+    // Down from the root: children come bottom first, so the last viewable
+    // one holding the point is the one a click there reaches.
+    Window current = DefaultRootWindow(d);
+    int left = 0, top = 0;
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(d, current, &root, &parent, &children, &count) == 0)
+            break;
+        for (unsigned int i = count; i-- > 0 && !deeper;) {
             XWindowAttributes a{};
-            if (XGetWindowAttributes(d, children[i], &a) != 0 && a.map_state == IsViewable && x >= a.x &&
-                y >= a.y && x < a.x + a.width && y < a.y + a.height)
+            if (XGetWindowAttributes(d, children[i], &a) != 0 && a.map_state == IsViewable &&
+                x >= left + a.x && y >= top + a.y && x < left + a.x + a.width && y < top + a.y + a.height) {
                 found = children[i];
+                current = children[i];
+                left += a.x + a.border_width;
+                top += a.y + a.border_width;
+                deeper = true;
+            }
         }
-        XFree(children);
+        if (children != nullptr)
+            XFree(children);
     }
+    XSync(d, False);
+    XSetErrorHandler(previous);
     XCloseDisplay(d);
     return found;
 }

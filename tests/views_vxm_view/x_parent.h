@@ -31,8 +31,8 @@ struct XWindowState {
 /// What the server says of `window` now (all zero when it does not exist).
 XWindowState xWindowState(unsigned long window);
 
-/// The viewable top-level window a click at (x, y) on the screen reaches
-/// (0 when none).
-unsigned long xTopWindowAt(int x, int y);
+/// The viewable window a click at (x, y) on the screen reaches, the
+/// deepest one there (0 when none).
+unsigned long xWindowAt(int x, int y);
 
 } // namespace vexo::test

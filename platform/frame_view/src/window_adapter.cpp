@@ -42,12 +42,14 @@ MyWindowAdapter::MyWindowAdapter(unsigned long parent, float width, float height
     if (native_->display == nullptr)
         throw std::runtime_error("window adapter: cannot open the display");
     native_->followChain(static_cast<Window>(parent_));
+    native_->selectRawButtons();
     native_->watch = slint::platform::current().watch_descriptor(ConnectionNumber(native_->display), [this] { follow(); });
 }
 
 MyWindowAdapter::~MyWindowAdapter()
 {
     native_->watch.reset();
+    native_->forget();
     XCloseDisplay(native_->display);
 }
 
@@ -99,6 +101,10 @@ void MyWindowAdapter::requestRedraw(bool immediate)
         redrawPending_ = false;
         return;
     }
+    // A window manager that has not let go of the window yet may not say
+    // so with an event: it is asked again on every refresh.
+    if (native_->withdrawnAt)
+        follow();
     const auto due = clock_->untilNextTimer();
     if (due && due->count() == 0)
         clock_->updateTimersAndAnimations();
@@ -127,7 +133,7 @@ void MyWindowAdapter::setSecondRedraw(bool on)
 
 bool MyWindowAdapter::hasRefreshWork() const
 {
-    return redrawPending_ || secondRedraw_ || clock_ != &processClock;
+    return redrawPending_ || secondRedraw_ || clock_ != &processClock || native_->withdrawnAt.has_value();
 }
 
 void MyWindowAdapter::wakeIfWorkAppeared(bool hadWork)
@@ -140,6 +146,12 @@ unsigned long MyWindowAdapter::nativeWindow() const
 {
     return native_->window;
 }
+
+bool MyWindowAdapter::embedded() const
+{
+    return native_->embedded;
+}
+
 
 void MyWindowAdapter::setShape(std::vector<ShapeRect> rects)
 {
@@ -155,9 +167,8 @@ void MyWindowAdapter::set_visible(bool visible)
 
 void MyWindowAdapter::renderer_started(int pid)
 {
+    native_->forget();
     native_->pid = pid;
-    native_->window = 0;
-    native_->unmapped = false;
     follow();
 }
 

@@ -1,49 +1,97 @@
 #pragma once
 // The X11 side of MyWindowAdapter: its own display connection, the
-// interpreter's window it adopted, and the windows it follows.
+// interpreter's window it embeds into the parent, and the windows it
+// follows.
 
 #include <frame_view/window_adapter.h>
 
 #include <X11/Xlib.h>
 
+#include <chrono>
+#include <optional>
 #include <vector>
 
 struct MyWindowAdapter::Native {
+    using Clock = std::chrono::steady_clock;
+
     Display* display = nullptr;
-    /// The interpreter's top-level window; 0 until found.
+    /// The interpreter's window; 0 until found.
     Window window = 0;
     /// The process whose window is sought (0: none runs).
     int pid = 0;
     /// The parent and its ancestors below the root, parent first; the last
-    /// is the parent's top-level.
+    /// is the root's child that holds the parent (the program's top-level,
+    /// or the window manager's frame around it).
     std::vector<Window> chain;
+    /// Whether the window is the parent's child (placed in the parent's
+    /// coordinates from then on).
+    bool embedded = false;
+    /// Since when a window manager that managed the window was asked to let
+    /// it go (withdrawn, ICCCM 4.1.4); unset while none was asked.
+    std::optional<Clock::time_point> withdrawnAt;
     /// Whether the adapter unmapped the window itself (its place or the
     /// window is hidden); the process maps it again when it shows it.
     bool unmapped = false;
-    /// Where the adapter last put the window (root coordinates).
+    /// Where the adapter last put the window (parent coordinates).
     MyWindowAdapter::ShapeRect placed;
+    /// The window's size as the server last reported it, and whether the
+    /// exposures that follow come from a size change (the process draws a
+    /// new size whole by itself).
+    int reportedWidth = 0;
+    int reportedHeight = 0;
+    bool exposedByResize = false;
+    /// Whether an exposure asks for the window to be drawn whole.
+    bool repaintWanted = false;
+    /// The XInput extension's opcode (0: no raw button events, so no focus
+    /// on click).
+    int inputOpcode = 0;
     slint::Subscription watch;
 
     /// Handles the queued events; true when one may have moved something.
     bool drainEvents();
-    /// Whether `target` is the next shown window above the parent's top-level.
-    bool stackedAbove(Window target) const;
+    /// Handles an event of the embedded window itself.
+    void onWindowEvent(const XEvent& event);
 
-    /// Where the window belongs on the screen: (offsetX, offsetY) of the
-    /// parent in root coordinates; returns whether the parent is viewable.
-    bool spotOf(Window parent, int offsetX, int offsetY, int& x, int& y) const;
-    /// Unmaps the adopted window now unless the adapter did already.
+    /// (offsetX, offsetY) of the parent in root coordinates; false when the
+    /// parent is gone.
+    bool translate(Window parent, int offsetX, int offsetY, int& x, int& y) const;
+    bool parentViewable() const;
+    /// Unmaps the window now unless the adapter did already.
     void unmapNow();
-    /// Takes the process's mapped window as the adapter's own and prepares
-    /// it (no frame, transient, the program's shape); no-op while none is
-    /// mapped.
-    void adopt(const std::vector<MyWindowAdapter::ShapeRect>& shape);
-    /// Finds a mapped top-level window of `pid` (0 when none).
+    /// Finds the process's shown window (0 when none): a child of the root,
+    /// or the child of a window manager's frame.
     Window findWindowOf(int pid) const;
-    /// Selects structure events on the parent's chain and substructure
-    /// events on the root (to see the interpreter's window appear).
+    /// Takes `found` (0: none) as the adapter's window and watches it.
+    void take(Window found);
+    /// Lets go of the window (it ended, or a new process runs).
+    void forget();
+    /// Makes the taken window the parent's child at (x, y), mapped: a
+    /// window a window manager manages is withdrawn first and embedded once
+    /// the manager let go of it (or did not within a second). True once
+    /// embedded.
+    bool embed(Window parent, int x, int y, const std::vector<MyWindowAdapter::ShapeRect>& shape);
+    /// Whether a window manager still holds the window (framed, or marked
+    /// with a WM_STATE other than withdrawn).
+    bool managed() const;
+    /// Selects structure events on the parent's chain, substructure events
+    /// on the root (to see the interpreter's window appear) and the raw
+    /// button events of the pointer (focus on click).
     void followChain(Window parent);
-    /// Decorations off, transient for the parent's top-level.
-    void prepare(Window window) const;
+    void selectRawButtons();
     void applyShape(const std::vector<MyWindowAdapter::ShapeRect>& rects) const;
+    /// Raises the window above the parent's other children (the program's
+    /// own windows there) unless it is the topmost already.
+    void keepOnTop() const;
+
+    /// A press or release of a pointer button anywhere: the keyboard goes to
+    /// the window when it is pressed, and back to the program's window
+    /// under the pointer when a press leaves it for one of those.
+    void onButton(bool press, Time time);
+    /// Whether the last press was on the window.
+    bool pressedInside = false;
+    /// The deepest window under the pointer (0 when it is on another screen).
+    Window windowUnderPointer() const;
+    /// The program's top-level window that holds the parent.
+    Window topLevel() const;
+    bool inside(Window inner, Window outer) const;
 };

@@ -8,10 +8,13 @@
 //      include[], scale?}, set {name, value, struct?},
 //      set-global {global, name, value, struct?}, model {name, rows, struct?, global?},
 //      row-set {name, index, value, global?}, row-insert {name, index, rows, global?},
-//      row-remove {name, index, count, global?}, geometry {x, y, width, height},
-//      show, hide, redraw, get {id, name, global?} (name "@window": the
-//      window's position, sizes, the redraws asked for and the tick now), invoke {id, name, args, global?}, sync {id},
-//      pace {ms}, quit.
+//      row-remove {name, index, count, global?}, geometry {x, y, width, height}
+//      (the place in the window that holds it: the screen while the window is
+//      a top-level, the program's panel once it was made its child), show,
+//      hide, redraw, repaint (draw everything again: the window was exposed),
+//      get {id, name, global?} (name "@window": the window's position, sizes,
+//      the redraws and repaints asked for and the tick now), invoke {id,
+//      name, args, global?}, sync {id}, pace {ms}, quit.
 // Out: ready {root, pid, properties, callbacks, globals, structs},
 //      changed {name, global?, value}, callback {name, global?, args},
 //      value {id, value}, synced {id}, error {message, op?, id?}.
@@ -325,6 +328,7 @@ function windowState() {
     logicalHeight: logical.height,
     visible: window.visible,
     redraws: redrawsAsked,
+    repaints: repaintsAsked,
     tickMs: timerMs,
   };
 }
@@ -341,12 +345,40 @@ let settleUntil = 0;
 
 function repaint() {
   const window = instance.window();
-  if (asked !== null) {
+  if (asked !== null && whole === null) {
     const size = window.physicalSize;
     if (size.width !== asked.width || size.height !== asked.height)
       window.physicalSize = { width: asked.width, height: asked.height };
   }
   window.requestRedraw();
+}
+
+// A whole repaint. The renderer draws only what changed since its last
+// frame, but the server keeps no pixels of a window: one exposed again (its
+// page shown, the program restored or uncovered) must be drawn whole, which
+// the renderer does for a new size. So the window is made one pixel taller
+// and, once the toolkit has taken that size (or after a while), given its
+// size back. One under way draws everything anyway: another waits for none.
+let whole = null;
+let repaintsAsked = 0;
+const wholeRepaintMs = 500;
+
+function startWholeRepaint() {
+  ++repaintsAsked;
+  if (whole !== null) return;
+  const window = instance.window();
+  const size = asked ?? window.physicalSize;
+  whole = { width: size.width, height: size.height, until: Date.now() + wholeRepaintMs };
+  window.physicalSize = { width: size.width, height: size.height + 1 };
+  stir();
+}
+
+function stepWholeRepaint() {
+  if (whole === null) return;
+  const window = instance.window();
+  if (window.physicalSize.height !== whole.height + 1 && Date.now() < whole.until) return;
+  window.physicalSize = { width: whole.width, height: whole.height };
+  whole = null;
 }
 
 function settle() {
@@ -393,6 +425,10 @@ const handlers = {
     };
     window.physicalPosition = { x: asked.x, y: asked.y };
     window.physicalSize = { width: asked.width, height: asked.height };
+    if (whole !== null) {
+      whole.width = asked.width;
+      whole.height = asked.height;
+    }
   },
   show: () => {
     instance.window().show();
@@ -402,7 +438,14 @@ const handlers = {
     ++redrawsAsked;
     repaint();
   },
-  hide: () => instance.window().hide(),
+  repaint: () => startWholeRepaint(),
+  hide: () => {
+    if (whole !== null) {
+      instance.window().physicalSize = { width: whole.width, height: whole.height };
+      whole = null;
+    }
+    instance.window().hide();
+  },
   get: (c) => {
     flushChanges();
     if (c.name === "@window") {
@@ -491,6 +534,7 @@ function onInput(chunk) {
   // Let Slint apply the input at once instead of at the next tick.
   stir();
   napi.processEvents();
+  stepWholeRepaint();
   flushChanges();
   schedule();
 }
@@ -526,6 +570,7 @@ let quietTicks = 0;
 function tick() {
   settle();
   napi.processEvents();
+  stepWholeRepaint();
   if (!quiet() || ++quietTicks % quietLookEvery === 0) flushChanges();
   schedule();
 }

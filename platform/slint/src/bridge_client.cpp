@@ -14,6 +14,7 @@
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -27,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto exitGrace = std::chrono::seconds(2);
 // A process that takes no input for this long is taken for hung.
 constexpr int writeDeadlineMs = 10000;
+// How long the status of a process whose output closed is waited for.
+constexpr auto endStatusWait = std::chrono::milliseconds(200);
 
 void logLine(const std::string& line)
 {
@@ -68,11 +71,19 @@ bool writeAll(int fd, std::string_view data)
     return ok;
 }
 
+/// Whether `item` ("NAME=value") sets the variable `name`.
+bool sets(const char* item, std::string_view name)
+{
+    return std::strncmp(item, name.data(), name.size()) == 0 && item[name.size()] == '=';
+}
+
 std::vector<std::string> childEnvironment(float scale)
 {
     std::vector<std::string> env;
     for (char** item = environ; *item != nullptr; ++item) {
-        if (std::strncmp(*item, "SLINT_SCALE_FACTOR=", 19) != 0)
+        // The window is made a child of an X11 window of the program: under
+        // a Wayland session the interpreter runs on XWayland as well.
+        if (!sets(*item, "SLINT_SCALE_FACTOR") && !sets(*item, "WAYLAND_DISPLAY") && !sets(*item, "WAYLAND_SOCKET"))
             env.emplace_back(*item);
     }
     std::ostringstream factor;
@@ -153,7 +164,7 @@ std::unique_ptr<BridgeClient> BridgeClient::start(const BridgeStart& request, Ap
             client->sendLoad(request);
             client->awaitReady(request);
             return client;
-        } catch (const std::runtime_error&) {
+        } catch (const BridgeStartError&) {
             // A process that ended while it waited is replaced; one that
             // refused the markup would refuse it again.
             if (client->running_)
@@ -204,24 +215,26 @@ std::unique_ptr<BridgeClient> BridgeClient::takePrestarted(const BridgeStart& re
 
 void BridgeClient::spawn(const BridgeStart& request)
 {
+    using Cause = BridgeStartError::Cause;
     const std::filesystem::path node = findNode();
     if (node.empty())
-        throw std::runtime_error("slint bridge: node not found (install nodejs, or set VEXO_NODE)");
+        throw BridgeStartError(Cause::NoNode, "slint bridge: node not found (install nodejs, or set VEXO_NODE)");
     const auto bridge = request.share / "bridge.mjs";
     const auto package = request.share / "node_modules" / "slint-ui" / "package.json";
     if (!std::filesystem::exists(bridge))
-        throw std::runtime_error("slint bridge: no bridge.mjs in " + request.share.string());
+        throw BridgeStartError(Cause::NoInterpreter, "slint bridge: no bridge.mjs in " + request.share.string());
     if (!std::filesystem::exists(package))
-        throw std::runtime_error("slint bridge: the slint-ui package is not installed in " +
-                                 (request.share / "node_modules").string() + " (run the set-up)");
+        throw BridgeStartError(Cause::NoInterpreter, "slint bridge: the slint-ui package is not installed in " +
+                                                         (request.share / "node_modules").string() +
+                                                         " (run the set-up)");
     int toChild[2];
     int fromChild[2];
     if (::pipe2(toChild, O_CLOEXEC) != 0)
-        throw std::runtime_error("slint bridge: pipe failed");
+        throw BridgeStartError(Cause::NoProcess, "slint bridge: pipe failed");
     if (::pipe2(fromChild, O_CLOEXEC) != 0) {
         ::close(toChild[0]);
         ::close(toChild[1]);
-        throw std::runtime_error("slint bridge: pipe failed");
+        throw BridgeStartError(Cause::NoProcess, "slint bridge: pipe failed");
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -243,7 +256,7 @@ void BridgeClient::spawn(const BridgeStart& request)
     if (rc != 0) {
         ::close(toChild[1]);
         ::close(fromChild[0]);
-        throw std::runtime_error(std::string("slint bridge: cannot start node: ") + std::strerror(rc));
+        throw BridgeStartError(Cause::NoProcess, std::string("slint bridge: cannot start node: ") + std::strerror(rc));
     }
     pid_ = pid;
     input_ = toChild[1];
@@ -266,16 +279,18 @@ void BridgeClient::sendLoad(const BridgeStart& request)
 
 void BridgeClient::awaitReady(const BridgeStart& request)
 {
+    using Cause = BridgeStartError::Cause;
     const auto until = Clock::now() + request.readyDeadline;
     while (!readyReceived_ && readyError_.empty() && running_) {
         if (!waitReadable(until))
-            throw std::runtime_error("slint bridge: " + request.root + " not ready in time");
+            throw BridgeStartError(Cause::NoAnswer, "slint bridge: " + request.root + " not ready in time");
         readAvailable();
     }
     if (!readyError_.empty())
-        throw std::runtime_error("slint bridge: cannot load " + request.root + ": " + readyError_);
+        throw BridgeStartError(Cause::MarkupRefused, "slint bridge: cannot load " + request.root + ": " + readyError_);
     if (!readyReceived_)
-        throw std::runtime_error("slint bridge: the interpreter ended before " + request.root + " was loaded");
+        throw BridgeStartError(Cause::NoAnswer, "slint bridge: the interpreter ended (" + endedHow_ + ") before " +
+                                                    request.root + " was loaded");
 }
 
 BridgeClient::~BridgeClient()
@@ -383,15 +398,22 @@ void BridgeClient::ended()
     if (!running_)
         return;
     running_ = false;
+    // Its output closes as it ends: its status follows within moments.
     int status = 0;
-    std::string how = "ended";
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        how = WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
-                                  : "exited with " + std::to_string(WEXITSTATUS(status));
+    endedHow_ = "ended";
+    const auto until = Clock::now() + endStatusWait;
+    pid_t reaped = ::waitpid(pid_, &status, WNOHANG);
+    while (reaped == 0 && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        reaped = ::waitpid(pid_, &status, WNOHANG);
+    }
+    if (reaped == pid_) {
+        endedHow_ = WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                        : "exited with " + std::to_string(WEXITSTATUS(status));
         pid_ = 0;
     }
     logLine("slint bridge: the interpreter process of " + (api_.root.empty() ? std::string("a window") : api_.root) +
-            " " + how);
+            " " + endedHow_);
 }
 
 bool BridgeClient::sync(std::chrono::milliseconds deadline)

@@ -14,6 +14,10 @@ namespace {
 // the tick back to the process (8 ms, 16 ms once quiet).
 constexpr int restPaceMs = 250;
 constexpr int ownPaceMs = 0;
+// A process that ends by itself is started again this often within this
+// time at most: one that dies at once every time is not started for ever.
+constexpr std::size_t maxRestarts = 3;
+constexpr auto restartSpan = std::chrono::minutes(1);
 
 // Windows shown and not yet hidden, each keeping its component alive.
 std::vector<std::shared_ptr<ComponentBase>>& shownComponents()
@@ -109,6 +113,12 @@ void Window::request_redraw()
 {
     if (visible_ && !held_)
         owner_.sendRedraw();
+}
+
+void Window::repaint_whole()
+{
+    if (visible_ && !held_)
+        owner_.sendRepaint();
 }
 
 void Window::set_held(bool held)
@@ -207,12 +217,62 @@ void ComponentBase::watchProcess()
     watch_ = platform::current().watch_descriptor(bridge_->outputDescriptor(), [this] {
         // A handler may drop the last reference of this component.
         const auto keep = weak_from_this().lock();
-        if (bridge_ && !bridge_->readAvailable()) {
-            watch_.reset();
-            if (window_.adapter_)
-                window_.adapter_->renderer_started(0);
-        }
+        if (bridge_ && !bridge_->readAvailable())
+            onProcessEnded();
     });
+}
+
+void ComponentBase::onProcessEnded()
+{
+    watch_.reset();
+    lastEnd_ = bridge_->endedHow();
+    // Reaped here, not when the component goes: no process stays behind
+    // as a zombie meanwhile.
+    bridge_.reset();
+    if (window_.adapter_)
+        window_.adapter_->renderer_started(0);
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(recentRestarts_, [&](auto at) { return now - at > restartSpan; });
+    if (recentRestarts_.size() < maxRestarts) {
+        recentRestarts_.push_back(now);
+        ++restarts_;
+        try {
+            startProcess();
+            replay();
+        } catch (const std::exception& error) {
+            platform::current().log(std::string("slint bridge: not started again: ") + error.what());
+            bridge_.reset();
+        }
+    } else {
+        platform::current().log("slint bridge: the interpreter of " + definition_.root + " ended " +
+                                std::to_string(maxRestarts) + " times within a minute; not started again");
+    }
+    tellStatus();
+}
+
+void ComponentBase::restartNow()
+{
+    if (bridgeDisabled())
+        return;
+    watch_.reset();
+    bridge_.reset();
+    recentRestarts_.clear();
+    startProcess();
+    replay();
+    tellStatus();
+}
+
+void ComponentBase::tellStatus() const
+{
+    if (statusListener_)
+        statusListener_();
+}
+
+ComponentBase::BridgeStatus ComponentBase::bridgeStatus() const
+{
+    if (bridgeDisabled())
+        return BridgeStatus::Off;
+    return bridged() ? BridgeStatus::Running : BridgeStatus::Stopped;
 }
 
 void ComponentBase::restart(float)
@@ -417,6 +477,12 @@ void ComponentBase::sendRedraw()
 {
     if (bridge_ && bridge_->running())
         bridge_->send(Json::object({{"op", "redraw"}}));
+}
+
+void ComponentBase::sendRepaint()
+{
+    if (bridge_ && bridge_->running())
+        bridge_->send(Json::object({{"op", "repaint"}}));
 }
 
 unsigned ComponentBase::modelRevision(std::string_view name, std::string_view global) const

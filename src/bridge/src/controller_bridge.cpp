@@ -27,6 +27,7 @@ const HostTexts controllerHostTexts{
     "[SLINT] ControllerHost::attachSlint factory OK",
     "[SLINT] ControllerHost::attachSlint create...",
     "[SLINT] ControllerHost::attachSlint OK",
+    "external controllers page",
 };
 
 } // namespace

@@ -6,11 +6,60 @@
 #include <core/logger/log.h>
 #include <core/logger/log_levels.h>
 
+#include <wx/button.h>
+#include <wx/dcclient.h>
 #include <wx/event.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/toplevel.h>
 
 #include <algorithm>
 
 namespace JOX {
+
+namespace {
+
+/// The window layer's words without its own prefix.
+std::string plain(const std::string& detail)
+{
+    constexpr std::string_view prefix = "slint bridge: ";
+    return detail.starts_with(prefix) ? detail.substr(prefix.size()) : detail;
+}
+
+// The widest a message is drawn, in pixels.
+constexpr int messageWidth = 640;
+
+} // namespace
+
+std::string problemMessage(const WindowProblem& problem, const std::string& page)
+{
+    const std::string detail = plain(problem.detail);
+    switch (problem.kind) {
+    case WindowProblem::Kind::None:
+        return {};
+    case WindowProblem::Kind::WindowsOff:
+        return "Windows are off: VEXO_SLINT_BRIDGE=0 runs the " + page +
+               " without its window. Start the program without VEXO_SLINT_BRIDGE=0 to see it.";
+    case WindowProblem::Kind::InterpreterMissing:
+        return "The " + page +
+               " cannot be shown: node, the program that draws its window, was not found. Install Node.js "
+               "(./scripts/setup.sh does) or name it with VEXO_NODE, then press TRY AGAIN.";
+    case WindowProblem::Kind::InterpreterIncomplete:
+        return "The " + page + " cannot be shown: the interpreter of its window is not installed completely (" +
+               detail + "). Run ./scripts/setup.sh, then press TRY AGAIN.";
+    case WindowProblem::Kind::MarkupRefused:
+        return "The " + page + " cannot be shown: the markup of its window does not compile (" + detail +
+               "). Install the program again, then press TRY AGAIN.";
+    case WindowProblem::Kind::NotStarted:
+        return "The " + page + " cannot be shown: its window did not start (" + detail +
+               "). Press TRY AGAIN; the program's log has the details.";
+    case WindowProblem::Kind::Stopped:
+        return "The window of the " + page + " stopped (" + detail + ") and was started again " +
+               std::to_string(problem.restarts) + (problem.restarts == 1 ? " time" : " times") +
+               ". Press TRY AGAIN to start it once more.";
+    }
+    return {};
+}
 
 LibraryWindowHost::LibraryWindowHost(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                                      const HostTexts& texts)
@@ -58,8 +107,13 @@ void LibraryWindowHost::attachSlint()
     if (!hasFactory()) {
         // Idle events ask again and again; a program whose UI library is
         // missing says so once per host.
-        if (!noFactoryLogged_)
+        if (!noFactoryLogged_) {
             JOX_LOG(LogLevel::Error, texts_.noFactory);
+            showMessage("The " + std::string(texts_.page) + " cannot be shown: its window library is not loaded" +
+                            (libraryProblems_.empty() ? std::string() : " (" + libraryProblems_ + ")") +
+                            ". Build the program again (./scripts/build.sh), then start it again.",
+                        false);
+        }
         noFactoryLogged_ = true;
         return;
     }
@@ -78,10 +132,100 @@ void LibraryWindowHost::attachSlint()
     const float width = static_cast<float>(std::max(client.x, 1));
     const float height = static_cast<float>(std::max(client.y, 1));
     boot(texts_.bootCreate);
+    // Its interpreter may end at any time, and be started again: what it
+    // shows is asked anew each time (later, out of the window's own call).
+    if (IJOXLibraryWindow* window = holderBase().libraryWindow())
+        window->setProblemListener([this] { CallAfter([this] { showProblem(); }); });
     holderBase().create(handle, width, height, dpiScale());
     // Set whatever create did: a window that refused is not asked again.
     attached_ = true;
-    boot(texts_.bootOk);
+    showProblem();
+    if (message_.empty())
+        boot(texts_.bootOk);
+    else
+        appendBootLog((std::string("[SLINT] ") + texts_.page + ": " + message_).c_str());
+}
+
+void LibraryWindowHost::setWayBack(const wxString& label, std::function<void()> back)
+{
+    wayBack_ = std::move(back);
+    makeMessageControls();
+    back_->SetLabel(label);
+    back_->Show(!message_.empty() && wayBack_);
+    Layout();
+}
+
+std::string LibraryWindowHost::shownMessage() const
+{
+    return message_;
+}
+
+void LibraryWindowHost::tryAgain()
+{
+    IJOXLibraryWindow* window = holderBase().libraryWindow();
+    if (window != nullptr && holderBase().isAttached() && window->restartWindow()) {
+        showProblem();
+        return;
+    }
+    // Nothing to start again (the window was never made): made anew.
+    detachWindow();
+    attachSlint();
+}
+
+void LibraryWindowHost::showProblem()
+{
+    IJOXLibraryWindow* window = holderBase().libraryWindow();
+    const WindowProblem problem = window != nullptr ? window->problem() : WindowProblem{};
+    showMessage(problemMessage(problem, texts_.page), problem.kind != WindowProblem::Kind::WindowsOff);
+}
+
+void LibraryWindowHost::makeMessageControls()
+{
+    if (messageText_ != nullptr)
+        return;
+    messageText_ = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                    wxALIGN_CENTRE_HORIZONTAL);
+    messageText_->SetForegroundColour(wxColour(0xd8, 0xde, 0xe9));
+    messageText_->SetFont(messageText_->GetFont().Scaled(1.2f));
+    retry_ = new wxButton(this, wxID_ANY, "TRY AGAIN");
+    retry_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { tryAgain(); });
+    back_ = new wxButton(this, wxID_ANY, "BACK");
+    back_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (wayBack_)
+            wayBack_();
+    });
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(back_, 0, wxALL, 8);
+    buttons->Add(retry_, 0, wxALL, 8);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->AddStretchSpacer();
+    column->Add(messageText_, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 16);
+    column->Add(buttons, 0, wxALIGN_CENTRE_HORIZONTAL);
+    column->AddStretchSpacer();
+    SetSizer(column);
+    for (wxWindow* control : {static_cast<wxWindow*>(messageText_), static_cast<wxWindow*>(retry_),
+                              static_cast<wxWindow*>(back_)})
+        control->Hide();
+}
+
+void LibraryWindowHost::showMessage(const std::string& text, bool canRetry)
+{
+    if (text == message_)
+        return;
+    message_ = text;
+    // Once per new message: a panel that says the same again logs nothing.
+    if (!text.empty())
+        JOX_LOG(LogLevel::Error, texts_.page << ": " << text);
+    if (text.empty() && messageText_ == nullptr)
+        return;
+    makeMessageControls();
+    messageText_->SetLabel(wxString::FromUTF8(text));
+    messageText_->Wrap(std::min(messageWidth, std::max(GetClientSize().x - 80, 200)));
+    messageText_->Show(!text.empty());
+    retry_->Show(!text.empty() && canRetry);
+    back_->Show(!text.empty() && static_cast<bool>(wayBack_));
+    Layout();
+    Refresh();
 }
 
 void LibraryWindowHost::detachWindow()
@@ -105,7 +249,16 @@ void LibraryWindowHost::followClientSize()
 
 void LibraryWindowHost::onPaint(wxPaintEvent& event)
 {
-    event.Skip();
+    if (!message_.empty()) {
+        // What the window's gone picture left on the panel goes: the
+        // message stands on the background of the program's window.
+        wxPaintDC dc(this);
+        const wxWindow* top = wxGetTopLevelParent(this);
+        dc.SetBackground(wxBrush((top != nullptr ? top : this)->GetBackgroundColour()));
+        dc.Clear();
+    } else {
+        event.Skip();
+    }
     if (painted_)
         return;
     painted_ = true;
@@ -121,6 +274,11 @@ void LibraryWindowHost::onPaint(wxPaintEvent& event)
 void LibraryWindowHost::onSize(wxSizeEvent& event)
 {
     event.Skip();
+    if (messageText_ != nullptr && !message_.empty()) {
+        messageText_->SetLabel(wxString::FromUTF8(message_));
+        messageText_->Wrap(std::min(messageWidth, std::max(GetClientSize().x - 80, 200)));
+        Layout();
+    }
     if (!attached_ && painted_)
         attachSlint();
     if (attached_)

@@ -25,6 +25,7 @@ const HostTexts manageHostTexts{
     "[SLINT] ManageHost::attachSlint factory OK",
     "[SLINT] ManageHost::attachSlint create...",
     "[SLINT] ManageHost::attachSlint OK",
+    "device management page",
 };
 
 } // namespace

@@ -27,6 +27,7 @@ const HostTexts midiMappingHostTexts{
     nullptr,
     nullptr,
     nullptr,
+    "MIDI mapping window",
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <core/logger/log_levels.h>
 
 #include <wx/event.h>
+#include <wx/msgdlg.h>
 #include <wx/window.h>
 
 namespace JOX {
@@ -33,6 +34,7 @@ const HostTexts starterHostTexts{
     "[SLINT] StarterHost::attachSlint factory OK",
     "[SLINT] StarterHost::attachSlint create...",
     "[SLINT] StarterHost::attachSlint OK",
+    "start page",
 };
 
 /// Sends `text` when it holds something, then forgets it.
@@ -205,6 +207,27 @@ void DefaultStarterApp::onCloseRequested()
 void DefaultStarterApp::onAlertAction(const std::string& kind, const std::string& action)
 {
     deferHook(frame_, alertActionHook, kind, action);
+}
+
+std::string linkNotOpenedMessage(const std::string& link, bool refused)
+{
+    if (refused)
+        return "This link is not opened: only http, https and mailto links are.\n\n" + link;
+    return "This link could not be opened: no program to open links (xdg-open) could be started. Install "
+           "xdg-utils (./scripts/setup.sh does), or open the link yourself:\n\n" +
+           link;
+}
+
+void DefaultStarterApp::onLinkNotOpened(const std::string& link, bool refused)
+{
+    if (frame_ == nullptr)
+        return;
+    wxWindow* frame = frame_;
+    const std::string text = linkNotOpenedMessage(link, refused);
+    JOX_LOG(LogLevel::Warning, "Link not opened: " << link);
+    frame->CallAfter([frame, text] {
+        wxMessageBox(wxString::FromUTF8(text), "Link not opened", wxOK | wxICON_WARNING, frame);
+    });
 }
 
 } // namespace JOX

@@ -103,6 +103,14 @@ public:
     void runStandaloneEventLoop() override { record("runStandaloneEventLoop", ""); }
     void quitStandaloneEventLoop() override { record("quitStandaloneEventLoop", ""); }
     JOX::NativeWindow getHWND() override { return initialised_ ? state_.lastParent : nullptr; }
+    JOX::WindowProblem problem() const override { return state_.problem; }
+    void setProblemListener(std::function<void()> changed) override { state_.problemListener = std::move(changed); }
+    bool restartWindow() override
+    {
+        record("restartWindow", "");
+        ++state_.restarts;
+        return state_.restartable;
+    }
 
 protected:
     /// Setters act only on an initialised window, as the contract says;

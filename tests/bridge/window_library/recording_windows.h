@@ -39,6 +39,13 @@ struct WindowKindState {
     int timerWork = 0;
     /// The parent handle of the last initializeWindow.
     void* lastParent = nullptr;
+    /// What problem() reports, and the listener the host handed over (call
+    /// it to say the problem changed).
+    JOX::WindowProblem problem;
+    std::function<void()> problemListener;
+    /// restartWindow calls, and whether it answers that it restarted.
+    int restarts = 0;
+    bool restartable = true;
 };
 
 /// The last value of each setter an initialised starter window took.

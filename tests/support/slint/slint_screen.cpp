@@ -54,6 +54,10 @@ SlintScreen::SlintScreen() : display_(XOpenDisplay(nullptr))
 {
     if (display_ == nullptr)
         throw std::runtime_error("no X display for the test");
+    // The tests read windows of other processes, which may go at any
+    // moment (a restarted interpreter's): a window that is gone is simply
+    // not found, instead of ending the test program.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 }
 
 SlintScreen::~SlintScreen()
@@ -75,20 +79,70 @@ std::uint32_t SlintScreen::pixel(int x, int y)
 std::vector<unsigned long> SlintScreen::windowsOf(int pid)
 {
     Display* d = dpy(display_);
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
     std::vector<unsigned long> found;
-    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) == 0)
-        return found;
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(d, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
-            windowPid(d, children[i]) == pid)
-            found.push_back(children[i]);
+    // Depth first from the root: a window may be a top-level, framed by a
+    // window manager, or the child of a program's panel.
+    std::vector<Window> pending{DefaultRootWindow(d)};
+    while (!pending.empty()) {
+        const Window current = pending.back();
+        pending.pop_back();
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(d, current, &root, &parent, &children, &count) == 0)
+            continue;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(d, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+                continue;
+            if (windowPid(d, children[i]) == pid)
+                found.push_back(children[i]);
+            else
+                pending.push_back(children[i]);
+        }
+        if (children != nullptr)
+            XFree(children);
     }
-    if (children != nullptr)
-        XFree(children);
+    return found;
+}
+
+std::vector<unsigned long> SlintScreen::topLevelsOf(int pid)
+{
+    Display* d = dpy(display_);
+    const Window rootWindow = DefaultRootWindow(d);
+    std::vector<Window> candidates;
+    const Atom clientList = XInternAtom(d, "_NET_CLIENT_LIST", True);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool managed = clientList != None &&
+                         XGetWindowProperty(d, rootWindow, clientList, 0, 4096, False, XA_WINDOW, &type, &format,
+                                            &count, &after, &data) == Success &&
+                         data != nullptr && type == XA_WINDOW;
+    if (managed) {
+        const auto* ids = reinterpret_cast<const unsigned long*>(data);
+        candidates.assign(ids, ids + count);
+    }
+    if (data != nullptr)
+        XFree(data);
+    if (!managed) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned n = 0;
+        if (XQueryTree(d, rootWindow, &root, &parent, &children, &n) != 0 && children != nullptr) {
+            for (unsigned i = 0; i < n; ++i) {
+                XWindowAttributes attributes{};
+                if (XGetWindowAttributes(d, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+                    candidates.push_back(children[i]);
+            }
+            XFree(children);
+        }
+    }
+    std::vector<unsigned long> found;
+    for (const Window window : candidates)
+        if (windowPid(d, window) == pid)
+            found.push_back(window);
     return found;
 }
 

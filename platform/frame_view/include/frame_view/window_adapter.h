@@ -30,18 +30,25 @@ public:
 
 /// The native side of one toolkit window inside a program's parent window.
 ///
-/// The interpreter draws its window itself and cannot be reparented into
-/// another X window (it would be neither drawn nor clickable), so the
-/// adapter's native window is the interpreter's frameless top-level window
-/// (found by its _NET_WM_PID, given _MOTIF_WM_HINTS without decorations and
-/// WM_TRANSIENT_FOR the parent's top-level), laid over the parent's
-/// rectangle on the screen. It follows the moves, sizes and map state of the
-/// parent and its ancestors, stacks directly above the parent's top-level,
-/// and keeps the shape the program cut into it across moves and a restart
-/// of the interpreter (a new scale). The interpreter learns the window's
-/// place before it may map the window, and may map it only while the parent
-/// is viewable: a window never shows up at a default place or over a hidden
-/// page, where it would take a press meant for the window a user sees.
+/// The interpreter draws its window itself, in a process of its own, as a
+/// top-level window (found by its _NET_WM_PID). The adapter makes that window
+/// a child of the parent (the program's panel): from then on it is part of
+/// the program's window for the server and for any window manager, so it
+/// moves, is minimised, restored, stacked and covered with it, and has no
+/// frame or taskbar entry of its own. A window manager that framed the
+/// window when the process mapped it is first asked to let it go
+/// (withdrawn). The interpreter learns the window's place before it may map
+/// it: on the screen while it is a top-level, in the parent once it is the
+/// parent's child.
+///
+/// The interpreter redraws only what changed since its last frame, while a
+/// window that is exposed again (its page shown, the program restored or
+/// uncovered) lost its pixels: the adapter has it drawn whole then. A click
+/// on the window gives it the keyboard (the window manager gives it to the
+/// program's top-level window only); a click elsewhere in the program gives
+/// it back. The adapter keeps the shape the program cut into the window
+/// across moves and a restart of the interpreter (a new scale), and lets the
+/// process show the window only while the parent is viewable.
 ///
 /// Threads: the UI thread only.
 class FRAME_VIEW_EXPORT MyWindowAdapter : public slint::platform::WindowAdapter {
@@ -78,7 +85,8 @@ public:
     /// The interpreter's window (0 while it has none): what the views'
     /// `getHWND` names.
     unsigned long nativeWindow() const;
-    /// The parent window the adapter lies over.
+    /// The parent window (the program's panel) the window is made the
+    /// child of.
     unsigned long parentWindow() const { return parent_; }
     /// Cuts the window to these rectangles (empty: the whole window again);
     /// kept across moves and restarts.
@@ -90,9 +98,10 @@ public:
     void setSecondRedraw(bool on);
     bool redrawPending() const { return redrawPending_; }
     /// Whether `requestRedraw(false)` has work now or may get some by
-    /// itself: a repaint pending, the second redraw on, or a toolkit clock
-    /// of this process installed (its timers may start at any time). With
-    /// the interpreter's own clock and nothing pending there is none.
+    /// itself: a repaint pending, the second redraw on, a toolkit clock of
+    /// this process installed (its timers may start at any time), or a
+    /// window manager yet to let go of the window. With the interpreter's
+    /// own clock and nothing pending there is none.
     bool hasRefreshWork() const;
     /// Called (UI thread) whenever the adapter goes from no refresh work to
     /// some; empty: nobody is told.
@@ -101,6 +110,8 @@ public:
     /// of those painted at once.
     unsigned invalidations() const { return invalidations_; }
     unsigned immediatePaints() const { return immediatePaints_; }
+    /// Whether the interpreter's window is the parent's child now.
+    bool embedded() const;
 
     // slint::platform::WindowAdapter
     void request_redraw() override;
@@ -114,6 +125,9 @@ private:
     /// until nothing moves.
     void follow();
     void placeOnce();
+    /// Tells the process where its window lies (on the screen, or in the
+    /// parent once embedded).
+    void tellPlace();
     /// Calls the wake-up when `hadWork` was false and there is work now.
     void wakeIfWorkAppeared(bool hadWork);
 

@@ -8,10 +8,29 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace slint {
+
+/// Why an interpreter process could not show a root: what BridgeClient::start
+/// throws.
+class BridgeStartError : public std::runtime_error {
+public:
+    enum class Cause {
+        NoNode,        ///< no node program (nodejs not installed, VEXO_NODE wrong)
+        NoInterpreter, ///< the share folder lacks bridge.mjs or the interpreter package
+        NoProcess,     ///< node could not be started
+        MarkupRefused, ///< the markup does not compile or lacks the root
+        NoAnswer,      ///< the process ended or did not answer in time
+    };
+    BridgeStartError(Cause cause, const std::string& what) : std::runtime_error(what), cause_(cause) {}
+    Cause cause() const { return cause_; }
+
+private:
+    Cause cause_;
+};
 
 /// What a bridge process is started with.
 struct BridgeStart {
@@ -42,7 +61,7 @@ public:
     using Sink = std::function<void(const BridgeEvent&)>;
 
     /// Starts the process, loads the root and waits until it is ready.
-    /// Throws std::runtime_error saying what failed: node not found, the
+    /// Throws BridgeStartError saying what failed: node not found, the
     /// interpreter package missing from the share folder, the markup refused,
     /// or no answer in time.
     /// A process started by `prestart` for the same markup (share folder,
@@ -64,6 +83,9 @@ public:
     int pid() const { return pid_; }
     /// False once the process's output ended (it exited or was killed).
     bool running() const { return running_; }
+    /// How the process ended ("killed by signal 9", "exited with 1"; "ended"
+    /// while its status is not known yet); empty while it runs.
+    const std::string& endedHow() const { return endedHow_; }
     const ReflectedApi& api() const { return api_; }
 
     /// Writes one command line; false (nothing written) once the process is
@@ -99,6 +121,7 @@ private:
     bool running_ = false;
     bool readyReceived_ = false;
     std::string readyError_;
+    std::string endedHow_;
     LineBuffer lines_;
     std::int64_t nextSync_ = 1;
     std::int64_t lastSynced_ = 0;

@@ -56,12 +56,17 @@ public:
     void dispatch_scale_factor_change_event(float scale);
     /// From the adapter: the window's new logical size.
     void dispatch_resize_event(LogicalSize size);
-    /// From the adapter: where the window lies on the screen, in physical
-    /// pixels.
+    /// From the adapter: where the window lies, in physical pixels, in the
+    /// window that holds it (the screen while it is a top-level, the
+    /// program's panel once the adapter made it the panel's child).
     void set_screen_geometry(PhysicalRect rect);
     /// From the adapter: paint the window again now (the process cannot
     /// tell when its first frame was lost).
     void request_redraw();
+    /// From the adapter: draw the whole window again (it was exposed: shown
+    /// again, restored or uncovered, and its pixels are gone). Nothing while
+    /// hidden or held.
+    void repaint_whole();
     /// From the adapter: keeps the window off the screen while its place is
     /// hidden (the page of the program it lies over is not shown), and lets
     /// the process show it again once released. A shown window that is held
@@ -106,8 +111,20 @@ struct ComponentDefinition {
 /// While its window is not shown (hidden, or held over a page that is not
 /// shown) the process runs the window's toolkit only every 250 ms, apart from
 /// handling each command at once; shown, it returns to its own pace at once.
+///
+/// A process that ends by itself (it crashed or was killed) is reaped and
+/// started again with the store's state, up to three times within a minute;
+/// after that the component stays without a process (stopped) until
+/// `restartNow`. Each end is logged once.
 class ComponentBase : public std::enable_shared_from_this<ComponentBase> {
 public:
+    /// Whether an interpreter shows the component.
+    enum class BridgeStatus {
+        Running, ///< a process shows it
+        Off,     ///< VEXO_SLINT_BRIDGE=0: the store alone, by choice
+        Stopped, ///< its process ended and was not started again
+    };
+
     explicit ComponentBase(ComponentDefinition definition);
     virtual ~ComponentBase();
     ComponentBase(const ComponentBase&) = delete;
@@ -135,6 +152,18 @@ public:
 
     /// Whether an interpreter process shows the component now.
     bool bridged() const;
+    BridgeStatus bridgeStatus() const;
+    /// How the last process ended ("killed by signal 9"); empty before any.
+    const std::string& lastEnd() const { return lastEnd_; }
+    /// How often a process that ended was started again.
+    int restarts() const { return restarts_; }
+    /// Called (UI thread) when the status changes or a process is started
+    /// again; empty: nobody is told.
+    void setStatusListener(std::function<void()> changed) { statusListener_ = std::move(changed); }
+    /// Starts a new process now with the store's state, whatever the status
+    /// (not with VEXO_SLINT_BRIDGE=0), and gives it three restarts again.
+    /// Throws BridgeStartError as the first start does.
+    void restartNow();
     /// Its process id (0 when none).
     int bridgePid() const;
     /// The API the interpreter reflected (empty without a process).
@@ -191,7 +220,12 @@ private:
     void sendVisibility();
     void sendPace(int ms);
     void sendRedraw();
+    void sendRepaint();
     void restart(float scale);
+    /// The process ended by itself: reaped, and started again while the
+    /// restarts allow.
+    void onProcessEnded();
+    void tellStatus() const;
 
     ComponentDefinition definition_;
     PropertyStore store_;
@@ -207,6 +241,11 @@ private:
     std::map<std::int64_t, Json> fetched_;
     std::map<std::int64_t, std::string> refused_;
     std::int64_t nextFetch_ = 1;
+    std::string lastEnd_;
+    int restarts_ = 0;
+    /// When the restarts of the last minute happened.
+    std::vector<std::chrono::steady_clock::time_point> recentRestarts_;
+    std::function<void()> statusListener_;
 };
 
 template <class T>

@@ -16,9 +16,10 @@ namespace platform {
 
 /// The native side of one toolkit window, made by the installed platform
 /// when a component is created. The window binds itself to it; the adapter
-/// places the window on screen (`Window::set_screen_geometry`), holds it off
-/// the screen while its place is hidden (`Window::set_held`) and forwards
-/// scale and size changes (`Window::dispatch_*`). UI thread.
+/// places the window (`Window::set_screen_geometry`), holds it off the
+/// screen while its place is hidden (`Window::set_held`), has it drawn whole
+/// when it was exposed (`Window::repaint_whole`) and forwards scale and size
+/// changes (`Window::dispatch_*`). UI thread.
 class WindowAdapter {
 public:
     virtual ~WindowAdapter() = default;

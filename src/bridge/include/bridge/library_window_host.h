@@ -2,11 +2,17 @@
 
 #include <bridge/library_window_holder.h>
 
+#include <views_contract/window_problem.h>
+
 #include <wx/panel.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
+class wxButton;
 class wxCloseEvent;
+class wxStaticText;
 class wxDPIChangedEvent;
 class wxIdleEvent;
 class wxShowEvent;
@@ -26,7 +32,13 @@ struct HostTexts {
     const char* bootFactoryOk;
     const char* bootCreate;
     const char* bootOk;
+    /// What the page is called in the messages it shows ("start page").
+    const char* page;
 };
+
+/// What a host panel says instead of a window that shows nothing of its
+/// own: the cause and what to do, in the user's words.
+std::string problemMessage(const WindowProblem& problem, const std::string& page);
 
 /// The panel a library window is embedded in. It attaches the window right
 /// after the panel's first paint, or on a later size, show or idle event
@@ -60,6 +72,15 @@ public:
     /// The page this panel sits on was shown or hidden: the window's
     /// timers run only while it is shown (see LibraryWindowHolder::setPaused).
     void setPageShown(bool shown) { holderBase().setPaused(!shown); }
+    /// What the window libraries could not load (shown when this panel's
+    /// window has no factory).
+    void setLibraryProblems(std::string problems) { libraryProblems_ = std::move(problems); }
+    /// The page's way back while its window shows nothing (none by default).
+    void setWayBack(const wxString& label, std::function<void()> back);
+    /// The message the panel shows now ("" while the window works).
+    std::string shownMessage() const;
+    /// TRY AGAIN, as the panel's button does it.
+    void tryAgain();
 
 protected:
     LibraryWindowHost(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
@@ -83,11 +104,22 @@ private:
     void onDPIChanged(wxDPIChangedEvent& event);
     void followClientSize();
     void boot(const char* line) const;
+    /// Shows (or takes away) what the window's problem asks for, logging a
+    /// new one once.
+    void showProblem();
+    void showMessage(const std::string& text, bool canRetry);
+    void makeMessageControls();
 
     const HostTexts& texts_;
     bool attached_ = false;
     bool painted_ = false;
     bool noFactoryLogged_ = false;
+    std::string libraryProblems_;
+    std::string message_;
+    wxStaticText* messageText_ = nullptr;
+    wxButton* retry_ = nullptr;
+    wxButton* back_ = nullptr;
+    std::function<void()> wayBack_;
 };
 
 /// A host of one kind of holder (`Holder::Window`, `Holder::App`).

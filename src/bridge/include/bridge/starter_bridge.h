@@ -74,12 +74,16 @@ public:
     void setActiveView(const std::string& viewId) { holder().setActiveView(viewId); }
 };
 
+/// What the user is told of a getting-started link that was not opened.
+std::string linkNotOpenedMessage(const std::string& link, bool refused);
+
 /// The starter window's application object. Every callback copies its hook
 /// and arguments into a call queued on the frame (CallAfter), so no hook
 /// runs inside the window's own event handling; with no frame nothing is
 /// queued. A card click becomes the frame's button command of that card.
 /// `setHostMode` takes effect at once; `onCloseRequested` asks the frame to
-/// close only in host mode. UI thread.
+/// close only in host mode; a link that was not opened is said in a message
+/// box over the frame (`linkNotOpenedMessage`). UI thread.
 class DefaultStarterApp : public IStarterApp {
 public:
     /// The card map both programs pass: config 6000, upgrade 6001, settings
@@ -106,6 +110,7 @@ public:
     void setHostMode(bool on) override { hostMode_ = on; }
     void onCloseRequested() override;
     void onAlertAction(const std::string& kind, const std::string& action) override;
+    void onLinkNotOpened(const std::string& link, bool refused) override;
 
     bool hostMode() const { return hostMode_; }
 

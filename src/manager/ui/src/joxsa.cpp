@@ -98,6 +98,16 @@ constexpr const char* workspaceWildcard = "JOX Project (*.joxp)|*.joxp";
 /// A factory the UI libraries do not provide stays null and its page shows
 /// nothing.
 const WindowFactories& windowFactories() { return processWindowFactories(); }
+
+/// What the window libraries could not load, said by a page that lacks its
+/// window.
+std::string libraryProblems()
+{
+    std::string text;
+    for (const std::string& problem : windowFactories().problems)
+        text += (text.empty() ? "" : "; ") + problem;
+    return text;
+}
 } // namespace
 
 JOXSA::JOXSA(const wxString& title, int startMode, int adminLevel, const std::string& projectPath,
@@ -260,6 +270,7 @@ void JOXSA::buildManageContainer()
     manageContainer_ = makeContainer(this);
     manageHost_ = new SlintManageHost(manageContainer_, wxID_ANY, wxDefaultPosition, wxDefaultSize);
     manageHost_->setFactory(windowFactories().manage);
+    manageHost_->setLibraryProblems(libraryProblems());
     manageHost_->setManageApp(managerPage_);
     pluginPanel_ = makeContainer(manageContainer_);
     pluginPanel_->Hide();
@@ -283,6 +294,8 @@ void JOXSA::buildControllerPage()
     controllerContainer_ = makeContainer(this);
     controllerHost_ = new SlintControllerHost(controllerContainer_, wxID_ANY, wxDefaultPosition, wxDefaultSize);
     controllerHost_->setFactory(windowFactories().controller);
+    controllerHost_->setLibraryProblems(libraryProblems());
+    controllerHost_->setWayBack("BACK", [this] { processCommand(Ids::BackFromController); });
     controllerHost_->setControllerApp(controllerApp_.get());
     auto* controllerSizer = new wxBoxSizer(wxVERTICAL);
     controllerSizer->Add(controllerHost_, 1, wxEXPAND);
@@ -306,6 +319,7 @@ void JOXSA::buildStarterPage()
     starterHost_ = new SlintStarterHost(startPageContainer_, wxID_ANY, wxDefaultPosition, wxDefaultSize);
     starterHost_->setStarterApp(starterApp_.get());
     starterHost_->setFactory(windowFactories().starter);
+    starterHost_->setLibraryProblems(libraryProblems());
     starterHost_->holder().setVersion("v" + VersionKeeper::getVersionText());
     if (isHost()) {
         starterHost_->holder().setHostMode(true);

@@ -57,6 +57,7 @@ bool ManageView::initializeWindow(JOX::NativeWindow parent, float width, float h
         slint::ComponentHandle<ManageApp> created = ManageApp::create();
         core_.takeAdapter();
         replaceRoot(std::move(created));
+        core_.follow(&*root_);
         wireCallbacks();
         refreshDeviceList(); // the first frame already shows the devices
         root_->window().show();
@@ -64,6 +65,7 @@ bool ManageView::initializeWindow(JOX::NativeWindow parent, float width, float h
         return true;
     } catch (const std::exception& error) {
         log(error.what());
+        core_.startFailed(error);
         return false;
     }
 }
@@ -84,6 +86,7 @@ void ManageView::destroyWindow()
     }
     // The adapter lives only as long as the component: let go of it first.
     core_.clearAdapter();
+    core_.follow(nullptr);
     root_ = {};
 }
 

@@ -100,16 +100,19 @@ void StarterView::fillLinks(StarterApp& root)
 
 void StarterView::openLink(const slint::SharedString& link) const
 {
-    switch (vexo::os::openLink(link.str())) {
+    const vexo::os::OpenResult result = vexo::os::openLink(link.str());
+    switch (result) {
     case vexo::os::OpenResult::Started:
         return;
     case vexo::os::OpenResult::Refused:
         core().log("link refused (only http, https and mailto are opened): " + link.str());
-        return;
+        break;
     case vexo::os::OpenResult::Failed:
         core().log("link not opened (no opener could be started): " + link.str());
-        return;
+        break;
     }
+    if (JOX::IStarterApp* app = application())
+        app->onLinkNotOpened(link.str(), result == vexo::os::OpenResult::Refused);
 }
 
 std::shared_ptr<JOX::IJOXStarterWindow> StarterViewFactory::get()

@@ -1,5 +1,8 @@
 #include <views_vxm_view/view_core.h>
 
+#include <slint/bridge_client.h>
+#include <slint/component.h>
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -119,6 +122,77 @@ void ViewCore::registerLogManager(IPluginLogDelegate* delegate)
     log_.setDelegate(delegate);
     if (adapter_)
         adapter_->setLogDelegate(delegate != nullptr ? &log_ : nullptr);
+}
+
+namespace {
+
+WindowProblem::Kind kindOf(slint::BridgeStartError::Cause cause)
+{
+    using Cause = slint::BridgeStartError::Cause;
+    switch (cause) {
+    case Cause::NoNode:
+        return WindowProblem::Kind::InterpreterMissing;
+    case Cause::NoInterpreter:
+        return WindowProblem::Kind::InterpreterIncomplete;
+    case Cause::MarkupRefused:
+        return WindowProblem::Kind::MarkupRefused;
+    case Cause::NoProcess:
+    case Cause::NoAnswer:
+        break;
+    }
+    return WindowProblem::Kind::NotStarted;
+}
+
+} // namespace
+
+void ViewCore::startFailed(const std::exception& error)
+{
+    const auto* start = dynamic_cast<const slint::BridgeStartError*>(&error);
+    startProblem_ = {start != nullptr ? kindOf(start->cause()) : WindowProblem::Kind::NotStarted, error.what(), 0};
+    component_ = nullptr;
+    if (problemListener_)
+        problemListener_();
+}
+
+void ViewCore::follow(slint::ComponentBase* component)
+{
+    if (component_ != nullptr)
+        component_->setStatusListener({});
+    component_ = component;
+    startProblem_ = {};
+    if (component_ != nullptr)
+        component_->setStatusListener([this] {
+            if (problemListener_)
+                problemListener_();
+        });
+}
+
+WindowProblem ViewCore::problem() const
+{
+    if (startProblem_ || component_ == nullptr)
+        return startProblem_;
+    switch (component_->bridgeStatus()) {
+    case slint::ComponentBase::BridgeStatus::Off:
+        return {WindowProblem::Kind::WindowsOff, "VEXO_SLINT_BRIDGE=0", 0};
+    case slint::ComponentBase::BridgeStatus::Stopped:
+        return {WindowProblem::Kind::Stopped, component_->lastEnd(), component_->restarts()};
+    case slint::ComponentBase::BridgeStatus::Running:
+        break;
+    }
+    return {};
+}
+
+bool ViewCore::restart()
+{
+    if (component_ == nullptr)
+        return false;
+    try {
+        component_->restartNow();
+    } catch (const std::exception& error) {
+        log(error.what());
+        startFailed(error);
+    }
+    return true;
 }
 
 NativeWindow ViewCore::nativeWindow() const

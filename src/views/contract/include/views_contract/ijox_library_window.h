@@ -1,6 +1,7 @@
 #pragma once
 
 #include <views_contract/native_window.h>
+#include <views_contract/window_problem.h>
 
 #include <functional>
 
@@ -57,6 +58,17 @@ public:
     /// none). The window keeps it until it is replaced; calling it is cheap
     /// and may happen inside any of the window's operations.
     virtual void setRefreshWakeup(std::function<void()> wake) { (void)wake; }
+    /// Why the window shows nothing of its own now (None while it works,
+    /// and before `initializeWindow`): a window that could not be created,
+    /// or whose interpreter ended and was not started again.
+    virtual WindowProblem problem() const { return {}; }
+    /// Called whenever `problem()` may have changed (its interpreter ended,
+    /// or was started again); empty: nobody is told.
+    virtual void setProblemListener(std::function<void()> changed) { (void)changed; }
+    /// Starts the window's interpreter again, keeping what the window was
+    /// told; false when the window has nothing to start again (it was never
+    /// created: the caller creates it anew).
+    virtual bool restartWindow() { return false; }
 };
 
 } // namespace JOX

@@ -34,6 +34,10 @@ public:
     /// An alert button: kind "new-version" or "firmware", action
     /// "download", "ignore" or "upgrade".
     virtual void onAlertAction(const std::string& /*kind*/, const std::string& /*action*/) {}
+    /// A getting-started link was not opened: `refused` when it is not one
+    /// the programs open (only http, https and mailto are), else no opener
+    /// could be started. The program tells the user.
+    virtual void onLinkNotOpened(const std::string& /*link*/, bool /*refused*/) {}
 };
 
 } // namespace JOX

@@ -51,6 +51,9 @@ public:
     void runStandaloneEventLoop() override;
     void quitStandaloneEventLoop() override {}
     JOX::NativeWindow getHWND() override { return core_.nativeWindow(); }
+    JOX::WindowProblem problem() const override { return core_.problem(); }
+    void setProblemListener(std::function<void()> changed) override { core_.setProblemListener(std::move(changed)); }
+    bool restartWindow() override { return core_.restart(); }
 
     DetachedHeaderHandle createDetachedHeaderView(void* parent, int width, int height, const std::string& title,
                                                   const std::string& status, bool darkPlugin) override;

@@ -73,12 +73,14 @@ public:
             slint::ComponentHandle<Root> created = Root::create();
             core_.takeAdapter();
             replaceComponent(std::move(created));
+            core_.follow(&*component_);
             wireCallbacks();
             component_->window().show();
             core_.log("Slint " + std::string(core_.traits().rootName) + " attached");
             return true;
         } catch (const std::exception& error) {
             core_.log(error.what());
+            core_.startFailed(error);
             return false;
         }
     }
@@ -98,6 +100,9 @@ public:
     }
     void quitStandaloneEventLoop() override {}
     NativeWindow getHWND() override { return core_.nativeWindow(); }
+    WindowProblem problem() const override { return core_.problem(); }
+    void setProblemListener(std::function<void()> changed) override { core_.setProblemListener(std::move(changed)); }
+    bool restartWindow() override { return core_.restart(); }
 
     /// The live root (null while detached): for the library's own tests and
     /// tools.
@@ -161,6 +166,7 @@ private:
         }
         // The adapter lives only as long as the component: let go of it first.
         core_.clearAdapter();
+        core_.follow(nullptr);
         component_ = {};
     }
 

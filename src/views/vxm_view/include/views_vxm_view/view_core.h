@@ -6,15 +6,21 @@
 
 #include <views_contract/iplugin_log_delegate.h>
 #include <views_contract/native_window.h>
+#include <views_contract/window_problem.h>
 #include <views_vxm_view/export.h>
 #include <views_vxm_view/window_port.h>
 
 #include <frame_view/ijox_window_log.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+
+namespace slint {
+class ComponentBase;
+}
 
 namespace JOX::views {
 
@@ -82,6 +88,21 @@ public:
     /// once.
     void setRefreshWakeup(std::function<void()> wake);
 
+    // The window's interpreter, for the program to say what went wrong.
+    /// Remembers why the root could not be created (what its `create`
+    /// threw) as the window's problem, and tells the listener.
+    void startFailed(const std::exception& error);
+    /// Follows the interpreter of the root just created (null: none, the
+    /// view is detached): its ends and restarts reach the listener.
+    void follow(slint::ComponentBase* component);
+    /// The problem now: a failed start, the windows off, or a stopped
+    /// interpreter.
+    WindowProblem problem() const;
+    void setProblemListener(std::function<void()> changed) { problemListener_ = std::move(changed); }
+    /// Starts the followed root's interpreter again (false without a root;
+    /// a failure to start becomes the problem).
+    bool restart();
+
     bool hasAdapter() const { return adapter_ != nullptr; }
     float width() const { return width_; }
     float height() const { return height_; }
@@ -95,6 +116,9 @@ private:
     float width_ = 0.0f;
     float height_ = 0.0f;
     float scale_ = 1.0f;
+    slint::ComponentBase* component_ = nullptr;
+    WindowProblem startProblem_;
+    std::function<void()> problemListener_;
 };
 
 } // namespace JOX::views

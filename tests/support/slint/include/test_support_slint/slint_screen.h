@@ -31,8 +31,13 @@ public:
 
     /// The screen's pixel at (x, y) as 0xRRGGBB.
     std::uint32_t pixel(int x, int y);
-    /// Mapped top-level windows whose _NET_WM_PID is `pid`.
+    /// Viewable windows whose _NET_WM_PID is `pid`, wherever they are: on
+    /// the root, in a window manager's frame, or in a program's panel.
     std::vector<unsigned long> windowsOf(int pid);
+    /// The windows of `pid` that are top-level windows of their own: those a
+    /// window manager manages (its _NET_CLIENT_LIST), else the root's
+    /// viewable children.
+    std::vector<unsigned long> topLevelsOf(int pid);
     /// The window's rectangle on the screen.
     Rect geometry(unsigned long window);
     /// The X connection (a Display*), for tests that make windows of their own.
